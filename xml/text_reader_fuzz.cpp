@@ -1,0 +1,31 @@
+// The text reader over any bytes (read as UTF-16 from a stream). Whatever it
+// accepts, in part or whole, is written, read back and written again to the
+// same text, and survives the binary form.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/exceptions.h"
+#include "runtime/streams.h"
+#include "xml/document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace xml;
+    Ref<IXmlDocument> doc = CreateXmlDocument(u"", "1.0", "UTF-8", CreateNameTable(64));
+    runtime::TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        doc->Load(stream);
+    } catch (const runtime::Exception&) {
+        // Malformed input; the nodes read so far stay and are checked below.
+    }
+    const std::u16string text = doc->XML();
+    (void)doc->Text();
+
+    Ref<IXmlDocument> copy = CreateXmlDocument(u"", "1.0", "UTF-8", CreateNameTable(64));
+    copy->LoadXML(text);
+    if (copy->XML() != text) std::abort();
+
+    copy->LoadBinaryXML(doc->BinaryXML());
+    if (copy->XML() != text) std::abort();
+    return 0;
+}
