@@ -1,0 +1,552 @@
+#include "net/httpsend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/base64.h"
+#include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
+
+namespace net {
+namespace {
+
+using testing::TScriptedPeer;
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string Body(const THTTPSend& http) {
+    return std::string(static_cast<const char*>(http.Document().Memory()),
+                       static_cast<size_t>(http.Document().Size()));
+}
+
+std::string Sized(const std::string& body, const std::string& extra = "") {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
+           "\r\n" + body;
+}
+
+class HttpTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::EnsureSocketInterface(); }
+    std::string Url(const TScriptedPeer& peer, const std::string& path = "/") {
+        return "http://127.0.0.1:" + peer.Port() + path;
+    }
+};
+
+TEST_F(HttpTest, PlainGetIsByteExact) {
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(Sized("hi"));
+    peer.Start();
+    THTTPSend http;
+    ASSERT_TRUE(http.ExecuteRequest("get", Url(peer, "/a?b=1")));
+    peer.Wait();
+    EXPECT_EQ(peer.Received(0), "GET /a?b=1 HTTP/1.0\r\nHost: 127.0.0.1:" + peer.Port() +
+                                    "\r\nUser-Agent: Mozilla/4.0 (compatible; Serplow)\r\n\r\n");
+    EXPECT_EQ(http.ResultCode(), 200);
+    EXPECT_EQ(http.ResultString(), "OK");
+    EXPECT_EQ(Body(http), "hi");
+    EXPECT_EQ(http.Headers().Strings(0), "HTTP/1.1 200 OK");
+    EXPECT_EQ(http.Headers().Strings(http.Headers().Count() - 1), "");
+    EXPECT_EQ(http.Document().Position(), 0);
+}
+
+TEST_F(HttpTest, HeaderBlockOrder) {
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(Sized("ok"));
+    peer.Start();
+    THTTPSend http;
+    http.Headers().Add("X-Caller: 1");
+    http.Cookies().Add("a=1");
+    http.Cookies().Add("b=2");
+    http.KeepAlive = false;
+    http.RangeStart = 10;
+    http.RangeEnd = 20;
+    http.MimeType = "text/plain";
+    http.Document().WriteBuffer("body", 4);
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = peer.Port();
+    http.ProxyUser = "pu";
+    http.ProxyPass = "pp";
+    ASSERT_TRUE(http.ExecuteRequest("POST", "http://u:p@example.test/form"));
+    peer.Wait();
+    EXPECT_EQ(peer.Received(0),
+              "POST http://example.test:80/form HTTP/1.0\r\n"
+              "Host: example.test\r\n"
+              "Proxy-Authorization: Basic " +
+                  EncodeToBase64("pu:pp") +
+                  "\r\n"
+                  "Authorization: Basic " +
+                  EncodeToBase64("u:p") +
+                  "\r\n"
+                  "Connection: close\r\n"
+                  "Cookie: a=1; b=2\r\n"
+                  "Range: bytes=10-20\r\n"
+                  "User-Agent: Mozilla/4.0 (compatible; Serplow)\r\n"
+                  "Content-Type: text/plain\r\n"
+                  "Content-Length: 4\r\n"
+                  "X-Caller: 1\r\n"
+                  "\r\n"
+                  "body");
+    EXPECT_EQ(http.UploadSize(), static_cast<int64_t>(peer.Received(0).size()));
+    EXPECT_EQ(Body(http), "ok");
+}
+
+TEST_F(HttpTest, HostLineAndUnreachableHost) {
+    // Port 8080 and the HTTPS default port are written; 80 is not.
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(Sized("a"));
+    peer.Start();
+    THTTPSend http;
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = peer.Port();
+    ASSERT_TRUE(http.ExecuteRequest("GET", "http://h.test:8080/x"));
+    peer.Wait();
+    EXPECT_TRUE(
+        peer.Received(0).starts_with("GET http://h.test:8080/x HTTP/1.0\r\nHost: h.test:8080\r\n"))
+        << peer.Received(0);
+
+    // HTTPS through a proxy goes through CONNECT; without TLS the request
+    // fails after the tunnel opened.
+    TScriptedPeer proxy;
+    proxy.Connection().ReadRequest().Send("HTTP/1.0 200 Connection established\r\n\r\n").Pause(300);
+    proxy.Start();
+    THTTPSend secure;
+    secure.ProxyHost = "127.0.0.1";
+    secure.ProxyPort = proxy.Port();
+    EXPECT_FALSE(secure.ExecuteRequest("GET", "https://h.test/"));
+    proxy.Wait();
+    EXPECT_EQ(proxy.Received(0), "CONNECT h.test:443 HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(secure.ResultCode(), 500);
+    EXPECT_EQ(secure.Sock().LastError(), kWsaSysNotReady);
+    EXPECT_EQ(secure.Headers().Strings(1), "Host: h.test:443");
+
+    TTCPBlockSocket probe;
+    probe.Bind("127.0.0.1", "0");
+    std::string closed = std::to_string(probe.LocalPort());
+    probe.CloseSocket();
+    THTTPSend refused;
+    EXPECT_FALSE(refused.ExecuteRequest("GET", "http://127.0.0.1:" + closed + "/p"));
+    EXPECT_EQ(refused.ResultCode(), 500);
+    EXPECT_EQ(refused.Sock().LastError(), kWsaEConnRefused);
+    ASSERT_GE(refused.Headers().Count(), 2);
+    EXPECT_EQ(refused.Headers().Strings(0), "GET /p HTTP/1.0");
+}
+
+TEST_F(HttpTest, KeepAliveOnlyWithOnePointOne) {
+    for (const char* protocol : {"1.0", "1.1"}) {
+        bool keep = std::string(protocol) == "1.1";
+        TScriptedPeer peer;
+        if (keep) {
+            peer.Connection().ReadRequest().Send(Sized("one")).ReadRequest().Send(Sized("two"));
+        } else {
+            peer.Connection().ReadRequest().Send(Sized("one")).WaitClose();
+            peer.Connection().ReadRequest().Send(Sized("two")).WaitClose();
+        }
+        peer.Start();
+        THTTPSend http;
+        http.Protocol = protocol;
+        ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+        EXPECT_EQ(Body(http), "one");
+        http.Clear();
+        ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+        EXPECT_EQ(Body(http), "two");
+        EXPECT_EQ(peer.Accepted(), keep ? 1u : 2u) << protocol;
+    }
+}
+
+TEST_F(HttpTest, BodyFraming) {
+    struct Row {
+        const char* what;
+        std::string response;
+        bool ok;
+        std::string body;
+        int64_t downloadSize;
+    } rows[] = {
+        {"sized", Sized("hello"), true, "hello", 5},
+        {"chunked after a length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n",
+         true, "hello", 5},
+        {"length after chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n",
+         true, "hello", 5},
+        {"chunks with extensions and trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "3;name=value\r\nabc\r\nA \r\n0123456789\r\n0\r\nX-Trailer: 1\r\n\r\n",
+         true, "abc0123456789", 10},
+        {"length without a space", "HTTP/1.1 200 OK\r\nContent-length:4\r\n\r\nbody", true, "body",
+         4},
+        {"unreadable chunk size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n", false, "",
+         0},
+        {"chunk without its line end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", false,
+         "abc", 3},
+        {"sized body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", false,
+         "hello", 10},
+        {"chunked body cut short",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", false, "hello", 5},
+        {"read to the close", "HTTP/1.0 200 OK\r\n\r\nuntil the end", true, "until the end", 0},
+        {"no status line", "hello", true, "hello\r\n", 0},
+        {"interim answer first",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true, "ok",
+         2},
+    };
+    for (const Row& row : rows) {
+        TScriptedPeer peer;
+        peer.Connection().ReadRequest().Send(row.response).Shutdown().Pause(300);
+        peer.Start();
+        THTTPSend http;
+        http.Timeout = 5000;
+        EXPECT_EQ(http.ExecuteRequest("GET", Url(peer)), row.ok) << row.what;
+        EXPECT_EQ(Body(http), row.body) << row.what;
+        EXPECT_EQ(http.DownloadSize(), row.downloadSize) << row.what;
+        if (row.what == std::string("no status line")) {
+            EXPECT_EQ(http.ResultCode(), 0);
+        }
+    }
+}
+
+TEST_F(HttpTest, LineEndSplitAtTheEndOfTheHead) {
+    TScriptedPeer peer;
+    peer.Connection()
+        .ReadRequest()
+        .Send("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r")
+        .Pause(150)
+        .Send("\n\nbody\n")
+        .ReadRequest()
+        .Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r")
+        .Pause(150)
+        .Send("\n\nab\r\n0\r\n\r\n");
+    peer.Start();
+    THTTPSend http;
+    http.Protocol = "1.1";
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(Body(http), "\nbody\n");
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(Body(http), "\nab");
+}
+
+TEST_F(HttpTest, ConnectionsThatMustNotBeKept) {
+    struct Row {
+        const char* what;
+        std::string first;  // the whole answer to the first request
+        bool serverCloses;
+    } rows[] = {
+        {"server closed after the answer", Sized("one"), true},
+        {"bytes after the answer", Sized("one") + "garbage", false},
+        {"connection: close", Sized("one", "Connection: close\r\n"), false},
+        {"HTTP/1.0 answer", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\none", false},
+        {"chunked with trailers kept in step",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\none\r\n0\r\nT: 1\r\n\r\n",
+         false},
+    };
+    for (const Row& row : rows) {
+        bool kept = std::string(row.what).starts_with("chunked");
+        TScriptedPeer peer;
+        auto& first = peer.Connection().ReadRequest().Send(row.first);
+        if (row.serverCloses) first.Shutdown().Pause(300);
+        if (kept)
+            first.ReadRequest().Send(Sized("two"));
+        else
+            first.Pause(1500);
+        if (!kept) peer.Connection().ReadRequest().Send(Sized("two"));
+        peer.Start();
+        THTTPSend http;
+        http.Protocol = "1.1";
+        ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer))) << row.what;
+        EXPECT_EQ(Body(http), "one") << row.what;
+        if (row.serverCloses) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        http.Clear();
+        ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer))) << row.what;
+        EXPECT_EQ(Body(http), "two") << row.what;
+        EXPECT_EQ(peer.Accepted(), kept ? 1u : 2u) << row.what;
+    }
+}
+
+TEST_F(HttpTest, KeptConnectionClosedUnderTheRequestIsRetried) {
+    TScriptedPeer peer;
+    // The server reads the second request and closes without an answer.
+    peer.Connection().ReadRequest().Send(Sized("one")).ReadRequest().Reset();
+    peer.Connection().ReadRequest().Send(Sized("two"));
+    peer.Start();
+    THTTPSend http;
+    http.Protocol = "1.1";
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(Body(http), "two");
+    EXPECT_EQ(peer.Accepted(), 2u);
+}
+
+TEST_F(HttpTest, HeadAndNoContentReadNoBody) {
+    TScriptedPeer peer;
+    peer.Connection()
+        .ReadRequest()
+        .Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")
+        .ReadRequest()
+        .Send("HTTP/1.1 204 No Content\r\n\r\n")
+        .ReadRequest()
+        .Send(Sized("x"));
+    peer.Start();
+    THTTPSend http;
+    http.Protocol = "1.1";
+    ASSERT_TRUE(http.ExecuteRequest("HEAD", Url(peer)));
+    EXPECT_EQ(http.Document().Size(), 0);
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(http.ResultCode(), 204);
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(Body(http), "x");
+    EXPECT_EQ(peer.Accepted(), 1u);
+}
+
+TEST_F(HttpTest, Cookies) {
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(
+        Sized("",
+              "Set-Cookie: a=1; Path=/\r\nSet-Cookie: B = 2 ; HttpOnly\r\n"
+              "set-cookie: c=3\r\nSet-Cookie: a=\r\nSet-Cookie: b=20\r\n"));
+    peer.Start();
+    THTTPSend http;
+    http.Cookies().Add("keep=yes");
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(http.Cookies().Text(), "keep=yes\r\nb=20\r\nc=3\r\n");
+}
+
+TEST_F(HttpTest, LimitsOfTheHead) {
+    struct Row {
+        const char* what;
+        std::string head;
+    } rows[] = {
+        {"long header line", "HTTP/1.1 200 OK\r\nX: " + std::string(1 << 20, 'x') + "\r\n\r\n"},
+        {"too many header lines", "HTTP/1.1 200 OK\r\n" +
+                                      [] {
+                                          std::string lines;
+                                          for (int i = 0; i < 20000; ++i)
+                                              lines += "X-Header-" + std::to_string(i) + ": v\r\n";
+                                          return lines;
+                                      }() +
+                                      "\r\n"},
+    };
+    for (const Row& row : rows) {
+        TScriptedPeer peer;
+        peer.Connection().ReadRequest().SendSlowly(row.head, 8192, 5);
+        peer.Start();
+        THTTPSend http;
+        auto start = Clock::now();
+        EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer))) << row.what;
+        EXPECT_LT(MsSince(start), 2000) << row.what;
+    }
+}
+
+TEST_F(HttpTest, TimeOutBoundsADrippedAnswer) {
+    TScriptedPeer peer;
+    std::string drip = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(1000, 'd');
+    peer.Connection().ReadRequest().SendSlowly(drip, 1, 50);
+    peer.Start();
+    THTTPSend http;
+    http.Timeout = 700;
+    auto start = Clock::now();
+    EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer)));
+    EXPECT_EQ(http.Sock().LastError(), kWsaETimedOut);
+    EXPECT_GE(MsSince(start), 650);
+    EXPECT_LT(MsSince(start), 1500);
+}
+
+TEST_F(HttpTest, TimeOutBoundsAConnect) {
+    // A listener that never accepts, with room for one connection: the
+    // connects after it stay unanswered.
+    TTCPBlockSocket listener;
+    listener.Bind("127.0.0.1", "0");
+    ASSERT_EQ(listener.LastError(), 0);
+    listener.Library().Api().listen(listener.Socket(), 0);
+    std::string url = "http://127.0.0.1:" + std::to_string(listener.LocalPort()) + "/";
+    std::vector<std::unique_ptr<THTTPSend>> clients;
+    bool timedOut = false;
+    for (int i = 0; i < 16 && !timedOut; ++i) {
+        auto http = std::make_unique<THTTPSend>();
+        http->Timeout = 400;
+        auto start = Clock::now();
+        EXPECT_FALSE(http->ExecuteRequest("GET", url));
+        timedOut = http->Sock().LastError() == kWsaETimedOut && MsSince(start) < 1500;
+        clients.push_back(std::move(http));
+    }
+    EXPECT_TRUE(timedOut);
+}
+
+TEST_F(HttpTest, LineEndsInTheUrlAreRefused) {
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(Sized("x"));
+    peer.Start();
+    THTTPSend http;
+    EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer, "/a\r\nX-Injected: 1")));
+    EXPECT_FALSE(http.ExecuteRequest("GET\r\n", Url(peer)));
+    EXPECT_EQ(http.ResultCode(), 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(peer.Accepted(), 0u);
+}
+
+TEST_F(HttpTest, StopFlagEndsAStalledRequest) {
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send("HTTP/1.1 200 OK\r\n").Pause(5000);
+    peer.Start();
+    THTTPSend http;  // the default time-out of 90 s
+    Clock::time_point stopped;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stopped = Clock::now();
+        http.Sock().StopFlag = true;
+    });
+    EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer)));
+    auto ended = Clock::now();
+    stopper.join();
+    EXPECT_EQ(http.Sock().LastError(), kWsaEConnAborted);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - stopped).count(), 300);
+}
+
+TEST_F(HttpTest, ContinueMode) {
+    for (bool accepted : {true, false}) {
+        TScriptedPeer peer;
+        auto& script = peer.Connection().ReadRequest();
+        if (accepted) {
+            script.Send("HTTP/1.1 100 Continue\r\n\r\n").ReadBytes(4).Send(Sized("done"));
+        } else {
+            script.Send(Sized("no", "Connection: keep-alive\r\n")).Pause(500);
+        }
+        peer.Start();
+        THTTPSend http;
+        http.Protocol = "1.1";
+        http.Status100 = true;
+        http.Document().WriteBuffer("data", 4);
+        ASSERT_TRUE(http.ExecuteRequest("PUT", Url(peer)));
+        peer.Wait();
+        const std::string& received = peer.Received(0);
+        EXPECT_NE(received.find("Expect: 100-continue\r\n"), std::string::npos);
+        EXPECT_EQ(received.ends_with("\r\n\r\ndata"), accepted);
+        EXPECT_EQ(http.ResultCode(), accepted ? 200 : 200);
+        EXPECT_EQ(Body(http), accepted ? "done" : "no");
+        EXPECT_EQ(http.Headers().Strings(0), "HTTP/1.1 200 OK");
+        // A held-back body leaves the connection out of step: not kept.
+        EXPECT_EQ(http.Sock().Socket() != kInvalidSocket, accepted);
+    }
+}
+
+TEST_F(HttpTest, LargeBodyGoesAfterTheHead) {
+    TScriptedPeer peer;
+    std::string body = testing::PatternBytes(200000);
+    peer.Connection().ReadRequest().Send(Sized("ok"));
+    peer.Start();
+    THTTPSend http;
+    http.Document().WriteBuffer(body.data(), static_cast<int64_t>(body.size()));
+    ASSERT_TRUE(http.ExecuteRequest("POST", Url(peer)));
+    peer.Wait();
+    EXPECT_TRUE(peer.Received(0).ends_with("\r\n\r\n" + body));
+    EXPECT_EQ(http.UploadSize(), 200000);
+}
+
+TEST_F(HttpTest, RealServers) {
+    NET_REQUIRE_PEER(nginx, "SERPLOW_TEST_NGINX_PORT", "nginx");
+    std::string base = "http://127.0.0.1:" + nginx;
+    std::string pattern = testing::PatternBytes(1 << 20);
+    struct Row {
+        const char* path;
+        const char* protocol;
+        const char* transfer;  // what the answer's head says
+    } rows[] = {
+        {"/pattern.bin", "1.1", "Content-Length: 1048576"},
+        {"/chunked/pattern.bin", "1.1", "Transfer-Encoding: chunked"},
+        {"/chunked/pattern.bin", "1.0", "Connection: close"},
+    };
+    for (const Row& row : rows) {
+        THTTPSend http;
+        http.Protocol = row.protocol;
+        ASSERT_TRUE(http.ExecuteRequest("GET", base + row.path)) << row.path;
+        EXPECT_EQ(http.ResultCode(), 200);
+        EXPECT_GE(http.Headers().IndexOf(row.transfer), 0) << row.path << " " << row.protocol;
+        EXPECT_TRUE(Body(http) == pattern) << row.path << " " << row.protocol;
+    }
+    // Keep-alive with nginx: the same connection serves both requests.
+    THTTPSend http;
+    http.Protocol = "1.1";
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/small.txt"));
+    std::string first = http.Headers().Values("X-Connection");
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/chunked/small.txt"));
+    EXPECT_EQ(http.Headers().Values("X-Connection"), first);
+    EXPECT_EQ(Body(http), "hello\n");
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/missing"));
+    EXPECT_EQ(http.ResultCode(), 404);
+}
+
+TEST_F(HttpTest, WebServerCookiesRedirectsAndAuthentication) {
+    NET_REQUIRE_PEER(web, "SERPLOW_TEST_WEB_PORT", "web_server.py");
+    std::string base = "http://127.0.0.1:" + web;
+    THTTPSend http;
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/cookies/set?a=1&b=2"));
+    EXPECT_EQ(http.Cookies().Text(), "a=1\r\nb=2\r\n");
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/cookies/show"));
+    EXPECT_EQ(Body(http), "a=1; b=2");
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/cookies/delete?a"));
+    EXPECT_EQ(http.Cookies().Text(), "b=2\r\n");
+
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/redirect?to=/elsewhere"));
+    EXPECT_EQ(http.ResultCode(), 302);
+    EXPECT_GE(http.Headers().IndexOf("Location: /elsewhere"), 0);
+
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/auth"));
+    EXPECT_EQ(http.ResultCode(), 401);
+    http.Clear();
+    ASSERT_TRUE(http.ExecuteRequest("GET", "http://" + std::string(testing::kWebUser) + ":" +
+                                               testing::kWebPassword + "@127.0.0.1:" + web +
+                                               "/auth"));
+    EXPECT_EQ(http.ResultCode(), 200);
+    EXPECT_EQ(Body(http), "welcome");
+    http.Clear();
+    http.UserName = testing::kWebUser;
+    http.Password = testing::kWebPassword;
+    ASSERT_TRUE(http.ExecuteRequest("GET", base + "/auth"));
+    EXPECT_EQ(http.ResultCode(), 200);
+
+    http.Clear();
+    http.Document().WriteBuffer("a=b", 3);
+    http.MimeType = "application/x-www-form-urlencoded";
+    ASSERT_TRUE(http.ExecuteRequest("POST", base + "/echo"));
+    std::string echo = Body(http);
+    EXPECT_TRUE(echo.starts_with("POST /echo\n")) << echo;
+    EXPECT_TRUE(echo.ends_with("\na=b")) << echo;
+}
+
+TEST_F(HttpTest, ThroughTheProxy) {
+    NET_REQUIRE_PEER(proxy, "SERPLOW_TEST_PROXY_PORT", "tinyproxy");
+    NET_REQUIRE_PEER(nginx, "SERPLOW_TEST_NGINX_PORT", "nginx");
+    THTTPSend http;
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = proxy;
+    ASSERT_TRUE(http.ExecuteRequest("GET", "http://127.0.0.1:" + nginx + "/small.txt"));
+    EXPECT_EQ(http.ResultCode(), 407);
+    http.Clear();
+    http.ProxyUser = testing::kProxyUser;
+    http.ProxyPass = testing::kProxyPassword;
+    ASSERT_TRUE(http.ExecuteRequest("GET", "http://127.0.0.1:" + nginx + "/small.txt"));
+    EXPECT_EQ(http.ResultCode(), 200);
+    EXPECT_EQ(Body(http), "hello\n");
+}
+
+}  // namespace
+}  // namespace net
