@@ -11,8 +11,11 @@ A folder may include its own headers and those of the folders below it:
                                   host classes bind scripts to windows)
     core                          runtime, xml, net, script
     gui                           runtime
-    controls/<name>               gui, runtime; their portable files runtime and
+    controls/common               gui, runtime; its portable files runtime and
                                   the portable files of gui (its geometry)
+    controls/<name>               controls/common, gui, runtime; their portable
+                                  files runtime and the portable files of
+                                  controls/common and gui
     crashreport                   runtime, net, gui
     ui                            everything above
     app                           everything
@@ -56,7 +59,9 @@ MAP = {
     "core": [("runtime", False), ("xml", False), ("net", False), ("script", False),
              ("controls/unicode", True)],
     "gui": [("runtime", False)],
-    CONTROLS: [("runtime", False), ("gui", False)],
+    # controls/common is one of them too, so the kit reaches no library of
+    # its own level: it is the only sideways step a control library takes.
+    CONTROLS: [("runtime", False), ("gui", False), ("controls/common", False)],
     "crashreport": [("runtime", False), ("net", False), ("gui", False)],
     "ui": [(unit, False) for unit in BELOW_UI],
     "app": [(unit, False) for unit in BELOW_UI + ["ui"]],
@@ -66,7 +71,7 @@ MAP = {
 }
 # What the portable files of a folder may include, where it is less.
 PORTABLE_MAP = {
-    CONTROLS: [("runtime", False), ("gui", True)],
+    CONTROLS: [("runtime", False), ("gui", True), ("controls/common", True)],
     "script": [("runtime", False), ("controls/unicode", True)],
 }
 

@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Runs tools/check-layers.py over small fixture trees: each case writes a
+few sources and the compile commands of a native tree that builds the
+.cpp files, and names the faults the check must report (none for an
+include the map allows).
+
+    check-layers-test.py
+"""
+
+import importlib.util
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("check_layers",
+                                              os.path.join(HERE, "check-layers.py"))
+check_layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layers)
+
+# The files beside every case: headers, and the portable sources the
+# native tree compiles (what they include is their folder's portable part).
+HEADERS = {
+    "runtime/strings.h": "",
+    "gui/geometry.h": "",
+    "gui/window_win.h": "",
+    "controls/common/colormath.h": "",
+    "controls/common/drawing_win.h": "",
+    "controls/tree/tree.h": "",
+    "controls/xc/bitmap.h": "",
+}
+NATIVE = {
+    "runtime/strings.cpp": '#include "runtime/strings.h"\n',
+    "gui/geometry.cpp": '#include "gui/geometry.h"\n',
+    "controls/common/colormath.cpp": '#include "controls/common/colormath.h"\n',
+    "controls/xc/bitmap.cpp": '#include "controls/xc/bitmap.h"\n',
+}
+
+# (name, file, its text, whether the native tree compiles it, the faults).
+CASES = [
+    ("a control library uses the kit", "controls/html/viewer.cpp",
+     '#include "controls/common/colormath.h"\n', True, []),
+    ("a control library's Windows file uses the kit's Windows part",
+     "controls/toolbar/menu_win.cpp",
+     '#include "controls/common/drawing_win.h"\n#include "gui/window_win.h"\n', False, []),
+    ("the kit uses gui and runtime", "controls/common/timers.cpp",
+     '#include "gui/geometry.h"\n#include "runtime/strings.h"\n', True, []),
+    ("one control library uses another", "controls/html/picture.cpp",
+     '#include "controls/xc/bitmap.h"\n', True,
+     ["controls/html/picture.cpp:1: #include controls/xc/bitmap.h: "
+      "portable files of controls/html may not use controls/xc"]),
+    ("a control library's Windows file uses another", "controls/html/picture_win.cpp",
+     '#include "controls/tree/tree.h"\n', False,
+     ["controls/html/picture_win.cpp:1: #include controls/tree/tree.h: "
+      "controls/html may not use controls/tree"]),
+    ("the kit reaches up into a control library", "controls/common/frames_win.cpp",
+     '#include "controls/tree/tree.h"\n', False,
+     ["controls/common/frames_win.cpp:1: #include controls/tree/tree.h: "
+      "controls/common may not use controls/tree"]),
+    ("a portable file uses the kit's Windows part", "controls/xc/spin.cpp",
+     '#include "controls/common/drawing_win.h"\n', True,
+     ["controls/xc/spin.cpp:1: #include controls/common/drawing_win.h: "
+      "portable files of controls/xc may not use the Windows part of controls/common"]),
+]
+
+
+def run_case(path, text, compiled):
+    with tempfile.TemporaryDirectory() as root:
+        files = dict(HEADERS)
+        files.update(NATIVE)
+        files[path] = text
+        for name, body in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
+            with open(os.path.join(root, name), "w") as f:
+                f.write(body)
+        native = list(NATIVE) + ([path] if compiled else [])
+        commands = [{"directory": root, "file": name} for name in native]
+        database = os.path.join(root, "compile_commands.json")
+        with open(database, "w") as f:
+            json.dump(commands, f)
+        faults, _, _ = check_layers.check(root, database)
+        return faults
+
+
+class LayerMapTest(unittest.TestCase):
+    def test_cases(self):
+        for name, path, text, compiled, expected in CASES:
+            with self.subTest(name):
+                self.assertEqual(run_case(path, text, compiled), expected)
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
