@@ -1,4 +1,4 @@
-// The tree family's wide-text drawing against DrawTextW: 1,000 cells of
+// The control kit's wide-text drawing against DrawTextW: 1,000 cells of
 // single-line text with an end ellipsis, drawn into a 32-bit memory bitmap
 // in the same run, best of ten rounds each.
 //
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/tree/drawing.h"
+#include "controls/common/textdraw.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ int main() {
         for (int i = 0; i < kCells; ++i) {
             const RECT r = cell(i);
             gui::TRect t{r.left, r.top, r.right, r.bottom};
-            controls::tree::DrawTextWideEx(dc, cells[i], kFlags, t, nullptr);
+            controls::common::DrawTextWideEx(dc, cells[i], kFlags, t, nullptr);
         }
         GdiFlush();
     });

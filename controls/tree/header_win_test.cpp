@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/tree/colormath.h"
 #include "controls/tree/errors.h"
 #include "controls/tree/header.h"
 #include "controls/tree/init.h"
+#include "controls/tree/widehint.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"

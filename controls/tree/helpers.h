@@ -1,8 +1,8 @@
 #pragma once
 
 // Small services of the tree family: the operating-system family flags,
-// length-prefixed strings on streams, the modifier keys held now, and
-// integer helpers.
+// length-prefixed strings on streams, the modifier keys held now, the
+// keyboard timing rules, and integer helpers.
 //
 // Stream formats (little-endian): an 8-bit string is an int32 byte count
 // and the bytes; a wide string an int32 count of UTF-16 units and the
@@ -33,6 +33,15 @@ void InitOsFlags();
 
 // Shift, Alt and Ctrl as they are held now (always empty natively).
 runtime::TShiftState GetShiftState();
+
+// Keyboard settings as milliseconds: the repeat interval from the speed
+// setting (0..31) and the first-repeat delay from the delay setting (0..3).
+constexpr int KeyboardRepeatMs(int speedSetting) {
+    return 1000 / (speedSetting + 1);
+}
+constexpr int KeyboardDelayMs(int delaySetting) {
+    return delaySetting * 250 + 250;
+}
 
 // Right and bottom are inclusive.
 struct TGtRect {

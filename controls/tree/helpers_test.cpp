@@ -76,5 +76,12 @@ TEST(StreamHelpers, CenterRectsAndIntegers) {
     EXPECT_EQ(SignOf(0), 0);
 }
 
+TEST(StreamHelpers, KeyboardTiming) {
+    EXPECT_EQ(KeyboardRepeatMs(31), 31);
+    EXPECT_EQ(KeyboardRepeatMs(0), 1000);
+    EXPECT_EQ(KeyboardDelayMs(0), 250);
+    EXPECT_EQ(KeyboardDelayMs(3), 1000);
+}
+
 }  // namespace
 }  // namespace controls::tree

@@ -2,7 +2,7 @@
 
 // TGtHintWindow: the family's pop-up hint window. It shows Unicode text,
 // measured and drawn with the family's wide-text drawing, and understands
-// hint strings that carry a wide hint after their 8-bit text (colormath.h),
+// hint strings that carry a wide hint after their 8-bit text (widehint.h),
 // so a control's wide hint shows whole when the application's hints use
 // this window. It stays on the work area of the monitor it shows on.
 // Windows only.

@@ -2,9 +2,9 @@
 // the wide hints carried in hint strings.
 #include <gtest/gtest.h>
 
-#include "controls/tree/colormath.h"
 #include "controls/tree/hintwindow.h"
 #include "controls/tree/init.h"
+#include "controls/tree/widehint.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "controls/common/timers_testing.h"
 #include "controls/tree/inplaceeditor.h"
-#include "controls/tree/timers.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "controls/tree/windowtest_win.h"
@@ -82,7 +82,7 @@ class GtInteractTest : public GtTreeTest {
     }
 
     TFakeTimers timers_;
-    TGtTimersOverride timersInPlace_{timers_};
+    common::TTimersOverride timersInPlace_{timers_};
 };
 
 }  // namespace controls::tree::testing

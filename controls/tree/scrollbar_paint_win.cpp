@@ -32,14 +32,9 @@ gui::TBrushHandle MakeBlendBrush(TRgb colour, TRgb lighter) {
     header->biBitCount = 32;
     header->biCompression = BI_RGB;
     auto* pixels = reinterpret_cast<uint32_t*>(dib.data() + sizeof(BITMAPINFOHEADER));
-    // DIB pixels are 0x00RRGGBB.
-    auto dibPixel = [](TRgb c) {
-        return static_cast<uint32_t>(RedOf(c)) << 16 | static_cast<uint32_t>(GreenOf(c)) << 8 |
-               static_cast<uint32_t>(BlueOf(c));
-    };
     for (int j = 0; j < 8; ++j)
         for (int i = 0; i < 8; ++i)
-            pixels[j * 8 + i] = dibPixel(((i ^ j) & 1) != 0 ? colour : lighter);
+            pixels[j * 8 + i] = common::DibPixelOf(((i ^ j) & 1) != 0 ? colour : lighter);
     return gui::TBrushHandle(CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
 }
 

@@ -2,11 +2,11 @@
 // scrollbar_paint_win.cpp.
 #include <algorithm>
 
+#include "controls/common/timers.h"
 #include "controls/tree/drawing.h"
 #include "controls/tree/helpers.h"
 #include "controls/tree/hintwindow.h"
 #include "controls/tree/scrollbar.h"
-#include "controls/tree/timers.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
 #include "gui/screen.h"
@@ -85,7 +85,7 @@ TCustomGtScrollBar::TCustomGtScrollBar(runtime::TComponent* owner)
 }
 
 TCustomGtScrollBar::~TCustomGtScrollBar() {
-    GtTimers().Stop(this);
+    common::Timers().Stop(this);
 }
 
 bool TCustomGtScrollBar::Loading() const {
@@ -446,13 +446,13 @@ void TCustomGtScrollBar::BoundsChanged(bool resized) {
 void TCustomGtScrollBar::StartRepeat(int intervalMs) {
     repeatInterval_ = intervalMs;
     repeatRunning_ = true;
-    GtTimers().Start(this, intervalMs, [this] { RepeatTick(); });
+    common::Timers().Start(this, intervalMs, [this] { RepeatTick(); });
 }
 
 void TCustomGtScrollBar::StopRepeat() {
     if (!repeatRunning_) return;
     repeatRunning_ = false;
-    GtTimers().Stop(this);
+    common::Timers().Stop(this);
 }
 
 void TCustomGtScrollBar::MouseDown(runtime::TMouseButton button, runtime::TShiftState shift, int x,

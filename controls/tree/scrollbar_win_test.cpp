@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "controls/tree/colormath.h"
+#include "controls/common/timers_testing.h"
 #include "controls/tree/errors.h"
 #include "controls/tree/hintwindow.h"
 #include "controls/tree/init.h"
 #include "controls/tree/scrollbar.h"
-#include "controls/tree/timers.h"
+#include "controls/tree/widehint.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"
@@ -80,7 +80,7 @@ class GtScrollBar : public testing::GtWindowTest {
     TTestBar* bar_ = nullptr;
     gui::testing::TEventLog log_;
     TFakeTimers timers_;
-    TGtTimersOverride override_{timers_};
+    common::TTimersOverride override_{timers_};
 };
 
 TEST_F(GtScrollBar, HoldingAnArrowRepeatsAfterTheKeyboardDelay) {

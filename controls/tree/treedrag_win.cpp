@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls/common/timers.h"
 #include "controls/tree/drawing.h"
 #include "controls/tree/headersections.h"
-#include "controls/tree/timers.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treedrag.h"
 #include "controls/tree/treeview.h"
@@ -308,9 +308,9 @@ void TGtTreeView::DragNotice(gui::TMessage& msg) {
             dragOverActive_ = false;
             gui::TDragObject* object = t.currentDragObject_;
             t.currentDragObject_ = nullptr;
-            GtTimers().Stop(&dragExpandTimer_);
+            common::Timers().Stop(&dragExpandTimer_);
             if (t.DragAllowed) {
-                GtTimers().Stop(&dragScrollTimer_);
+                common::Timers().Stop(&dragScrollTimer_);
                 dragScrollRunning_ = false;
                 THiddenDragImage hidden(object);
                 ClearDropTarget();
@@ -327,9 +327,9 @@ void TGtTreeView::DragNotice(gui::TMessage& msg) {
         case gui::dmDragCancel:
             dragOverActive_ = false;
             t.currentDragObject_ = nullptr;
-            GtTimers().Stop(&dragExpandTimer_);
+            common::Timers().Stop(&dragExpandTimer_);
             if (t.DragAllowed) {
-                GtTimers().Stop(&dragScrollTimer_);
+                common::Timers().Stop(&dragScrollTimer_);
                 dragScrollRunning_ = false;
                 ClearDropTarget();
             }
@@ -346,7 +346,7 @@ void TGtTreeView::DoDragOver(gui::TDragObject* dragObject, int x, bool accepted,
             t.TotalVisible() >= bottomIndex_ && y >= Height() - RowHeight(Row(RowCount() - 1));
         if ((upZone || downZone) && !dragScrollRunning_) {
             dragScrollRunning_ = true;
-            GtTimers().Start(&dragScrollTimer_, 1000, [this] { DragScrollTick(); });
+            common::Timers().Start(&dragScrollTimer_, 1000, [this] { DragScrollTick(); });
         }
     }
     const bool wasAccepted = dropAccepted_;
@@ -377,10 +377,10 @@ void TGtTreeView::DoDragOver(gui::TDragObject* dragObject, int x, bool accepted,
     // same row must not put its expansion off again and again.
     if (target != nullptr && target != old) {
         if (t.ExpandOnDragOver) {
-            GtTimers().Stop(&dragExpandTimer_);
+            common::Timers().Stop(&dragExpandTimer_);
             if (t.DragExpandDelay > 0) {
-                GtTimers().Start(&dragExpandTimer_, t.DragExpandDelay,
-                                 [this] { DragExpandTick(); });
+                common::Timers().Start(&dragExpandTimer_, t.DragExpandDelay,
+                                       [this] { DragExpandTick(); });
             } else if (!target->Expanded()) {
                 target->Expand(false);
             }
@@ -392,7 +392,7 @@ void TGtTreeView::DoDragOver(gui::TDragObject* dragObject, int x, bool accepted,
 
 void TGtTreeView::DragScrollTick() {
     TCustomGtTree& t = *tree_;
-    GtTimers().Stop(&dragScrollTimer_);
+    common::Timers().Stop(&dragScrollTimer_);
     dragScrollRunning_ = false;
     if (RowCount() == 0) return;
     POINT screen;
@@ -410,11 +410,11 @@ void TGtTreeView::DragScrollTick() {
         if (HandleAllocated()) Update();
     }
     dragScrollRunning_ = true;
-    GtTimers().Start(&dragScrollTimer_, t.DragScrollInterval, [this] { DragScrollTick(); });
+    common::Timers().Start(&dragScrollTimer_, t.DragScrollInterval, [this] { DragScrollTick(); });
 }
 
 void TGtTreeView::DragExpandTick() {
-    GtTimers().Stop(&dragExpandTimer_);
+    common::Timers().Stop(&dragExpandTimer_);
     TGtTreeItem* target = DropTarget();
     if (target == nullptr || target->Expanded()) return;
     THiddenDragImage hidden(tree_->CurrentDragObject());
@@ -473,7 +473,7 @@ void TGtTreeView::EndInteraction() {
     HideLineHint();
     for (const void* timer :
          {LineHintTimer(), PendingEditTimer(), DragScrollTimer(), DragExpandTimer()})
-        GtTimers().Stop(timer);
+        common::Timers().Stop(timer);
     dragScrollRunning_ = false;
 }
 

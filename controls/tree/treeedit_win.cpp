@@ -4,10 +4,10 @@
 // the click that asked for it.
 #include <algorithm>
 
+#include "controls/common/timers.h"
 #include "controls/tree/cellstyle.h"
 #include "controls/tree/errors.h"
 #include "controls/tree/headersections.h"
-#include "controls/tree/timers.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "controls/tree/widestrings.h"
@@ -223,12 +223,12 @@ void TGtTreeView::ScheduleEdit(TGtTreeItem* item, int sectionIndex, bool immedia
     StopPendingEdit();
     t.Refs().PendingEdit = item;
     pendingEditSection_ = sectionIndex;
-    GtTimers().Start(&pendingEditTimer_, immediate ? 1 : t.InplaceEditorDelay,
-                     [this] { PendingEditTick(); });
+    common::Timers().Start(&pendingEditTimer_, immediate ? 1 : t.InplaceEditorDelay,
+                           [this] { PendingEditTick(); });
 }
 
 void TGtTreeView::StopPendingEdit() {
-    GtTimers().Stop(&pendingEditTimer_);
+    common::Timers().Stop(&pendingEditTimer_);
 }
 
 void TGtTreeView::PendingEditTick() {

@@ -6,12 +6,12 @@
 // handling of a message.
 #include <algorithm>
 
+#include "controls/common/timers.h"
 #include "controls/tree/cellstyle.h"
-#include "controls/tree/colormath.h"
 #include "controls/tree/headersections.h"
-#include "controls/tree/timers.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
+#include "controls/tree/widehint.h"
 #include "controls/tree/widestrings.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
@@ -56,7 +56,7 @@ void TGtTreeView::HintMouseMove(int x, int y) {
             lastHintPoint_ = {x, y};
             int pause = gui::Application != nullptr ? gui::Application->HintShortPause : 0;
             if (pause <= 0) pause = 1000;
-            GtTimers().Start(&lineHintTimer_, pause, [this] { LineHintTick(); });
+            common::Timers().Start(&lineHintTimer_, pause, [this] { LineHintTick(); });
         }
     }
     ItemHintMove(x, y);
@@ -70,7 +70,7 @@ void TGtTreeView::LineHintTick() {
     }
     // An editor at work keeps the hint waiting.
     if (t.IsEditing()) return;
-    GtTimers().Stop(&lineHintTimer_);
+    common::Timers().Stop(&lineHintTimer_);
     if (!t.HandleAllocated() || t.Designing()) return;
     ShowLineHintAt(lastHintPoint_.X, lastHintPoint_.Y);
     if (t.HideHintOnTimer && hintedItem_ != nullptr) {
@@ -78,7 +78,7 @@ void TGtTreeView::LineHintTick() {
         if (timeout <= 0)
             timeout = gui::Application != nullptr ? gui::Application->HintHidePause : 0;
         if (timeout <= 0) timeout = 1000;
-        GtTimers().Start(&lineHintTimer_, timeout, [this] { LineHintTick(); });
+        common::Timers().Start(&lineHintTimer_, timeout, [this] { LineHintTick(); });
     }
 }
 
@@ -220,7 +220,7 @@ void TGtTreeView::ShowLineHint(TGtTreeItem* item, TGtHeaderSection* section) {
 
 void TGtTreeView::HideLineHint() {
     hintedItem_ = nullptr;
-    GtTimers().Stop(&lineHintTimer_);
+    common::Timers().Stop(&lineHintTimer_);
     if (hintWindow_ != nullptr && hintWindow_->HandleAllocated()) {
         hintWindow_->HideHint();
     }

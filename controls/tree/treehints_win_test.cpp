@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "controls/tree/colormath.h"
 #include "controls/tree/headersections.h"
 #include "controls/tree/interacttest_win.h"
+#include "controls/tree/widehint.h"
 #include "controls/tree/widestrings.h"
 #include "gui/application.h"
 

@@ -3,7 +3,7 @@
 // item to the top or the bottom of the view.
 #include <algorithm>
 
-#include "controls/tree/timers.h"
+#include "controls/common/timers.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 
@@ -11,9 +11,9 @@ namespace controls::tree {
 
 bool TCustomGtTree::SetChangeTimer(bool running) {
     if (running)
-        GtTimers().Start(this, ChangeDelay, [this] { ChangeTimerFired(); });
+        common::Timers().Start(this, ChangeDelay, [this] { ChangeTimerFired(); });
     else
-        GtTimers().Stop(this);
+        common::Timers().Stop(this);
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "controls/tree/timers.h"
+#include "controls/common/timers_testing.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "controls/tree/windowtest_win.h"
@@ -45,7 +45,7 @@ class GtTreeFocus : public testing::GtTreeTest {
     const void* TimerOwner() const { return static_cast<TCustomGtTree*>(tree_); }
 
     testing::TFakeTimers timers_;
-    TGtTimersOverride override_{timers_};
+    common::TTimersOverride override_{timers_};
 };
 
 TEST_F(GtTreeFocus, DelayedFocusChangesReportOnlyWhereTheFocusStayed) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "controls/common/timers_testing.h"
 #include "controls/tree/headersections.h"
 #include "controls/tree/init.h"
-#include "controls/tree/timers.h"
 #include "controls/tree/tree.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
@@ -51,21 +51,8 @@ inline void SaveShot(const gui::TBitmap& bitmap, const char* name) {
     gui::testing::SavePng(bitmap, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR "/") + name));
 }
 
-// Timers the test fires itself (put in place with TGtTimersOverride).
-class TFakeTimers : public TGtTimerService {
-  public:
-    void Start(const void* owner, int intervalMs, Tick tick) override {
-        running[owner] = {intervalMs, std::move(tick)};
-    }
-    void Stop(const void* owner) override { running.erase(owner); }
-    bool Running(const void* owner) const { return running.count(owner) != 0; }
-    int Interval(const void* owner) const { return running.at(owner).first; }
-    void Fire(const void* owner) {
-        const Tick tick = running.at(owner).second;
-        tick();
-    }
-    std::map<const void*, std::pair<int, Tick>> running;
-};
+// Timers the test fires itself (put in place with common::TTimersOverride).
+using common::TFakeTimers;
 
 class GtWindowTest : public ::testing::Test {
   protected:

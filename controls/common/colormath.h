@@ -1,17 +1,14 @@
 #pragma once
 
-// Colour arithmetic of the tree family's drawing, on RGB values (0x00BBGGRR,
-// red in the low byte; system colours are resolved before these are used):
-// components, inversion, and a hue/lightness/saturation model on the scale
-// 0..252 (hue 168 marks an achromatic colour), with the shades the scroll
-// bar and the button frames are drawn in. Also the keyboard timing rules and
-// the wide-hint encoding the family's controls share. Portable.
+// Colour arithmetic of the control libraries' drawing, on RGB values
+// (0x00BBGGRR, red in the low byte; system colours are resolved before these
+// are used): components, inversion, and a hue/lightness/saturation model on
+// the scale 0..252 (hue 168 marks an achromatic colour), with the shades
+// scroll bars and button frames are drawn in. Portable.
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-namespace controls::tree {
+namespace controls::common {
 
 using TRgb = uint32_t;
 
@@ -32,6 +29,14 @@ constexpr TRgb MakeRGB(int red, int green, int blue) {
 // Each component c becomes 255 - c.
 constexpr TRgb InvertRGB(TRgb c) {
     return MakeRGB(255 - RedOf(c), 255 - GreenOf(c), 255 - BlueOf(c));
+}
+
+// The pixel of a 32-bit DIB (0x00RRGGBB) of the colour, and back.
+constexpr uint32_t DibPixelOf(TRgb c) {
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
+constexpr TRgb RgbOfDibPixel(uint32_t pixel) {
+    return DibPixelOf(pixel & 0xFFFFFF);
 }
 
 inline constexpr int kHlsMax = 252;
@@ -66,7 +71,7 @@ struct TFrameShades {
 };
 bool FrameShadesOf(TRgb rgb, TFrameShades& shades);
 
-// The scroll bar's lighter and darker shades of a colour other than the
+// A scroll bar's lighter and darker shades of a colour other than the
 // button face: its lightness L moved by L div 4.
 TRgb LighterShade(TRgb rgb);
 TRgb DarkerShade(TRgb rgb);
@@ -78,24 +83,4 @@ struct TFrameRings {
 };
 TFrameRings FrameRingsFor(bool raised, bool pressed);
 
-// Keyboard settings as milliseconds: the repeat interval from the speed
-// setting (0..31) and the first-repeat delay from the delay setting (0..3).
-constexpr int KeyboardRepeatMs(int speedSetting) {
-    return 1000 / (speedSetting + 1);
-}
-constexpr int KeyboardDelayMs(int delaySetting) {
-    return delaySetting * 250 + 250;
-}
-
-// The text before the first "|", or the whole hint when it has none.
-std::u16string ShortHintWide(std::u16string_view hint);
-
-// A wide hint carried in an 8-bit hint string: the text in the system code
-// page, a zero byte, the UTF-16 units (little-endian), then the units 0 and
-// 0xFFFE; empty for an empty text. A window that shows the string as 8-bit
-// text shows the 8-bit form.
-std::string EncodeWideHint(std::u16string_view text);
-// The wide text of an encoded hint; false for a plain 8-bit hint.
-bool DecodeWideHint(std::string_view hint, std::u16string& text);
-
-}  // namespace controls::tree
+}  // namespace controls::common

@@ -1,13 +1,14 @@
-// The family's formatted-text drawing: laid out by textlayout.cpp from
+// The formatted-text drawing of wide text: laid out by textlayout.cpp from
 // GetTextExtentExPointW's widths, drawn line by line with ExtTextOutW.
 #include <string>
 
-#include "controls/tree/drawing.h"
+#include "controls/common/drawing.h"
+#include "controls/common/textdraw.h"
 #include "gui/geometry_win.h"
 
-namespace controls::tree {
+namespace controls::common {
 
-TGtTextMetrics TGdiTextMeasurer::Metrics() {
+TTextMetrics TGdiTextMeasurer::Metrics() {
     TEXTMETRICW tm{};
     GetTextMetricsW(dc_, &tm);
     return {tm.tmHeight, tm.tmAscent, tm.tmExternalLeading, tm.tmAveCharWidth, tm.tmOverhang};
@@ -20,9 +21,9 @@ void TGdiTextMeasurer::MeasureRun(std::u16string_view text, int* ends) {
 }
 
 int DrawTextWideEx(HDC dc, std::u16string_view text, UINT format, gui::TRect& r,
-                   TGtDrawTextParams* params, std::u16string* modified) {
+                   TDrawTextParams* params, std::u16string* modified) {
     TGdiTextMeasurer measurer(dc);
-    TGtTextLayout layout;
+    TTextLayout layout;
     const int height = LayoutTextWide(text, format, r, params, measurer, layout);
     if (modified != nullptr && layout.Modified) *modified = layout.ModifiedText;
     if ((format & kDtCalcRect) != 0) return height;
@@ -35,7 +36,7 @@ int DrawTextWideEx(HDC dc, std::u16string_view text, UINT format, gui::TRect& r,
     const auto* units = reinterpret_cast<const wchar_t*>(layout.Text.data());
     gui::TColor underline{};
     bool underlineKnown = false;
-    for (const TGtTextLine& line : layout.Lines) {
+    for (const TTextLine& line : layout.Lines) {
         if ((flags & kDtPrefixOnly) == 0)
             ExtTextOutW(dc, line.X, line.Y, options, clip ? &clipRect : nullptr, units + line.Start,
                         static_cast<UINT>(line.Length), nullptr);
@@ -58,4 +59,4 @@ int DrawTextWide(HDC dc, const char16_t* text, int length, UINT format, gui::TRe
                           nullptr);
 }
 
-}  // namespace controls::tree
+}  // namespace controls::common

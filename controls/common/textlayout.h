@@ -1,6 +1,6 @@
 #pragma once
 
-// The layout half of the family's wide-text drawing: what the system's
+// The layout half of the control libraries' wide-text drawing: what the system's
 // formatted-text drawing would do with a text, a rectangle and DT_ flags
 // (lines, word breaks, tab expansion, prefix characters, alignment and the
 // three kinds of ellipsis), computed as plain data from the widths a
@@ -18,7 +18,7 @@
 
 #include "gui/geometry.h"
 
-namespace controls::tree {
+namespace controls::common {
 
 // The DT_ flags of the formatted-text drawing (the Windows values).
 inline constexpr unsigned kDtCenter = 0x1;
@@ -42,7 +42,7 @@ inline constexpr unsigned kDtHidePrefix = 0x100000;
 inline constexpr unsigned kDtPrefixOnly = 0x200000;
 
 // What the layout needs of the font.
-struct TGtTextMetrics {
+struct TTextMetrics {
     int Height = 0;
     int Ascent = 0;
     int ExternalLeading = 0;
@@ -50,10 +50,10 @@ struct TGtTextMetrics {
     int Overhang = 0;
 };
 
-class TGtTextMeasurer {
+class TTextMeasurer {
   public:
-    virtual ~TGtTextMeasurer() = default;
-    virtual TGtTextMetrics Metrics() = 0;
+    virtual ~TTextMeasurer() = default;
+    virtual TTextMetrics Metrics() = 0;
     // ends[i] = the width of text[0..i]; text is never empty.
     virtual void MeasureRun(std::u16string_view text, int* ends) = 0;
 };
@@ -61,7 +61,7 @@ class TGtTextMeasurer {
 // The extra parameters of DrawTextWideEx: tab length in characters,
 // margins in average character widths, and the characters laid out
 // (accumulated: the caller sets it to 0 first).
-struct TGtDrawTextParams {
+struct TDrawTextParams {
     int TabLength = 0;
     int LeftMargin = 0;
     int RightMargin = 0;
@@ -69,7 +69,7 @@ struct TGtDrawTextParams {
 };
 
 // One line to draw: its text is Text.substr(Start, Length) of the layout.
-struct TGtTextLine {
+struct TTextLine {
     int X = 0;
     int Y = 0;
     size_t Start = 0;
@@ -79,14 +79,14 @@ struct TGtTextLine {
     int PrefixWidth = 0;
 };
 
-struct TGtTextLayout {
+struct TTextLayout {
     std::u16string Text;
-    std::vector<TGtTextLine> Lines;
+    std::vector<TTextLine> Lines;
     // Set with DT_MODIFYSTRING when a line was shortened: the shortened text.
     bool Modified = false;
     std::u16string ModifiedText;
     // The metrics the layout used (for drawing the prefix underline).
-    TGtTextMetrics Metrics;
+    TTextMetrics Metrics;
 
     // Working storage kept between calls.
     std::u16string Line;
@@ -98,6 +98,6 @@ struct TGtTextLayout {
 // text's extent and nothing is to be drawn. `layout` is filled (its
 // buffers reused).
 int LayoutTextWide(std::u16string_view text, unsigned format, gui::TRect& rect,
-                   TGtDrawTextParams* params, TGtTextMeasurer& measurer, TGtTextLayout& layout);
+                   TDrawTextParams* params, TTextMeasurer& measurer, TTextLayout& layout);
 
-}  // namespace controls::tree
+}  // namespace controls::common

@@ -1,8 +1,8 @@
-#include "controls/tree/textlayout.h"
+#include "controls/common/textlayout.h"
 
 #include <algorithm>
 
-namespace controls::tree {
+namespace controls::common {
 
 namespace {
 
@@ -12,8 +12,8 @@ constexpr int kOpenEdge = 32767;
 
 class Layouter {
   public:
-    Layouter(std::u16string_view text, unsigned format, gui::TRect& rect, TGtDrawTextParams* params,
-             TGtTextMeasurer& measurer, TGtTextLayout& out)
+    Layouter(std::u16string_view text, unsigned format, gui::TRect& rect, TDrawTextParams* params,
+             TTextMeasurer& measurer, TTextLayout& out)
         : text_(text), format_(format), rect_(rect), params_(params), m_(measurer), out_(out) {}
 
     int Run();
@@ -36,11 +36,11 @@ class Layouter {
     std::u16string_view text_;
     unsigned format_;
     gui::TRect& rect_;
-    TGtDrawTextParams* params_;
-    TGtTextMeasurer& m_;
-    TGtTextLayout& out_;
+    TDrawTextParams* params_;
+    TTextMeasurer& m_;
+    TTextLayout& out_;
 
-    TGtTextMetrics metrics_;
+    TTextMetrics metrics_;
     bool single_ = false;
     bool calc_ = false;
     bool noClip_ = false;
@@ -126,7 +126,7 @@ void Layouter::BuildLogicalLine() {
 }
 
 void Layouter::EmitLine(size_t s, size_t e, bool last) {
-    TGtTextLine line;
+    TTextLine line;
     line.Start = out_.Text.size();
     int width = Width(s, e);
     size_t shown = e;  // line_[s..shown) is shown before "..."
@@ -272,9 +272,9 @@ int Layouter::Run() {
 }  // namespace
 
 int LayoutTextWide(std::u16string_view text, unsigned format, gui::TRect& rect,
-                   TGtDrawTextParams* params, TGtTextMeasurer& measurer, TGtTextLayout& layout) {
+                   TDrawTextParams* params, TTextMeasurer& measurer, TTextLayout& layout) {
     Layouter layouter(text, format, rect, params, measurer, layout);
     return layouter.Run();
 }
 
-}  // namespace controls::tree
+}  // namespace controls::common

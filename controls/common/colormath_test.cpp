@@ -1,13 +1,13 @@
-#include "controls/tree/colormath.h"
+#include "controls/common/colormath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-namespace controls::tree {
+namespace controls::common {
 namespace {
 
-TEST(GtColorMath, HueLightnessSaturationOfKnownColours) {
+TEST(ColorMath, HueLightnessSaturationOfKnownColours) {
     struct Row {
         TRgb rgb;
         int h, l, s;
@@ -28,7 +28,7 @@ TEST(GtColorMath, HueLightnessSaturationOfKnownColours) {
     }
 }
 
-TEST(GtColorMath, ConversionsRoundTripClosely) {
+TEST(ColorMath, ConversionsRoundTripClosely) {
     // The 252 scale loses a little; no component may drift further.
     for (int r = 0; r < 256; r += 17)
         for (int g = 0; g < 256; g += 15)
@@ -40,7 +40,7 @@ TEST(GtColorMath, ConversionsRoundTripClosely) {
             }
 }
 
-TEST(GtColorMath, ComponentsShadesAndRings) {
+TEST(ColorMath, ComponentsShadesAndRings) {
     EXPECT_EQ(MakeRGB(1, 2, 3), 0x030201u);
     EXPECT_EQ(InvertRGB(MakeRGB(0, 128, 255)), MakeRGB(255, 127, 0));
     EXPECT_EQ(LighterShade(MakeRGB(128, 128, 128)), MakeRGB(158, 158, 158));
@@ -72,26 +72,5 @@ TEST(GtColorMath, ComponentsShadesAndRings) {
     }
 }
 
-TEST(GtColorMath, KeyboardTimingAndHints) {
-    EXPECT_EQ(KeyboardRepeatMs(31), 31);
-    EXPECT_EQ(KeyboardRepeatMs(0), 1000);
-    EXPECT_EQ(KeyboardDelayMs(0), 250);
-    EXPECT_EQ(KeyboardDelayMs(3), 1000);
-
-    EXPECT_EQ(ShortHintWide(u"short|long"), u"short");
-    EXPECT_EQ(ShortHintWide(u"only"), u"only");
-
-    // 8-bit text, zero, UTF-16 units, zero unit, 0xFFFE.
-    const std::string encoded = EncodeWideHint(u"A\u0416");
-    EXPECT_EQ(encoded, std::string("A?\0A\0\x16\x04\0\0\xFE\xFF", 11));
-    EXPECT_EQ(encoded.size(), 2 + 2 * 2 + 5u);
-    std::u16string back;
-    ASSERT_TRUE(DecodeWideHint(encoded, back));
-    EXPECT_EQ(back, u"A\u0416");
-    EXPECT_EQ(EncodeWideHint(u""), "");
-    EXPECT_FALSE(DecodeWideHint("plain hint", back));
-    EXPECT_FALSE(DecodeWideHint(std::string("a\0b", 3), back));
-}
-
 }  // namespace
-}  // namespace controls::tree
+}  // namespace controls::common

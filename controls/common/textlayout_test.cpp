@@ -1,4 +1,4 @@
-#include "controls/tree/textlayout.h"
+#include "controls/common/textlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 
 #include "runtime/strings.h"
 
-namespace controls::tree {
+namespace controls::common {
 namespace {
 
 // Every character 5 pixels wide but '.' (2) and 'W' (9); lines 10 high.
-class FakeMeasurer : public TGtTextMeasurer {
+class FakeMeasurer : public TTextMeasurer {
   public:
-    TGtTextMetrics Metrics() override { return {10, 8, 2, 4, 0}; }
+    TTextMetrics Metrics() override { return {10, 8, 2, 4, 0}; }
     void MeasureRun(std::u16string_view text, int* ends) override {
         ++calls;
         int x = 0;
@@ -25,9 +25,9 @@ class FakeMeasurer : public TGtTextMeasurer {
 };
 
 // "x,y:text" per line, prefix as "[x+w]".
-std::string Describe(const TGtTextLayout& layout) {
+std::string Describe(const TTextLayout& layout) {
     std::string out;
-    for (const TGtTextLine& l : layout.Lines) {
+    for (const TTextLine& l : layout.Lines) {
         out += std::to_string(l.X) + "," + std::to_string(l.Y) + ":" +
                runtime::WideToUtf8(std::u16string_view(layout.Text).substr(l.Start, l.Length));
         if (l.PrefixX >= 0)
@@ -46,7 +46,7 @@ struct Case {
     int height;
 };
 
-TEST(GtTextLayout, LinesAsTheFormattedTextDrawingPlacesThem) {
+TEST(TextLayout, LinesAsTheFormattedTextDrawingPlacesThem) {
     const unsigned single = kDtSingleLine;
     // clang-format off
     const Case cases[] = {
@@ -104,7 +104,7 @@ TEST(GtTextLayout, LinesAsTheFormattedTextDrawingPlacesThem) {
     // clang-format on
     for (const Case& c : cases) {
         FakeMeasurer measurer;
-        TGtTextLayout layout;
+        TTextLayout layout;
         gui::TRect r = c.rect;
         const int height = LayoutTextWide(c.text, c.format, r, nullptr, measurer, layout);
         EXPECT_EQ(Describe(layout), c.lines) << c.name;
@@ -113,9 +113,9 @@ TEST(GtTextLayout, LinesAsTheFormattedTextDrawingPlacesThem) {
     }
 }
 
-TEST(GtTextLayout, CalcRectMeasuresWithoutEllipsis) {
+TEST(TextLayout, CalcRectMeasuresWithoutEllipsis) {
     FakeMeasurer measurer;
-    TGtTextLayout layout;
+    TTextLayout layout;
     gui::TRect r{10, 5, 0, 0};  // open edges
     EXPECT_EQ(LayoutTextWide(u"aaa bbb", kDtCalcRect | kDtEndEllipsis | kDtSingleLine, r, nullptr,
                              measurer, layout),
@@ -132,10 +132,10 @@ TEST(GtTextLayout, CalcRectMeasuresWithoutEllipsis) {
     EXPECT_TRUE(layout.Lines.empty());
 }
 
-TEST(GtTextLayout, ExtraParametersAndModifiedText) {
+TEST(TextLayout, ExtraParametersAndModifiedText) {
     FakeMeasurer measurer;
-    TGtTextLayout layout;
-    TGtDrawTextParams params;
+    TTextLayout layout;
+    TDrawTextParams params;
     params.LeftMargin = 2;  // average character widths (4 pixels)
     params.RightMargin = 1;
     params.TabLength = 1;
@@ -157,12 +157,12 @@ TEST(GtTextLayout, ExtraParametersAndModifiedText) {
     EXPECT_EQ(layout.ModifiedText, u"abcd...");
 }
 
-TEST(GtTextLayout, LongTextsLayOutWithOneMeasurePerLine) {
+TEST(TextLayout, LongTextsLayOutWithOneMeasurePerLine) {
     // Far beyond any fixed buffer: 100 lines of 200 characters.
     std::u16string text;
     for (int i = 0; i < 100; ++i) text += std::u16string(200, u'x') + u"\n";
     FakeMeasurer measurer;
-    TGtTextLayout layout;
+    TTextLayout layout;
     gui::TRect r{0, 0, 2000, 2000};
     LayoutTextWide(text, kDtEndEllipsis, r, nullptr, measurer, layout);
     ASSERT_EQ(layout.Lines.size(), 100u);
@@ -179,4 +179,4 @@ TEST(GtTextLayout, LongTextsLayOutWithOneMeasurePerLine) {
 }
 
 }  // namespace
-}  // namespace controls::tree
+}  // namespace controls::common

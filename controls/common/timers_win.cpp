@@ -2,15 +2,15 @@
 #include <map>
 #include <utility>
 
-#include "controls/tree/timers.h"
+#include "controls/common/timers.h"
 #include "gui/application.h"
 #include "gui/win.h"
 
-namespace controls::tree {
+namespace controls::common {
 
 namespace {
 
-class TWindowTimers : public TGtTimerService {
+class TWindowTimers : public TTimerService {
   public:
     void Start(const void* owner, int intervalMs, Tick tick) override {
         auto it = byOwner_.find(owner);
@@ -53,20 +53,20 @@ class TWindowTimers : public TGtTimerService {
     std::map<UINT_PTR, std::pair<const void*, Tick>> ticks_;
 };
 
-TGtTimerService* current = nullptr;
+TTimerService* current = nullptr;
 
 }  // namespace
 
-TGtTimerService& GtTimers() {
+TTimerService& Timers() {
     return current != nullptr ? *current : TWindowTimers::Instance();
 }
 
-TGtTimersOverride::TGtTimersOverride(TGtTimerService& service) : previous_(current) {
+TTimersOverride::TTimersOverride(TTimerService& service) : previous_(current) {
     current = &service;
 }
 
-TGtTimersOverride::~TGtTimersOverride() {
+TTimersOverride::~TTimersOverride() {
     current = previous_;
 }
 
-}  // namespace controls::tree
+}  // namespace controls::common
