@@ -84,6 +84,23 @@ class TWindowDC {
     HDC dc_;
 };
 
+// The device context of a window's whole area, frame included, from
+// GetWindowDC, released with ReleaseDC.
+class TWholeWindowDC {
+  public:
+    explicit TWholeWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+    ~TWholeWindowDC() {
+        if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    }
+    TWholeWindowDC(const TWholeWindowDC&) = delete;
+    TWholeWindowDC& operator=(const TWholeWindowDC&) = delete;
+    HDC Get() const { return dc_; }
+
+  private:
+    HWND window_;
+    HDC dc_;
+};
+
 // Selects an object into a device context and selects the previous one back.
 class TSelectObject {
   public:

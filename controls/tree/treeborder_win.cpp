@@ -4,29 +4,10 @@
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/themes.h"
 
 namespace controls::tree {
-
-namespace {
-
-// The device context of the whole window, frame included.
-class TFrameDC {
-  public:
-    explicit TFrameDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-    ~TFrameDC() {
-        if (dc_ != nullptr) ReleaseDC(window_, dc_);
-    }
-    TFrameDC(const TFrameDC&) = delete;
-    TFrameDC& operator=(const TFrameDC&) = delete;
-    HDC Get() const { return dc_; }
-
-  private:
-    HWND window_;
-    HDC dc_;
-};
-
-}  // namespace
 
 void TCustomGtTree::SetFlat(bool value) {
     if (value == flat_) return;
@@ -98,7 +79,7 @@ void TCustomGtTree::WMNCPaint(gui::TMessage& msg) {
         GUI_INHERITED(msg);
         return;
     }
-    TFrameDC dc(WindowHandle());
+    gui::TWholeWindowDC dc(WindowHandle());
     DrawFrame(dc.Get());
     msg.Result = 0;
 }
@@ -131,7 +112,7 @@ void TCustomGtTree::DrawFrame(HDC dc) {
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     OffsetRect(&client, -bounds.left, -bounds.top);
     const gui::TRect whole{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
-    const int saved = SaveDC(dc);
+    gui::TSaveDC saved(dc);
     ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
     if (ThemeInUse()) {
         gui::TThemeHandle edit(window, L"EDIT");
@@ -147,7 +128,6 @@ void TCustomGtTree::DrawFrame(HDC dc) {
             static_cast<gui::TColor>(active ? lineBorderActiveColor_ : lineBorderInactiveColor_),
             type, borderSides_, static_cast<gui::TColor>(BkColor()));
     }
-    RestoreDC(dc, saved);
 }
 
 }  // namespace controls::tree

@@ -9,6 +9,7 @@
 #include "controls/tree/header.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
+#include "gui/handles.h"
 
 namespace controls::tree {
 
@@ -99,12 +100,11 @@ void TGtTreeView::DrawSelectionFrame() {
         top = shownIsFirst ? y : -1;
         bottom = shownIsFirst ? below : y;
     }
-    HDC dc = GetDC(WindowHandle());
-    SetBkColor(dc, gui::ColorToRGB(static_cast<gui::TColor>(tree_->BkColor())));
-    SetTextColor(dc, gui::ColorToRGB(static_cast<gui::TColor>(tree_->TextColor())));
+    gui::TWindowDC dc(WindowHandle());
+    SetBkColor(dc.Get(), gui::ColorToRGB(static_cast<gui::TColor>(tree_->BkColor())));
+    SetTextColor(dc.Get(), gui::ColorToRGB(static_cast<gui::TColor>(tree_->TextColor())));
     const RECT r{left, top, std::max(right, left + 1), std::max(bottom, top + 1)};
-    DrawFocusRect(dc, &r);
-    ReleaseDC(WindowHandle(), dc);
+    DrawFocusRect(dc.Get(), &r);
 }
 
 void TGtTreeView::UpdateFrameSelection() {

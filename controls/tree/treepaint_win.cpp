@@ -72,29 +72,23 @@ TDropFill DropFillOf(const TCustomGtTree& tree, const TGtTreeItem& item) {
 }
 
 TClipScope::TClipScope(gui::TCanvas& canvas, const gui::TRect& r)
-    : dc_(canvas.TextHandle()), saved_(SaveDC(dc_)) {
+    : dc_(canvas.TextHandle()), saved_(dc_) {
     canvas.Pen().Handle();
     IntersectClipRect(dc_, r.Left, r.Top, r.Right, r.Bottom);
 }
 
-TClipScope::~TClipScope() {
-    RestoreDC(dc_, saved_);
-}
+TClipScope::~TClipScope() = default;
 
 TColumnClip::TColumnClip(gui::TCanvas& canvas, int left, int right)
     : dc_(canvas.TextHandle()), saved_(CreateRectRgn(0, 0, 0, 0)) {
-    if (GetClipRgn(dc_, saved_) != 1) {
-        DeleteObject(saved_);
-        saved_ = nullptr;
-    }
+    if (GetClipRgn(dc_, saved_.Get()) != 1) saved_.Reset();
     // Only across: what a row draws above or below its rectangle stays.
     constexpr int kFar = 0x3FFF;
     IntersectClipRect(dc_, left, -kFar, right, kFar);
 }
 
 TColumnClip::~TColumnClip() {
-    SelectClipRgn(dc_, saved_);
-    if (saved_ != nullptr) DeleteObject(saved_);
+    SelectClipRgn(dc_, saved_.Get());
 }
 
 void DrawGlyph(gui::TCanvas& canvas, gui::TBitmap& bitmap, int x, int y, const gui::TRect& source,

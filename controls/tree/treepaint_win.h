@@ -10,6 +10,7 @@
 
 #include "controls/tree/tree.h"
 #include "gui/graphics.h"
+#include "gui/handles.h"
 
 namespace controls::tree::paint {
 
@@ -76,7 +77,7 @@ class TClipScope {
 
   private:
     HDC dc_;
-    int saved_;
+    gui::TSaveDC saved_;
 };
 
 // Keeps what is drawn between x = left and x = right while it lives (a
@@ -91,7 +92,7 @@ class TColumnClip {
 
   private:
     HDC dc_;
-    HRGN saved_;  // none: the context had no clip region
+    gui::TRegionHandle saved_;  // none: the context had no clip region
 };
 
 // Draws `source` of the bitmap at (x, y): copied, or with its transparent
