@@ -37,9 +37,9 @@ class TBitmap::TBitmapCanvas : public TCanvas {
 
   protected:
     void CreateHandle() override {
-        if (!bitmap_.dc_)
+        if (!bitmap_.surface_)
             bitmap_.Allocate(std::max(bitmap_.width_, 1), std::max(bitmap_.height_, 1));
-        SetHandle(bitmap_.dc_.Get());
+        SetHandle(bitmap_.surface_.DC());
     }
 
   private:
@@ -57,7 +57,6 @@ TBitmap::TBitmap(int width, int height) {
 
 TBitmap::~TBitmap() {
     if (canvas_) canvas_->SetHandle(nullptr);
-    if (dc_ && oldBitmap_ != nullptr) SelectObject(dc_.Get(), oldBitmap_);
 }
 
 void TBitmap::Allocate(int width, int height) {
@@ -66,23 +65,13 @@ void TBitmap::Allocate(int width, int height) {
         throw EInvalidGraphic("Invalid bitmap size " + std::to_string(width) + " x " +
                               std::to_string(height));
     if (canvas_) canvas_->SetHandle(nullptr);
-    if (dc_ && oldBitmap_ != nullptr) SelectObject(dc_.Get(), oldBitmap_);
-    oldBitmap_ = nullptr;
-    dc_.Reset();
-    bitmap_.Reset();
-    bits_ = nullptr;
+    surface_ = TDibSection();
     width_ = width;
     height_ = height;
     if (width == 0 || height == 0) return;
 
-    const BITMAPINFO bi = Info32(width, height);
-    void* bits = nullptr;
-    TWindowDC screen(nullptr);
-    bitmap_.Reset(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap_) throw runtime::EOutOfMemory("Out of system resources");
-    bits_ = static_cast<uint32_t*>(bits);
-    dc_.Reset(CreateCompatibleDC(screen.Get()));
-    oldBitmap_ = SelectObject(dc_.Get(), bitmap_.Get());
+    surface_ = TDibSection(width, height);
+    if (!surface_) throw runtime::EOutOfMemory("Out of system resources");
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -90,25 +79,26 @@ void TBitmap::SetSize(int width, int height) {
     std::vector<uint32_t> old;
     const int oldWidth = width_;
     const int oldHeight = height_;
-    if (bits_ != nullptr) {
+    if (surface_.Pixels() != nullptr) {
         GdiFlush();
-        old.assign(bits_, bits_ + static_cast<size_t>(oldWidth) * oldHeight);
+        old.assign(surface_.Pixels(),
+                   surface_.Pixels() + static_cast<size_t>(oldWidth) * oldHeight);
     }
     Allocate(width, height);
-    if (bits_ != nullptr && !old.empty()) {
+    if (surface_.Pixels() != nullptr && !old.empty()) {
         const int w = std::min(width, oldWidth);
         for (int y = 0; y < std::min(height, oldHeight); ++y)
-            std::memcpy(bits_ + static_cast<size_t>(y) * width,
+            std::memcpy(surface_.Pixels() + static_cast<size_t>(y) * width,
                         old.data() + static_cast<size_t>(y) * oldWidth, w * sizeof(uint32_t));
     }
     Changed();
 }
 
 uint32_t* TBitmap::ScanLine(int row) {
-    if (bits_ == nullptr || row < 0 || row >= height_)
+    if (surface_.Pixels() == nullptr || row < 0 || row >= height_)
         throw runtime::EInvalidOperation("Scan line index out of range");
     GdiFlush();
-    return bits_ + static_cast<size_t>(row) * width_;
+    return surface_.Pixels() + static_cast<size_t>(row) * width_;
 }
 
 const uint32_t* TBitmap::ScanLine(int row) const {
@@ -142,7 +132,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
     Allocate(info.bmWidth, std::abs(info.bmHeight));
     BITMAPINFO bi = Info32(width_, height_);
     TWindowDC screen(nullptr);
-    GetDIBits(screen.Get(), bitmap, 0, height_, bits_, &bi, DIB_RGB_COLORS);
+    GetDIBits(screen.Get(), bitmap, 0, height_, surface_.Pixels(), &bi, DIB_RGB_COLORS);
     alphaChannel_ = false;
     Changed();
 }
@@ -204,15 +194,15 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& r) {
     GdiFlush();
     if (alphaChannel_) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(target, r.Left, r.Top, r.Width(), r.Height(), dc_.Get(), 0, 0, width_, height_,
-                   blend);
+        AlphaBlend(target, r.Left, r.Top, r.Width(), r.Height(), surface_.DC(), 0, 0, width_,
+                   height_, blend);
     } else if (Transparent()) {
-        TransparentBlt(target, r.Left, r.Top, r.Width(), r.Height(), dc_.Get(), 0, 0, width_,
+        TransparentBlt(target, r.Left, r.Top, r.Width(), r.Height(), surface_.DC(), 0, 0, width_,
                        height_, ColorToRGB(TransparentColor()));
     } else {
         SetStretchBltMode(target, COLORONCOLOR);
-        StretchBlt(target, r.Left, r.Top, r.Width(), r.Height(), dc_.Get(), 0, 0, width_, height_,
-                   canvas.CopyMode());
+        StretchBlt(target, r.Left, r.Top, r.Width(), r.Height(), surface_.DC(), 0, 0, width_,
+                   height_, canvas.CopyMode());
     }
 }
 
@@ -240,7 +230,7 @@ void TBitmap::LoadFromStream(runtime::TStream& stream) {
     if (h.biCompression == BI_RGB && bitsOffset + stride * height > rest.size())
         throw EInvalidGraphic("Bitmap image is not valid");
     Allocate(width, height);
-    StretchDIBits(dc_.Get(), 0, 0, width, height, 0, 0, width, height, rest.data() + bitsOffset,
+    StretchDIBits(surface_.DC(), 0, 0, width, height, 0, 0, width, height, rest.data() + bitsOffset,
                   info, DIB_RGB_COLORS, SRCCOPY);
     GdiFlush();
     alphaChannel_ = false;
@@ -248,7 +238,7 @@ void TBitmap::LoadFromStream(runtime::TStream& stream) {
         // A 32-bit file keeps its alpha bytes (StretchDIBits may not).
         for (int y = 0; y < height && h.biCompression == BI_RGB; ++y) {
             const int srcRow = h.biHeight > 0 ? height - 1 - y : y;
-            std::memcpy(bits_ + static_cast<size_t>(y) * width,
+            std::memcpy(surface_.Pixels() + static_cast<size_t>(y) * width,
                         rest.data() + bitsOffset + srcRow * stride, width * sizeof(uint32_t));
         }
     }
@@ -266,16 +256,17 @@ void TBitmap::SaveToStream(runtime::TStream& stream) {
     file.bfSize = file.bfOffBits + pixelBytes;
     stream.WriteBuffer(&file, sizeof file);
     stream.WriteBuffer(&h, sizeof h);
-    if (pixelBytes > 0) stream.WriteBuffer(bits_, pixelBytes);
+    if (pixelBytes > 0) stream.WriteBuffer(surface_.Pixels(), pixelBytes);
 }
 
 void TBitmap::Assign(const runtime::TPersistent* source) {
     if (const auto* other = dynamic_cast<const TBitmap*>(source)) {
         if (other == this) return;
         Allocate(other->width_, other->height_);
-        if (bits_ != nullptr) {
+        if (surface_.Pixels() != nullptr) {
             GdiFlush();
-            std::memcpy(bits_, other->bits_, static_cast<size_t>(width_) * height_ * 4);
+            std::memcpy(surface_.Pixels(), other->surface_.Pixels(),
+                        static_cast<size_t>(width_) * height_ * 4);
         }
         transparentMode_ = other->transparentMode_;
         transparentColor_ = other->transparentColor_;

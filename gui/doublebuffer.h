@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "gui/dibsection.h"
 #include "gui/geometry.h"
-#include "gui/handles.h"
 #include "gui/win.h"
 
 namespace gui {
@@ -19,7 +19,6 @@ namespace gui {
 class TDoubleBuffer {
   public:
     TDoubleBuffer() = default;
-    ~TDoubleBuffer();
     TDoubleBuffer(const TDoubleBuffer&) = delete;
     TDoubleBuffer& operator=(const TDoubleBuffer&) = delete;
 
@@ -28,18 +27,13 @@ class TDoubleBuffer {
     void Paint(HDC target, TSize size, const TRect& clip, const std::function<void(HDC)>& paint);
 
     // The memory device context and its pixels (valid after a Paint).
-    HDC MemoryDC() const { return dc_.Get(); }
-    const uint32_t* Pixels() const { return bits_; }
+    HDC MemoryDC() const { return surface_.DC(); }
+    const uint32_t* Pixels() const { return surface_.Pixels(); }
     TSize Size() const { return size_; }
 
   private:
-    void Resize(TSize size);
-
     TSize size_;
-    TDCHandle dc_;
-    TBitmapHandle bitmap_;
-    HGDIOBJ oldBitmap_ = nullptr;
-    uint32_t* bits_ = nullptr;
+    TDibSection surface_;
 };
 
 }  // namespace gui

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gui/colors.h"
+#include "gui/dibsection.h"
 #include "gui/errors.h"
 #include "gui/geometry.h"
 #include "gui/graphics.h"
@@ -90,7 +91,7 @@ class TBitmap : public TGraphic {
     TColor PixelColor(int x, int y) const;
 
     TCanvas& Canvas();
-    HBITMAP Handle() const { return bitmap_.Get(); }
+    HBITMAP Handle() const { return surface_.Handle(); }
     // Takes over a bitmap of any format, converted to 32 bits.
     void SetHandle(HBITMAP bitmap);
     // A bitmap resource of the module (nullptr: the program).
@@ -121,10 +122,7 @@ class TBitmap : public TGraphic {
 
     int width_ = 0;
     int height_ = 0;
-    TBitmapHandle bitmap_;
-    uint32_t* bits_ = nullptr;
-    TDCHandle dc_;
-    HGDIOBJ oldBitmap_ = nullptr;
+    TDibSection surface_;
     std::unique_ptr<TCanvas> canvas_;
     TTransparentMode transparentMode_ = tmAuto;
     TColor transparentColor_ = clDefault;

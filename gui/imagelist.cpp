@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/dibsection.h"
 #include "gui/errors.h"
 #include "gui/graphic.h"
 #include "runtime/objectstream.h"
@@ -20,20 +21,12 @@ constexpr int kMaxStreamImages = 4096;
 // A 32-bit DIB not selected into any device context (the image list
 // copies its images from such bitmaps).
 TBitmapHandle FreeDib(int width, int height, const uint32_t* pixels, int stride) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    TWindowDC screen(nullptr);
-    TBitmapHandle dib(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    uint32_t* bits = nullptr;
+    TBitmapHandle dib = NewDibSection(width, height, bits);
     if (!dib) throw runtime::EOutOfMemory("Out of system resources");
     for (int y = 0; y < height; ++y)
-        std::memcpy(static_cast<uint32_t*>(bits) + static_cast<size_t>(y) * width,
-                    pixels + static_cast<size_t>(y) * stride, width * sizeof(uint32_t));
+        std::memcpy(bits + static_cast<size_t>(y) * width, pixels + static_cast<size_t>(y) * stride,
+                    width * sizeof(uint32_t));
     return dib;
 }
 

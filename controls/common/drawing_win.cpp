@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "controls/common/drawing.h"
+#include "gui/dibsection.h"
 #include "gui/handles.h"
 
 namespace controls::common {
@@ -128,26 +129,16 @@ void AlphaTint(gui::TCanvas& canvas, const gui::TRect& r, gui::TColor colour, in
     const int w = r.Width(), h = r.Height();
     if (w <= 0 || h <= 0) return;
     HDC dc = canvas.Handle();
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    gui::TBitmapHandle work(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    gui::TDibSection work(w, h);
     if (!work) return;
-    gui::TDCHandle memory(CreateCompatibleDC(dc));
-    gui::TSelectObject select(memory.Get(), work.Get());
-    BitBlt(memory.Get(), 0, 0, w, h, dc, r.Left, r.Top, SRCCOPY);
+    BitBlt(work.DC(), 0, 0, w, h, dc, r.Left, r.Top, SRCCOPY);
     GdiFlush();
     const TRgb c = ColorToRgb(colour);
     const uint32_t a = static_cast<uint32_t>(alpha & 0xFF);
     // DIB pixels are 0x00RRGGBB.
     const uint32_t cr = static_cast<uint32_t>(RedOf(c)), cg = static_cast<uint32_t>(GreenOf(c)),
                    cb = static_cast<uint32_t>(BlueOf(c));
-    auto* p = static_cast<uint32_t*>(bits);
+    uint32_t* p = work.Pixels();
     for (int i = 0; i < w * h; ++i) {
         const uint32_t v = p[i];
         const uint32_t red = (((v >> 16) & 0xFF) * (256 - a) + cr * a) >> 8;
@@ -155,7 +146,7 @@ void AlphaTint(gui::TCanvas& canvas, const gui::TRect& r, gui::TColor colour, in
         const uint32_t blue = ((v & 0xFF) * (256 - a) + cb * a) >> 8;
         p[i] = red << 16 | green << 8 | blue;
     }
-    BitBlt(dc, r.Left, r.Top, w, h, memory.Get(), 0, 0, SRCCOPY);
+    BitBlt(dc, r.Left, r.Top, w, h, work.DC(), 0, 0, SRCCOPY);
 }
 
 }  // namespace controls::common
