@@ -59,6 +59,9 @@ std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
+// Wide upper-casing is the Unicode simple mapping, one unit to one unit
+// (the sharp s stays), from one generated table on every platform: every
+// library upper-cases through these.
 std::u16string WideUpperCase(std::u16string_view s);
 std::u16string WideLowerCase(std::u16string_view s);
 char16_t WideUpChar(char16_t c);

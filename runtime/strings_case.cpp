@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "runtime/strings.h"
 #include "runtime/strings_platform.h"
+#include "runtime/unicode_upper_table.h"
 
 namespace runtime {
 
@@ -64,6 +66,20 @@ std::string mapAnsi(std::string_view s, const ByteTable& byteTable, const char16
 }
 
 }  // namespace
+
+// One upper-case table for every library and both platforms: the Unicode
+// simple mapping, generated (unicode_upper_table.cpp), so that the tree's
+// sorting and search, the Unicode controls and the class library upper-case
+// alike on Windows and natively.
+const char16_t* detail::WideUpperTable() {
+    static const std::unique_ptr<std::array<char16_t, 65536>> table = [] {
+        auto t = std::make_unique<std::array<char16_t, 65536>>();
+        for (size_t i = 0; i < t->size(); ++i) (*t)[i] = static_cast<char16_t>(i);
+        for (int i = 0; i < kUpperPairCount; ++i) (*t)[kUpperPairs[i].code] = kUpperPairs[i].upper;
+        return t;
+    }();
+    return table->data();
+}
 
 bool SystemCodePageIsSingleByte() {
     return detail::SystemCodePageIsSingleByte();

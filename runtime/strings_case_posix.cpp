@@ -1,9 +1,10 @@
 // Native case mapping and locale order.
 //
-// Case mapping is the Unicode simple mapping for Latin-1, Latin Extended-A,
-// the regular parts of Latin Extended-B and Latin Extended Additional,
-// Greek, Cyrillic, Armenian, Glagolitic, Roman numerals, circled and
-// full-width letters; every other code unit maps to itself.
+// Upper-casing takes the one generated table (strings_case.cpp). Lower-casing
+// natively is the Unicode simple mapping for Latin-1, Latin Extended-A, the
+// regular parts of Latin Extended-B and Latin Extended Additional, Greek,
+// Cyrillic, Armenian, Glagolitic, Roman numerals, circled and full-width
+// letters; every other code unit maps to itself.
 //
 // Locale order natively (Windows asks CompareString instead) is a fixed
 // three-level order, the same whatever the environment:
@@ -118,26 +119,20 @@ struct OneWay {
     char16_t from;
     char16_t to;
 };
-constexpr OneWay kExtraUpper[] = {{0x0131, u'I'}, {0x017F, u'S'}, {0x03C2, 0x03A3}};
 constexpr OneWay kExtraLower[] = {{0x0130, u'i'}};
 
 struct CaseTables {
-    std::array<char16_t, 65536> upper;
+    const char16_t* upper;
     std::array<char16_t, 65536> lower;
 };
 
 std::unique_ptr<CaseTables> buildCaseTables() {
     auto t = std::make_unique<CaseTables>();
-    for (uint32_t c = 0; c < 65536; ++c) t->upper[c] = t->lower[c] = static_cast<char16_t>(c);
-    for (const CasePairs& p : kPairs) {
-        for (uint32_t i = 0; i < p.count; ++i) {
-            const auto u = static_cast<char16_t>(p.upper + i * p.step);
-            const auto l = static_cast<char16_t>(p.lower + i * p.step);
-            t->upper[l] = u;
-            t->lower[u] = l;
-        }
-    }
-    for (const OneWay& m : kExtraUpper) t->upper[m.from] = m.to;
+    t->upper = detail::WideUpperTable();
+    for (uint32_t c = 0; c < 65536; ++c) t->lower[c] = static_cast<char16_t>(c);
+    for (const CasePairs& p : kPairs)
+        for (uint32_t i = 0; i < p.count; ++i)
+            t->lower[p.upper + i * p.step] = static_cast<char16_t>(p.lower + i * p.step);
     for (const OneWay& m : kExtraLower) t->lower[m.from] = m.to;
     return t;
 }
@@ -244,10 +239,6 @@ int collateWide(std::u16string_view a, std::u16string_view b, bool caseSensitive
 }
 
 }  // namespace
-
-const char16_t* detail::WideUpperTable() {
-    return caseTables().upper.data();
-}
 
 const char16_t* detail::WideLowerTable() {
     return caseTables().lower.data();

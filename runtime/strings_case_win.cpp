@@ -1,4 +1,4 @@
-// Windows case mapping and locale order: the platform's own tables and
+// Windows lower-case mapping and locale order: the platform's own table and
 // CompareString in the user's default locale.
 
 #include <windows.h>
@@ -15,28 +15,17 @@ namespace runtime {
 
 namespace {
 
-struct CaseTables {
-    std::array<char16_t, 65536> upper;
-    std::array<char16_t, 65536> lower;
-};
-
-// One call per direction over every code unit gives the whole mapping, so
-// later look-ups cost no system call.
-std::unique_ptr<CaseTables> buildCaseTables() {
-    auto t = std::make_unique<CaseTables>();
-    for (uint32_t c = 0; c < 65536; ++c) t->upper[c] = t->lower[c] = static_cast<char16_t>(c);
-    CharUpperBuffW(reinterpret_cast<wchar_t*>(t->upper.data()), 65536);
-    CharLowerBuffW(reinterpret_cast<wchar_t*>(t->lower.data()), 65536);
+// The platform's lower-case mapping: one call over every code unit gives
+// the whole of it, so later look-ups cost no system call. (Upper-casing
+// takes the one generated table of strings_case.cpp.)
+std::unique_ptr<std::array<char16_t, 65536>> buildLowerTable() {
+    auto t = std::make_unique<std::array<char16_t, 65536>>();
+    for (uint32_t c = 0; c < 65536; ++c) (*t)[c] = static_cast<char16_t>(c);
+    CharLowerBuffW(reinterpret_cast<wchar_t*>(t->data()), 65536);
     // A surrogate changed as part of a pair it only forms in this sweep
     // would be meaningless alone.
-    for (uint32_t c = 0xD800; c <= 0xDFFF; ++c)
-        t->upper[c] = t->lower[c] = static_cast<char16_t>(c);
+    for (uint32_t c = 0xD800; c <= 0xDFFF; ++c) (*t)[c] = static_cast<char16_t>(c);
     return t;
-}
-
-const CaseTables& caseTables() {
-    static const std::unique_ptr<CaseTables> tables = buildCaseTables();
-    return *tables;
 }
 
 int clampLength(size_t size) {
@@ -58,12 +47,9 @@ int compareW(std::u16string_view a, std::u16string_view b, DWORD flags) {
 
 }  // namespace
 
-const char16_t* detail::WideUpperTable() {
-    return caseTables().upper.data();
-}
-
 const char16_t* detail::WideLowerTable() {
-    return caseTables().lower.data();
+    static const std::unique_ptr<std::array<char16_t, 65536>> table = buildLowerTable();
+    return table->data();
 }
 
 int AnsiCompareStr(std::string_view a, std::string_view b) {

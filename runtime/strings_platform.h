@@ -9,7 +9,9 @@
 namespace runtime::detail {
 
 // Simple case mapping of every UTF-16 code unit: 65536 entries each, built
-// once on first use and never freed.
+// once on first use and never freed. The upper-case table is the generated
+// one on both platforms (strings_case.cpp); the lower-case one is each
+// platform's.
 const char16_t* WideUpperTable();
 const char16_t* WideLowerTable();
 

@@ -1,31 +1,14 @@
 #include "controls/tree/widestr.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
-#include <memory>
 
-#include "controls/tree/unicode_upper_table.h"
 #include "runtime/strings.h"
 
 namespace controls::tree {
 
 namespace {
-
-using UpperTable = std::array<char16_t, 65536>;
-
-const UpperTable& upperTable() {
-    // Built once; a function-local static is initialised thread-safely.
-    static const std::unique_ptr<UpperTable> table = [] {
-        auto t = std::make_unique<UpperTable>();
-        for (size_t i = 0; i < t->size(); ++i) (*t)[i] = static_cast<char16_t>(i);
-        for (int i = 0; i < detail::kUpperPairCount; ++i)
-            (*t)[detail::kUpperPairs[i].code] = detail::kUpperPairs[i].upper;
-        return t;
-    }();
-    return *table;
-}
 
 constexpr int64_t kCurrencyScale = 10000;
 
@@ -88,7 +71,7 @@ int64_t ParseCurrencyText(std::string_view text, const runtime::TFormatSettings&
 }
 
 char16_t UpperCaseWideChar(char16_t c) {
-    return upperTable()[c];
+    return runtime::WideUpChar(c);
 }
 
 std::u16string UpperCaseWide(std::u16string_view s) {
@@ -102,15 +85,13 @@ void UpperCaseWideInPlace(std::u16string& s) {
 }
 
 void UpperCaseWideInPlace(char16_t* text, size_t length) {
-    const UpperTable& table = upperTable();
-    for (size_t i = 0; i < length; ++i) text[i] = table[text[i]];
+    for (size_t i = 0; i < length; ++i) text[i] = runtime::WideUpChar(text[i]);
 }
 
 bool SameTextWide(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
-    const UpperTable& table = upperTable();
     for (size_t i = 0; i < a.size(); ++i)
-        if (table[a[i]] != table[b[i]]) return false;
+        if (runtime::WideUpChar(a[i]) != runtime::WideUpChar(b[i])) return false;
     return true;
 }
 

@@ -27,7 +27,8 @@ int64_t ParseCurrencyText(std::string_view text);
 int64_t ParseCurrencyText(std::string_view text, const runtime::TFormatSettings& settings);
 
 // Each code unit replaced by its Unicode simple uppercase mapping (one unit
-// to one unit; full mappings such as the sharp s are not applied).
+// to one unit; full mappings such as the sharp s are not applied): the
+// runtime's WideUpperCase, the one table every library shares.
 std::u16string UpperCaseWide(std::u16string_view s);
 // UpperCaseWide in place.
 void UpperCaseWideInPlace(std::u16string& s);

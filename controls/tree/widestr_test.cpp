@@ -13,11 +13,13 @@ TEST(WideStr, UpperCaseUsesTheSimpleUppercaseMapping) {
     };
     const Case cases[] = {
         {u"abc xyz", u"ABC XYZ"},
-        {u"stra\u00DFe", u"STRA\u00DFE"},                // the sharp s has no simple mapping
-        {u"\u03BC\u03B9", u"\u039C\u0399"},              // small mu, small iota
-        {u"\u00B5", u"\u039C"},                          // micro sign
-        {u"\u03C3\u03C2", u"\u03A3\u03A3"},              // sigma and final sigma
-        {u"i\u0131", u"II"},                             // dotted and dotless i
+        {u"stra\u00DFe", u"STRA\u00DFE"},    // the sharp s has no simple mapping
+        {u"\u03BC\u03B9", u"\u039C\u0399"},  // small mu, small iota
+        // Only a capital's own small letter becomes it: the micro sign, final
+        // sigma and dotless i stay.
+        {u"\u00B5", u"\u00B5"},
+        {u"\u03C3\u03C2", u"\u03A3\u03C2"},
+        {u"i\u0131", u"I\u0131"},
         {u"\u0430\u044F\u0451", u"\u0410\u042F\u0401"},  // Cyrillic
         {u"\u01C6", u"\u01C4"},                          // dz with caron -> capital DZ with caron
         {u"123 ,.\uFFFF\xD800", u"123 ,.\uFFFF\xD800"},

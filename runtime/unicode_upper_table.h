@@ -3,7 +3,7 @@
 // The simple uppercase mapping of the Basic Multilingual Plane, generated
 // from the Unicode data by tools/gen-unicode-upper.py (ascending code order).
 
-namespace controls::tree::detail {
+namespace runtime::detail {
 
 struct UpperPair {
     char16_t code;
@@ -13,4 +13,4 @@ struct UpperPair {
 extern const UpperPair kUpperPairs[];
 extern const int kUpperPairCount;
 
-}  // namespace controls::tree::detail
+}  // namespace runtime::detail
