@@ -1,58 +1,34 @@
 #include "controls/html/dib.h"
 
-#include "controls/html/limits.h"
+#include "controls/common/dib.h"
 
 namespace html {
 
 int BitsOf(TPixelFormat format) {
-    switch (format) {
-        case pf1bit:
-            return 1;
-        case pf4bit:
-            return 4;
-        case pf8bit:
-            return 8;
-        case pf24bit:
-            return 24;
-        case pf32bit:
-            return 32;
-        default:
-            return 0;
-    }
+    return controls::common::BitCountOf(format);
 }
 
 TPixelBitmap::TPixelBitmap(int32_t width, int32_t height, TPixelFormat format)
     : width_(width), height_(height), format_(format) {
     const int bits = BitsOf(format);
     if (bits == 0) throw GIFException(SInvalidPixelFormat);
-    if (width < 0 || height < 0 || uint64_t(width) * uint64_t(height) > kMaxBitmapPixels)
-        throw GIFException(SBitmapNotValid);
-    rowSize_ = ((size_t(width) * size_t(bits) + 31) / 32) * 4;
+    if (!controls::common::DibSizeAllowed(width, height, bits)) throw GIFException(SBitmapNotValid);
+    rowSize_ = controls::common::DibRowSize(width, bits);
     bits_.assign(rowSize_ * size_t(height), 0);
 }
 
 void TPixelBitmap::ColorAt(int32_t x, int32_t y, uint8_t& red, uint8_t& green,
                            uint8_t& blue) const {
     const uint8_t* row = Row(y);
-    size_t index;
-    switch (format_) {
-        case pf1bit:
-            index = (row[x / 8] >> (7 - x % 8)) & 1;
-            break;
-        case pf4bit:
-            index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
-            break;
-        case pf8bit:
-            index = row[x];
-            break;
-        default: {
-            const uint8_t* p = row + size_t(x) * size_t(BitsOf(format_) / 8);
-            blue = p[0];
-            green = p[1];
-            red = p[2];
-            return;
-        }
+    const int bits = BitsOf(format_);
+    if (bits > 8) {
+        const uint8_t* p = row + size_t(x) * size_t(bits / 8);
+        blue = p[0];
+        green = p[1];
+        red = p[2];
+        return;
     }
+    const size_t index = controls::common::DibPixelIndex(row, x, bits);
     TPaletteEntry e = index < Palette.size() ? Palette[index] : TPaletteEntry{};
     red = e.Red;
     green = e.Green;

@@ -20,7 +20,4 @@ inline constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 24;
 // (TGif::BuildFrames); an animation shown frame by frame needs no such cap.
 inline constexpr uint64_t kMaxGifFramePixels = uint64_t{1} << 25;
 
-// Pixels of one bitmap handled by the palette and dithering code.
-inline constexpr uint64_t kMaxBitmapPixels = uint64_t{1} << 26;
-
 }  // namespace html

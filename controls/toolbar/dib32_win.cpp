@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/common/colormath.h"
 #include "controls/toolbar/color_effects.h"
 #include "controls/toolbar/dib32.h"
 #include "gui/graphic.h"
@@ -42,10 +43,9 @@ TRect ClipBox(HDC dc) {
     return {clip.left, clip.top, clip.right, clip.bottom};
 }
 
-// 0x00BBGGRR as the images hold colours, 0x00RRGGBB.
+// A system colour as the images hold colours, 0x00RRGGBB.
 uint32_t SysColorPixel(int index) {
-    const COLORREF c = GetSysColor(index);
-    return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return controls::common::DibPixelOf(GetSysColor(index));
 }
 
 // Reads the device's pixels under the part of `sourceRect` that lands at

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "controls/xc/limits.h"
+#include "controls/common/dib.h"
 #include "runtime/exceptions.h"
 
 namespace xc {
@@ -11,10 +11,6 @@ namespace {
 
 [[noreturn]] void Invalid() {
     throw runtime::EInvalidGraphic(SInvalidBitmap);
-}
-
-bool SupportedBitCount(uint32_t bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
 }
 
 void Put16(uint8_t* p, uint32_t v) {
@@ -38,55 +34,29 @@ uint32_t Get32(const uint8_t* p) {
 
 TDibBitmap::TDibBitmap(int32_t width, int32_t height, uint16_t bitCount)
     : Width(width), Height(height), BitCount(bitCount) {
-    if (width <= 0 || height <= 0 || !SupportedBitCount(bitCount) ||
-        uint64_t(width) * uint64_t(height) > kMaxBitmapPixels)
+    if (width <= 0 || height <= 0 || !controls::common::DibSizeAllowed(width, height, bitCount))
         Invalid();
     Bits.assign(RowSize() * size_t(height), 0);
     if (bitCount <= 8) Colors.resize(size_t(1) << bitCount);
 }
 
 TPixelFormat TDibBitmap::PixelFormat() const {
-    switch (BitCount) {
-        case 1:
-            return pf1bit;
-        case 4:
-            return pf4bit;
-        case 8:
-            return pf8bit;
-        case 24:
-            return pf24bit;
-        case 32:
-            return pf32bit;
-        default:
-            return pfCustom;
-    }
+    return controls::common::PixelFormatOfBits(BitCount);
 }
 
 void TDibBitmap::Validate() const {
-    if (Width <= 0 || Height <= 0 || !SupportedBitCount(BitCount) ||
-        uint64_t(Width) * uint64_t(Height) > kMaxBitmapPixels ||
+    if (Width <= 0 || Height <= 0 || !controls::common::DibSizeAllowed(Width, Height, BitCount) ||
         Bits.size() != RowSize() * size_t(Height))
         Invalid();
 }
 
 TRGBQuad TDibBitmap::PixelColor(int32_t x, int32_t y) const {
     const uint8_t* row = Row(y);
-    size_t index;
-    switch (BitCount) {
-        case 1:
-            index = (row[x / 8] >> (7 - x % 8)) & 1;
-            break;
-        case 4:
-            index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
-            break;
-        case 8:
-            index = row[x];
-            break;
-        default: {
-            const uint8_t* p = row + size_t(x) * (BitCount / 8);
-            return {p[0], p[1], p[2], 0};
-        }
+    if (BitCount > 8) {
+        const uint8_t* p = row + size_t(x) * (BitCount / 8);
+        return {p[0], p[1], p[2], 0};
     }
+    const size_t index = controls::common::DibPixelIndex(row, x, BitCount);
     return index < Colors.size() ? Colors[index] : TRGBQuad{};
 }
 
