@@ -216,6 +216,14 @@ void TGif::ParseImage() {
     images_.push_back(std::move(image));
 }
 
+// The XC GIF image has an LZW decoder of its own (controls/xc/gif_lzw.cpp)
+// and the two stay apart on purpose: this one refuses data that does not
+// start with a clear code and any code beyond the next free one ("Invalid
+// LZW Data Format"), stops when the gathered data run out and wraps its
+// interlace passes; that one takes a code beyond the next free one as the
+// string being defined, tolerates and flags damage, masks pixels to the
+// frame's colour bits and packs them into 1-, 4- or 8-bit bottom-up rows.
+// Each viewer's pictures and error texts follow from its own.
 void TGif::DecodePixels(TGifImage& image, const std::vector<uint8_t>& data) {
     if (image.Pixels.empty()) return;
     const int minimum = image.CodeSize;

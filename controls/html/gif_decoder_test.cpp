@@ -4,9 +4,9 @@
 
 #include <new>
 
+#include "controls/common/allocation_cap_test_support.h"
 #include "controls/html/gif_frames.h"
 #include "controls/html/gif_test_support.h"
-#include "controls/toolbar/allocation_cap_test_support.h"
 #include "runtime/exceptions.h"
 
 namespace html {

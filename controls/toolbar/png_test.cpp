@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/allocation_cap_test_support.h"
+#include "controls/common/allocation_cap_test_support.h"
 #include "controls/toolbar/crc32.h"
 #include "controls/toolbar/png_reader.h"
 #include "controls/toolbar/png_test_support.h"

@@ -4,6 +4,14 @@
 // minimum code size, then data sub-blocks, then a 0 byte; codes packed
 // least significant bit first) and a bottom-up DIB pixel buffer of 1, 4 or
 // 8 bits per pixel, with GIF interlacing.
+//
+// The HTML viewer decodes GIF data with its own decoder (TGif::DecodePixels
+// of controls/html/gif_decoder.cpp); they differ where callers see it: this
+// one takes a code beyond the next free one as the string being defined,
+// tolerates and flags damage (with its own error texts), masks pixels to the
+// colour bits and packs them into DIB rows, while the viewer's refuses such
+// codes and data without a leading clear code, and cycles its interlace
+// passes. So the two stay apart.
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "controls/toolbar/allocation_cap_test_support.h"
+#include "controls/common/allocation_cap_test_support.h"
 
 #include <atomic>
 #include <cstdint>
