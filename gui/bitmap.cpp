@@ -12,17 +12,6 @@ namespace gui {
 
 namespace {
 
-BITMAPINFO Info32(int width, int height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    return bi;
-}
-
 // The largest bitmap the class library makes (a guard against sizes read
 // from damaged files).
 constexpr int kMaxSide = 32768;
@@ -130,7 +119,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
     BITMAP info{};
     if (GetObjectW(bitmap, sizeof info, &info) == 0) throw EInvalidGraphic("Invalid bitmap handle");
     Allocate(info.bmWidth, std::abs(info.bmHeight));
-    BITMAPINFO bi = Info32(width_, height_);
+    BITMAPINFO bi = Dib32Info(width_, height_);
     TWindowDC screen(nullptr);
     GetDIBits(screen.Get(), bitmap, 0, height_, surface_.Pixels(), &bi, DIB_RGB_COLORS);
     alphaChannel_ = false;
@@ -247,7 +236,7 @@ void TBitmap::LoadFromStream(runtime::TStream& stream) {
 
 void TBitmap::SaveToStream(runtime::TStream& stream) {
     GdiFlush();
-    BITMAPINFOHEADER h = Info32(width_, height_).bmiHeader;
+    BITMAPINFOHEADER h = Dib32Info(width_, height_).bmiHeader;
     const uint32_t pixelBytes = static_cast<uint32_t>(width_) * height_ * 4;
     h.biSizeImage = pixelBytes;
     BITMAPFILEHEADER file{};

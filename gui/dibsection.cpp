@@ -4,9 +4,7 @@
 
 namespace gui {
 
-TBitmapHandle NewDibSection(int width, int height, uint32_t*& bits) {
-    bits = nullptr;
-    if (width <= 0 || height <= 0) return {};
+BITMAPINFO Dib32Info(int width, int height) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = width;
@@ -14,6 +12,13 @@ TBitmapHandle NewDibSection(int width, int height, uint32_t*& bits) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
+TBitmapHandle NewDibSection(int width, int height, uint32_t*& bits) {
+    bits = nullptr;
+    if (width <= 0 || height <= 0) return {};
+    const BITMAPINFO bi = Dib32Info(width, height);
     TWindowDC screen(nullptr);
     void* pixels = nullptr;
     TBitmapHandle bitmap(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &pixels, nullptr, 0));

@@ -39,6 +39,10 @@ class TDibSection {
     uint32_t* bits_ = nullptr;
 };
 
+// The header of that form (a top-down 32-bit DIB), for GetDIBits and BMP
+// files too.
+BITMAPINFO Dib32Info(int width, int height);
+
 // A DIB section of the same form selected into no device context (image
 // lists copy their images from such bitmaps); null when there is no room.
 TBitmapHandle NewDibSection(int width, int height, uint32_t*& bits);

@@ -68,32 +68,17 @@ using TCursorHandle = TUniqueHandle<detail::CursorTraits>;
 using THookHandle = TUniqueHandle<detail::HookTraits>;
 using TKernelHandle = TUniqueHandle<detail::KernelTraits>;
 
-// A window's device context from GetDC, released with ReleaseDC.
+// A window's device context from GetDC (its client area), or with
+// wholeWindow from GetWindowDC (frame included), released with ReleaseDC.
 class TWindowDC {
   public:
-    explicit TWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    explicit TWindowDC(HWND window, bool wholeWindow = false)
+        : window_(window), dc_(wholeWindow ? GetWindowDC(window) : GetDC(window)) {}
     ~TWindowDC() {
         if (dc_ != nullptr) ReleaseDC(window_, dc_);
     }
     TWindowDC(const TWindowDC&) = delete;
     TWindowDC& operator=(const TWindowDC&) = delete;
-    HDC Get() const { return dc_; }
-
-  private:
-    HWND window_;
-    HDC dc_;
-};
-
-// The device context of a window's whole area, frame included, from
-// GetWindowDC, released with ReleaseDC.
-class TWholeWindowDC {
-  public:
-    explicit TWholeWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-    ~TWholeWindowDC() {
-        if (dc_ != nullptr) ReleaseDC(window_, dc_);
-    }
-    TWholeWindowDC(const TWholeWindowDC&) = delete;
-    TWholeWindowDC& operator=(const TWholeWindowDC&) = delete;
     HDC Get() const { return dc_; }
 
   private:

@@ -79,7 +79,7 @@ void TCustomGtTree::WMNCPaint(gui::TMessage& msg) {
         GUI_INHERITED(msg);
         return;
     }
-    gui::TWholeWindowDC dc(WindowHandle());
+    gui::TWindowDC dc(WindowHandle(), true);
     DrawFrame(dc.Get());
     msg.Result = 0;
 }
