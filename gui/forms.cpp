@@ -519,9 +519,17 @@ void TCustomForm::WMClose(TMessage&) {
 void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control != nullptr && !ContainsControl(control))
         throw runtime::EInvalidOperation("Invalid control for the form's focus");
+    const bool changed = activeControl_ != control;
     if (activeControl_ != nullptr) activeControl_->RemoveFreeNotification(this);
     activeControl_ = control;
     if (control != nullptr) control->FreeNotification(this);
+    if (changed) {
+        // The focus arriving later finds the control active already and
+        // says nothing: the buttons learn now which of them takes Enter (a
+        // dialog shown again must not keep the button that closed it).
+        TMessage msg{CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control), 0};
+        Broadcast(msg);
+    }
     if (control != nullptr && Showing() && control->CanFocus()) ::SetFocus(control->Handle());
 }
 

@@ -311,6 +311,8 @@ bool TForm1::EditProjectProperties() {
     FillDialogKeywordNames(*Form2, site.Keywords);
     Form2->Memo1->SetTextW(site.Notes);
     if (Form2->ShowModal() != gui::mrOk) return false;
+    // A keyword typed and not added yet is meant all the same.
+    (void)Form2->AddTypedKeyword();
     // The rows point into the keywords that may go.
     core::Options->TreeEventsEnabled = false;
     GtTree2->Items().Clear();

@@ -696,6 +696,58 @@ TEST_F(UiCommands, KeywordsAndNotesGoThroughTheProjectDialog) {
     EXPECT_TRUE(addFirst.Done());
 }
 
+// The keyword box as the user works it: Enter adds what was typed at every
+// opening of the dialog (after an Ok too), each opening starts with an
+// empty box, and a keyword typed and never added is added by Ok.
+TEST_F(UiCommands, EveryOpeningOfTheKeywordsTakesTheTypedKeyword) {
+    SaveSite("www.kw.example", {u"seo"});
+    TForm1& main = Start();
+    struct Opening {
+        const char16_t* typed;
+        bool enter;  // else the keyword is typed and Ok clicked at once
+    };
+    // "SEO" is there already as "seo": it stays typed in the box at Ok.
+    for (const Opening opening :
+         {Opening{u"first", true}, Opening{u"second", true}, Opening{u"third", false},
+          Opening{u"SEO", false}, Opening{u"fourth", true}}) {
+        const std::string what = runtime::WideToUtf8(opening.typed);
+        std::u16string boxAtOpening = u"<not shown>";
+        bool shownAfterEnter = false;
+        std::vector<std::u16string> rowsAfterEnter;
+        TDialogScript script;
+        script.Then<TForm2>([&](TForm2& dialog) {
+            boxAtOpening = dialog.Edit1->TextW();
+            gt::TypeText(opening.typed, dialog.Edit1);
+            if (opening.enter) {
+                gt::PressKey(VK_RETURN, {}, dialog.Edit1);
+                shownAfterEnter = dialog.Showing();
+                rowsAfterEnter = dialog.Keywords();
+            }
+            if (dialog.Showing()) {
+                auto* ok = dynamic_cast<gui::TButton*>(dialog.FindComponent("Button1"));
+                ASSERT_NE(ok, nullptr);
+                gt::Click(*ok);
+            }
+        });
+        main.ActionKeywords->Execute();
+        ASSERT_TRUE(script.Done()) << what;
+        EXPECT_EQ(boxAtOpening, u"") << what;
+        if (opening.enter) {
+            EXPECT_TRUE(shownAfterEnter) << what << ": Enter added, it did not close";
+            EXPECT_NE(std::find(rowsAfterEnter.begin(), rowsAfterEnter.end(),
+                                std::u16string(opening.typed)),
+                      rowsAfterEnter.end())
+                << what;
+        }
+        const std::vector<std::u16string> names = KeywordNames();
+        EXPECT_TRUE(std::any_of(
+            names.begin(), names.end(),
+            [&](const std::u16string& name) { return runtime::WideSameText(name, opening.typed); }))
+            << what << " was lost";
+    }
+    EXPECT_EQ(KeywordNames().size(), 5u);
+}
+
 TEST_F(UiCommands, CopyAndDeleteActOnEverySelectedKeyword) {
     SaveSite("www.kw.example", {u"first", u"второй", u"third", u"third"});
     TForm1& main = Start();

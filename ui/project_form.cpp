@@ -64,6 +64,8 @@ void TForm2::Loaded() {
 }
 
 void TForm2::FormShow(runtime::TObject*) {
+    // Every opening starts afresh: nothing typed, Add taking Enter.
+    Edit1->Clear();
     const gui::TTabSheet* page = PageControl1->ActivePage();
     if (page != nullptr && page->Text() == "Keywords")
         FocusControl(Edit1);
@@ -123,15 +125,20 @@ std::vector<TGtTreeItem*> TForm2::SelectedRows() const {
 // ---- buttons -------------------------------------------------------------------------------
 
 void TForm2::Button3Click(runtime::TObject*) {
+    if (!AddTypedKeyword()) return;
+    FocusControl(Edit1);
+}
+
+bool TForm2::AddTypedKeyword() {
     // Blanks around a typed keyword are no part of it; blanks alone are none.
     std::u16string text = Edit1->TextW();
     const size_t first = text.find_first_not_of(u" \t");
     text = first == std::u16string::npos
                ? std::u16string()
                : text.substr(first, text.find_last_not_of(u" \t") - first + 1);
-    if (!AddKeyword(text)) return;
+    if (!AddKeyword(text)) return false;
     Edit1->Clear();
-    FocusControl(Edit1);
+    return true;
 }
 
 void TForm2::Button5Click(runtime::TObject*) {

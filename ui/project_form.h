@@ -32,7 +32,8 @@ class TForm2 : public gui::TForm {
   public:
     explicit TForm2(runtime::TComponent* owner);
 
-    // Focuses the keyword edit on the "Keywords" page, else the notes.
+    // Empties the keyword edit and focuses it on the "Keywords" page, else
+    // the notes.
     void FormShow(runtime::TObject* sender);
     // Add: the edit's keyword joins the list unless a row has it already.
     void Button3Click(runtime::TObject* sender);
@@ -59,6 +60,9 @@ class TForm2 : public gui::TForm {
     // Adds a row unless the keyword is empty or a row has it; true when
     // added.
     bool AddKeyword(std::u16string_view keyword);
+    // Adds the keyword typed in the edit (Add, and Ok for a keyword typed
+    // and never added), which then empties; true when added.
+    bool AddTypedKeyword();
 
     gui::TPageControl* PageControl1 = nullptr;
     gui::TTabSheet* TabSheet1 = nullptr;
