@@ -44,22 +44,51 @@ inline constexpr const char* SProjectWrongFormat =
 void SaveProject(const std::u16string& path);
 
 enum class ProjectBackup {
-    // A file that loads cleanly is copied to the data folder's
-    // "project.spj.backup".
+    // The data folder's own project. A file that loads cleanly is copied to
+    // the data folder's "project.spj.backup". A damaged one (of no known
+    // format, malformed, holding no list of sites, or cut short) leaves the
+    // backup alone and is kept aside as the file's name + ".damaged" (see
+    // TProjectLoadReport), so that saving the project later loses nothing.
     Make,
     None,
 };
 
+// What a load found beyond the sites it read.
+struct TProjectLoadReport {
+    // The file was cut short after complete sites: those were loaded, and
+    // what followed them in the file is lost from it.
+    bool Incomplete = false;
+    int CompleteSites = 0;
+    // Where an incomplete file's text ends, in the reader's words.
+    std::string Problem;
+    // Where the damaged file was kept aside (its name + ".damaged", or
+    // ".damaged.2", ... when an earlier, different copy has that name;
+    // the earlier copy of the same bytes when there is one); empty when the
+    // file was not kept aside (a clean load, ProjectBackup::None, or no copy
+    // could be made).
+    std::u16string DamagedCopy;
+};
+
 // Reads a project in any of the three formats into new objects and, when
 // the file holds sites, replaces Sites with them (CurrentSite becomes the
-// first site, CurrentKeyword none). Answers false, after the wrong-format
-// message, for a file that is none of the three formats. A malformed file
-// raises runtime::Exception (for the tagged text with "debug.xml" left in
-// the data folder). After either failure Sites and the backup are as
-// before, the selection is none and ProjectMaySave is false; a load that
-// succeeds sets it. Not while a check runs (the workers hold keywords):
+// first site, CurrentKeyword none). Only a whole document whose root holds
+// a list of sites is a project: one with an empty list (as an empty
+// project is written) loads and leaves Sites as they are.
+//
+// Answers false, after the wrong-format message, for a file that is none
+// of the three formats. A malformed file, one without a list of sites
+// (empty, or cut to its header), and one cut short before its first
+// complete site raise runtime::Exception (for the tagged text with
+// "debug.xml" left in the data folder). After either failure Sites and the
+// backup are as before, the selection is none and ProjectMaySave is false.
+//
+// A file of the tagged text cut short after complete sites (also a 2007
+// file whose compressed data breaks off) loads those sites: the load
+// succeeds, marked Incomplete in `report`. A load that succeeds sets
+// ProjectMaySave. Not while a check runs (the workers hold keywords):
 // raises then, changing nothing.
-bool LoadProject(const std::u16string& path, ProjectBackup backup = ProjectBackup::Make);
+bool LoadProject(const std::u16string& path, ProjectBackup backup = ProjectBackup::Make,
+                 TProjectLoadReport* report = nullptr);
 
 // Lets the program's sites go (Sites becomes empty, the selection none);
 // they are freed on a thread of its own, as the sites a load replaces are.

@@ -458,13 +458,17 @@ TEST_F(ProjectFileTest, AFailedLoadKeepsSitesAndBackupAndDropsTheSelection) {
     EXPECT_TRUE(ProjectMaySave);
 }
 
-TEST_F(ProjectFileTest, NoFailedLoadTouchesTheBackup) {
+// A damaged file never loads as an empty project (which the window would
+// save over the file and, at the next start, over the backup): the load
+// fails, and the file and the backup stay byte for byte as they were.
+TEST_F(ProjectFileTest, NoFailedLoadTouchesTheFileOrTheBackup) {
     SaveSample();
     const std::string good = ReadBytes(ProjectFile());
     const std::string text = good.substr(29);
     std::string truncated = Deflate(text);
     truncated.resize(truncated.size() / 2);
     const std::u16string badXml = u"<Project><Sites><Site0 URL=\"a\"></Sites></Project>";
+    const std::u16string noSitesXml = u"<Project><Other/></Project>";
     struct Row {
         const char* what;
         std::string file;
@@ -480,6 +484,26 @@ TEST_F(ProjectFileTest, NoFailedLoadTouchesTheBackup) {
         {"2004, a length beyond what the data can hold",
          std::string(ProjectMagic2004) + LengthField(100u << 20) + Deflate(Bytes(badXml))},
         {"header cut short", std::string(ProjectMagic2007) + "\x01"},
+        // Files that hold no project: none of them may pass for an empty one.
+        {"2008, cut to its header", std::string(ProjectMagic2008) + LengthField(0)},
+        {"2008, no list of sites",
+         std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<DocumentRoot></DocumentRoot>")},
+        {"2008, another element instead of the list",
+         std::string(ProjectMagic2008) + LengthField(0) +
+             Bytes(u"<DocumentRoot><Site0></Site0></DocumentRoot>")},
+        {"2008, cut inside its first site",
+         std::string(ProjectMagic2008) + LengthField(0) +
+             Bytes(u"<DocumentRoot><Sites><Site0><URL>\0a.com</URL>"s)},
+        {"2008, an empty list cut short",
+         std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<DocumentRoot><Sites></Sites>")},
+        {"2007, length 0", std::string(ProjectMagic2007) + LengthField(0) + Deflate(text)},
+        {"2007, length 1", std::string(ProjectMagic2007) + LengthField(1) + Deflate(text)},
+        {"2004, length 0", std::string(ProjectMagic2004) + LengthField(0) + Deflate(Bytes(badXml))},
+        {"2004, length 1", std::string(ProjectMagic2004) + LengthField(1) + Deflate(Bytes(badXml))},
+        {"2004, length 2", std::string(ProjectMagic2004) + LengthField(2) + Deflate(Bytes(badXml))},
+        {"2004, no list of sites", std::string(ProjectMagic2004) +
+                                       LengthField(noSitesXml.size() * 2) +
+                                       Deflate(Bytes(noSitesXml))},
     };
     for (const Row& row : rows) {
         WriteBytes(ProjectFile(), good);
@@ -496,7 +520,12 @@ TEST_F(ProjectFileTest, NoFailedLoadTouchesTheBackup) {
         } catch (const runtime::Exception&) {
         }
         EXPECT_FALSE(loaded) << row.what;
+        EXPECT_EQ(ReadBytes(ProjectFile()), row.file) << row.what;
         EXPECT_EQ(ReadBytes(BackupFile()), backup) << row.what;
+        // Kept aside under a name of its own, whatever saves the project
+        // later.
+        EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), row.file) << row.what;
+        (void)runtime::os::DeleteFile(ProjectFile() + ".damaged");
         EXPECT_FALSE(Exists(BackupFile() + ".saving")) << row.what;
         EXPECT_EQ(Describe(*Sites), before) << row.what;
         EXPECT_EQ(CurrentSite, nullptr) << row.what;
@@ -521,6 +550,114 @@ TEST_F(ProjectFileTest, ATruncatedCompressedProjectIsReported) {
               0u)
         << log_.back();
     EXPECT_EQ(Sites->Count(), 0);
+}
+
+// A file cut short loads the sites complete in it, is kept aside as it
+// was, and leaves the backup alone; one cut before its first complete site
+// loads nothing.
+TEST_F(ProjectFileTest, ACutFileLoadsItsCompleteSites) {
+    Sites = SampleSites();
+    Sites->Add(std::make_unique<TSite>("third.net"));
+    SaveProject(Project());
+    const std::string whole = ReadBytes(ProjectFile());
+    ASSERT_TRUE(LoadProject(Project()));
+    const std::string backup = ReadBytes(BackupFile());
+    // Where each site's element ends in the file.
+    auto endOf = [&](std::u16string_view tag) {
+        const size_t at = whole.find(Bytes(tag));
+        EXPECT_NE(at, std::string::npos);
+        return at + tag.size() * 2;
+    };
+    const size_t site0 = endOf(u"</Site0>");
+    const size_t site1 = endOf(u"</Site1>");
+    const size_t sites = endOf(u"</Sites>");
+    struct Row {
+        const char* what;
+        size_t cut;  // bytes kept
+        std::vector<std::string> urls;
+    } rows[] = {
+        {"in the second site's URL", site0 + 20, {"example.com"}},
+        {"after the second site", site1, {"example.com", "b.org"}},
+        {"in the middle of a closing tag", site1 + 9, {"example.com", "b.org"}},
+        {"before the root's end", sites, {"example.com", "b.org", "third.net"}},
+        {"on an odd byte", site1 + 3, {"example.com", "b.org"}},
+    };
+    for (const Row& row : rows) {
+        const std::string cut = whole.substr(0, row.cut);
+        WriteBytes(ProjectFile(), cut);
+        TProjectLoadReport report;
+        ProjectMaySave = false;
+        ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report)) << row.what;
+        std::vector<std::string> urls;
+        for (int i = 0; i < Sites->Count(); ++i) urls.push_back(Sites->Items(i)->URL);
+        EXPECT_EQ(urls, row.urls) << row.what;
+        EXPECT_EQ(Sites->Items(0)->Keywords.Count(), 13) << row.what;
+        EXPECT_TRUE(report.Incomplete) << row.what;
+        EXPECT_EQ(report.CompleteSites, int(row.urls.size())) << row.what;
+        EXPECT_EQ(report.DamagedCopy, Project() + u".damaged") << row.what;
+        EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), cut) << row.what;
+        EXPECT_EQ(ReadBytes(ProjectFile()), cut) << row.what;
+        EXPECT_EQ(ReadBytes(BackupFile()), backup) << row.what;
+        EXPECT_TRUE(ProjectMaySave) << row.what << ": the complete sites are saved at close";
+        (void)runtime::os::DeleteFile(ProjectFile() + ".damaged");
+    }
+
+    // The same cut through the compressed format: the inflate failure is
+    // told with how far it came, and what was inflated loads.
+    const std::string packed = Deflate(whole.substr(29));
+    const std::string header = std::string(ProjectMagic2007) + LengthField(whole.size() - 29);
+    const std::string prefix = "message Error: Unable to open project.\r\nAdditional info: " +
+                               std::to_string(whole.size() - 29) + ",";
+    bool partLoaded = false;
+    // From the end backwards: the first cut that breaks the compressed data
+    // after the second site's end.
+    for (size_t keep = packed.size() - 8; keep > 0 && !partLoaded; --keep) {
+        WriteBytes(ProjectFile(), header + packed.substr(0, keep));
+        log_.clear();
+        TProjectLoadReport report;
+        try {
+            partLoaded = LoadProject(Project(), ProjectBackup::None, &report);
+        } catch (const runtime::Exception&) {
+            // cut before the first site ends
+        }
+        if (!partLoaded) continue;
+        ASSERT_GE(log_.size(), 2u);
+        const std::string& said = log_[1];
+        ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+        const long inflated = std::stol(said.substr(prefix.size()));
+        EXPECT_GT(inflated, long(site1 - 29)) << "the bytes that were inflated";
+        EXPECT_LT(inflated, long(whole.size() - 29));
+        EXPECT_TRUE(report.Incomplete);
+        EXPECT_GE(Sites->Count(), 2);
+        EXPECT_TRUE(report.DamagedCopy.empty()) << "a file chosen elsewhere is not copied";
+    }
+    EXPECT_TRUE(partLoaded) << "no cut loaded the complete sites";
+}
+
+// The copy kept aside never overwrites an earlier one; the same damaged
+// file loaded again is named where it was kept before.
+TEST_F(ProjectFileTest, DamagedFilesAreKeptAsideOnceEach) {
+    const std::string first = std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<A>");
+    const std::string second = std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<B>");
+    const std::string damaged = ProjectFile() + ".damaged";
+    const std::u16string wideDamaged = Project() + u".damaged";
+    struct Step {
+        const std::string& file;
+        std::u16string kept;
+    } steps[] = {
+        {first, wideDamaged}, {first, wideDamaged},          {second, wideDamaged + u".2"},
+        {first, wideDamaged}, {second, wideDamaged + u".2"},
+    };
+    for (const Step& step : steps) {
+        WriteBytes(ProjectFile(), step.file);
+        TProjectLoadReport report;
+        EXPECT_THROW(LoadProject(Project(), ProjectBackup::Make, &report), runtime::Exception);
+        EXPECT_EQ(report.DamagedCopy, step.kept);
+    }
+    EXPECT_EQ(ReadBytes(damaged), first);
+    EXPECT_EQ(ReadBytes(damaged + ".2"), second);
+    EXPECT_FALSE(Exists(damaged + ".3"));
+    EXPECT_FALSE(Exists(BackupFile() + ".saving"));
 }
 
 TEST_F(ProjectFileTest, MissingElementsTakeTheirDefaults) {

@@ -18,12 +18,23 @@ struct TLoadedProject {
     // The file's "Sites" element has children: the sites replace the
     // program's (possibly with none, when no child was a valid site).
     bool ReplacesSites = false;
+    // The text was cut short: Sites holds the sites complete in it.
+    bool Incomplete = false;
+    // Why the text reads as cut short, for an incomplete one.
+    std::string Problem;
 };
+
+// A file that holds no list of sites is no project, though it may be a
+// well-formed text: loading it as an empty project would save that over it.
+inline constexpr const char* SNoSitesInProject = "The file holds no list of sites.";
 
 // Reads the tagged text of `stream` from its position on, at most
 // `maxUnits` UTF-16 units (-1: to the end); `totalUnits` is the text's
-// length for progress. A malformed text raises runtime::Exception with the
-// load error's message, after leaving "debug.xml" in `dumpFolder`.
+// length for progress. A malformed text, one without a list of sites and
+// one cut short before its first complete site raise runtime::Exception
+// with the load error's message, after leaving "debug.xml" in
+// `dumpFolder`; a text cut short after complete sites loads them and is
+// marked Incomplete.
 TLoadedProject ReadTaggedProject(runtime::TStream& stream, int64_t maxUnits, int64_t totalUnits,
                                  int64_t streamSize, std::u16string_view dumpFolder);
 
@@ -38,6 +49,14 @@ uint32_t ReadLengthField(runtime::TStream& file);
 // Renames `temp` over `target` once `temp` is on the disk. On a failure
 // `temp` is deleted and runtime::Exception raised; `target` is as before.
 void ReplaceFile(const std::u16string& temp, const std::u16string& target);
+
+// Keeps the damaged project file `path` aside under a name that says so:
+// `path` + ".damaged", else ".damaged.2", ".damaged.3", ... An earlier copy
+// is never overwritten; one that holds the same bytes is named instead of
+// making another. `copy`, when not empty, is a copy of the file made
+// beforehand: it is renamed into place rather than copied again, or
+// deleted. Answers the name kept, empty when no copy could be made.
+std::u16string KeepDamagedProject(const std::u16string& path, const std::u16string& copy);
 
 // `name` is `prefix` followed by the decimal `index` (as IntToStr writes
 // it: no sign, no leading zero).

@@ -93,21 +93,29 @@ class TTaggedProjectReader {
 
     TLoadedProject Read() {
         using Token = tagged::TTaggedTextReader::Token;
-        for (Token token; (token = reader_.Next()) != Token::End;) {
-            switch (token) {
-                case Token::Open:
-                    Open(reader_.Text());
-                    break;
-                case Token::Value:
-                    Value();
-                    break;
-                case Token::Close:
-                    Close();
-                    break;
-                case Token::End:
-                    break;
+        try {
+            for (Token token; (token = reader_.Next()) != Token::End;) {
+                switch (token) {
+                    case Token::Open:
+                        Open(reader_.Text());
+                        break;
+                    case Token::Value:
+                        Value();
+                        break;
+                    case Token::Close:
+                        Close();
+                        break;
+                    case Token::End:
+                        break;
+                }
             }
+        } catch (const tagged::ETaggedTextTruncated& cut) {
+            if (!KeepCompleteSites()) throw;
+            result_.Incomplete = true;
+            result_.Problem = cut.Message();
+            return std::move(result_);
         }
+        if (!sitesRead_) throw tagged::ETaggedTextError(SNoSitesInProject);
         return std::move(result_);
     }
 
@@ -387,6 +395,7 @@ class TTaggedProjectReader {
                 sites_.MoveTo(frame.children,
                               [&](std::unique_ptr<TSite> s) { result_.Sites->Add(std::move(s)); });
                 result_.ReplacesSites = frame.children > 0;
+                sitesRead_ = true;
                 break;
             case Role::Site:
                 sites_.Add(siteIndex_, std::move(site_));
@@ -419,6 +428,20 @@ class TTaggedProjectReader {
         }
     }
 
+    // A text cut short keeps the sites whose elements closed before the
+    // cut; false when there is none (a cut within the first site, or an
+    // empty list): nothing of the file is worth using then.
+    bool KeepCompleteSites() {
+        if (!sitesRead_) {
+            if (stack_.size() < 2 || stack_[1].role != Role::Sites) return false;
+            result_.Sites = std::make_unique<TSiteList>();
+            sites_.MoveTo(stack_[1].children,
+                          [&](std::unique_ptr<TSite> s) { result_.Sites->Add(std::move(s)); });
+            result_.ReplacesSites = true;
+        }
+        return result_.Sites->Count() > 0;
+    }
+
     void Report() {
         if (Callbacks.LoadProgress) Callbacks.LoadProgress(reader_.Position() + 1, totalUnits_);
         if (Callbacks.ProcessPending) Callbacks.ProcessPending();
@@ -449,6 +472,8 @@ class TTaggedProjectReader {
     int keywordIndex_ = 0;
     int linkIndex_ = 0;
     std::optional<std::u16string> date_;
+    // The root's "Sites" element has closed.
+    bool sitesRead_ = false;
 };
 
 }  // namespace
@@ -467,20 +492,26 @@ TLoadedProject ReadTaggedProject(runtime::TStream& stream, int64_t maxUnits, int
 namespace {
 
 // The inflated text of the 2007 format, read through a guard: an inflate
-// failure is reported once, with how far inflating came, and fails the
-// load (a text cut short could otherwise read as an empty project, which
-// the window would later save over the file).
+// failure is reported once, with how far inflating came, and the text ends
+// where the compressed data stopped making sense, so that the reader takes
+// it for one cut short (whose complete sites load).
 class TInflateGuard : public runtime::TStream {
   public:
     TInflateGuard(TZDecompressionStream& source, uint32_t length)
         : source_(source), length_(length) {}
 
     int64_t Read(void* buffer, int64_t count) override {
+        if (failed_) return 0;
+        const int64_t before = delivered_;
         try {
             int64_t n = source_.Read(buffer, count);
             delivered_ += n;
             return n;
-        } catch (const EZLibError& e) {
+        } catch (const EZLibError&) {
+            failed_ = true;
+            // The bytes inflated by this read before it failed are in the
+            // buffer; the inflater counts them.
+            delivered_ = source_.Position();
             if (!reported_ && Callbacks.ShowMessage) {
                 reported_ = true;
                 Callbacks.ShowMessage(
@@ -490,14 +521,16 @@ class TInflateGuard : public runtime::TStream {
                         "You can copy the contents of this message to the clipboard with Ctrl+C",
                     "Error", MessageKind::Error, MessageOwner::MainWindow);
             }
-            throw tagged::ETaggedTextError(std::string("The compressed project is damaged (") +
-                                           e.what() + ").");
+            return delivered_ - before;
         }
     }
     int64_t Write(const void*, int64_t) override { return 0; }
     int64_t Seek(int64_t offset, uint16_t origin) override {
         // Only the debug dump seeks, back to the start: inflate again.
-        if (offset == 0 && origin == runtime::soFromBeginning) delivered_ = 0;
+        if (offset == 0 && origin == runtime::soFromBeginning) {
+            delivered_ = 0;
+            failed_ = false;
+        }
         return source_.Seek(offset, origin);
     }
 
@@ -505,6 +538,7 @@ class TInflateGuard : public runtime::TStream {
     TZDecompressionStream& source_;
     const uint32_t length_;
     int64_t delivered_ = 0;
+    bool failed_ = false;
     bool reported_ = false;
 };
 
@@ -547,7 +581,8 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
 // made while the file is read, on a thread of its own (copying a large
 // project costs about a fifth of its load), into a temporary file that
 // replaces the backup, as a whole or not at all, only once the file has
-// loaded cleanly; otherwise it is deleted and the backup stays as it was.
+// loaded cleanly; otherwise it becomes the damaged file's copy kept aside,
+// and the backup stays as it was.
 class TBackupCopy {
   public:
     TBackupCopy() = default;
@@ -593,6 +628,17 @@ class TBackupCopy {
             throw runtime::Exception("The backup copy of the project could not be made.");
         }
         project::ReplaceFile(temp_, backup_);
+    }
+
+    // The file is damaged: the copy made meanwhile, for keeping it aside
+    // (empty when none was made). The caller disposes of it.
+    std::u16string TakeCopy() {
+        if (!started_) return {};
+        Join();
+        started_ = false;
+        if (copied_) return temp_;
+        (void)runtime::os::DeleteFile(temp_);
+        return {};
     }
 
   private:
@@ -663,29 +709,51 @@ void LoadFailed() {
 
 }  // namespace
 
-bool LoadProject(const std::u16string& path, ProjectBackup backup) {
+bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadReport* report) {
     if (RunningThreads.load() > 0)
         throw runtime::Exception("The project cannot be loaded while a check is running.");
 
+    TProjectLoadReport local;
+    TProjectLoadReport& told = report != nullptr ? *report : local;
+    told = {};
+    const bool ownProject = backup == ProjectBackup::Make;
     TBackupCopy copy;
+    // Kept aside before anything may save the project over it.
+    auto keepAside = [&] {
+        if (!ownProject) return;
+        try {
+            told.DamagedCopy = project::KeepDamagedProject(path, copy.TakeCopy());
+        } catch (const std::exception&) {
+            told.DamagedCopy.clear();
+        }
+    };
     std::optional<project::TLoadedProject> read;
     try {
-        read = ReadProjectFile(path, backup == ProjectBackup::Make ? &copy : nullptr);
+        read = ReadProjectFile(path, ownProject ? &copy : nullptr);
     } catch (...) {
         LoadFailed();
+        keepAside();
         throw;
     }
     if (!read) {
         LoadFailed();
+        keepAside();
         return false;
     }
     project::TLoadedProject loaded = std::move(*read);
     ProjectMaySave = true;
-    // A backup that cannot be written must not cost the user the project
-    // that did load.
-    try {
-        copy.Keep();
-    } catch (const runtime::Exception&) {
+    if (loaded.Incomplete) {
+        told.Incomplete = true;
+        told.CompleteSites = loaded.Sites->Count();
+        told.Problem = loaded.Problem;
+        keepAside();
+    } else {
+        // A backup that cannot be written must not cost the user the
+        // project that did load.
+        try {
+            copy.Keep();
+        } catch (const runtime::Exception&) {
+        }
     }
     UseLoadedProject(std::move(loaded));
     return true;

@@ -101,7 +101,7 @@ TLoadedProject ReadXmlProject2004(runtime::TStream& file) {
     TLoadedProject project;
     auto root = document->DocumentElement();
     auto sites = root ? root->FindElement(u"Sites") : xml::Ref<xml::IXmlElement>();
-    if (!sites) return project;
+    if (!sites) throw runtime::Exception(SNoSitesInProject);
     project.ReplacesSites = sites->ChildNodes()->Count() > 0;
     for (auto& siteNode : IndexedChildren(*sites, u"Site")) {
         auto site = std::make_unique<TSite>(std::string());

@@ -50,6 +50,11 @@ const runtime::TFormatSettings& DotSettings() {
     throw ETaggedTextError(std::move(message));
 }
 
+// The text ends inside an element.
+[[noreturn]] void Cut(std::string message) {
+    throw ETaggedTextTruncated(std::move(message));
+}
+
 }  // namespace
 
 std::u16string Escape(std::u16string_view text) {
@@ -341,7 +346,7 @@ bool TTaggedTextReader::SkipToTag() {
 void TTaggedTextReader::ReadName(std::u16string& name) {
     name.clear();
     for (;;) {
-        if (!Fill(1)) Fail(SUnequalBrackets);
+        if (!Fill(1)) Cut(SUnequalBrackets);
         const char16_t* const data = chunk_.data();
         const size_t end = chunk_.size();
         size_t p = pos_;
@@ -395,7 +400,12 @@ void TTaggedTextReader::Push() {
 void TTaggedTextReader::ExpectClose() {
     const std::u16string& name = Top();
     // Here stands "<"; a closing tag follows it with "/".
-    if (Peek(1) != u'/') Fail("The closing tag of <" + runtime::WideToAnsi(name) + "> is missing.");
+    if (Peek(1) != u'/') {
+        const std::string message =
+            "The closing tag of <" + runtime::WideToAnsi(name) + "> is missing.";
+        if (Peek(1) < 0) Cut(message);
+        Fail(message);
+    }
     pos_ += 2;
     ReadName(text_);
     if (!SameName(text_, name))
@@ -424,7 +434,7 @@ TTaggedTextReader::Token TTaggedTextReader::Next() {
                     if (Peek(1) == u'/') Fail("The text starts with a closing tag.");
                 } else {
                     if (!found)
-                        Fail("The closing tag of <" + runtime::WideToAnsi(Top()) + "> is missing.");
+                        Cut("The closing tag of <" + runtime::WideToAnsi(Top()) + "> is missing.");
                     if (Peek(1) == u'/') {
                         ExpectClose();
                         state_ = depth_ == 0 ? State::AfterRoot : State::BetweenSiblings;
@@ -437,7 +447,7 @@ TTaggedTextReader::Token TTaggedTextReader::Next() {
                 if (state_ == State::Content) {
                     int c = Peek();
                     if (c < 0)
-                        Fail("The closing tag of <" + runtime::WideToAnsi(Top()) + "> is missing.");
+                        Cut("The closing tag of <" + runtime::WideToAnsi(Top()) + "> is missing.");
                     if (c != u'<') {
                         ReadValue();
                         state_ = State::AfterValue;
@@ -461,8 +471,12 @@ TTaggedTextReader::Token TTaggedTextReader::Next() {
                 return Token::Open;
 
             case State::AfterValue: {
-                if (Peek() != u'<')
-                    Fail("The closing tag of <" + runtime::WideToAnsi(Top()) + "> is missing.");
+                if (Peek() != u'<') {
+                    const std::string message =
+                        "The closing tag of <" + runtime::WideToAnsi(Top()) + "> is missing.";
+                    if (Peek() < 0) Cut(message);
+                    Fail(message);
+                }
                 ExpectClose();
                 state_ = depth_ == 0 ? State::AfterRoot : State::BetweenSiblings;
                 return Token::Close;

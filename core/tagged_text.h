@@ -47,6 +47,14 @@ class ETaggedTextError : public runtime::Exception {
     const char* ClassName() const noexcept override { return "ETaggedTextError"; }
 };
 
+// A text that ends while elements are open: one cut short, complete up to
+// where it ends.
+class ETaggedTextTruncated : public ETaggedTextError {
+  public:
+    using ETaggedTextError::ETaggedTextError;
+    const char* ClassName() const noexcept override { return "ETaggedTextTruncated"; }
+};
+
 inline constexpr const char* SUnequalBrackets = "Unequal number of brackets.";
 
 // Two names, unit for unit: one library call rather than a call per
@@ -137,7 +145,8 @@ class TTaggedTextReader {
     // is the value's marker (StringMarker, IntegerMarker or FloatMarker)
     // and Text() its text, unescaped for strings. An element with nothing
     // between its tags, or with a value text under another marker, gives
-    // no Value token. ETaggedTextError for a malformed text.
+    // no Value token. ETaggedTextError for a malformed text,
+    // ETaggedTextTruncated when the text ends inside an element.
     [[nodiscard]] Token Next();
 
     [[nodiscard]] const std::u16string& Text() const { return text_; }

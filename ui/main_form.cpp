@@ -262,33 +262,79 @@ void TForm1::LoadProjectAtStart() {
     projectProgress_ = progress.get();
     progress->Show();
     bool loaded = false;
+    core::TProjectLoadReport report;
     try {
         gui::Application->ProcessMessages();
-        loaded = core::LoadProject(ProjectFileName());
+        loaded = core::LoadProject(ProjectFileName(), core::ProjectBackup::Make, &report);
     } catch (...) {
         projectProgress_ = nullptr;
         progress.reset();
         // The program-wide error handling reports what went wrong.
         gui::Application->HandleException(this);
-        ProjectNotLoaded();
+        ProjectNotLoaded(report);
         return;
     }
     projectProgress_ = nullptr;
     progress.reset();
     if (!loaded) {
         // The core has said why (a file of no known format).
-        ProjectNotLoaded();
+        ProjectNotLoaded(report);
         return;
     }
     PageControl1->SetActivePage(TabSheet1);
+    if (report.Incomplete) {
+        // The complete sites are saved at close: over the file only once
+        // it is kept aside.
+        damagedNotKept_ = report.DamagedCopy.empty();
+        projectMaySave_ = !damagedNotKept_;
+        SayDamaged(report);
+    }
 }
 
-void TForm1::ProjectNotLoaded() {
+void TForm1::ProjectNotLoaded(const core::TProjectLoadReport& report) {
     projectMaySave_ = false;
+    damagedNotKept_ = report.DamagedCopy.empty();
     PageControl1->SetActivePage(TabSheet2);
     ShowStatus("Project not loaded");
-    gui::Desktop().MessageBox(nullptr, runtime::AnsiToWide(SProjectNotLoaded), u"Information",
-                              MB_OK | MB_ICONINFORMATION);
+    SayDamaged(report);
+}
+
+void TForm1::SayDamaged(const core::TProjectLoadReport& report) {
+    const std::u16string backup = core::Options->DataDir + u"project.spj.backup";
+    gui::Desktop().MessageBox(
+        nullptr,
+        DamagedProjectText(ProjectFileName(), report,
+                           runtime::os::FileExists(backup) ? backup : std::u16string()),
+        u"Information", MB_OK | MB_ICONINFORMATION);
+}
+
+std::u16string DamagedProjectText(const std::u16string& project,
+                                  const core::TProjectLoadReport& report,
+                                  const std::u16string& backup) {
+    const std::u16string copy = report.DamagedCopy;
+    std::u16string text;
+    if (report.Incomplete) {
+        text = u"The project file was cut short:\r\n" + project + u"\r\n\r\nSerplow loaded the " +
+               runtime::AnsiToWide(std::to_string(report.CompleteSites)) +
+               u" sites complete in it; what followed them in the file is missing.";
+        text += copy.empty() ? u" No copy of the file could be kept aside."
+                             : u" The file as it was is kept as:\r\n" + copy +
+                                   u"\r\n\r\nThe loaded project is saved when Serplow closes.";
+    } else {
+        text = u"Serplow could not load its project file:\r\n" + project + u"\r\n\r\n";
+        text += copy.empty()
+                    ? u"No copy of it could be kept aside: Serplow asks before it saves over it."
+                    : u"A copy of the file as it is was kept as:\r\n" + copy +
+                          u"\r\n\r\nSerplow starts with an empty project and leaves the "
+                          u"project file as it is, unless you add sites: then the project is "
+                          u"saved in it when Serplow closes.";
+    }
+    text += u"\r\n\r\n";
+    text += backup.empty()
+                ? u"There is no automatic backup of an earlier project."
+                : u"The automatic backup of the project as it last loaded whole is:\r\n" + backup +
+                      u"\r\nTo go back to it, choose Project > Restore project and open that file.";
+    return text;
 }
 
 // ---- showing -------------------------------------------------------------------------------
@@ -402,7 +448,7 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
     // A check may run below this close (its loop lets messages in): it
     // stops, and its workers end before the sites go.
     core::AbortCheck();
-    if (projectMaySave_) SaveAtClose();
+    if (SaveOnClose()) SaveAtClose();
 
     // The rows point into the sites.
     core::Options->TreeEventsEnabled = false;
@@ -411,6 +457,17 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
     // Freeing a large project takes long: the window need not wait for it.
     core::ReleaseProject();
     core::ScriptLock.reset();
+}
+
+bool TForm1::SaveOnClose() {
+    if (projectMaySave_) return true;
+    // After a failed load: what the user added is saved, the damaged file
+    // having been kept aside.
+    if (core::Sites == nullptr || core::Sites->Count() == 0) return false;
+    if (!damagedNotKept_) return true;
+    return gui::Desktop().MessageBox(HandleAllocated() ? WindowHandle() : nullptr,
+                                     runtime::AnsiToWide(SSaveOverDamagedProject), u"Confirm",
+                                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TForm1::SaveAtClose() {

@@ -11,8 +11,12 @@
 // Start-up and close as the user sees them:
 // - No engines beside the program: a message, and the program ends
 //   (EStartupEnded leaves the creation).
-// - A project that cannot be loaded is reported; the window then says that
-//   it will not save over the file, and closing leaves the file as it is.
+// - A project file that cannot be loaded, or that was cut short (its
+//   complete sites load), has been kept aside by the load as
+//   "project.spj.damaged"; the user is told so, where the automatic backup
+//   is and how to restore it. After a failed load the window starts empty
+//   and closing leaves the file as it is, unless the user has added sites:
+//   those are saved then (asking first when no copy could be kept).
 // - Closing during a check stops it and waits for its workers first. A save
 //   that fails is reported with the choice to try again or to close
 //   without saving.
@@ -26,6 +30,7 @@
 
 #include "controls/tree/tree.h"
 #include "core/callbacks.h"
+#include "core/project_file.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/menus.h"
@@ -75,9 +80,17 @@ class EStartupEnded : public runtime::Exception {
 
 inline constexpr const char* SNoSearchEngines =
     "Unable to load search engines data. Please reinstall the application.";
-inline constexpr const char* SProjectNotLoaded =
-    "Serplow could not load its project. The project file is kept as it is: Serplow will not "
-    "save over it when it closes.";
+// What the user is told after the project file did not load (`report.
+// Incomplete` false) or loaded cut short: the file, the copy kept aside,
+// what happens at close, and the automatic backup (`backup`, when there is
+// one) with how to restore it.
+std::u16string DamagedProjectText(const std::u16string& project,
+                                  const core::TProjectLoadReport& report,
+                                  const std::u16string& backup);
+inline constexpr const char* SSaveOverDamagedProject =
+    "The project file did not load, and no copy of it could be kept aside. Save the project "
+    "over it?\r\n\r\nChoose No to leave the file as it is; what was added in this session is "
+    "then lost.";
 
 class TForm1 : public TVistaForm {
     RUNTIME_CLASS(TForm1)
@@ -237,7 +250,11 @@ class TForm1 : public TVistaForm {
     static void FormWindowProc(gui::TMessage& msg, const gui::TWndMethod& inherited);
     void RunFirstRun();
     void LoadProjectAtStart();
-    void ProjectNotLoaded();
+    void ProjectNotLoaded(const core::TProjectLoadReport& report);
+    // Tells what a damaged project file's load did.
+    void SayDamaged(const core::TProjectLoadReport& report);
+    // Whether the close saves the project.
+    bool SaveOnClose();
     // Saves the project; a failure is offered again until it succeeds or the
     // user chooses to close without saving.
     void SaveAtClose();
@@ -274,6 +291,9 @@ class TForm1 : public TVistaForm {
     TForm10* projectProgress_ = nullptr;
     int checkedCount_ = 0;
     bool projectMaySave_ = true;
+    // The project file is damaged and was not kept aside: saving over it
+    // needs the user's word.
+    bool damagedNotKept_ = false;
     // The settings had no placement yet (the first start): the window keeps
     // its designed size, centred.
     bool firstStart_ = false;

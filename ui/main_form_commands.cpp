@@ -551,9 +551,10 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     GtTree2->Items().Clear();
     GtTree1->Items().Clear();
     bool loaded = false;
+    core::TProjectLoadReport report;
     try {
         WithProjectProgress(
-            [&] { loaded = core::LoadProject(fileName, core::ProjectBackup::None); });
+            [&] { loaded = core::LoadProject(fileName, core::ProjectBackup::None, &report); });
     } catch (...) {
         keepProject();
         throw;
@@ -574,7 +575,13 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
                                  runtime::WideToAnsi(project));
     }
     projectMaySave_ = true;
+    damagedNotKept_ = false;
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
+    if (report.Incomplete)
+        Say(*this,
+            "The chosen file was cut short: Serplow restored the " +
+                std::to_string(report.CompleteSites) + " sites complete in it.",
+            u"Information", kInformation);
     Say(*this, SRestoreDone, u"Restore is completed", kInformation);
 }
 

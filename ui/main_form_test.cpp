@@ -5,7 +5,11 @@
 // and a picture of the window for a person to look at.
 
 #include <gtest/gtest.h>
+// The common controls' header needs windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
 #include <commctrl.h>
 
@@ -17,18 +21,21 @@
 #include "core/search.h"
 #include "core/single_instance_win.h"
 #include "core/soap_client.h"
+#include "core/zstream.h"
 #include "gui/screen.h"
 #include "gui/testing.h"
 #include "runtime/inifile.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
+#include "ui/addurl_form.h"
 #include "ui/first_run_form.h"
 #include "ui/links.h"
 #include "ui/news_form.h"
 #include "ui/options_form.h"
 #include "ui/program_win.h"
 #include "ui/progress_form.h"
+#include "ui/project_form.h"
 #include "ui/project_progress_form.h"
 #include "ui/signup_form.h"
 #include "ui/ui_test_support.h"
@@ -37,6 +44,7 @@ namespace ui {
 namespace {
 
 namespace gt = gui::testing;
+using namespace std::literals;
 using testing::CellRect;
 using testing::ClickRow;
 using testing::MadeUpKeyword;
@@ -301,10 +309,9 @@ TEST_F(UiMain, ProjectOfThreeSitesShowsItsKeywordsAndResults) {
     gt::SavePng(*window, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/main_window.png"));
 }
 
-// A project file of the newest format holding `text`.
-std::string TaggedProject(std::u16string_view text) {
-    std::string bytes(core::ProjectMagic2008);
-    bytes.append(4, '\0');
+// Little-endian bytes of UTF-16 text.
+std::string Utf16Bytes(std::u16string_view text) {
+    std::string bytes;
     for (const char16_t c : text) {
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
@@ -312,21 +319,74 @@ std::string TaggedProject(std::u16string_view text) {
     return bytes;
 }
 
+std::string LengthField(uint32_t length) {
+    return {static_cast<char>(length & 0xFF), static_cast<char>((length >> 8) & 0xFF),
+            static_cast<char>((length >> 16) & 0xFF), static_cast<char>(length >> 24)};
+}
+
+// A project file of the newest format holding `text`.
+std::string TaggedProject(std::u16string_view text) {
+    return std::string(core::ProjectMagic2008) + LengthField(0) + Utf16Bytes(text);
+}
+
+// A file of a compressed format: `magic`, the length field, and `payload`
+// compressed.
+std::string PackedProject(std::string_view magic, uint32_t length, std::string_view payload) {
+    runtime::TMemoryStream packed;
+    core::TZCompressionStream deflater(packed);
+    deflater.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
+    deflater.Finish();
+    return std::string(magic) + LengthField(length) +
+           std::string(static_cast<const char*>(packed.Memory()),
+                       static_cast<size_t>(packed.Size()));
+}
+
+// What the user is told of a damaged project in this data folder.
+std::u16string DamagedText(const TTempFolder& data, bool incomplete, int sites) {
+    core::TProjectLoadReport report;
+    report.Incomplete = incomplete;
+    report.CompleteSites = sites;
+    report.DamagedCopy = runtime::AnsiToWide(data.File("project.spj.damaged"));
+    return DamagedProjectText(runtime::AnsiToWide(data.File("project.spj")), report,
+                              runtime::AnsiToWide(data.File("project.spj.backup")));
+}
+
+// A damaged project is never shown as an empty one nor written over: a
+// start and a close leave the file and its backup byte for byte as they
+// were, and the file is kept aside at once, the user told where.
 TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
+    const std::string xml = Utf16Bytes(u"<Project><Sites/></Project>");
+    const std::string backup = TaggedProject(
+        u"<DocumentRoot><Sites><Site0><URL>\0b.example</URL></Site0></Sites>"
+        u"</DocumentRoot>"s);
     struct Case {
         const char* what;
         std::string bytes;
         const char* said;
     };
-    for (const Case& c :
-         {Case{"no project at all", "plain text, not a project", core::SProjectWrongFormat},
-          Case{"a damaged project (a keyword without its date)",
-               TaggedProject(u"<DocumentRoot><Sites><Site0><URL>a.example</URL><Keywords>"
-                             u"<Keyword0></Keyword0></Keywords></Site0></Sites></DocumentRoot>"),
-               "Error while loading project."}}) {
+    for (const Case& c : {
+             Case{"no project at all", "plain text, not a project", core::SProjectWrongFormat},
+             Case{"a damaged project (a keyword without its date)",
+                  TaggedProject(u"<DocumentRoot><Sites><Site0><URL>a.example</URL><Keywords>"
+                                u"<Keyword0></Keyword0></Keywords></Site0></Sites>"
+                                u"</DocumentRoot>"),
+                  "Error while loading project."},
+             Case{"cut to its header", TaggedProject(u""), "The file holds no list of sites."},
+             Case{"no list of sites", TaggedProject(u"<DocumentRoot></DocumentRoot>"),
+                  "The file holds no list of sites."},
+             Case{"cut inside the first site",
+                  TaggedProject(u"<DocumentRoot><Sites><Site0><URL>\0a.exa"s),
+                  "Error while loading project."},
+             Case{"compressed, length 0", PackedProject(core::ProjectMagic2007, 0, backup), ""},
+             Case{"compressed, length 1", PackedProject(core::ProjectMagic2007, 1, backup), ""},
+             Case{"oldest, length 0", PackedProject(core::ProjectMagic2004, 0, xml), ""},
+             Case{"oldest, length 1", PackedProject(core::ProjectMagic2004, 1, xml), ""},
+             Case{"oldest, length 2", PackedProject(core::ProjectMagic2004, 2, xml), ""},
+         }) {
         TTempFolder data;
         testing::WriteSettings(data.Path(), {{"FirstRun", "0"}});
         testing::WriteFileBytes(data.File("project.spj"), c.bytes);
+        testing::WriteFileBytes(data.File("project.spj.backup"), backup);
         fake_.MessageBoxes.clear();
         std::optional<TProgramWindows> made =
             CreateProgramWindows(testing::WideFolders(testing::ProgramFolder(), data.Path()));
@@ -336,20 +396,98 @@ TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
         gt::Pump();
         TForm1& main = *windows_.Main;
         EXPECT_FALSE(main.ProjectMaySave()) << c.what;
+        EXPECT_EQ(core::Sites->Count(), 0) << c.what;
         EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet2) << c.what;
         ASSERT_GE(fake_.MessageBoxes.size(), 2u) << c.what << ": the failure, then what it means";
         if (*c.said != '\0') {
             EXPECT_TRUE(fake_.Said(c.said))
                 << c.what << ": " << runtime::WideToAnsi(fake_.MessageBoxes.front().text);
         }
-        EXPECT_EQ(fake_.MessageBoxes.back().text, runtime::AnsiToWide(SProjectNotLoaded));
+        EXPECT_EQ(fake_.MessageBoxes.back().text, DamagedText(data, false, 0)) << c.what;
         EXPECT_EQ(main.StatusBar1->Panels()->Items(1)->Text(), "Project not loaded");
+        EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj.damaged")), c.bytes) << c.what;
 
         Close();
         EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj")), c.bytes)
             << c.what << ": the file is as it was";
+        EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj.backup")), backup)
+            << c.what << ": the backup is as it was";
         Free();
     }
+}
+
+// Sites added after a failed load are saved at close; the damaged file
+// stays in its copy, the backup as it was.
+TEST_F(UiMain, WorkAfterAFailedLoadIsSavedAndTheDamagedFileKept) {
+    NotFirstStart();
+    const std::string damaged = TaggedProject(u"<DocumentRoot><Sites><Site0><URL>\0gone"s);
+    const std::string backup = "an earlier project";
+    testing::WriteFileBytes(data_.File("project.spj"), damaged);
+    testing::WriteFileBytes(data_.File("project.spj.backup"), backup);
+    TForm1& main = Start();
+    ASSERT_FALSE(main.ProjectMaySave());
+    TIdleAction url([] { return ShownForm<TForm3>() != nullptr; },
+                    [] {
+                        TForm3& dialog = *ShownForm<TForm3>();
+                        dialog.LabeledEdit1->SetText("www.new.example");
+                        dialog.SetModalResult(gui::mrOk);
+                    });
+    TIdleAction keywords([] { return ShownForm<TForm2>() != nullptr; },
+                         [] {
+                             TForm2& dialog = *ShownForm<TForm2>();
+                             dialog.SetKeywords({u"fresh keyword"});
+                             dialog.SetModalResult(gui::mrOk);
+                         });
+    main.ActionAddURL->Execute();
+    ASSERT_TRUE(url.Done());
+    ASSERT_TRUE(keywords.Done());
+    fake_.MessageBoxes.clear();
+    Close();
+    EXPECT_TRUE(fake_.MessageBoxes.empty()) << "the file was kept aside: nothing to ask";
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.damaged")), damaged);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), backup);
+    Free();
+
+    TForm1& again = Start();
+    ASSERT_TRUE(again.ProjectMaySave());
+    ASSERT_EQ(core::Sites->Count(), 1);
+    EXPECT_EQ(core::Sites->Items(0)->URL, "www.new.example");
+    EXPECT_EQ(core::Sites->Items(0)->Keywords.Items(0)->Name, u"fresh keyword");
+}
+
+// A file cut short shows the sites complete in it and tells so; the close
+// saves them (with what was added), the file as it was kept aside.
+TEST_F(UiMain, ACutProjectShowsItsCompleteSitesAndIsKeptAside) {
+    NotFirstStart();
+    testing::BuildProject(3, 4, 2);
+    testing::SaveBuiltProject(data_.Path());
+    const std::string whole = testing::ReadFileBytes(data_.File("project.spj"));
+    const size_t site1 = whole.find(Utf16Bytes(u"</Site1>"));
+    ASSERT_NE(site1, std::string::npos);
+    const std::string cut = whole.substr(0, site1 + 40);
+    testing::WriteFileBytes(data_.File("project.spj"), cut);
+    const std::string backup = "an earlier project";
+    testing::WriteFileBytes(data_.File("project.spj.backup"), backup);
+
+    TForm1& main = Start();
+    ASSERT_EQ(core::Sites->Count(), 2);
+    EXPECT_EQ(main.ComboBox1->Items()->Count(), 2);
+    EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet1);
+    EXPECT_EQ(RowCount(*main.GtTree1), 4);
+    ASSERT_FALSE(fake_.MessageBoxes.empty());
+    EXPECT_EQ(fake_.MessageBoxes.back().text, DamagedText(data_, true, 2));
+    EXPECT_TRUE(main.ProjectMaySave());
+    core::Sites->Items(1)->AddKeyword(u"added after the load");
+
+    Close();
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.damaged")), cut);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), backup);
+    Free();
+    Start();
+    ASSERT_EQ(core::Sites->Count(), 2);
+    EXPECT_EQ(core::Sites->Items(1)->Keywords.Count(), 5);
+    EXPECT_FALSE(testing::ReadFileBytes(data_.File("project.spj.backup")) == backup)
+        << "a whole file loaded: the backup is made again";
 }
 
 // ---- close and start again -------------------------------------------------------------------

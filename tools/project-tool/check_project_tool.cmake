@@ -31,4 +31,13 @@ endif()
 
 run(1 "" "Error while loading project.\nUnequal number of brackets.\n.*" dump ${CASES}/garbage.spj)
 run(1 "" "Unable to read the file. The specified file has wrong format.\n" dump ${CASES}/sample.json)
+# Damaged files do not load, whatever part of them the program would use.
+run(1 "" "Error while loading project.\nThe file holds no list of sites.\n.*" dump ${CASES}/headeronly.spj)
+run(1 "" "Error while loading project.\nThe file holds no list of sites.\n.*" dump ${CASES}/nosites.spj)
+run(1 "" "The project file is cut short after 1 complete sites: .*" dump ${CASES}/cut.spj)
+file(REMOVE ${WORK}/converted-cut.spj)
+run(1 "" "The project file is cut short .*" convert ${CASES}/cut.spj ${WORK}/converted-cut.spj)
+if(EXISTS ${WORK}/converted-cut.spj)
+  message(SEND_ERROR "convert wrote a file cut short")
+endif()
 run(2 "" "usage: .*" dump)

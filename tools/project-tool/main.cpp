@@ -3,8 +3,9 @@
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
 //
-// Exit status 0 on success, 1 when the file does not load (the reason on
-// standard error), 2 for a wrong command line.
+// Exit status 0 on success, 1 when the file does not load whole (the reason
+// on standard error: also for a file cut short, of which the program would
+// load the complete sites), 2 for a wrong command line.
 
 #include <charconv>
 #include <cmath>
@@ -128,7 +129,16 @@ bool Load(const std::u16string& file) {
                                      core::MessageOwner) {
         std::fprintf(stderr, "%s\n", runtime::AnsiToUtf8(text).c_str());
     };
-    return core::LoadProject(file, core::ProjectBackup::None);
+    core::TProjectLoadReport report;
+    if (!core::LoadProject(file, core::ProjectBackup::None, &report)) return false;
+    // The program loads what is complete of a file cut short; for a tool
+    // that looks into files, such a file does not load.
+    if (report.Incomplete) {
+        std::fprintf(stderr, "The project file is cut short after %d complete sites: %s\n",
+                     report.CompleteSites, runtime::AnsiToUtf8(report.Problem).c_str());
+        return false;
+    }
+    return true;
 }
 
 int Usage() {

@@ -50,3 +50,10 @@ with open("sample.json", "wb") as out:
                '{"url":"b.org","notes":"","keywords":[]}]}\n').encode("utf-8"))
 with open("garbage.spj", "wb") as out:
     out.write(b"SERPLOW PROJECT FILE 2008" + struct.pack("<I", 8) + "<Doc".encode("utf-16-le"))
+# Damaged files: cut to the header, a root without a list of sites, and
+# the sample cut short inside its second site.
+with open("headeronly.spj", "wb") as out:
+    out.write(b"SERPLOW PROJECT FILE 2008" + struct.pack("<I", 0))
+write("nosites.spj", "SERPLOW PROJECT FILE 2008", 0, el("DocumentRoot", "").encode("utf-16-le"))
+cut = text[:text.index("<Site1>".encode("utf-16-le")) + 20]
+write("cut.spj", "SERPLOW PROJECT FILE 2008", len(text), cut)

@@ -1,0 +1,66 @@
+// Keeping a damaged project file aside, so that nothing of it is lost when
+// the program later saves the project under its name.
+
+#include <algorithm>
+#include <memory>
+
+#include "core/project_internal.h"
+#include "runtime/exceptions.h"
+#include "runtime/os/files.h"
+#include "runtime/strings.h"
+
+namespace core::project {
+
+namespace {
+
+// Names tried before giving up: far more than damaged files ever pile up.
+constexpr int kMaxDamagedCopies = 1000;
+constexpr int64_t kCompareChunk = 64 * 1024;
+
+bool SameContents(const std::u16string& a, const std::u16string& b) {
+    try {
+        runtime::TFileStream first(a, runtime::fmOpenRead | runtime::fmShareDenyWrite);
+        runtime::TFileStream second(b, runtime::fmOpenRead | runtime::fmShareDenyWrite);
+        if (first.Size() != second.Size()) return false;
+        auto one = std::make_unique<char[]>(size_t(kCompareChunk));
+        auto two = std::make_unique<char[]>(size_t(kCompareChunk));
+        for (int64_t left = first.Size(); left > 0;) {
+            const int64_t n = std::min(left, kCompareChunk);
+            first.ReadBuffer(one.get(), n);
+            second.ReadBuffer(two.get(), n);
+            if (!std::equal(one.get(), one.get() + n, two.get())) return false;
+            left -= n;
+        }
+        return true;
+    } catch (const runtime::Exception&) {
+        return false;
+    }
+}
+
+std::u16string DamagedName(const std::u16string& path, int n) {
+    std::u16string name = path + u".damaged";
+    if (n > 1) name += u"." + runtime::AnsiToWide(runtime::IntToStr(n));
+    return name;
+}
+
+}  // namespace
+
+std::u16string KeepDamagedProject(const std::u16string& path, const std::u16string& copy) {
+    std::u16string kept;
+    for (int n = 1; n <= kMaxDamagedCopies && kept.empty(); ++n) {
+        const std::u16string name = DamagedName(path, n);
+        if (runtime::os::FileExists(name)) {
+            // The same file kept at an earlier start.
+            if (SameContents(path, name)) kept = name;
+            continue;
+        }
+        const bool made = !copy.empty() ? runtime::os::RenameFile(copy, name) ||
+                                              runtime::os::CopyFile(path, name, true)
+                                        : runtime::os::CopyFile(path, name, true);
+        if (made) kept = name;
+    }
+    if (!copy.empty() && runtime::os::FileExists(copy)) (void)runtime::os::DeleteFile(copy);
+    return kept;
+}
+
+}  // namespace core::project
