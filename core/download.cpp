@@ -148,6 +148,19 @@ void TFetchContext::SetActiveSocket(net::TBlockSocket* socket) {
     if (socket != nullptr && StopRequested()) socket->StopFlag = true;
 }
 
+void TFetchContext::SetWaiting(std::string address) {
+    std::lock_guard guard(lock_);
+    waitingFor_ = std::move(address);
+    waitingSince_ = std::chrono::steady_clock::now();
+}
+
+void TFetchContext::Waiting(std::string& address,
+                            std::chrono::steady_clock::time_point& since) const {
+    std::lock_guard guard(lock_);
+    address = waitingFor_;
+    since = waitingSince_;
+}
+
 void TFetchContext::Fail(std::string reason) {
     std::lock_guard guard(lock_);
     lastError_ = std::move(reason);
@@ -197,7 +210,10 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
 
     struct ActiveSocket {
         TFetchContext& context;
-        ~ActiveSocket() { context.SetActiveSocket(nullptr); }
+        ~ActiveSocket() {
+            context.SetActiveSocket(nullptr);
+            context.SetWaiting({});
+        }
     } active{context};
     context.SetActiveSocket(&http.Sock());
 
@@ -210,6 +226,7 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
         }
         cookies.SwitchTo(address);
         http.Clear();
+        context.SetWaiting(address);
         if (!http.ExecuteRequest("GET", address)) {
             context.Fail(context.StopRequested()
                              ? std::string("Stopped")

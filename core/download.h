@@ -6,6 +6,7 @@
 // to three redirects, and gives the body back as bytes.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ class TFetchContext {
     void Stop();
 
     [[nodiscard]] int Timeout() const { return timeout_; }
+    // The address whose answer the fetch in progress waits for, and since
+    // when; `address` empty between requests.
+    void Waiting(std::string& address, std::chrono::steady_clock::time_point& since) const;
     // Why the last fetch failed ("" when none did).
     [[nodiscard]] std::string LastError() const;
     [[nodiscard]] bool AnyFailed() const { return failed_; }
@@ -57,6 +61,7 @@ class TFetchContext {
     bool Wait(uint32_t ms);
     void SetActiveSocket(net::TBlockSocket* socket);
     void Fail(std::string reason);
+    void SetWaiting(std::string address);
 
     const int timeout_;
     const std::atomic<bool>* siteStop_;
@@ -64,8 +69,10 @@ class TFetchContext {
     std::atomic<bool> failed_{false};
     runtime::TSyncEvent stopEvent_;
     mutable std::mutex lock_;
-    net::TBlockSocket* activeSocket_ = nullptr;  // guarded by lock_
-    std::string lastError_;                      // guarded by lock_
+    net::TBlockSocket* activeSocket_ = nullptr;           // guarded by lock_
+    std::string lastError_;                               // guarded by lock_
+    std::string waitingFor_;                              // guarded by lock_
+    std::chrono::steady_clock::time_point waitingSince_;  // guarded by lock_
 };
 
 // The page at `url` as bytes with NUL bytes removed; empty when it was not

@@ -63,6 +63,7 @@ struct TReportBox {
     bool closed = false;          // main thread only
     // The first error a report raised in the window.
     std::exception_ptr error;  // main thread only
+    TCheckSummary summary;     // main thread only
 };
 
 // The check in progress.
@@ -101,6 +102,7 @@ void DeliverReports(TReportBox& box, const std::string& siteURL) {
             box.reports.pop_front();
         }
         --RunningThreads;
+        box.summary.Count(*report.search);
         try {
             const std::u16string line = RecordSearch(*report.keyword, siteURL, *report.search);
             if (Callbacks.KeywordDone) Callbacks.KeywordDone(line);
@@ -212,6 +214,7 @@ void SearchKeyword(const TSE& engine, std::u16string_view keyword, int depth, TF
             fetch.StopRequested() ? "Stopped" : DescribeScriptError(std::current_exception());
     }
     if (!search.Succeeded) search.Links.Clear();
+    search.Stopped = !search.Succeeded && fetch.StopRequested();
     search.Reason = OneLine(search.Reason);
 }
 
@@ -225,7 +228,7 @@ std::u16string RecordSearch(TKeyword& keyword, std::string_view siteURL, TKeywor
     return keyword.Name + u" - OK";
 }
 
-bool CheckSite(TSite& site, const TCheckLimits& limits) {
+bool CheckSite(TSite& site, const TCheckLimits& limits, TCheckSummary* summary) {
     if (runningCheck != nullptr) return false;
     const bool soapRoad = Options && Options->GoogleKeyActive;
     if (!soapRoad && CurrentEngine == nullptr) {
@@ -242,10 +245,12 @@ bool CheckSite(TSite& site, const TCheckLimits& limits) {
     runningCheck = &check;
     struct Finish {
         TSiteCheck& check;
+        TCheckSummary* summary;
         ~Finish() {
             if (runningCheck == &check) runningCheck = nullptr;
+            if (summary != nullptr) *summary = check.box->summary;
         }
-    } finish{check};
+    } finish{check, summary};
 
     RunningThreads = 0;
     const auto pending = [&check] {
@@ -253,7 +258,7 @@ bool CheckSite(TSite& site, const TCheckLimits& limits) {
         return !check.aborted;
     };
     if (Options && !Options->NeedToShowNews) FetchNews();
-    if (soapRoad) return RunSoapRoad(site, limits, pending);
+    if (soapRoad) return RunSoapRoad(site, limits, pending, check.box->summary);
     for (int i = 0; i < site.Keywords.Count(); ++i) {
         if (!pending()) return false;
         TKeyword& keyword = *site.Keywords.Items(i);
@@ -273,6 +278,22 @@ bool CheckSite(TSite& site, const TCheckLimits& limits) {
     if (check.aborted) return false;
     if (check.box->error) std::rethrow_exception(check.box->error);
     return true;
+}
+
+TFetchWait LongestFetchWait() {
+    TFetchWait longest;
+    if (runningCheck == nullptr) return longest;
+    const auto now = std::chrono::steady_clock::now();
+    std::string address;
+    std::chrono::steady_clock::time_point since;
+    for (const auto& worker : runningCheck->workers) {
+        worker->Fetch().Waiting(address, since);
+        if (address.empty()) continue;
+        const int seconds =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - since).count());
+        if (longest.Address.empty() || seconds > longest.Seconds) longest = {address, seconds};
+    }
+    return longest;
 }
 
 bool CheckRunning() {

@@ -38,6 +38,8 @@ struct TKeywordSearch {
     bool Succeeded = false;
     // The script did not compile.
     bool CompileFailed = false;
+    // It failed because the check was stopped: no fault of the keyword's.
+    bool Stopped = false;
     std::string Reason;  // why it failed, on one line
 };
 
@@ -52,6 +54,17 @@ void SearchKeyword(const TSE& engine, std::u16string_view keyword, int depth, TF
 // none). A failed search changes nothing. Answers the log line.
 std::u16string RecordSearch(TKeyword& keyword, std::string_view siteURL, TKeywordSearch& search);
 
+// How a check went, for the window to tell the user: the keywords whose
+// check ended, and of them those that failed (a stop is no failure).
+struct TCheckSummary {
+    int Reported = 0;
+    int Failed = 0;
+    void Count(const TKeywordSearch& search) {
+        ++Reported;
+        if (!search.Succeeded && !search.Stopped) ++Failed;
+    }
+};
+
 // Checks the active keywords of `site` with CurrentEngine, on the main
 // thread, processing pending window messages while it waits (an event
 // wait, not a poll). First the maker's news is fetched unless news waits
@@ -61,7 +74,16 @@ std::u16string RecordSearch(TKeyword& keyword, std::string_view siteURL, TKeywor
 // ended. False, after a message through ShowMessage, when the script road
 // finds no engine chosen or the script host not set up; false also when
 // another check runs, and when the check was aborted.
-bool CheckSite(TSite& site, const TCheckLimits& limits = {});
+// `summary`, when given, counts the keywords reported.
+bool CheckSite(TSite& site, const TCheckLimits& limits = {}, TCheckSummary* summary = nullptr);
+
+// The request of the running check that has waited longest for its
+// answer: its address and the whole seconds waited (main thread).
+struct TFetchWait {
+    std::string Address;  // empty when no request waits
+    int Seconds = 0;
+};
+[[nodiscard]] TFetchWait LongestFetchWait();
 
 // Whether a check runs (main thread).
 [[nodiscard]] bool CheckRunning();

@@ -277,6 +277,43 @@ TEST_F(SearchTest, StopsInTheMiddle) {
     EXPECT_EQ(found, 3);
 }
 
+// The summary the window tells the user from: failures apart from stops.
+// A request that hangs is named, with how long it has waited, until a stop
+// ends it.
+TEST_F(SearchTest, TheSummaryCountsFailuresAndAHangingRequestIsNamed) {
+    Options->SearchResults = 10;
+    TCheckLimits limits;
+    limits.FetchTimeout = 600000;
+    {
+        TSite site(kSite);
+        site.AddKeyword(u"fine at:1");
+        site.AddKeyword(u"broken error:500");
+        site.AddKeyword(u"looping redirect:loop");
+        TCheckSummary summary;
+        ASSERT_TRUE(CheckSite(site, limits, &summary));
+        EXPECT_EQ(summary.Reported, 3);
+        EXPECT_EQ(summary.Failed, 2);
+        EXPECT_EQ(LongestFetchWait().Address, "") << "no check runs";
+    }
+    TSite site(kSite);
+    site.AddKeyword(u"hung slow:600");
+    TFetchWait seen;
+    CoreCallbacks callbacks;
+    callbacks.ProcessPending = [&] {
+        const TFetchWait wait = LongestFetchWait();
+        if (seen.Address.empty() && !wait.Address.empty() && wait.Seconds >= 1) {
+            seen = wait;
+            StopCheck();
+        }
+    };
+    ScopedCallbacks scoped(std::move(callbacks));
+    TCheckSummary summary;
+    ASSERT_TRUE(CheckSite(site, limits, &summary));
+    EXPECT_EQ(seen.Address, FirstPage(u"hung slow:600"));
+    EXPECT_EQ(summary.Reported, 1);
+    EXPECT_EQ(summary.Failed, 0) << "a stop is no failure";
+}
+
 // A close or a project load while the check runs (here: from a report)
 // stops and joins the workers before the site goes; the check below then
 // returns without touching it.

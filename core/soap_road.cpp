@@ -66,7 +66,8 @@ void SearchKeywordSoap(GoogleSearchPort& port, std::u16string_view keyword, int 
     search.Succeeded = true;
 }
 
-bool RunSoapRoad(TSite& site, const TCheckLimits& limits, const std::function<bool()>& pending) {
+bool RunSoapRoad(TSite& site, const TCheckLimits& limits, const std::function<bool()>& pending,
+                 TCheckSummary& summary) {
     TSoapClient own;
     TSoapClient& client = SoapClient() != nullptr ? *SoapClient() : own;
     const std::unique_ptr<GoogleSearchPort> port =
@@ -93,7 +94,9 @@ bool RunSoapRoad(TSite& site, const TCheckLimits& limits, const std::function<bo
         if (aborted) return false;
         const bool dailyLimit =
             !search.Succeeded && search.Reason.find("Daily limit") != std::string::npos;
+        search.Stopped = !search.Succeeded && !dailyLimit && site.Stop;
         if (dailyLimit) site.Stop = true;
+        summary.Count(search);
         const std::u16string line = RecordSearch(keyword, site.URL, search);
         // The window may end the check from here on: the site is not
         // touched again before pending() says it still stands.

@@ -48,7 +48,9 @@ void SearchKeywordSoap(GoogleSearchPort& port, std::u16string_view keyword, int 
 // The road over the site's active keywords. `pending` lets the window
 // process its messages and answers false when the check was aborted
 // meanwhile; the road then returns false at once without touching the site
-// again. Answers true when it went through (a stop included).
-bool RunSoapRoad(TSite& site, const TCheckLimits& limits, const std::function<bool()>& pending);
+// again. Answers true when it went through (a stop included). `summary`
+// counts the keywords reported.
+bool RunSoapRoad(TSite& site, const TCheckLimits& limits, const std::function<bool()>& pending,
+                 TCheckSummary& summary);
 
 }  // namespace core

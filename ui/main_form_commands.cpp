@@ -421,9 +421,11 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     searching_ = true;
     struct TSearching {
         TForm1& form;
+        // The dialog stays to show what failed.
+        bool keepProgress = false;
         ~TSearching() {
             form.searching_ = false;
-            if (form.Form6 != nullptr && form.Form6->Visible()) form.Form6->Hide();
+            if (!keepProgress && form.Form6 != nullptr && form.Form6->Visible()) form.Form6->Hide();
         }
     } searching{*this};
     core::TSite& site = *core::CurrentSite;
@@ -433,7 +435,8 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
         Form6->Show();
     }
     gui::Application->ProcessMessages();
-    core::CheckSite(site);
+    core::TCheckSummary summary;
+    core::CheckSite(site, {}, &summary);
     // The window closed during the check: its sites are gone.
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
     if (core::Options->CheckForNewVersion && core::CheckNewVersion()) {
@@ -442,7 +445,15 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
                                       u"New version is available", kQuestion) == IDYES)
             OpenLink(MakerHomePage());
     }
-    if (Form6 != nullptr) Form6->Hide();
+    if (Form6 != nullptr) {
+        // Failures are told, with the log that says why, until the user
+        // closes the dialog; the main window waits for that.
+        searching.keepProgress = summary.Failed > 0;
+        if (searching.keepProgress)
+            Form6->ShowEnded(summary);
+        else
+            Form6->Hide();
+    }
     FillKeywordTree();
     SelectAfterCheck(remembered);
     ShowPendingNews();

@@ -21,6 +21,7 @@
 
 #include "core/core_test_support.h"
 #include "core/engines.h"
+#include "core/host_text.h"
 #include "core/maker.h"
 #include "core/options.h"
 #include "core/search.h"
@@ -442,6 +443,92 @@ TEST_F(UiCommands, StopEndsTheCheckAndTheWindowComesBack) {
     EXPECT_FALSE(ShownForm<TForm6>());
     EXPECT_TRUE(main.Enabled());
     EXPECT_EQ(testing::RowCount(*main.GtTree1), 7);
+}
+
+// A check whose keywords fail (a redirect loop, an answer that is no HTTP,
+// a connection closed without an answer, broken chunks; then a proxy that
+// is not there) does not pass for one that went well: the dialog stays
+// with its log and says how many failed, the keywords keep what they had,
+// and the main window waits until the user closes the dialog.
+TEST_F(UiCommands, AFailedCheckIsToldWithItsLog) {
+    SaveSite(kServedSite, {u"fine at:2", u"loop redirect:loop", u"nonsense garbage",
+                           u"dropped close", u"chunks badchunk"});
+    TForm1& main = Start();
+    for (int k = 0; k < 5; ++k) Site().Keywords.Items(k)->Position = 9;
+    struct Round {
+        const char* what;
+        bool deadProxy;
+        int failed;
+    };
+    for (const Round round : {Round{"bad servers", false, 4}, Round{"a dead proxy", true, 5}}) {
+        if (round.deadProxy) {
+            core::Options->ProxyHost = "127.0.0.1";
+            core::Options->ProxyPort = "1";
+        }
+        main.ActionSearch->Execute();
+        TForm6* progress = ShownForm<TForm6>();
+        ASSERT_NE(progress, nullptr) << round.what << ": the dialog stays";
+        EXPECT_FALSE(main.Enabled()) << round.what;
+        EXPECT_EQ(progress->Label1->Text(), CheckEndedText({5, round.failed})) << round.what;
+        EXPECT_EQ(progress->Button1->Text(), "Close");
+        const std::u16string log = progress->Memo1->TextW();
+        const std::vector<const char16_t*> lines =
+            round.deadProxy
+                ? std::vector<const char16_t*>{u"fine at:2 - Failed: ", u": Connection refused"}
+                : std::vector<const char16_t*>{
+                      u"fine at:2 - OK", u"loop redirect:loop - Failed: Too many redirects",
+                      u"nonsense garbage - Failed: ", u"dropped close - Failed: ",
+                      u"chunks badchunk - Failed: "};
+        for (const char16_t* line : lines)
+            EXPECT_NE(log.find(line), std::u16string::npos)
+                << round.what << ": " << runtime::WideToUtf8(log);
+        // The one that went well the first time keeps that.
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(Site().Keywords.Items(k)->Position, k == 0 ? 2 : 9)
+                << round.what << " keeps " << k;
+
+        gt::Click(*progress->Button1);
+        EXPECT_FALSE(ShownForm<TForm6>()) << round.what;
+        EXPECT_TRUE(main.Enabled()) << round.what;
+    }
+}
+
+// Alt+F4 on the progress dialog while a request hangs: the dialog has
+// named what it waits for; the close is Stop, the dialog and the disabled
+// main window stay until the check has ended.
+TEST_F(UiCommands, ClosingTheProgressDialogStopsTheCheck) {
+    SaveSite(kServedSite, {u"hung slow:600", u"after at:1"});
+    TForm1& main = Start();
+    std::string waiting;
+    std::string afterClose;
+    bool shownAfterClose = false;
+    bool mainEnabledAfterClose = true;
+    TDuringCheck close(
+        [] {
+            TForm6* progress = ShownForm<TForm6>();
+            return progress != nullptr && progress->Label1->Text().starts_with("Waiting");
+        },
+        [&] {
+            TForm6& progress = *ShownForm<TForm6>();
+            waiting = progress.Label1->Text();
+            gt::PressKey(VK_F4, {runtime::ssAlt});
+            shownAfterClose = progress.Showing();
+            mainEnabledAfterClose = main.Enabled();
+            afterClose = progress.Label1->Text();
+        });
+    main.ActionSearch->Execute();
+    ASSERT_TRUE(close.Done());
+    const std::string address =
+        "http://127.0.0.1:" + serpPort_ + "/search?q=" + core::EncodeURL(u"hung slow:600\u0002");
+    EXPECT_TRUE(waiting.starts_with("Waiting ")) << waiting;
+    EXPECT_NE(waiting.find(" s for an answer from " + address), std::string::npos) << waiting;
+    EXPECT_TRUE(shownAfterClose);
+    EXPECT_FALSE(mainEnabledAfterClose) << "the check had not ended";
+    EXPECT_EQ(afterClose, "Stopping... Please wait.");
+    EXPECT_EQ(core::RunningThreads, 0);
+    EXPECT_FALSE(ShownForm<TForm6>()) << "a stop is no failure to tell";
+    EXPECT_TRUE(main.Enabled());
+    EXPECT_EQ(Site().Keywords.Items(0)->Date, 0);
 }
 
 TEST_F(UiCommands, ClosingDuringASearchStopsItAndSaves) {

@@ -10,7 +10,9 @@ namespace ui {
 RUNTIME_BEGIN_CLASS(TForm6, gui::TForm)
 RUNTIME_HANDLER(FormShow);
 RUNTIME_HANDLER(FormHide);
+RUNTIME_HANDLER(FormClose);
 RUNTIME_HANDLER(Button1Click);
+RUNTIME_HANDLER(Timer1Timer);
 RUNTIME_END_CLASS
 
 TForm6::TForm6(runtime::TComponent* owner) : TForm(owner) {
@@ -18,6 +20,19 @@ TForm6::TForm6(runtime::TComponent* owner) : TForm(owner) {
     Bind(ProgressBar1, "ProgressBar1");
     Bind(Memo1, "Memo1");
     Bind(Button1, "Button1");
+    Bind(Timer1, "Timer1");
+}
+
+std::string CheckEndedText(const core::TCheckSummary& summary) {
+    return "The check has ended: " + std::to_string(summary.Failed) + " of " +
+           std::to_string(summary.Reported) + " keywords failed. The log below says why.";
+}
+
+std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy) {
+    std::string text =
+        "Waiting " + std::to_string(wait.Seconds) + " s for an answer from " + wait.Address;
+    if (!proxy.empty()) text += " through the proxy " + proxy;
+    return text + "...";
 }
 
 void TForm6::KeywordDone(const std::u16string& line) {
@@ -39,23 +54,66 @@ void TForm6::LogLine(const std::u16string& line) {
 }
 
 void TForm6::FormShow(runtime::TObject*) {
+    checking_ = true;
+    Button1->SetText(SProgressStop);
     Button1->SetEnabled(true);
     if (gui::Application->MainForm() != nullptr) gui::Application->MainForm()->SetEnabled(false);
     if (core::CurrentSite != nullptr) core::CurrentSite->Stop = false;
-    Label1->SetText(core::Options != nullptr && core::Options->GoogleKeyActive
-                        ? "Quering Google Web API... Please wait."
-                        : "Quering Google... Please wait.");
+    label_ = core::Options != nullptr && core::Options->GoogleKeyActive
+                 ? "Quering Google Web API... Please wait."
+                 : "Quering Google... Please wait.";
+    Label1->SetText(label_);
     Memo1->Clear();
+    Timer1->SetEnabled(true);
 }
 
 void TForm6::FormHide(runtime::TObject*) {
+    checking_ = false;
+    Timer1->SetEnabled(false);
     if (gui::Application->MainForm() != nullptr) gui::Application->MainForm()->SetEnabled(true);
 }
 
+void TForm6::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
+    if (!checking_) return;
+    // The check goes on below this dialog until its workers have ended:
+    // the dialog stays, and with it the disabled main window.
+    action = runtime::caNone;
+    if (Button1->Enabled()) Stop();
+}
+
+void TForm6::ShowEnded(const core::TCheckSummary& summary) {
+    checking_ = false;
+    Timer1->SetEnabled(false);
+    Label1->SetText(CheckEndedText(summary));
+    Button1->SetText(SProgressClose);
+    Button1->SetEnabled(true);
+    if (Showing()) FocusControl(Button1);
+}
+
 void TForm6::Button1Click(runtime::TObject*) {
+    if (checking_)
+        Stop();
+    else
+        Hide();
+}
+
+void TForm6::Stop() {
     Button1->SetEnabled(false);
     if (core::CurrentSite != nullptr) core::CurrentSite->Stop = true;
     Label1->SetText("Stopping... Please wait.");
+}
+
+void TForm6::Timer1Timer(runtime::TObject*) {
+    if (!checking_ || !Button1->Enabled()) return;
+    const core::TFetchWait wait = core::LongestFetchWait();
+    if (wait.Address.empty() || wait.Seconds < kNameWaitAfterSeconds) {
+        Label1->SetText(label_);
+        return;
+    }
+    std::string proxy;
+    if (core::Options != nullptr && !core::Options->ProxyHost.empty())
+        proxy = core::Options->ProxyHost + ":" + core::Options->ProxyPort;
+    Label1->SetText(WaitingText(wait, proxy));
 }
 
 }  // namespace ui

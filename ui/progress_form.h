@@ -4,10 +4,18 @@
 // with a bar that advances once per keyword, the check's log and Stop.
 // Showing it disables the main window and clears the site's stop request;
 // hiding it enables the main window again.
+//
+// Closing it while the check runs (Alt+F4, the close a key asks for) is
+// Stop: it stays until the check has ended, the main window disabled. A
+// request that waits long for its answer is named with the seconds it has
+// waited. A check with failures ends with the dialog still shown, saying
+// how many keywords failed, its log saying why, until the user closes it.
 
 #include <string>
 
+#include "core/search.h"
 #include "gui/comctrls.h"
+#include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/stdctrls.h"
 
@@ -25,15 +33,38 @@ class TForm6 : public gui::TForm {
     // that went wrong): the bar stays.
     void LogLine(const std::u16string& line);
 
+    // The check ended with failures: the dialog stays, Stop becomes Close.
+    void ShowEnded(const core::TCheckSummary& summary);
+
     void FormShow(runtime::TObject* sender);
     void FormHide(runtime::TObject* sender);
-    // Stop.
+    void FormClose(runtime::TObject* sender, runtime::TCloseAction& action);
+    // Stop; Close once the check has ended.
     void Button1Click(runtime::TObject* sender);
+    // Names the request that has waited long.
+    void Timer1Timer(runtime::TObject* sender);
 
     gui::TLabel* Label1 = nullptr;
     gui::TProgressBar* ProgressBar1 = nullptr;
     gui::TMemo* Memo1 = nullptr;
     gui::TButton* Button1 = nullptr;
+    gui::TTimer* Timer1 = nullptr;
+
+  private:
+    void Stop();
+    // The label's text while no request waits long.
+    std::string label_;
+    bool checking_ = false;
 };
+
+// A request is named once it has waited this long for its answer.
+inline constexpr int kNameWaitAfterSeconds = 3;
+inline constexpr const char* SProgressStop = "Stop";
+inline constexpr const char* SProgressClose = "Close";
+// What the label says of a check that ended with failures.
+std::string CheckEndedText(const core::TCheckSummary& summary);
+// What the label says of a request that waits: how long, for what (and
+// through which proxy).
+std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy);
 
 }  // namespace ui

@@ -20,7 +20,8 @@ keyword itself:
     redirect:abs  the first request is redirected to /found with an absolute
                   address; redirect:rel with the path only, in mixed case
                   (/Found: the case must be kept); redirect:port to
-                  http://localhost:PORT/found
+                  http://localhost:PORT/found; redirect:loop to the same
+                  address, at every request
     cookie        the page is served only to a request that brings back the
                   cookie the first answer set (the first answer redirects to
                   the same address)
@@ -33,6 +34,14 @@ keyword itself:
     nul           the page holds NUL bytes between its results
     slow:SECONDS  the answer waits that long before it is sent
     error:CODE    every answer has that status (and no results)
+    garbage       the answer is no HTTP: a line of nonsense, then the
+                  connection closes
+    close         the connection closes without an answer
+    badchunk      a chunked answer whose chunk size is no number
+
+GET /block makes every later search answer "200 nothing here": a page of
+no layout any engine knows (a changed or blocked results page), until GET
+/reset.
 
 Result i is http://www.result-i.test/page-i.html titled "Result i for
 KEYWORD &amp; more" with the description "About <b>KEYWORD</b>", and
@@ -59,6 +68,7 @@ HOST_COOKIES = {"127.0.0.1": "first_host", "localhost": "second_host"}
 class State:
     lock = threading.Lock()
     counts = {}
+    blocked = False
     http_port = 0
     tls_port = 0
 
@@ -77,7 +87,8 @@ def parse_keyword(text):
         name, colon, value = word.partition(":")
         if name in ("at", "total", "layout", "redirect", "slow", "error") and colon:
             options[name] = value
-        elif word in ("via-proxy", "cookie", "hosts", "https", "contentloc", "nul"):
+        elif word in ("via-proxy", "cookie", "hosts", "https", "contentloc", "nul", "garbage",
+                      "close", "badchunk"):
             options[word] = True
         else:
             words.append(word)
@@ -171,7 +182,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/reset":
             with State.lock:
                 State.counts.clear()
+                State.blocked = False
             self.reply(200, b"reset")
+            return
+        if url.path == "/block":
+            with State.lock:
+                State.blocked = True
+            self.reply(200, b"blocked")
             return
         if url.path not in ("/search", "/found", "/Found"):
             self.reply(404, b"not found")
@@ -189,12 +206,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         if "slow" in options:
             time.sleep(float(options["slow"]))
+        with State.lock:
+            blocked = State.blocked
+        if blocked:
+            self.reply(200, b"nothing here")
+            return
+        if "garbage" in options:
+            self.wfile.write(b"NONSENSE FROM NOWHERE\r\n\r\n")
+            self.close_connection = True
+            return
+        if "close" in options:
+            self.close_connection = True
+            return
+        if "badchunk" in options:
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             b"zz\r\nhello\r\n0\r\n\r\n")
+            self.close_connection = True
+            return
         if "error" in options:
             code = int(options["error"])
             self.reply(code, f"<html><body>Error {code}</body></html>".encode())
             return
         here = f"{url.path}?{url.query}"
         found = f"/found?{url.query}"
+        if options.get("redirect") == "loop":
+            self.reply(302, b"moved", [("Location", here)])
+            return
         if first and "redirect" in options:
             kind = options["redirect"]
             target = {"abs": f"http://127.0.0.1:{State.http_port}{found}",
