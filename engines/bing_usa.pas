@@ -11,6 +11,15 @@ const
   FreeListing = True;
   PaidListing = False;
   PageSize = 10;
+  SearchPage = 'https://www.bing.com/search';
+  { Bing's own page for a keyword without results. }
+  NoResults = '<li class="b_no"';
+
+{ A page of results or Bing's page of none. }
+function PageKnown(const Page: string): Boolean;
+begin
+  Result := (Pos('<li class="b_algo"', Page) > 0) or (Pos(NoResults, Page) > 0);
+end;
 
 function AddResults(const Page: string; Links: TLinkList; Depth, PageNo: Integer): Integer;
 var
@@ -59,11 +68,13 @@ begin
   pageNo := 1;
   while Links.Count < Depth do
   begin
-    page := DownloadURL('https://www.bing.com/search?q=' + EncodeURL(Keyword + #2) +
+    page := DownloadURL(SearchPage + '?q=' + EncodeURL(Keyword + #2) +
       '&first=' + IntToStr((pageNo - 1) * PageSize + 1) + '&count=' + IntToStr(PageSize) +
       '&setlang=en-US&cc=US');
     if page = '' then
       Exit;
+    if not PageKnown(page) then
+      RaiseException(SUnreadablePage);
     if AddResults(page, Links, Depth, pageNo) = 0 then
       Break;
     pageNo := pageNo + 1;

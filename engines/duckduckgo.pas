@@ -12,6 +12,15 @@ const
   Lang = 'English';
   FreeListing = True;
   PaidListing = False;
+  SearchPage = 'https://html.duckduckgo.com/html/';
+  { DuckDuckGo's own page for a keyword without results. }
+  NoResults = 'class="no-results"';
+
+{ A page of results or DuckDuckGo's page of none. }
+function PageKnown(const Page: string): Boolean;
+begin
+  Result := (Pos('class="result__a"', Page) > 0) or (Pos(NoResults, Page) > 0);
+end;
 
 function TargetOf(const Href: string): string;
 begin
@@ -62,10 +71,12 @@ begin
   offset := 0;
   while Links.Count < Depth do
   begin
-    page := DownloadURL('https://html.duckduckgo.com/html/?q=' + EncodeURL(Keyword + #2) +
+    page := DownloadURL(SearchPage + '?q=' + EncodeURL(Keyword + #2) +
       '&s=' + IntToStr(offset) + '&dc=' + IntToStr(offset + 1) + '&kl=us-en');
     if page = '' then
       Exit;
+    if not PageKnown(page) then
+      RaiseException(SUnreadablePage);
     if AddResults(page, Links, Depth, pageNo) = 0 then
       Break;
     offset := Links.Count;

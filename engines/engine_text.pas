@@ -1,6 +1,12 @@
 { Text helpers that the shipped engines share, as a unit they name in
   "uses". Positions count from 1. }
 
+const
+  { Why a search fails on a page that is neither a list of results nor the
+    engine's own page of no results: a changed or blocked page, which must
+    not pass for "not found". }
+  SUnreadablePage = 'the results page could not be read';
+
 { The text between the first Open at or after From and the next Close
   after it; empty when either is missing. }
 function TextBetween(const Page, Open, Close: string; From: Integer): string;

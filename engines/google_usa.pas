@@ -11,6 +11,9 @@ const
   FreeListing = True;
   PaidListing = False;
   PageSize = 10;
+  SearchPage = 'https://www.google.com/search';
+  { Google's own page for a keyword without results. }
+  NoResults = 'did not match any documents';
   { How far after a title the description may start. }
   DescriptionReach = 3000;
 
@@ -46,6 +49,13 @@ begin
     Exit;
   p := PosEx('>', Page, p);
   Result := TextBetween(Page, '>', '</div>', p);
+end;
+
+{ A page of results (their titles are <h3> headings) or Google's page of
+  none. }
+function PageKnown(const Page: string): Boolean;
+begin
+  Result := (Pos('<h3', Page) > 0) or (Pos(NoResults, Page) > 0);
 end;
 
 function AddResults(const Page: string; Links: TLinkList; Depth, PageNo: Integer): Integer;
@@ -94,11 +104,13 @@ begin
   pageNo := 1;
   while Links.Count < Depth do
   begin
-    page := DownloadURL('https://www.google.com/search?q=' + EncodeURL(Keyword + #2) +
+    page := DownloadURL(SearchPage + '?q=' + EncodeURL(Keyword + #2) +
       '&num=' + IntToStr(PageSize) + '&start=' + IntToStr((pageNo - 1) * PageSize) +
       '&hl=en&gl=us&ie=UTF-8&oe=UTF-8');
     if page = '' then
       Exit;
+    if not PageKnown(page) then
+      RaiseException(SUnreadablePage);
     if AddResults(page, Links, Depth, pageNo) = 0 then
       Break;
     pageNo := pageNo + 1;

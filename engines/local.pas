@@ -12,6 +12,14 @@ const
   PaidListing = False;
   PageSize = 10;
 
+{ The page is one of the server's layouts (a page of no results is one
+  with no rows). }
+function PageKnown(const Page: string): Boolean;
+begin
+  Result := (Pos('<ol class="results"', Page) > 0) or (Pos('<div id="main">', Page) > 0) or
+    (Pos('<table class="serp">', Page) > 0);
+end;
+
 { Adds the results of one page, up to Depth links in all; the number added. }
 function AddResults(const Page: string; Links: TLinkList; Depth, PageNo: Integer): Integer;
 var
@@ -73,6 +81,8 @@ begin
       IntToStr((pageNo - 1) * PageSize));
     if page = '' then
       Exit;
+    if not PageKnown(page) then
+      RaiseException(SUnreadablePage);
     if (AddResults(page, Links, Depth, pageNo) = 0) or (Pos('class="next"', page) = 0) then
       Break;
     pageNo := pageNo + 1;

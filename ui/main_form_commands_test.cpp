@@ -493,6 +493,42 @@ TEST_F(UiCommands, AFailedCheckIsToldWithItsLog) {
     }
 }
 
+// A results page of no layout the engine knows (a changed or blocked page)
+// is a failure, not "not found": the keywords keep their positions and
+// results, and the project saved at close is the same as before.
+TEST_F(UiCommands, AnUnreadableResultsPageKeepsThePreviousResults) {
+    SaveSite(kServedSite, {u"alpha at:3", u"beta at:7"});
+    const std::string server = "http://127.0.0.1:" + serpPort_;
+    struct TUnblock {
+        std::string reset;
+        ~TUnblock() { (void)core::testing::Fetch("GET", reset); }
+    } unblock{server + "/reset"};
+    Start().ActionSearch->Execute();
+    ASSERT_FALSE(ShownForm<TForm6>());
+    ASSERT_EQ(Site().Keywords.Items(0)->Position, 3);
+    ASSERT_EQ(Site().Keywords.Items(1)->Links.Count(), 10);
+    Close();
+    Free();
+    const std::string checked = testing::ReadFileBytes(ProjectFile());
+
+    ASSERT_EQ(core::testing::Fetch("GET", server + "/block"), "blocked");
+    TForm1& main = Start();
+    main.ActionSearch->Execute();
+    TForm6* progress = ShownForm<TForm6>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->Label1->Text(), CheckEndedText({2, 2}));
+    EXPECT_NE(
+        progress->Memo1->TextW().find(u"alpha at:3 - Failed: the results page could not be read"),
+        std::u16string::npos);
+    gt::Click(*progress->Button1);
+    EXPECT_EQ(Site().Keywords.Items(0)->Position, 3);
+    EXPECT_EQ(Site().Keywords.Items(1)->Position, 7);
+    EXPECT_EQ(Site().Keywords.Items(1)->Links.Count(), 10);
+    Close();
+    EXPECT_EQ(testing::ReadFileBytes(ProjectFile()).size(), checked.size());
+    EXPECT_TRUE(testing::ReadFileBytes(ProjectFile()) == checked);
+}
+
 // Alt+F4 on the progress dialog while a request hangs: the dialog has
 // named what it waits for; the close is Stop, the dialog and the disabled
 // main window stay until the check has ended.

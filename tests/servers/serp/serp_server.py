@@ -47,12 +47,18 @@ Result i is http://www.result-i.test/page-i.html titled "Result i for
 KEYWORD &amp; more" with the description "About <b>KEYWORD</b>", and
 the tracked site's result is http://www.example-site.test/home.html.
 
+GET /pages/ENGINE/...?q=KEYWORD answers the page saved by hand for that
+engine in engines/testdata/ENGINE/: KEYWORD-N.html for the Nth page of
+results (N from the query's start=, first= or s=, ten results a page),
+else KEYWORD.html; 404 when there is none.
+
 GET /requests answers how many requests the server has seen, one line per
 path (for tests that count requests); GET /reset forgets them.
 """
 import argparse
 import html
 import http.server
+import os
 import socketserver
 import ssl
 import threading
@@ -60,6 +66,8 @@ import time
 import urllib.parse
 
 SITE = "www.example-site.test"
+PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "engines",
+                     "testdata")
 PAGE_SIZE = 10
 COOKIE = "serp_session"
 HOST_COOKIES = {"127.0.0.1": "first_host", "localhost": "second_host"}
@@ -79,6 +87,26 @@ def decode_keyword(raw):
         return data.decode("utf-8")
     except UnicodeDecodeError:
         return data.decode("latin-1")
+
+
+def saved_page(path, query):
+    # /pages/ENGINE/...: the engine's saved page for the keyword and page.
+    parts = path.split("/")
+    if len(parts) < 3 or not parts[2] or parts[2].startswith("."):
+        return None
+    args = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+    keyword = args.get("q", "").strip()
+    offset = 0
+    for name, base in (("start", 0), ("first", 1), ("s", 0)):
+        if args.get(name, "").isdigit():
+            offset = int(args[name]) - base
+            break
+    folder = os.path.join(PAGES, parts[2])
+    for name in (f"{keyword}-{offset // PAGE_SIZE + 1}.html", f"{keyword}.html"):
+        if "/" not in name and os.path.isfile(os.path.join(folder, name)):
+            with open(os.path.join(folder, name), "rb") as page:
+                return page.read()
+    return None
 
 
 def parse_keyword(text):
@@ -189,6 +217,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with State.lock:
                 State.blocked = True
             self.reply(200, b"blocked")
+            return
+        if url.path.startswith("/pages/"):
+            page = saved_page(url.path, url.query)
+            if page is None:
+                self.reply(404, b"no such page")
+            else:
+                self.reply(200, page)
             return
         if url.path not in ("/search", "/found", "/Found"):
             self.reply(404, b"not found")
