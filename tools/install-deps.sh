@@ -23,6 +23,12 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# Another apt (an unattended upgrade, a second shell) may hold the package
+# locks: apt waits for them, up to half an hour, instead of failing.
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=1800 "$@"
+}
+
 # Source packages for the dependencies cross-built for Windows.
 src_list=/etc/apt/sources.list.d/serplow-src.sources
 if [ ! -f "$src_list" ]; then
@@ -40,7 +46,7 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-  as_root apt-get update -q
+  apt_get update -q
 fi
 
 missing=""
@@ -54,9 +60,9 @@ done
 
 if [ -n "$missing" ]; then
   echo "installing:$missing"
-  as_root apt-get update -q
+  apt_get update -q
   # shellcheck disable=SC2086
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+  apt_get install -y -q $missing
 fi
 
 # The tests call Debian's own interpreter, which sees Debian's python3-*

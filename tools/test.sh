@@ -3,7 +3,7 @@
 # tests first, then the Windows tests under Wine on a private Xvfb display.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=$("$top/tools/jobs.sh")
 
 "$top/tools/install-deps.sh"
 "$top/tools/configure.sh" native windows
