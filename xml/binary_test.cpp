@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +125,42 @@ TEST(XmlBinary, KeepsNamesIdsAndTypedValues) {
     EXPECT_EQ(DumpTree(*back, DumpMode::Typed), typed);
     back->LoadXML(std::string_view(doc->BinaryXML()));
     EXPECT_EQ(DumpTree(*back, DumpMode::Typed), typed);
+}
+
+// A binary document loads whole from where the stream stands, whether the
+// stream lends its memory, is a file that tells its length, or is read on
+// to its end.
+TEST(XmlBinary, LoadsFromTheStreamsPosition) {
+    Ref<IXmlDocument> doc = testing::BuildRichDocument();
+    const std::string typed = DumpTree(*doc, DumpMode::Typed);
+    const std::string bytes = doc->BinaryXML();
+    const std::string prefix = "ahead of the document";
+    const auto check = [&](runtime::TStream& stream, const char* what) {
+        SCOPED_TRACE(what);
+        stream.SetPosition(static_cast<int64_t>(prefix.size()));
+        Ref<IXmlDocument> back = NewDoc();
+        EXPECT_EQ(ErrorOf([&] { back->Load(stream); }), "");
+        EXPECT_EQ(DumpTree(*back, DumpMode::Typed), typed);
+        EXPECT_EQ(stream.Position(), static_cast<int64_t>(prefix.size() + bytes.size()));
+    };
+    runtime::TMemoryStream memory;
+    memory.WriteBuffer(prefix.data(), static_cast<int64_t>(prefix.size()));
+    memory.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    check(memory, "memory");
+    runtime::TStringStream text(prefix + bytes);
+    check(text, "string");
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "serplow_xml_binary_test.bin").string();
+    {
+        runtime::TFileStream file(path, runtime::fmCreate);
+        file.WriteBuffer(prefix.data(), static_cast<int64_t>(prefix.size()));
+        file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    {
+        runtime::TFileStream file(path, runtime::fmOpenRead);
+        check(file, "file");
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(XmlBinary, ChoosesWideStringsWhenTheCodePageLosesCharacters) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "runtime/streams.h"
@@ -110,11 +113,65 @@ void TXmlDocument::LoadBinaryXML(std::string_view bytes) {
     ReadBinaryXml(*this, bytes);
 }
 
+namespace {
+
+// What is left to read of a file, or -1. Only a file is asked: other
+// streams may measure by reading on to their end (a decompressing reader)
+// and cannot then go back.
+int64_t RemainingLength(runtime::TStream& stream) {
+    if (dynamic_cast<runtime::THandleStream*>(&stream) == nullptr) return -1;
+    const int64_t position = stream.Position();
+    const int64_t size = position >= 0 ? stream.Size() : -1;
+    return size >= position ? size - position : -1;
+}
+
+}  // namespace
+
+void TXmlDocument::LoadBinaryRest(runtime::TStream& stream, std::string_view head) {
+    // The rest is read into one block of the length the stream reports,
+    // left unfilled until read into, so that a large document is neither
+    // cleared nor copied again at every growth; a stream that cannot tell
+    // its length, or that reports it short, is read on in pieces to its end.
+    constexpr size_t kPiece = 64 * 1024;
+    const int64_t remaining = RemainingLength(stream);
+    // One byte of room past the reported end lets the read that finds the
+    // end happen without growing the block.
+    size_t room = head.size() + (remaining >= 0 ? static_cast<size_t>(remaining) + 1 : kPiece);
+    auto block = std::make_unique_for_overwrite<char[]>(room);
+    size_t filled = head.copy(block.get(), head.size());
+    for (;;) {
+        if (filled == room) {
+            room += std::max(room / 2, kPiece);
+            auto larger = std::make_unique_for_overwrite<char[]>(room);
+            std::memcpy(larger.get(), block.get(), filled);
+            block = std::move(larger);
+        }
+        const int64_t n = stream.Read(block.get() + filled, static_cast<int64_t>(room - filled));
+        if (n <= 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    ReadBinaryXml(*this, std::string_view(block.get(), filled));
+}
+
 void TXmlDocument::Load(runtime::TStream& stream) {
     Clear();
-    // The stream is read on to its end and never sought in: a stream that
-    // cannot seek (a decompressing reader) loads as well. Streams may hand
-    // out less than asked for; the head is gathered.
+    // A binary document in memory is read where it stands.
+    if (auto* memory = dynamic_cast<runtime::TCustomMemoryStream*>(&stream)) {
+        const int64_t position = memory->Position();
+        const int64_t size = memory->Size();
+        if (memory->Memory() && position >= 0 && position < size) {
+            const std::string_view rest(static_cast<const char*>(memory->Memory()) + position,
+                                        static_cast<size_t>(size - position));
+            if (IsBinaryXml(rest)) {
+                memory->SetPosition(size);
+                ReadBinaryXml(*this, rest);
+                return;
+            }
+        }
+    }
+    // The stream is read on to its end and need not seek: a stream that
+    // cannot (a decompressing reader) loads as well. Streams may hand out
+    // less than asked for; the head is gathered.
     std::string head(kBinaryXmlSignature.size(), '\0');
     size_t got = 0;
     while (got < head.size()) {
@@ -125,11 +182,7 @@ void TXmlDocument::Load(runtime::TStream& stream) {
     head.resize(got);
     if (head == kBinaryXmlSignature) {
         // Read whole, so that its counts can be checked against its length.
-        std::string bytes = std::move(head);
-        char buffer[64 * 1024];
-        for (int64_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, static_cast<size_t>(n));
-        ReadBinaryXml(*this, bytes);
+        LoadBinaryRest(stream, head);
         return;
     }
     ParseXmlStream(*this, stream, std::move(head));

@@ -480,6 +480,9 @@ class TXmlDocument final : public TXmlNode, public IXmlDocument {
   private:
     // Empties the document before a load.
     void Clear();
+    // Reads a binary document whose first bytes, `head`, are already read
+    // from `stream`, on to the stream's end.
+    void LoadBinaryRest(runtime::TStream& stream, std::string_view head);
 };
 
 }  // namespace xml
