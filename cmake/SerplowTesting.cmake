@@ -13,7 +13,7 @@
 #     with clang and SERPLOW_FUZZ=ON it is a libFuzzer binary (tools/fuzz.sh).
 #
 # Test programs and fuzz targets also see the shared test helpers under
-# tests/ ("tests/support/linear_time.h").
+# tests/ ("tests/oracles/giflib_support.h").
 
 include_guard(GLOBAL)
 include(SerplowHeaders)

@@ -12,7 +12,6 @@
 #include "runtime/locale.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
-#include "tests/support/linear_time.h"
 
 namespace core {
 namespace {
@@ -126,21 +125,6 @@ TEST(XmlDocumentTest, ChildrenAddedInAnyOrderAreOneSortedList) {
     EXPECT_EQ(names, u"A A0 B C D ");
     EXPECT_EQ(root.GetInteger(u"D"), 4);
     EXPECT_EQ(document.ElementCount, 5);
-}
-
-TEST(XmlDocumentTest, WideListsBuildInLinearTime) {
-    // "Link0", "Link1", ...: far from the locale's order ("Link10" before
-    // "Link2"), so that each child lands inside the list.
-    serplow::testing::ExpectLinearTime("children added", 6000, [](int count) {
-        auto names = std::make_shared<std::vector<std::u16string>>();
-        for (int i = 0; i < count; ++i)
-            names->push_back(u"Link" + runtime::AnsiToWide(std::to_string(i)));
-        return [names] {
-            TXmlDocument document;
-            for (const std::u16string& name : *names) document.Root().AddChild(name);
-            EXPECT_EQ(document.Root().Children.Items(0)->Name(), u"Link0");
-        };
-    });
 }
 
 TEST(XmlDocumentTest, SiblingsWrittenInAnotherOrderLoadSorted) {

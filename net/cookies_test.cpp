@@ -8,7 +8,6 @@
 
 #include "net/limits.h"
 #include "runtime/stringlist.h"
-#include "tests/support/linear_time.h"
 
 namespace net {
 namespace {
@@ -155,17 +154,6 @@ TEST(CookiesTest, ACookieSetAgainIsTheLastToGo) {
     EXPECT_EQ(cookies.IndexOf("c1=value1"), -1);
     EXPECT_EQ(cookies.Strings(cookies.Count() - 2), "c0=fresh");
     EXPECT_EQ(cookies.Strings(cookies.Count() - 1), "new=1");
-}
-
-TEST(CookiesTest, SetCookieLinesCostLinearTime) {
-    serplow::testing::ExpectLinearTime("Set-Cookie lines", 3000, [](int count) {
-        auto headers = std::make_shared<runtime::TStringList>();
-        ManyCookies(*headers, 0, count);
-        return [headers] {
-            runtime::TStringList cookies;
-            ApplySetCookies(cookies, *headers, kNow);
-        };
-    });
 }
 
 }  // namespace

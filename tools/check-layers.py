@@ -93,7 +93,7 @@ FALLBACK_WINDOWS_HEADERS = {
 
 def unit_of(path):
     """The layer a path belongs to: its first folder, or its first two for
-    the folders that group several (controls/tree, tests/support)."""
+    the folders that group several (controls/tree, tests/oracles)."""
     parts = path.split("/")
     if len(parts) < 2:
         return None
