@@ -29,12 +29,11 @@ using runtime::Variant;
 script::TscScript* scriptComponent = nullptr;
 
 // The run RunSearch has in progress (used under ScriptLock only): where
-// DownloadURL's fetches report, and the links the script made.
+// DownloadURL's fetches report.
 struct TRun {
     TFetchContext* fetch = nullptr;
     // Units come from the folder of the engine being run.
     std::u16string unitFolder;
-    std::vector<runtime::TObjectHandle> createdLinks;
 };
 TRun* currentRun = nullptr;
 
@@ -179,36 +178,38 @@ void DeclareHost(script::TscScript& global) {
     }
 }
 
-// Frees what the script made and kept: links it gave to no list.
-void FreeLeftoverLinks(const std::vector<runtime::TObjectHandle>& handles) {
-    for (const runtime::TObjectHandle handle : handles) {
-        try {
-            runtime::TObject* object = runtime::ObjectOfHandle(handle);
-            if (object != nullptr && runtime::IsScriptOwned(*object)) {
-                runtime::FreeScriptObject(handle);
-            }
-        } catch (const runtime::EInvalidCast&) {
-            // Freed already, by the script or by a list.
-        }
-    }
+// The host takes over what a script's run put in a result list: the
+// memory it holds no longer counts against the script's limit.
+void TakeOverResults(TLinkList& list) {
+    runtime::DischargeObject(list);
+    for (int i = 0; i < list.Count(); ++i) runtime::DischargeObject(*list.Links(i));
 }
 
-// Binds the host functions to one run for its duration.
+// Binds the host functions to one run for its duration; afterwards frees
+// what the script made and kept (links it gave to no list, lists it did
+// not free), and takes over the results.
 class TRunScope {
   public:
-    TRunScope(const TSE& engine, TFetchContext& fetch) {
+    TRunScope(script::TscScript& script, const TSE& engine, TFetchContext& fetch, TLinkList& links,
+              TLinkList& extra)
+        : script_(script), links_(links), extra_(extra) {
         run_.fetch = &fetch;
         run_.unitFolder = runtime::os::ExtractFilePath(engine.FileName);
         currentRun = &run_;
     }
     ~TRunScope() {
         currentRun = nullptr;
-        FreeLeftoverLinks(run_.createdLinks);
+        script_.FreeMadeObjects();
+        TakeOverResults(links_);
+        TakeOverResults(extra_);
     }
     TRunScope(const TRunScope&) = delete;
     TRunScope& operator=(const TRunScope&) = delete;
 
   private:
+    script::TscScript& script_;
+    TLinkList& links_;
+    TLinkList& extra_;
     TRun run_;
 };
 
@@ -251,12 +252,22 @@ Variant CallLinkConstructor(runtime::TObject* instance, const runtime::TClassInf
         auto made = std::make_unique<TLink>();
         link = made.get();
         handle = runtime::AdoptScriptObject(std::move(made));
+        runtime::ChargeObject(*link, sizeof(TLink));
     }
-    link->SetTexts(runtime::WideToAnsi(WideArg(params, 0)), WideArg(params, 1), WideArg(params, 2));
+    const std::string name = runtime::WideToAnsi(WideArg(params, 0));
+    const std::u16string title = WideArg(params, 1);
+    const std::u16string description = WideArg(params, 2);
+    // The texts count against the script's memory limit.
+    const auto textBytes = [](std::string_view n, std::u16string_view t, std::u16string_view d) {
+        return n.size() + (t.size() + d.size()) * sizeof(char16_t);
+    };
+    const size_t before = textBytes(link->Name(), link->Title(), link->Description());
+    runtime::ChargeObject(*link, textBytes(name, title, description));
+    link->SetTexts(name, title, description);
+    runtime::RefundObject(*link, before);
     link->Position = Arg(params, 3).AsInteger();
     link->Page = Arg(params, 4).AsInteger();
     link->Cost = Arg(params, 5).AsDouble();
-    if (currentRun != nullptr) currentRun->createdLinks.push_back(handle);
     return Variant(handle);
 }
 
@@ -294,7 +305,7 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
     }
     script::TscScript& script = *scriptComponent;
     runtime::CriticalSectionGuard guard(*ScriptLock);
-    TRunScope scope(engine, fetch);
+    TRunScope scope(script, engine, fetch, links, extra);
 
     script.Clear();
     // Workers that waited for the lock through a stop end here.

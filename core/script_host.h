@@ -77,8 +77,11 @@ struct TSearchOutcome {
 // search engine script: " + file, CR LF twice, the message, " at ", the
 // position); one that fails in its main block, ESearchScriptError with
 // the error's text; errors inside Search
-// make a failed outcome with their reason. Links the script made and gave
-// to no list are freed afterwards.
+// make a failed outcome with their reason. What the script made and kept
+// (links it gave to no list, lists it did not free) is freed afterwards.
+// The host objects the script makes and grows count against the script
+// component's memory limit (EOutOfMemory ends a runaway script); the links
+// left in `links` and `extra` count no longer once the run is over.
 [[nodiscard]] TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int depth,
                                        TLinkList& links, TLinkList& extra, TFetchContext& fetch);
 

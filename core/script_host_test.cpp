@@ -6,13 +6,17 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/download.h"
 #include "core/link.h"
 #include "core/search.h"
 #include "core/search_test_support.h"
 #include "runtime/strings.h"
+#include "script/limits.h"
+#include "script/script.h"
 
 namespace core {
 namespace {
@@ -150,6 +154,52 @@ TEST_F(ScriptHostTest, LinksAreFreedOnce) {
         EXPECT_TRUE(contains(outcome.Reason, row.reason)) << row.what << ": " << outcome.Reason;
         EXPECT_EQ(links.Count(), row.links) << row.what;
     }
+}
+
+// A script that fills host objects without end fails with the script's
+// out-of-memory error instead of taking the program's memory; what it made
+// goes with the run, so the next search runs, and the results a search
+// leaves count against no later one.
+TEST_F(ScriptHostTest, HostObjectsAreLimitedByTheScriptsMemory) {
+    script::TscScript& script = testing::ProgramScript();
+    script.SetMemoryLimit(size_t{4} << 20);
+    struct Limit {
+        script::TscScript& script;
+        ~Limit() { script.SetMemoryLimit(script::kDefaultMemoryLimit); }
+    } limit{script};
+    const std::string declarations =
+        "var\r\n  s: string;\r\n  i: Integer;\r\n  l: TStringList;\r\n";
+    const std::string fill = "begin\r\n  s := 'x';\r\n  for i := 1 to 16 do s := s + s;\r\n";
+    struct Row {
+        const char* what;
+        const char* loop;
+    };
+    const Row rows[] = {
+        {"a string list", "l := TStringList.Create; for i := 1 to 1000 do l.Add(s);"},
+        {"the result list", "for i := 1 to 1000 do Links.Add(TLink.Create(s, s, s, i, 1, 0));"},
+        {"links kept", "for i := 1 to 1000 do TLink.Create('u', s, '', i, 1, 0);"},
+    };
+    for (const Row& row : rows) {
+        TLinkList links;
+        const TSearchOutcome outcome = Run(
+            Engine(fill + "  " + row.loop + "\r\n  Result := True;\r\nend;", declarations), links);
+        EXPECT_FALSE(outcome.Succeeded) << row.what;
+        EXPECT_EQ(outcome.Reason, "Out of memory") << row.what;
+        EXPECT_LE(script.Memory().Used(), size_t{4} << 20) << row.what;
+    }
+    // A search that keeps a megabyte of results, twenty times over.
+    std::vector<std::unique_ptr<TLinkList>> kept;
+    for (int run = 0; run < 20; ++run) {
+        kept.push_back(std::make_unique<TLinkList>());
+        const TSearchOutcome outcome = Run(
+            Engine(fill + "  for i := 1 to 8 do Links.Add(TLink.Create('u', s, '', i, 1, 0));\r\n"
+                          "  Result := True;\r\nend;",
+                   declarations),
+            *kept.back());
+        ASSERT_TRUE(outcome.Succeeded) << run << ": " << outcome.Reason;
+        EXPECT_EQ(kept.back()->Count(), 8);
+    }
+    EXPECT_LT(script.Memory().Used(), size_t{1} << 20);
 }
 
 TEST_F(ScriptHostTest, ACompileErrorLeavesTheLockFree) {

@@ -1,5 +1,6 @@
 #include "runtime/handles.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "runtime/component.h"
 #include "runtime/exceptions.h"
 #include "runtime/properties.h"
+#include "runtime/variant.h"
 
 namespace runtime {
 
@@ -87,14 +89,78 @@ class THandleTable {
         attachments.push_back({targetHandle, &prop});
     }
 
-    // The object is being destroyed: its handle dies, and so do the event
-    // handlers it attached to objects that are still alive.
+    // Adds to the object's charge on the current account (see handles.h);
+    // `taken`: the memory is held already.
+    void Charge(TObject& object, size_t bytes, bool taken) {
+        VariantMemoryAccount* current = VariantMemoryAccount::Current();
+        if (current == nullptr || bytes == 0) return;
+        bool within = true;
+        {
+            std::lock_guard lock(mutex_);
+            RegisterLocked(object, false);
+            Slot& slot = slots_[object.handleSlot_.load(std::memory_order_relaxed) - 1];
+            const bool moving = slot.account != current;
+            const size_t charge = bytes + (moving ? slot.charged : 0);
+            if (taken)
+                within = current->ChargeTaken(charge);
+            else
+                current->Charge(charge);
+            if (moving) {
+                current->AddRef();
+                DischargeLocked(slot);
+                slot.account = current;
+            }
+            slot.charged += charge;
+        }
+        if (!within) throw EOutOfMemory("Out of memory");
+    }
+
+    void Refund(TObject& object, size_t bytes) noexcept {
+        std::lock_guard lock(mutex_);
+        const uint32_t slot = object.handleSlot_.load(std::memory_order_relaxed);
+        if (slot == 0 || slots_[slot - 1].account == nullptr) return;
+        Slot& s = slots_[slot - 1];
+        const size_t refund = std::min(bytes, s.charged);
+        s.account->Refund(refund);
+        s.charged -= refund;
+    }
+
+    size_t ChargeOf(const TObject& object) {
+        std::lock_guard lock(mutex_);
+        const uint32_t slot = object.handleSlot_.load(std::memory_order_relaxed);
+        return slot != 0 ? slots_[slot - 1].charged : 0;
+    }
+
+    void Discharge(TObject& object) noexcept {
+        std::lock_guard lock(mutex_);
+        const uint32_t slot = object.handleSlot_.load(std::memory_order_relaxed);
+        if (slot != 0) DischargeLocked(slots_[slot - 1]);
+    }
+
+    // The handles of the objects a script owns that are charged to
+    // `account`, but components that have an owner.
+    std::vector<TObjectHandle> ScriptObjectsCharged(const VariantMemoryAccount& account) {
+        std::vector<TObjectHandle> handles;
+        std::lock_guard lock(mutex_);
+        for (uint32_t i = 0; i < slots_.size(); ++i) {
+            const Slot& slot = slots_[i];
+            if (slot.object == nullptr || !slot.scriptOwned || slot.account != &account) continue;
+            const auto* component = dynamic_cast<const TComponent*>(slot.object);
+            if (component != nullptr && component->Owner() != nullptr) continue;
+            handles.push_back(Encode(i, slot.generation));
+        }
+        return handles;
+    }
+
+    // The object is being destroyed: its handle and its charge die, and so
+    // do the event handlers it attached to objects that are still alive.
     void Release(TObject& object) noexcept {
         std::vector<Attachment> attachments;
         {
             std::lock_guard lock(mutex_);
             const uint32_t index = object.handleSlot_.load(std::memory_order_relaxed) - 1;
             Slot& slot = slots_[index];
+            DischargeLocked(slot);
             attachments.swap(slot.attachments);
             slot.object = nullptr;
             slot.scriptOwned = false;
@@ -123,7 +189,19 @@ class THandleTable {
         uint32_t generation = 0;
         bool scriptOwned = false;
         std::vector<Attachment> attachments;
+        // The account the object's memory is charged to (one reference
+        // held), and how much.
+        VariantMemoryAccount* account = nullptr;
+        size_t charged = 0;
     };
+
+    static void DischargeLocked(Slot& slot) noexcept {
+        if (slot.account == nullptr) return;
+        slot.account->Refund(slot.charged);
+        slot.account->Release();
+        slot.account = nullptr;
+        slot.charged = 0;
+    }
 
     TObjectHandle RegisterLocked(TObject& object, bool scriptOwned) {
         uint32_t current = object.handleSlot_.load(std::memory_order_relaxed);
@@ -208,6 +286,36 @@ std::unique_ptr<TObject> TakeScriptObject(int64_t handle) {
 
 bool IsScriptOwned(const TObject& object) {
     return THandleTable::Instance().IsScriptOwned(object);
+}
+
+void ChargeObject(TObject& object, size_t bytes) {
+    THandleTable::Instance().Charge(object, bytes, false);
+}
+
+void ChargeObjectHeld(TObject& object, size_t bytes) {
+    THandleTable::Instance().Charge(object, bytes, true);
+}
+
+void RefundObject(TObject& object, size_t bytes) noexcept {
+    THandleTable::Instance().Refund(object, bytes);
+}
+
+size_t ObjectCharge(const TObject& object) {
+    return THandleTable::Instance().ChargeOf(object);
+}
+
+void DischargeObject(TObject& object) noexcept {
+    THandleTable::Instance().Discharge(object);
+}
+
+void FreeScriptObjectsCharged(const VariantMemoryAccount& account) {
+    for (const TObjectHandle handle : THandleTable::Instance().ScriptObjectsCharged(account)) {
+        try {
+            FreeScriptObject(handle);
+        } catch (const Exception&) {
+            // Freed meanwhile with an object freed before it.
+        }
+    }
 }
 
 namespace detail {

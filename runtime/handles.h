@@ -18,6 +18,7 @@
 // (AdoptScriptObject, AdoptScriptComponent). A script may free only what it
 // created and the host has not taken over (TakeScriptObject).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +28,7 @@ namespace runtime {
 
 class TComponent;
 class TPropInfo;
+class VariantMemoryAccount;
 
 using TObjectHandle = int32_t;
 
@@ -73,6 +75,35 @@ void FreeScriptObject(int64_t handle);
 std::unique_ptr<TObject> TakeScriptObject(int64_t handle);
 
 bool IsScriptOwned(const TObject& object);
+
+// ---- memory held for scripts ----
+// What a script's run makes a host object hold (the object itself when the
+// script made it, the strings it adds to a list, the bytes it writes into a
+// memory stream) is charged to the run's memory account, the one current on
+// the calling thread (VariantMemoryAccount::Current), so that a script can
+// no more take the host's memory through host objects than through its own
+// values. The charge goes back when the object is destroyed, or when the
+// host takes over what the object holds (DischargeObject). Without a
+// current account nothing is charged.
+
+// Adds `bytes` to the object's charge, before the memory is taken:
+// EOutOfMemory ("Out of memory"), nothing charged, beyond the account's
+// limit. An object charged to another account moves to the current one
+// whole.
+void ChargeObject(TObject& object, size_t bytes);
+// The same for memory the object holds already: charged in any case, and
+// then EOutOfMemory when the limit is passed.
+void ChargeObjectHeld(TObject& object, size_t bytes);
+// Takes up to `bytes` off the object's charge.
+void RefundObject(TObject& object, size_t bytes) noexcept;
+// What the object is charged (0 for nothing).
+size_t ObjectCharge(const TObject& object);
+// The host takes over what the object holds: the charge goes back.
+void DischargeObject(TObject& object) noexcept;
+// Frees the objects charged to `account` that a script made and still owns:
+// once the program they were made for is cleared, nothing can reach them.
+// A component with an owner is left to its owner.
+void FreeScriptObjectsCharged(const VariantMemoryAccount& account);
 
 namespace detail {
 // Records that `holder` attached a handler to `prop` of `target`, so that

@@ -14,6 +14,7 @@
 #include "runtime/objectmodel_test_classes.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
+#include "runtime/variant.h"
 
 namespace objtest {
 namespace {
@@ -459,6 +460,58 @@ TEST_F(ObjectModel, ScriptsFreeOnlyWhatTheyCreated) {
     EXPECT_THROW(TakeScriptObject(child), EInvalidOperation);
     FreeScriptObject(child);
     EXPECT_EQ(root.ComponentCount(), 0);
+}
+
+// What host objects hold for a script is charged to the account current
+// while it runs: refused beyond the limit, or charged and then refused for
+// memory already taken; moved whole to another account; given back when the
+// object goes or the host takes it over. The objects the script made and
+// still owns are freed with their account's program; the host's and those
+// an owner holds stay.
+TEST_F(ObjectModel, HostObjectsChargeTheCurrentAccount) {
+    VariantMemoryAccount* account = VariantMemoryAccount::Create(1000);
+    VariantMemoryAccount* other = VariantMemoryAccount::Create(1000);
+    auto sample = std::make_unique<TSample>(nullptr);
+    ChargeObject(*sample, 100);  // no account current: nothing
+    EXPECT_EQ(ObjectCharge(*sample), 0u);
+    {
+        VariantMemoryAccount::Scope scope(account);
+        ChargeObject(*sample, 600);
+        EXPECT_THROW(ChargeObject(*sample, 500), EOutOfMemory);
+        EXPECT_EQ(ObjectCharge(*sample), 600u);
+        EXPECT_THROW(ChargeObjectHeld(*sample, 500), EOutOfMemory);
+        EXPECT_EQ(account->Used(), 1100u);
+        RefundObject(*sample, 2000);  // no more than it holds
+        EXPECT_EQ(account->Used(), 0u);
+        ChargeObject(*sample, 300);
+    }
+    {
+        VariantMemoryAccount::Scope scope(other);
+        ChargeObject(*sample, 200);
+        EXPECT_EQ(account->Used(), 0u);
+        EXPECT_EQ(other->Used(), 500u);
+    }
+    sample.reset();
+    EXPECT_EQ(other->Used(), 0u);
+
+    TSample host(nullptr);
+    TSampleRoot root(nullptr);
+    const TObjectHandle made = AdoptScriptObject(GetClass("TSample").Create());
+    const TObjectHandle owned = AdoptScriptComponent(GetClass("TSample").CreateComponent(root));
+    {
+        VariantMemoryAccount::Scope scope(account);
+        for (const TObjectHandle handle : {made, owned}) ChargeObject(*ObjectOfHandle(handle), 10);
+        ChargeObject(host, 10);
+    }
+    EXPECT_EQ(account->Used(), 30u);
+    DischargeObject(host);
+    EXPECT_EQ(account->Used(), 20u);
+    FreeScriptObjectsCharged(*account);
+    EXPECT_THROW(ObjectOfHandle(made), EInvalidCast);
+    EXPECT_EQ(root.ComponentCount(), 1);
+    EXPECT_EQ(account->Used(), 10u);
+    other->Release();
+    account->Release();  // the owned component holds the last reference
 }
 
 }  // namespace

@@ -208,6 +208,16 @@ class VariantMemoryAccount {
     // Bytes charged since the account was made (frees do not lower it).
     uint64_t TotalCharged() const noexcept { return total_.load(std::memory_order_relaxed); }
 
+    // Memory held for the account's owner by something other than a value
+    // (what a script makes a host object hold, runtime/handles.h). Whoever
+    // charges keeps a reference until it refunds. Charge refuses what would
+    // pass the limit with EOutOfMemory ("Out of memory"), charging nothing;
+    // ChargeTaken is for memory taken already: it charges in any case and
+    // answers whether the account stayed within its limit.
+    void Charge(size_t bytes);
+    [[nodiscard]] bool ChargeTaken(size_t bytes) noexcept;
+    void Refund(size_t bytes) noexcept;
+
     // Called between the pieces of long operations (copying or filling
     // megabytes) on the threads where the account is current; it may raise
     // to end such an operation, which frees what it made first. A script

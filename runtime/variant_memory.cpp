@@ -39,16 +39,29 @@ VariantMemoryAccount::Scope::~Scope() {
     tCurrentAccount = previous_;
 }
 
+void VariantMemoryAccount::Charge(size_t bytes) {
+    if (!ChargeTaken(bytes)) {
+        used_.fetch_sub(bytes, std::memory_order_relaxed);
+        total_.fetch_sub(bytes, std::memory_order_relaxed);
+        throw EOutOfMemory("Out of memory");
+    }
+}
+
+bool VariantMemoryAccount::ChargeTaken(size_t bytes) noexcept {
+    const size_t limit = limit_.load(std::memory_order_relaxed);
+    const size_t before = used_.fetch_add(bytes, std::memory_order_relaxed);
+    total_.fetch_add(bytes, std::memory_order_relaxed);
+    return bytes <= limit && before <= limit - bytes;
+}
+
+void VariantMemoryAccount::Refund(size_t bytes) noexcept {
+    used_.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
 VariantMemoryCharge::VariantMemoryCharge(size_t size) {
     VariantMemoryAccount* current = tCurrentAccount;
     if (current == nullptr) return;
-    const size_t limit = current->limit_.load(std::memory_order_relaxed);
-    const size_t before = current->used_.fetch_add(size, std::memory_order_relaxed);
-    if (size > limit || before > limit - size) {
-        current->used_.fetch_sub(size, std::memory_order_relaxed);
-        throw EOutOfMemory("Out of memory");
-    }
-    current->total_.fetch_add(size, std::memory_order_relaxed);
+    current->Charge(size);
     current->AddRef();
     account = current;
     bytes = size;
@@ -60,14 +73,7 @@ void VariantMemoryCharge::Recharge(VariantHeap& heap, size_t size) {
     if (size < heap.charged) {
         owner->used_.fetch_sub(heap.charged - size, std::memory_order_relaxed);
     } else {
-        const size_t more = size - heap.charged;
-        const size_t limit = owner->limit_.load(std::memory_order_relaxed);
-        const size_t before = owner->used_.fetch_add(more, std::memory_order_relaxed);
-        if (more > limit || before > limit - more) {
-            owner->used_.fetch_sub(more, std::memory_order_relaxed);
-            throw EOutOfMemory("Out of memory");
-        }
-        owner->total_.fetch_add(more, std::memory_order_relaxed);
+        owner->Charge(size - heap.charged);
     }
     heap.charged = size;
 }

@@ -8,6 +8,7 @@
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "script/classes_rtti_internal.h"
+#include "script/host_memory.h"
 
 namespace script::classes {
 
@@ -30,8 +31,13 @@ Variant ObjectClassName(const HostCall& call) {
     return Variant(call.Self<TObject>().ClassName());
 }
 
+// The copy takes at most what the source holds.
 Variant PersistentAssign(const HostCall& call) {
-    call.Self<runtime::TPersistent>().Assign(call.ObjectArg<runtime::TPersistent>(0));
+    runtime::TPersistent& target = call.Self<runtime::TPersistent>();
+    runtime::TPersistent* source = call.ObjectArg<runtime::TPersistent>(0);
+    ChargeGrowth(
+        target, source != nullptr ? FootprintOf(*source) : 0,
+        [&target] { return FootprintOf(target); }, [&] { target.Assign(source); });
     return Variant();
 }
 
@@ -52,17 +58,30 @@ Variant CollectionItems(const HostCall& call) {
 
 // ---- TList -------------------------------------------------------------------------------
 
+// An operation that may grow the item array by one step or shrink it.
+template <typename Op>
+auto ResizeList(TList& list, Op&& op) {
+    const size_t growth =
+        list.Count() == list.Capacity() ? runtime::ListGrowDelta(list.Capacity()) : 0;
+    return ChargeGrowth(
+        list, growth * sizeof(void*), [&list] { return ListBytes(list); }, op);
+}
+
 Variant ListAdd(const HostCall& call) {
-    return Variant(int32_t{call.Self<TList>().Add(call.ObjectArg<TObject>(0))});
+    TList& list = call.Self<TList>();
+    TObject* item = call.ObjectArg<TObject>(0);
+    return Variant(int32_t{ResizeList(list, [&] { return list.Add(item); })});
 }
 
 Variant ListClear(const HostCall& call) {
-    call.Self<TList>().Clear();
+    TList& list = call.Self<TList>();
+    ResizeList(list, [&] { list.Clear(); });
     return Variant();
 }
 
 Variant ListDelete(const HostCall& call) {
-    call.Self<TList>().Delete(call.IntArg(0));
+    TList& list = call.Self<TList>();
+    ResizeList(list, [&] { list.Delete(call.IntArg(0)); });
     return Variant();
 }
 
@@ -72,12 +91,15 @@ Variant ListIndexOf(const HostCall& call) {
 
 Variant ListInsert(const HostCall& call) {
     TList& list = call.Self<TList>();
-    list.Insert(call.IntArg(0), call.ObjectArg<TObject>(1));
+    TObject* item = call.ObjectArg<TObject>(1);
+    ResizeList(list, [&] { list.Insert(call.IntArg(0), item); });
     return Variant();
 }
 
 Variant ListRemove(const HostCall& call) {
-    return Variant(int32_t{call.Self<TList>().Remove(call.ObjectArg<TObject>(0))});
+    TList& list = call.Self<TList>();
+    TObject* item = call.ObjectArg<TObject>(0);
+    return Variant(int32_t{ResizeList(list, [&] { return list.Remove(item); })});
 }
 
 Variant ListCount(const HostCall& call) {
@@ -97,22 +119,53 @@ Variant ListItemsSet(const HostCall& call) {
 
 // ---- TStrings ------------------------------------------------------------------------------
 
+// An operation that adds one entry holding `s`, or none (a sorted list
+// that ignores a duplicate): an entry is charged at a time, so the list's
+// text is never measured.
+template <typename Op>
+auto AddEntry(TStrings& strings, std::string_view s, Op&& op) {
+    return ChargeGrowth(
+        strings, kStringEntryBytes + s.size(),
+        [&strings, first = strings.Count(), bytes = kStringEntryBytes + s.size()] {
+            return strings.Count() > first ? bytes : 0;
+        },
+        op);
+}
+
+// An operation that may change any entry: the list is measured whole
+// before and after (it takes time in proportion to the list, as the
+// operation does).
+template <typename Op>
+void ChangeEntries(TStrings& strings, size_t growthBound, Op&& op) {
+    ChargeGrowth(
+        strings, growthBound, [&strings] { return StringsBytes(strings); }, op);
+}
+
 Variant StringsAdd(const HostCall& call) {
-    return Variant(int32_t{call.Self<TStrings>().Add(call.StrArg(0))});
+    TStrings& strings = call.Self<TStrings>();
+    const std::string s = call.StrArg(0);
+    return Variant(int32_t{AddEntry(strings, s, [&] { return strings.Add(s); })});
 }
 
 Variant StringsAddObject(const HostCall& call) {
     TStrings& strings = call.Self<TStrings>();
-    return Variant(int32_t{strings.AddObject(call.StrArg(0), call.ObjectArg<TObject>(1))});
+    const std::string s = call.StrArg(0);
+    TObject* object = call.ObjectArg<TObject>(1);
+    return Variant(int32_t{AddEntry(strings, s, [&] { return strings.AddObject(s, object); })});
 }
 
 Variant StringsClear(const HostCall& call) {
-    call.Self<TStrings>().Clear();
+    TStrings& strings = call.Self<TStrings>();
+    ChangeEntries(strings, 0, [&] { strings.Clear(); });
     return Variant();
 }
 
 Variant StringsDelete(const HostCall& call) {
-    call.Self<TStrings>().Delete(call.IntArg(0));
+    TStrings& strings = call.Self<TStrings>();
+    const int index = call.IntArg(0);
+    const size_t bytes = kStringEntryBytes + strings.Strings(index).size();
+    strings.Delete(index);
+    runtime::RefundObject(strings, bytes);
     return Variant();
 }
 
@@ -130,24 +183,41 @@ Variant StringsIndexOfObject(const HostCall& call) {
 
 Variant StringsInsert(const HostCall& call) {
     TStrings& strings = call.Self<TStrings>();
-    strings.Insert(call.IntArg(0), call.StrArg(1));
+    const int index = call.IntArg(0);
+    const std::string s = call.StrArg(1);
+    AddEntry(strings, s, [&] { strings.Insert(index, s); });
     return Variant();
 }
 
 Variant StringsInsertObject(const HostCall& call) {
     TStrings& strings = call.Self<TStrings>();
-    strings.InsertObject(call.IntArg(0), call.StrArg(1), call.ObjectArg<TObject>(2));
+    const int index = call.IntArg(0);
+    const std::string s = call.StrArg(1);
+    TObject* object = call.ObjectArg<TObject>(2);
+    AddEntry(strings, s, [&] { strings.InsertObject(index, s, object); });
     return Variant();
 }
 
+void SetText(TStrings& strings, std::string_view text) {
+    ChangeEntries(strings, TextGrowthBound(text), [&] { strings.SetText(text); });
+}
+
+// The text is read whole, and its lines counted, before the list takes it
+// (as the list itself would read it).
+void LoadText(TStrings& strings, runtime::TStream& stream) {
+    TransientCharge charge;
+    SetText(strings, ReadRest(stream, charge));
+}
+
 Variant StringsLoadFromFile(const HostCall& call) {
-    call.Self<TStrings>().LoadFromFile(call.StrArg(0));
+    TStrings& strings = call.Self<TStrings>();
+    runtime::TFileStream file(call.StrArg(0), runtime::fmOpenRead | runtime::fmShareDenyWrite);
+    LoadText(strings, file);
     return Variant();
 }
 
 Variant StringsLoadFromStream(const HostCall& call) {
-    TStrings& strings = call.Self<TStrings>();
-    strings.LoadFromStream(call.RequiredArg<runtime::TStream>(0));
+    LoadText(call.Self<TStrings>(), call.RequiredArg<runtime::TStream>(0));
     return Variant();
 }
 
@@ -162,9 +232,13 @@ Variant StringsMove(const HostCall& call) {
     return Variant();
 }
 
+// A line takes its text and a line break, less than an entry.
 Variant StringsSaveToStream(const HostCall& call) {
     const TStrings& strings = call.Self<TStrings>();
-    strings.SaveToStream(call.RequiredArg<runtime::TStream>(0));
+    runtime::TStream& stream = call.RequiredArg<runtime::TStream>(0);
+    ChargeGrowth(
+        stream, WriteGrowthBound(stream, static_cast<int64_t>(StringsBytes(strings))),
+        [&stream] { return StreamBytes(stream); }, [&] { strings.SaveToStream(stream); });
     return Variant();
 }
 
@@ -173,7 +247,9 @@ Variant StringsCommaText(const HostCall& call) {
 }
 
 Variant StringsSetCommaText(const HostCall& call) {
-    call.Self<TStrings>().SetCommaText(call.Value().AsString());
+    TStrings& strings = call.Self<TStrings>();
+    const std::string text = call.Value().AsString();
+    ChangeEntries(strings, CommaTextGrowthBound(text), [&] { strings.SetCommaText(text); });
     return Variant();
 }
 
@@ -201,7 +277,10 @@ Variant StringsValuesGet(const HostCall& call) {
 
 Variant StringsValuesSet(const HostCall& call) {
     TStrings& strings = call.Self<TStrings>();
-    strings.SetValues(call.StrArg(0), call.Value().AsString());
+    const std::string name = call.StrArg(0);
+    const std::string value = call.Value().AsString();
+    ChangeEntries(strings, kStringEntryBytes + name.size() + 1 + value.size(),
+                  [&] { strings.SetValues(name, value); });
     return Variant();
 }
 
@@ -211,7 +290,11 @@ Variant StringsStringsGet(const HostCall& call) {
 
 Variant StringsStringsSet(const HostCall& call) {
     TStrings& strings = call.Self<TStrings>();
-    strings.SetStrings(call.IntArg(0), call.Value().AsString());
+    const int index = call.IntArg(0);
+    const std::string s = call.Value().AsString();
+    ChargeGrowth(
+        strings, s.size(), [&] { return strings.Strings(index).size(); },
+        [&] { strings.SetStrings(index, s); });
     return Variant();
 }
 
@@ -220,7 +303,7 @@ Variant StringsText(const HostCall& call) {
 }
 
 Variant StringsSetText(const HostCall& call) {
-    call.Self<TStrings>().SetText(call.Value().AsString());
+    SetText(call.Self<TStrings>(), call.Value().AsString());
     return Variant();
 }
 

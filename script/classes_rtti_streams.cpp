@@ -8,6 +8,7 @@
 #include "runtime/format.h"
 #include "runtime/streams.h"
 #include "script/classes_rtti_internal.h"
+#include "script/host_memory.h"
 
 namespace script::classes {
 
@@ -18,14 +19,23 @@ using runtime::Variant;
 
 // ---- TStream -------------------------------------------------------------------------------
 
+// An operation that writes up to `count` bytes at the stream's position.
+template <typename Op>
+auto ChargeWrite(TStream& stream, int64_t count, Op&& op) {
+    return ChargeGrowth(
+        stream, WriteGrowthBound(stream, count), [&stream] { return StreamBytes(stream); }, op);
+}
+
 // Read(var Buffer: string; Count): the bytes read, at most what the stream
 // still holds, become Buffer.
 Variant StreamRead(const HostCall& call) {
     TStream& stream = call.Self<TStream>();
     const int64_t count = call.IntArg(1);
     std::string buffer;
+    TransientCharge charge;
     if (count > 0) {
         const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+        charge.Add(static_cast<size_t>(std::min(count, left)));
         buffer.resize(static_cast<size_t>(std::min(count, left)));
         const int64_t read = buffer.empty() ? 0 : stream.Read(buffer.data(), buffer.size());
         buffer.resize(static_cast<size_t>(std::max<int64_t>(read, 0)));
@@ -44,7 +54,8 @@ Variant StreamWrite(const HostCall& call) {
         throw runtime::EWriteError(
             runtime::Format("Stream write error: count %d exceeds the buffer's %d bytes",
                             {count, static_cast<int64_t>(buffer.size())}));
-    return Variant(static_cast<int32_t>(stream.Write(buffer.data(), count)));
+    return Variant(static_cast<int32_t>(
+        ChargeWrite(stream, count, [&] { return stream.Write(buffer.data(), count); })));
 }
 
 Variant StreamSeek(const HostCall& call) {
@@ -55,9 +66,17 @@ Variant StreamSeek(const HostCall& call) {
     return Variant(stream.Seek(call.IntArg(0), static_cast<uint16_t>(origin)));
 }
 
+// Count 0 copies the whole source from its start; otherwise no more than
+// the source holds is copied.
 Variant StreamCopyFrom(const HostCall& call) {
     TStream& stream = call.Self<TStream>();
-    return Variant(stream.CopyFrom(call.RequiredArg<TStream>(0), call.IntArg(1)));
+    TStream& source = call.RequiredArg<TStream>(0);
+    const int64_t count = call.IntArg(1);
+    const int64_t copied =
+        count == 0
+            ? source.Size()
+            : std::min<int64_t>(count, std::max<int64_t>(source.Size() - source.Position(), 0));
+    return Variant(ChargeWrite(stream, copied, [&] { return stream.CopyFrom(source, count); }));
 }
 
 Variant StreamPosition(const HostCall& call) {
@@ -83,28 +102,39 @@ Variant FileStreamCreate(const HostCall& call) {
     if (mode < 0 || mode > 0xFFFF) throw runtime::ERangeError("Range check error");
     auto stream =
         std::make_unique<runtime::TFileStream>(call.StrArg(0), static_cast<uint16_t>(mode));
-    return Variant(runtime::AdoptScriptObject(std::move(stream)));
+    return Variant(AdoptMadeObject(std::move(stream)));
 }
 
 Variant MemoryStreamClear(const HostCall& call) {
-    call.Self<runtime::TMemoryStream>().Clear();
+    runtime::TMemoryStream& stream = call.Self<runtime::TMemoryStream>();
+    ChargeWrite(stream, 0, [&] { stream.Clear(); });
     return Variant();
 }
 
+// The content becomes the whole of the source.
+void LoadMemoryStream(runtime::TMemoryStream& stream, TStream& source) {
+    const int64_t growth = std::max<int64_t>(source.Size() - stream.Size(), 0);
+    ChargeGrowth(
+        stream, static_cast<size_t>(growth), [&stream] { return StreamBytes(stream); },
+        [&] { stream.LoadFromStream(source); });
+}
+
 Variant MemoryStreamLoadFromStream(const HostCall& call) {
-    runtime::TMemoryStream& stream = call.Self<runtime::TMemoryStream>();
-    stream.LoadFromStream(call.RequiredArg<TStream>(0));
+    LoadMemoryStream(call.Self<runtime::TMemoryStream>(), call.RequiredArg<TStream>(0));
     return Variant();
 }
 
 Variant MemoryStreamLoadFromFile(const HostCall& call) {
-    call.Self<runtime::TMemoryStream>().LoadFromFile(call.StrArg(0));
+    runtime::TMemoryStream& stream = call.Self<runtime::TMemoryStream>();
+    runtime::TFileStream file(call.StrArg(0), runtime::fmOpenRead | runtime::fmShareDenyWrite);
+    LoadMemoryStream(stream, file);
     return Variant();
 }
 
 Variant MemoryStreamSaveToStream(const HostCall& call) {
-    const runtime::TMemoryStream& stream = call.Self<runtime::TMemoryStream>();
-    stream.SaveToStream(call.RequiredArg<TStream>(0));
+    runtime::TMemoryStream& stream = call.Self<runtime::TMemoryStream>();
+    TStream& target = call.RequiredArg<TStream>(0);
+    ChargeWrite(target, stream.Size(), [&] { stream.SaveToStream(target); });
     return Variant();
 }
 

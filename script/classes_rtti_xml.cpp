@@ -6,6 +6,7 @@
 #include "runtime/streams.h"
 #include "script/classes_rtti_internal.h"
 #include "script/errors.h"
+#include "script/host_memory.h"
 #include "script/xml_tree.h"
 
 namespace script::classes {
@@ -14,10 +15,17 @@ namespace {
 
 using runtime::Variant;
 
+// An operation on an element's own texts and children.
+template <typename Op>
+auto ChangeElement(TscXMLItem& item, size_t growthBound, Op&& op) {
+    return ChargeGrowth(
+        item, growthBound, [&item] { return XmlBytes(item, false); }, op);
+}
+
 // Elements a tree holds belong to the tree; an element a script made on
 // its own becomes the tree's when the script adds it. Either way the
 // element is checked first, so a refused one stays where it was.
-void Attach(TscXMLItem& parent, TscXMLItem& item, int index, bool insert) {
+void AttachElement(TscXMLItem& parent, TscXMLItem& item, int index, bool insert) {
     const int last = parent.Count() - (item.Parent() == &parent ? 1 : 0);
     if (insert && (index < 0 || index > last))
         throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -44,6 +52,10 @@ void Attach(TscXMLItem& parent, TscXMLItem& item, int index, bool insert) {
         parent.AddItem(item);
 }
 
+void Attach(TscXMLItem& parent, TscXMLItem& item, int index, bool insert) {
+    ChangeElement(parent, kXmlItemBytes, [&] { AttachElement(parent, item, index, insert); });
+}
+
 Variant ItemCreate(const HostCall& call) {
     return ObjectValue(&call.Self<TscXMLItem>());
 }
@@ -55,7 +67,9 @@ Variant ItemAddItem(const HostCall& call) {
 }
 
 Variant ItemClear(const HostCall& call) {
-    call.Self<TscXMLItem>().Clear();
+    TscXMLItem& item = call.Self<TscXMLItem>();
+    ChargeGrowth(
+        item, 0, [&item] { return XmlBytes(item, true); }, [&] { item.Clear(); });
     return Variant();
 }
 
@@ -67,15 +81,19 @@ Variant ItemInsertItem(const HostCall& call) {
 }
 
 Variant ItemAdd(const HostCall& call) {
-    return ObjectValue(&call.Self<TscXMLItem>().Add());
+    TscXMLItem& item = call.Self<TscXMLItem>();
+    return ObjectValue(ChangeElement(item, kXmlItemBytes, [&] { return &item.Add(); }));
 }
 
 Variant ItemFind(const HostCall& call) {
     return Variant(int32_t{call.Self<TscXMLItem>().Find(call.StrArg(0))});
 }
 
+// Appends the element when there is none.
 Variant ItemFindItem(const HostCall& call) {
-    return ObjectValue(&call.Self<TscXMLItem>().FindItem(call.StrArg(0)));
+    TscXMLItem& item = call.Self<TscXMLItem>();
+    const std::string name = call.StrArg(0);
+    return ObjectValue(ChangeElement(item, kXmlItemBytes, [&] { return &item.FindItem(name); }));
 }
 
 Variant ItemRoot(const HostCall& call) {
@@ -103,8 +121,12 @@ Variant ItemPropGet(const HostCall& call) {
     return Variant(call.Self<TscXMLItem>().Prop(call.StrArg(0)));
 }
 
+// An escaped character takes at most "&#NNN;".
 Variant ItemPropSet(const HostCall& call) {
-    call.Self<TscXMLItem>().SetProp(call.StrArg(0), call.Value().AsString());
+    TscXMLItem& item = call.Self<TscXMLItem>();
+    const std::string name = call.StrArg(0);
+    const std::string value = call.Value().AsString();
+    ChangeElement(item, name.size() + 4 + 6 * value.size(), [&] { item.SetProp(name, value); });
     return Variant();
 }
 
@@ -113,7 +135,9 @@ Variant ItemName(const HostCall& call) {
 }
 
 Variant ItemSetName(const HostCall& call) {
-    call.Self<TscXMLItem>().Name = call.Value().AsString();
+    TscXMLItem& item = call.Self<TscXMLItem>();
+    std::string name = call.Value().AsString();
+    ChangeElement(item, name.size(), [&] { item.Name = std::move(name); });
     return Variant();
 }
 
@@ -126,7 +150,9 @@ Variant ItemText(const HostCall& call) {
 }
 
 Variant ItemSetText(const HostCall& call) {
-    call.Self<TscXMLItem>().Text = call.Value().AsString();
+    TscXMLItem& item = call.Self<TscXMLItem>();
+    std::string text = call.Value().AsString();
+    ChangeElement(item, text.size(), [&] { item.Text = std::move(text); });
     return Variant();
 }
 
@@ -134,15 +160,48 @@ Variant DocumentCreate(const HostCall& call) {
     return ObjectValue(&call.Self<TscXMLDocument>());
 }
 
+// The text is made first, so that its length is known before the stream
+// grows.
 Variant DocumentSaveToStream(const HostCall& call) {
     const TscXMLDocument& document = call.Self<TscXMLDocument>();
-    document.SaveToStream(call.RequiredArg<runtime::TStream>(0));
+    runtime::TStream& stream = call.RequiredArg<runtime::TStream>(0);
+    const std::string text = document.SaveToString();
+    const auto size = static_cast<int64_t>(text.size());
+    ChargeGrowth(
+        stream, WriteGrowthBound(stream, size), [&stream] { return StreamBytes(stream); },
+        [&] { stream.WriteBuffer(text.data(), size); });
     return Variant();
 }
 
+// The text is read whole, and its tags counted, before the tree is built
+// from it; the stream is left just after the last tag read, as a reader
+// over it leaves it.
+void LoadDocument(TscXMLDocument& document, runtime::TStream& stream) {
+    TransientCharge charge;
+    const int64_t start = stream.Position();
+    std::string text = ReadRest(stream, charge);
+    const size_t bound = XmlGrowthBound(text);
+    runtime::TStringStream source(std::move(text));
+    struct Leave {
+        runtime::TStream& stream;
+        runtime::TStream& source;
+        int64_t start;
+        ~Leave() {
+            try {
+                stream.SetPosition(start + source.Position());
+            } catch (...) {
+                // A stream that cannot move back stays at the end.
+            }
+        }
+    } leave{stream, source, start};
+    TscXMLItem& root = document.Root();
+    ChargeGrowth(
+        document, bound, [&root] { return XmlBytes(root, true); },
+        [&] { document.LoadFromStream(source); });
+}
+
 Variant DocumentLoadFromStream(const HostCall& call) {
-    TscXMLDocument& document = call.Self<TscXMLDocument>();
-    document.LoadFromStream(call.RequiredArg<runtime::TStream>(0));
+    LoadDocument(call.Self<TscXMLDocument>(), call.RequiredArg<runtime::TStream>(0));
     return Variant();
 }
 
@@ -152,7 +211,9 @@ Variant DocumentSaveToFile(const HostCall& call) {
 }
 
 Variant DocumentLoadFromFile(const HostCall& call) {
-    call.Self<TscXMLDocument>().LoadFromFile(call.StrArg(0));
+    TscXMLDocument& document = call.Self<TscXMLDocument>();
+    runtime::TFileStream file(call.StrArg(0), runtime::fmOpenRead | runtime::fmShareDenyWrite);
+    LoadDocument(document, file);
     return Variant();
 }
 

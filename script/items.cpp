@@ -13,6 +13,7 @@
 #include "runtime/strings.h"
 #include "script/conversions.h"
 #include "script/errors.h"
+#include "script/host_memory.h"
 #include "script/main_thread_objects.h"
 #include "script/proc_call.h"
 #include "script/run_guard.h"
@@ -428,10 +429,18 @@ void TscPropertyHelper::SetValue(const Variant& value) {
             throw runtime::EInvalidOperation("Cannot set property " + Name + " of nil");
         const runtime::TPropInfo* prop = runtime::GetPropInfo(*object, Name);
         if (prop == nullptr || prop->Kind() == runtime::tkMethod) return;
-        if (Kind == fskBool)
+        if (Kind == fskBool) {
             runtime::SetPropValue(*object, *prop, Variant(value == Variant(true)));
-        else
+        } else if (prop->Kind() == runtime::tkLString || prop->Kind() == runtime::tkWString) {
+            // The text the object comes to hold counts against the program's
+            // memory.
+            ChargeGrowth(
+                *object, TextBytesOf(value),
+                [object, prop] { return TextBytesOf(runtime::GetPropValue(*object, *prop)); },
+                [&] { runtime::SetPropValue(*object, *prop, value); });
+        } else {
             runtime::SetPropValue(*object, *prop, value);
+        }
     } else if (OnSetValue) {
         OnSetValue(object, ClassRef, UpperName(), value);
     }
@@ -523,7 +532,9 @@ Variant TscMethodHelper::CallConstructor() {
             }
         }
     } release{handle};
-    Variant result = Call(runtime::ObjectOfHandle(handle), UpperName());
+    runtime::TObject* instance = runtime::ObjectOfHandle(handle);
+    ChargeMadeObject(*instance);
+    Variant result = Call(instance, UpperName());
     release.keep = (result.IsOrdinal() && result.AsInt64() == handle);
     return result;
 }

@@ -205,6 +205,87 @@ TEST(RunLimitsTest, MemoryBudgetOfARun) {
     EXPECT_LE(host.program.Memory().Used(), size_t{1} << 20);
 }
 
+// The host objects a script makes and grows take from the same budget: a
+// script that fills any of them without end fails with EOutOfMemory, before
+// the memory is taken, where it would otherwise have filled the host's
+// memory (each loop below would take tens of megabytes or more). What the
+// failed run made is freed with its program.
+TEST(RunLimitsTest, HostObjectsTakeFromTheMemoryBudget) {
+    struct Row {
+        const char* what;
+        const char* statements;
+    };
+    const Row rows[] = {
+        {"string list entries", "l := TStringList.Create; for i := 1 to 1000 do l.Add(s)"},
+        {"inserted entries", "l := TStringList.Create; for i := 1 to 1000 do l.Insert(0, s)"},
+        {"a text of many lines",
+         "for i := 1 to 100 do begin l := TStringList.Create; l.Text := n end"},
+        {"a comma text of many entries",
+         "for i := 1 to 100 do begin l := TStringList.Create; l.CommaText := c end"},
+        {"a list's items", "p := TList.Create; for i := 1 to 2000000 do p.Add(nil)"},
+        {"a memory stream written",
+         "m := TMemoryStream.Create; for i := 1 to 1000 do m.Write(s, "
+         "Length(s))"},
+        {"a write far beyond the end",
+         "m := TMemoryStream.Create; m.Position := 100000000; m.Write(s, 1)"},
+        {"a stream copied into itself",
+         "m := TMemoryStream.Create; m.Write(s, Length(s)); m2 := TMemoryStream.Create;"
+         " for i := 1 to 1000 do begin m.Position := 0; m2.CopyFrom(m, 0) end"},
+        {"a list saved to a stream",
+         "l := TStringList.Create; l.Add(s); m := TMemoryStream.Create;"
+         " for i := 1 to 1000 do l.SaveToStream(m)"},
+        {"a text loaded from a stream",
+         "m := TMemoryStream.Create; m.Write(n, Length(n));"
+         " for i := 1 to 100 do begin l := TStringList.Create; m.Position := 0;"
+         " l.LoadFromStream(m) end"},
+        {"XML elements", "x := TscXMLItem.Create; for i := 1 to 100000 do x.Add"},
+        {"XML attributes", "x := TscXMLItem.Create; for i := 1 to 1000 do x.Add.Prop['a'] := s"},
+        {"objects kept", "for i := 1 to 100000 do TStringList.Create"},
+        {"a published text", "for i := 1 to 1000 do TComponent.Create(nil).Name := 'a' + s"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        LimitsHost host;
+        host.program.SetMemoryLimit(1 << 20);
+        // The budget may be too full for the script to handle the error.
+        EXPECT_THROW(
+            host.Run(Text({"var s, n, c: string; i: Integer; l: TStringList; p: TList;",
+                           "  m, m2: TMemoryStream; x: TscXMLItem;", "begin",
+                           "  s := 'x'; for i := 1 to 16 do s := s + s;",
+                           "  n := #10; for i := 1 to 15 do n := n + n;",
+                           "  c := ','; for i := 1 to 15 do c := c + c;", row.statements, "end."})),
+            runtime::EOutOfMemory);
+        EXPECT_LE(host.program.Memory().Used(), size_t{1} << 20);
+        host.program.Clear();
+        EXPECT_LT(host.program.Memory().Used(), 4096u);
+    }
+}
+
+// What an object holds goes back to the budget when it is freed or gives
+// it up, and the budget then serves again; a script's leftovers go when
+// its program is cleared.
+TEST(RunLimitsTest, HostObjectsGiveTheirMemoryBack) {
+    LimitsHost host;
+    host.program.SetMemoryLimit(1 << 20);
+    ASSERT_EQ(
+        host.Run(Text({"var s: string; i, j: Integer; l: TStringList; m: TMemoryStream;",
+                       "  x: TscXMLItem;", "begin", "  s := 'x'; for i := 1 to 16 do s := s + s;",
+                       "  for j := 1 to 20 do begin", "    l := TStringList.Create;",
+                       "    for i := 1 to 10 do l.Add(s);", "    while l.Count > 5 do l.Delete(0);",
+                       "    l.Clear; for i := 1 to 10 do l.Add(s);", "    l.Free;",
+                       "    m := TMemoryStream.Create; m.Write(s, Length(s)); m.Clear;",
+                       "    m.Write(s, Length(s)); m.Free;",
+                       "    x := TscXMLItem.Create; x.Text := s; x.Add.Prop['a'] := s;",
+                       "    x.Clear; x.Text := ''; x.Add.Prop['a'] := s; x.Free;", "  end;",
+                       "  l := TStringList.Create; for i := 1 to 10 do l.Add(s);",
+                       "  Trace(l.Count);", "end."})),
+        "");
+    EXPECT_EQ(host.trace, "10");
+    EXPECT_GT(host.program.Memory().Used(), size_t{10} << 16);
+    host.program.Clear();
+    EXPECT_LT(host.program.Memory().Used(), 4096u);
+}
+
 // Steps count the work of string operations, not only loops and calls: a
 // few hundred iterations that each copy a megabyte spend a small budget.
 TEST(RunLimitsTest, StepsChargeWork) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/handles.h"
 #include "runtime/strings.h"
 #include "script/items.h"
 #include "script/stack_guard.h"
@@ -76,6 +77,10 @@ runtime::VariantMemoryAccount& TscRunState::Memory() {
             this);
     }
     return *memory_;
+}
+
+void TscRunState::FreeMadeObjects() {
+    if (memory_ != nullptr) runtime::FreeScriptObjectsCharged(*memory_);
 }
 
 void TscRunState::SetMemoryLimit(size_t bytes) {

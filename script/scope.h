@@ -128,6 +128,9 @@ struct TscRunState {
     runtime::VariantMemoryAccount& Memory();
     size_t MemoryLimit() const { return memoryLimit_; }
     void SetMemoryLimit(size_t bytes);
+    // Frees the host objects the program's runs made and still own (their
+    // charges are on its account).
+    void FreeMadeObjects();
 
   private:
     std::optional<TscRunScope> outerScope_;

@@ -103,6 +103,7 @@ void TscScript::Clear() {
         return IsModule(*entry.object) || (entry.item != nullptr && entry.item->ModuleTag == 1);
     });
     MainList().Clear();
+    FreeMadeObjects();
     FlowFlags = 0;
     Run().stopped = false;
     ErrorPosition.clear();

@@ -137,8 +137,14 @@ class TscScript : public runtime::TComponent,
     // declared arrays and the values it hands back while they live. Beyond
     // it a run raises EOutOfMemory into the script, which may catch it.
     void SetMemoryLimit(size_t bytes);
-    // What the program's values take now, and have taken in all.
+    // What the program's values take now, and have taken in all; the host
+    // objects it makes and the memory it makes host objects hold count too
+    // (script/host_memory.h).
     const runtime::VariantMemoryAccount& Memory() { return Run().Memory(); }
+    // Frees the host objects the program's runs made and did not free nor
+    // hand to the host: once the program is cleared nothing reaches them
+    // (Clear does it; a host may do it after each run).
+    void FreeMadeObjects() { Run().FreeMadeObjects(); }
 
     // ---- registration ---------------------------------------------------------------
     // Each "found" means found by Find, parent chain included; an existing

@@ -29,3 +29,7 @@ check(unterminated 1 "" "2:11: Unterminated string\n")
 check(endless 4 "" "Stopped: Script step limit exceeded\n" --steps 1000)
 check(endless 4 "" "Stopped: time limit reached\n" --timeout 0.2)
 check(endless 3 "" "usage: script-run .*\n" --steps x)
+check(endless 3 "" "usage: script-run .*\n" --memory 0)
+check(host_objects 0
+  "TStringList EOutOfMemory\nTList EOutOfMemory\nTMemoryStream EOutOfMemory\nTscXMLItem EOutOfMemory\n1\n"
+  "" --memory 4)

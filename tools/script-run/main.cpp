@@ -4,11 +4,13 @@
 // engine from outside, and the engine's side of the differential tests.
 // A unit named in "uses" is the file of that name beside the script.
 //
-//   script-run [--steps N] [--timeout S] <file>
+//   script-run [--steps N] [--timeout S] [--memory MB] <file>
 //
 //   --steps N     stop the run after N steps (loop iterations and calls, and
 //                 the work of string and array operations)
 //   --timeout S   stop the run after S seconds
+//   --memory MB   the memory the program's values and the host objects it
+//                 makes and grows may take (the engine's default otherwise)
 //
 // The script runs on a thread with the stack the program gives script
 // threads.
@@ -48,6 +50,7 @@ constexpr int kExitStopped = 4;
 struct Options {
     uint64_t steps = 0;   // 0: no limit
     double timeoutS = 0;  // 0: none
+    double memoryMB = 0;  // 0: the engine's default
     const char* file = nullptr;
 };
 
@@ -99,12 +102,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         double value = 0;
-        if ((arg == "--steps" || arg == "--timeout") && i + 1 < argc) {
+        if ((arg == "--steps" || arg == "--timeout" || arg == "--memory") && i + 1 < argc) {
             if (!ParseNumber(argv[++i], value)) return false;
             if (arg == "--steps")
                 options.steps = static_cast<uint64_t>(value);
-            else
+            else if (arg == "--timeout")
                 options.timeoutS = value;
+            else
+                options.memoryMB = value;
         } else if (options.file == nullptr && !arg.starts_with("--")) {
             options.file = argv[i];
         } else {
@@ -174,7 +179,8 @@ class RunThread : public runtime::TThread {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: script-run [--steps N] [--timeout S] <script file>\n");
+        std::fprintf(stderr,
+                     "usage: script-run [--steps N] [--timeout S] [--memory MB] <script file>\n");
         return kExitUsage;
     }
     std::string text;
@@ -192,6 +198,8 @@ int main(int argc, char** argv) {
         script::TscScript program;
         program.ParentScript = global;
         program.SetStepLimit(options.steps);
+        if (options.memoryMB > 0)
+            program.SetMemoryLimit(static_cast<size_t>(options.memoryMB * 1024 * 1024));
         ReadUnitsBeside(program, options.file);
         runtime::TSyncEvent done;
         RunThread run(program, text, done);
