@@ -1,5 +1,7 @@
+#include "gui/buttons.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
+#include "gui/shape.h"
 #include "gui/stdctrls.h"
 #include "runtime/classinfo.h"
 
@@ -35,6 +37,9 @@ void RegisterStandardControls() {
     runtime::RegisterClassInfo<TTreeView>();
     runtime::RegisterClassInfo<TToolBar>();
     runtime::RegisterClassInfo<TToolButton>();
+    runtime::RegisterClassInfo<TShape>();
+    runtime::RegisterClassInfo<TSpeedButton>();
+    runtime::RegisterClassInfo<TBitBtn>();
 }
 
 }  // namespace gui
