@@ -6,6 +6,7 @@
 // tree and tool bar controls until those exist.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,15 @@ class TTabSheet : public TWinControl {
 };
 
 RUNTIME_EVENT_TYPE(TTabChangingEvent, "Sender, AllowChange", TObject*, bool&);
+
+// The area below the tabs of a window of the system's tab class, in client
+// coordinates.
+TRect TabDisplayRect(const TWinControl& tabs);
+// A notification of such a window: `onChanging` may refuse a change of the
+// chosen tab (the answer goes back in msg.Result); `changed` runs once it
+// changed.
+void TabNotify(TMessage& msg, TObject* sender, const TTabChangingEvent& onChanging,
+               const std::function<void()>& changed);
 
 class TPageControl : public TWinControl {
     RUNTIME_CLASS(TPageControl)

@@ -17,7 +17,9 @@
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/shape.h"
+#include "gui/tabcontrol.h"
 #include "gui/testing.h"
+#include "gui/trackbar.h"
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
@@ -205,6 +207,68 @@ TEST_F(GuiMoreControls, BitButtonsOfAKindDrawTheirGlyphAndCloseTheForm) {
     EXPECT_EQ(form_->ModalResult(), mrOk);
     testing::Click(*close);
     EXPECT_FALSE(form_->Visible());
+}
+
+// ---- common controls --------------------------------------------------------------------
+
+TEST_F(GuiMoreControls, TrackBarFollowsKeysWithinItsRange) {
+    auto* bar = Add<TTrackBar>(10, 10, 200, 40);
+    bar->SetMax(20);
+    bar->SetPageSize(5);
+    int changes = 0;
+    bar->OnChange = [&changes](TObject*) { ++changes; };
+    ShowForm();
+    bar->SetFocus();
+
+    testing::PressKey(VK_RIGHT, {}, bar);
+    EXPECT_EQ(bar->Position(), 1);
+    testing::PressKey(VK_NEXT, {}, bar);
+    EXPECT_EQ(bar->Position(), 6);
+    testing::PressKey(VK_END, {}, bar);
+    EXPECT_EQ(bar->Position(), 20);
+    EXPECT_EQ(changes, 3);
+    bar->SetPosition(100);
+    EXPECT_EQ(bar->Position(), 20) << "kept within Max";
+    bar->SetMax(10);
+    EXPECT_EQ(bar->Position(), 10);
+    EXPECT_EQ(changes, 4);
+    // The window made again keeps the position.
+    bar->SetOrientation(trVertical);
+    EXPECT_EQ(bar->Position(), 10);
+    EXPECT_EQ(bar->Width(), 40);
+}
+
+TEST_F(GuiMoreControls, TabControlChangesTabsOnClicksUnlessRefused) {
+    auto* tabs = Add<TTabControl>(10, 10, 300, 200);
+    for (const char* caption : {"One", "Two", "Three"}) tabs->Tabs()->Add(caption);
+    tabs->SetTabIndex(0);
+    auto* inside = Add<TPanel>(0, 0, 10, 10, tabs);
+    inside->SetAlign(alClient);
+    int changes = 0;
+    bool refuse = false;
+    tabs->OnChange = [&changes](TObject*) { ++changes; };
+    tabs->OnChanging = [&refuse](TObject*, bool& allow) { allow = !refuse; };
+    ShowForm();
+
+    const TRect second = tabs->TabRect(1);
+    ASSERT_FALSE(second.IsEmpty());
+    testing::Click(*tabs,
+                   TPoint{(second.Left + second.Right) / 2, (second.Top + second.Bottom) / 2});
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    EXPECT_EQ(changes, 1);
+    refuse = true;
+    const TRect third = tabs->TabRect(2);
+    testing::Click(*tabs, TPoint{(third.Left + third.Right) / 2, (third.Top + third.Bottom) / 2});
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    EXPECT_EQ(changes, 1);
+
+    // Children fill the area below the tabs.
+    EXPECT_EQ(inside->BoundsRect(), tabs->DisplayRect());
+    EXPECT_GE(inside->Top(), second.Bottom);
+    // The tabs follow their list, the chosen one kept.
+    tabs->Tabs()->Delete(2);
+    EXPECT_EQ(SendMessageW(tabs->Handle(), TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(tabs->TabIndex(), 1);
 }
 
 }  // namespace

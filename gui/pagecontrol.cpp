@@ -174,12 +174,16 @@ void TPageControl::UpdateTabs() {
     Invalidate();
 }
 
-TRect TPageControl::DisplayRect() const {
-    TRect client = ClientRect();
-    if (!HandleAllocated()) return client.Inflate(-4, -4);
+TRect TabDisplayRect(const TWinControl& tabs) {
+    const TRect client = tabs.ClientRect();
+    if (!tabs.HandleAllocated()) return client.Inflate(-4, -4);
     RECT r = ToRECT(client);
-    SendMessageW(WindowHandle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    SendMessageW(tabs.WindowHandle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
     return ToTRect(r);
+}
+
+TRect TPageControl::DisplayRect() const {
+    return TabDisplayRect(*this);
 }
 
 void TPageControl::AlignControls(TControl*, TRect& rect) {
@@ -251,24 +255,25 @@ void TPageControl::Notification(TComponent* component, runtime::TOperation opera
     if (component == images_) images_ = nullptr;
 }
 
-void TPageControl::CNNotify(TMessage& msg) {
+void TabNotify(TMessage& msg, TObject* sender, const TTabChangingEvent& onChanging,
+               const std::function<void()>& changed) {
     const auto* header = reinterpret_cast<const NMHDR*>(msg.LParam);
-    switch (header->code) {
-        case TCN_SELCHANGING: {
-            bool allow = true;
-            OnChanging(this, allow);
-            msg.Result = allow ? FALSE : TRUE;
-            break;
-        }
-        case TCN_SELCHANGE:
-            activePage_ =
-                PageOfTab(static_cast<int>(SendMessageW(WindowHandle(), TCM_GETCURSEL, 0, 0)));
-            ShowActivePage();
-            OnChange(this);
-            break;
-        default:
-            break;
+    if (header->code == TCN_SELCHANGING) {
+        bool allow = true;
+        onChanging(sender, allow);
+        msg.Result = allow ? FALSE : TRUE;
+    } else if (header->code == TCN_SELCHANGE) {
+        changed();
     }
+}
+
+void TPageControl::CNNotify(TMessage& msg) {
+    TabNotify(msg, this, OnChanging, [this] {
+        activePage_ =
+            PageOfTab(static_cast<int>(SendMessageW(WindowHandle(), TCM_GETCURSEL, 0, 0)));
+        ShowActivePage();
+        OnChange(this);
+    });
 }
 
 }  // namespace gui

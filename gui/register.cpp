@@ -3,6 +3,8 @@
 #include "gui/extctrls.h"
 #include "gui/shape.h"
 #include "gui/stdctrls.h"
+#include "gui/tabcontrol.h"
+#include "gui/trackbar.h"
 #include "runtime/classinfo.h"
 
 namespace gui {
@@ -40,6 +42,8 @@ void RegisterStandardControls() {
     runtime::RegisterClassInfo<TShape>();
     runtime::RegisterClassInfo<TSpeedButton>();
     runtime::RegisterClassInfo<TBitBtn>();
+    runtime::RegisterClassInfo<TTabControl>();
+    runtime::RegisterClassInfo<TTrackBar>();
 }
 
 }  // namespace gui
