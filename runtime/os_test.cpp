@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -274,6 +275,34 @@ TEST_F(OsFilesTest, FileAgeIsTheLocalModificationTime) {
                             (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / SecsPerDay;
     EXPECT_NEAR(age, expected, 120 / SecsPerDay);
     EXPECT_FALSE(FileAge(Path("missing"), age));
+}
+
+// Set through std::filesystem, whose clock is UTC on both platforms.
+TEST_F(OsFilesTest, ModificationTimesAreUnixSecondsAndFoldersListTheirFiles) {
+    using namespace std::chrono;
+    const struct {
+        const char* name;
+        int64_t seconds;
+    } cases[] = {{"before1970", -86400}, {"epoch", 0}, {"later", 1796239805}};
+    for (const auto& c : cases) {
+        Write(Path(c.name), "x");
+        const auto when = file_clock::from_sys(sys_seconds{seconds{c.seconds}});
+        fs::last_write_time(fs::path(AnsiToWide(Path(c.name))), when);
+        int64_t got = 1;
+        ASSERT_TRUE(FileModifiedUnixTime(AnsiToWide(Path(c.name)), got)) << c.name;
+        EXPECT_EQ(got, c.seconds) << c.name;
+    }
+    int64_t none = 0;
+    EXPECT_FALSE(FileModifiedUnixTime(AnsiToWide(Path("missing")), none));
+
+    ASSERT_TRUE(CreateDir(Path("sub")));
+    const std::u16string wide = WidePath(u"\u017E.tgz");
+    Write(wide, "");
+    std::vector<std::u16string> names = FileNamesIn(AnsiToWide(Path("")));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::u16string>{u"before1970", u"epoch", u"later", u"\u017E.tgz"}));
+    EXPECT_TRUE(FileNamesIn(AnsiToWide(Path("missing"))).empty());
 }
 
 TEST_F(OsFilesTest, WideNamesReachTheFileSystemWhole) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/datetime.h"
 
@@ -77,5 +78,13 @@ std::int64_t FileSize(std::u16string_view fileName);
 // The local date and time of the file's last modification.
 [[nodiscard]] bool FileAge(std::string_view fileName, TDateTime& age);
 [[nodiscard]] bool FileAge(std::u16string_view fileName, TDateTime& age);
+
+// The file's last modification in seconds since 1970-01-01 00:00 UTC
+// (negative before then), as archive formats keep it.
+[[nodiscard]] bool FileModifiedUnixTime(std::u16string_view fileName, std::int64_t& seconds);
+
+// The names (without the folder) of the files in a folder, not its
+// subfolders, in no particular order; none when it cannot be read.
+std::vector<std::u16string> FileNamesIn(std::u16string_view folder);
 
 }  // namespace runtime::os

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "runtime/os/files.h"
 #include "runtime/os/kernel_handles.h"
@@ -176,6 +178,26 @@ bool FileAge(std::u16string_view fileName, TDateTime& age) {
                            static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
     age = seconds / 86400.0 + kUnixEpochDays;
     return true;
+}
+
+bool FileModifiedUnixTime(std::u16string_view fileName, std::int64_t& seconds) {
+    struct stat info;
+    if (!statOf(ToNative(fileName), info)) return false;
+    seconds = info.st_mtim.tv_sec;
+    return true;
+}
+
+std::vector<std::u16string> FileNamesIn(std::u16string_view folder) {
+    std::vector<std::u16string> names;
+    const std::string path = ToNative(folder);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (fileExists(path + "/" + entry->d_name)) {
+            names.push_back(detail::WideFromNative(entry->d_name));
+        }
+    }
+    return names;
 }
 
 }  // namespace runtime::os

@@ -2,6 +2,7 @@
 
 #include "runtime/os/files.h"
 #include "runtime/os/kernel_handles.h"
+#include "runtime/os/paths.h"
 #include "runtime/os/wide_text_win.h"
 
 namespace runtime::os {
@@ -96,6 +97,33 @@ bool FileAge(std::u16string_view fileName, TDateTime& age) {
         (static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
     age = static_cast<double>(ticks) / kTicksPerDay - kEpochOffsetDays;
     return true;
+}
+
+bool FileModifiedUnixTime(std::u16string_view fileName, std::int64_t& seconds) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!attributes(fileName, data)) return false;
+    // 100-nanosecond steps since 1601-01-01 UTC; 1970 is 11644473600 s on.
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    constexpr std::int64_t kUnixEpochSeconds = 11644473600;
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    seconds = static_cast<std::int64_t>(ticks / kTicksPerSecond) - kUnixEpochSeconds;
+    return true;
+}
+
+std::vector<std::u16string> FileNamesIn(std::u16string_view folder) {
+    std::vector<std::u16string> names;
+    const std::u16string pattern = IncludeTrailingPathDelimiter(folder) + u"*";
+    WIN32_FIND_DATAW found;
+    const TFindHandle search(::FindFirstFileW(WideName(pattern), &found));
+    if (!search) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(detail::WideFromW(found.cFileName, ::wcslen(found.cFileName)));
+        }
+    } while (::FindNextFileW(search.Get(), &found));
+    return names;
 }
 
 }  // namespace runtime::os
