@@ -50,6 +50,23 @@ class TLogFile : public runtime::TObject {
     // The version on the entry's first line (after "VuvuvuVoz ").
     [[nodiscard]] std::string EntryVersion(int index) const;
 
+    // The XML form (logfile_xml.cpp). Each reader gives one part of the
+    // entry at index, or "" when the entry has no such part: the numbered
+    // header sections, the call-stack table, the modules table, the
+    // registers with the stack and memory dump, and the steps to reproduce
+    // of entries older than 5.0.0.
+    [[nodiscard]] std::string HeaderBlock(int index) const;
+    [[nodiscard]] std::string CallStackBlock(int index) const;
+    [[nodiscard]] std::string ModulesBlock(int index) const;
+    [[nodiscard]] std::string CPUBlock(int index) const;
+    [[nodiscard]] std::string ReproduceBlock(int index) const;
+    // One "Log" element, with a CR LF after every line.
+    [[nodiscard]] std::string EntryToXML(int index) const;
+    // "<Doc>" with every entry's Log element, indented by two blanks.
+    [[nodiscard]] std::string ToXML() const;
+    // Writes ToXML to the file; the runtime's file errors when it cannot.
+    void SaveXML(const std::u16string& fileName) const;
+
   private:
     void ParseEntries(std::string_view text);
 

@@ -209,13 +209,10 @@ std::string BuildModulesSection(const TVvModuleOptions& options,
 
 std::string BuildCpuSection(const TVvModuleOptions& options, const TCpuState& cpu) {
     if ((options.LogFlags() & lfCpuSection) == 0) return SectionTitle(options.GetText(91));
-    static constexpr const char* names[RegisterCount] = {"RAX", "RDI", "RBX", "RSI", "RCX", "RSP",
-                                                         "RDX", "RIP", "R8 ", "R12", "R9 ", "R13",
-                                                         "R10", "R14", "R11", "R15", "RBP", "EFL"};
     std::string text = options.GetText(91) + ":\r\n-----------------------------\r\n";
     for (int r = 0; r < RegisterCount; r += 2) {
         for (int k = r; k < r + 2; ++k) {
-            text += std::string(names[k]) + ": " +
+            text += std::string(RegisterNames[k]) + ": " +
                     (cpu.Registers ? hex((*cpu.Registers)[k]) : std::string(unknownRegister));
             text += k == r ? "   " : "\r\n";
         }

@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crashreport/callstack.h"
@@ -110,6 +111,11 @@ enum TRegister {
     rgEFlags,
     RegisterCount
 };
+
+// The registers' names as the section shows them, three characters each.
+inline constexpr std::array<std::string_view, RegisterCount> RegisterNames = {
+    "RAX", "RDI", "RBX", "RSI", "RCX", "RSP", "RDX", "RIP", "R8 ",
+    "R12", "R9 ", "R13", "R10", "R14", "R11", "R15", "RBP", "EFL"};
 
 // The CPU section's columns: register lines "RAX: <value>   RDI: <value>",
 // and dump lines "<slot>: <value>   <address>: <16 bytes as "XX ">" and the
