@@ -14,6 +14,7 @@ libssl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 wine64 fonts-wine xvfb xauth fonts-liberation fonts-dejavu-core
 python3
+tar gzip
 libxml2-utils
 nginx tinyproxy microsocks curl openssl
 fp-compiler lua5.4
