@@ -12,6 +12,7 @@
 #include "crashreport/logfile.h"
 #include "crashreport/process_win.h"
 #include "crashreport/reporter.h"
+#include "crashreport/screenshot_win.h"
 #include "crashreport/sysinfo_win.h"
 #include "gui/application.h"
 #include "gui/init.h"
@@ -147,6 +148,24 @@ TEST_F(ReporterTest, EventsRunOnTheFailingThreadAndMayCancel) {
     ASSERT_NE(custom, std::string::npos);
     EXPECT_NE(logged[0].find("  7.1 : Custom\r\n"), std::string::npos);
     EXPECT_LT(custom, logged[0].find("Call Stack Information:"));
+}
+
+// The picture is of the screen as the failure left it: taken before the
+// events and the dialog, and let go when the report ends.
+TEST_F(ReporterTest, TheScreenIsTakenForAReportThatMaySendItAndLetGoAfter) {
+    std::vector<bool> taken;
+    TReporterEvents events;
+    events.OnExceptionNotify = [&](const TReportEvent&, bool&) {
+        taken.push_back(ScreenshotTaken());
+    };
+    SetReporterEvents(events);
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetSendFlags(o.SendFlags() | sfScreenshot);
+    EXPECT_FALSE(Report<runtime::EConvertError>("With a picture"));
+    EXPECT_FALSE(ScreenshotTaken());
+    o.SetSendFlags(o.SendFlags() & ~sfScreenshot);
+    EXPECT_FALSE(Report<runtime::EConvertError>("Without one"));
+    EXPECT_EQ(taken, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ReporterTest, OtherThreadsAreListedAsTheOptionsAsk) {

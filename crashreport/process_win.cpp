@@ -9,6 +9,7 @@
 #include "crashreport/logfile.h"
 #include "crashreport/logitem.h"
 #include "crashreport/memory_win.h"
+#include "crashreport/screenshot_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/sysinfo_win.h"
 #include "crashreport/texthelpers.h"
@@ -253,6 +254,18 @@ void buildReport(TProcessContext& context, Report& r, const TFailure& failure,
     r.MailCopy = context.ReportText;
 }
 
+// The screen as the failure left it, taken before the report shows when a
+// picture may be sent, and let go at the end of the report, sent or not.
+class TScreenshotScope {
+  public:
+    TScreenshotScope(const TVvModuleOptions& options, DWORD focusThread) {
+        if (options.SendFlags() & sfScreenshot) (void)CaptureScreen(options, focusThread);
+    }
+    ~TScreenshotScope() { ReleaseScreenshot(); }
+    TScreenshotScope(const TScreenshotScope&) = delete;
+    TScreenshotScope& operator=(const TScreenshotScope&) = delete;
+};
+
 // The log step: append the report (unless it repeats a logged one), keeping
 // the newest entries.
 bool saveLogFile(TProcessContext& context, Report& r, const TReportEvent& event,
@@ -468,6 +481,7 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
 
     context.Step = 705;
     context.LastWarningCode = eeNone;
+    const TScreenshotScope screenshot(o, context.MainThreadId);
     if (events.OnExceptionNotify) {
         RunInFaultingThread([&] { events.OnExceptionNotify(event, handle); }, failingThreadRuns);
         duplicateTest();
