@@ -10,7 +10,6 @@ namespace crashreport {
 namespace {
 
 constexpr char16_t screenshotName[] = u"Screenshot.png";
-constexpr char16_t lastHtmlPageName[] = u"LastHTMLPage.html";
 constexpr char16_t packedName[] = u"CompressFiles.tgz";
 
 std::u16string inTemp(const TAttachmentContext& c, std::u16string_view name) {
@@ -40,7 +39,7 @@ std::u16string ChosenScreenshotFile(const TAttachmentContext& c) {
 }
 
 std::u16string LastHtmlPageFile(const TAttachmentContext& c) {
-    return sendFlag(c, sfLastHtmlPage) ? inTemp(c, lastHtmlPageName) : std::u16string();
+    return sendFlag(c, sfLastHtmlPage) ? inTemp(c, LastHtmlPageName) : std::u16string();
 }
 
 std::u16string KeptHtmlPageFile(const TAttachmentContext& c) {

@@ -13,12 +13,16 @@
 // A name that is not wanted is empty.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crashreport/options.h"
 #include "runtime/datetime.h"
 
 namespace crashreport {
+
+// The last page a web program sent, kept in the temporary folder.
+inline constexpr std::u16string_view LastHtmlPageName = u"LastHTMLPage.html";
 
 // What the names depend on: the report's options and time, the folders,
 // and the choices made while the report was shown.

@@ -7,17 +7,26 @@
 #include "crashreport/logfile.h"
 #include "crashreport/tgz_test_files.h"
 #include "runtime/os/files.h"
+#include "runtime/os/paths.h"
 
 namespace crashreport {
 namespace {
+
+// A file in the folder, with the system's path delimiter.
+std::u16string in(std::u16string_view folder, std::u16string_view name) {
+    return runtime::os::IncludeTrailingPathDelimiter(folder) + std::u16string(name);
+}
+std::u16string T(std::u16string_view name) {
+    return in(u"T", name);
+}
 
 struct Report {
     TVvModuleOptions Options{"prog.exe", false};
     TAttachmentContext Context;
     Report() {
         Context.Options = &Options;
-        Context.TempFolder = u"T/";
-        Context.LogFileName = u"L/prog_HOST.elf";
+        Context.TempFolder = T(u"");
+        Context.LogFileName = in(u"L", u"prog_HOST.elf");
         Context.ExceptionTime =
             runtime::EncodeDate(2026, 12, 8) + runtime::EncodeTime(19, 30, 5, 0);
     }
@@ -29,7 +38,7 @@ TEST(Attachments, TheListHoldsTheWantedFilesInOrder) {
         std::function<void(Report&)> change;
         std::vector<std::u16string> list;
     } cases[] = {
-        {"defaults: the log copy only", [](Report&) {}, {u"T/prog_HOST.elf"}},
+        {"defaults: the log copy only", [](Report&) {}, {T(u"prog_HOST.elf")}},
         {"everything",
          [](Report& s) {
              s.Options.SetSendFlags(sfScreenshot | sfLastHtmlPage | sfXmlLog);
@@ -37,24 +46,24 @@ TEST(Attachments, TheListHoldsTheWantedFilesInOrder) {
              s.Context.ScreenshotChosen = true;
              s.Context.HtmlPageKept = true;
          },
-         {u"a.txt", u"b.txt", u"T/prog_HOST.elf", u"T/Screenshot.png", u"T/LastHTMLPage.html",
-          u"T/prog_HOST.xml"}},
+         {u"a.txt", u"b.txt", T(u"prog_HOST.elf"), T(u"Screenshot.png"), T(u"LastHTMLPage.html"),
+          T(u"prog_HOST.xml")}},
         {"the log in the mail body",
          [](Report& s) {
              s.Options.SetLogInMailBody(1);
              s.Options.SetSendFlags(sfXmlLog);
          },
-         {u"T/prog_HOST.xml"}},
+         {T(u"prog_HOST.xml")}},
         {"a screenshot not chosen and no page kept",
          [](Report& s) { s.Options.SetSendFlags(sfScreenshot | sfLastHtmlPage); },
-         {u"T/prog_HOST.elf"}},
+         {T(u"prog_HOST.elf")}},
         {"chosen, but not taken",
          [](Report& s) {
              s.Options.SetSendFlags(0);
              s.Context.ScreenshotChosen = true;
              s.Context.HtmlPageKept = true;
          },
-         {u"T/prog_HOST.elf"}},
+         {T(u"prog_HOST.elf")}},
     };
     for (const auto& c : cases) {
         Report s;
@@ -62,17 +71,17 @@ TEST(Attachments, TheListHoldsTheWantedFilesInOrder) {
         EXPECT_EQ(BuildAttachmentList(s.Context), c.list) << c.what;
     }
     Report s;
-    EXPECT_EQ(PackedFile(s.Context), u"T/CompressFiles.tgz");
-    EXPECT_EQ(ScreenshotFile(s.Context), u"T/Screenshot.png");
+    EXPECT_EQ(PackedFile(s.Context), T(u"CompressFiles.tgz"));
+    EXPECT_EQ(ScreenshotFile(s.Context), T(u"Screenshot.png"));
     EXPECT_EQ(ChosenScreenshotFile(s.Context), u"");
 }
 
 TEST(Attachments, NamesCarryTheReportTimeWhenAsked) {
     Report s;
-    EXPECT_EQ(AttachmentName(s.Context, u"T/Screenshot.png"), u"Screenshot.png");
+    EXPECT_EQ(AttachmentName(s.Context, T(u"Screenshot.png")), u"Screenshot.png");
     s.Options.SetSendFlags(s.Options.SendFlags() | sfDateInFileNames);
     const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"T/Screenshot.png", u"Screenshot_20261208193005.png"},
+        {T(u"Screenshot.png"), u"Screenshot_20261208193005.png"},
         {u"README", u"README_20261208193005"},
         {u"a.b.tgz", u"a.b_20261208193005.tgz"},
     };

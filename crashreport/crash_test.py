@@ -122,10 +122,10 @@ class DecodedLines:
         return self.rows[i] if i >= 0 else None
 
 
-def run(args, folder, scenario, extra=()):
+def run(args, folder, scenario, extra=(), env=None):
     windows_folder = "Z:" + folder.replace("/", "\\")
     return subprocess.run([args.run, args.program, scenario, windows_folder] + list(extra),
-                          capture_output=True, timeout=180)
+                          capture_output=True, timeout=180, env=env)
 
 
 def read_log(folder):
@@ -240,6 +240,27 @@ def uncaught(args, oracle, folder):
               "uncaught: the console and the log differ")
 
 
+def cgi(args, oracle, folder):
+    """Started by a web server, the program answers its failure with an
+    error page on standard output, the report escaped inside it."""
+    result = run(args, folder, "uncaught", env=dict(os.environ, REQUEST_METHOD="GET"))
+    check(result.returncode == 1, "cgi: exit code %d" % result.returncode)
+    head, _, page = result.stdout.partition(b"\r\n\r\n")
+    lines = head.split(b"\r\n")
+    check(lines == [b"Status: 500 Internal Server Error", b"Content-Type: text/html",
+                    b"Content-Length: %d" % len(page)], "cgi: header %r" % lines)
+    text = page.decode("latin-1")
+    check(text.startswith("<title>Error.</title><html>"), "cgi: page starts " + text[:60])
+    check(re.search(r"\n            An error has occurred during program execution\.<br>", text),
+          "cgi: no introduction")
+    check("Call Stack Information:<br>" in text and "runtime_error" in text,
+          "cgi: no report in the page")
+    check("|Address&nbsp;&nbsp;" in text, "cgi: the report is not escaped")
+    check("history.go(-1)" in text, "cgi: no button")
+    check(re.search(r"</html><!-- VuvuvuVoz ID: [0-9A-F]{8} -->$", text), "cgi: page ends " + text[-60:])
+    check(len(read_log(folder)) == 1, "cgi: the report is not logged")
+
+
 def overflow(args, oracle, folder):
     result = run(args, folder, "overflow")
     check(result.returncode == 1, "overflow: exit code %d" % result.returncode)
@@ -329,7 +350,7 @@ def main():
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     oracle = Oracle(args)
-    for scenario in (sequence, uncaught, overflow, smashed, lost, repeat, reporter_fault, lookup):
+    for scenario in (sequence, uncaught, cgi, overflow, smashed, lost, repeat, reporter_fault, lookup):
         folder = tempfile.mkdtemp(prefix="crashreport_")
         try:
             scenario(args, oracle, folder)

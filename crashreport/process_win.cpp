@@ -13,7 +13,10 @@
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/sysinfo_win.h"
 #include "crashreport/texthelpers.h"
+#include "crashreport/webpage.h"
+#include "crashreport/webprogram_win.h"
 #include "runtime/os/files.h"
+#include "runtime/os/folders.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
@@ -207,7 +210,7 @@ void buildReport(TProcessContext& context, Report& r, const TFailure& failure,
     TVvModulesList& modules = Modules();
     const int offset = UtcOffsetMinutes();
     TReportHeader h;
-    h.Windowed = !IsConsoleProgram();
+    h.Windowed = IsWindowedProgram();
     h.StartDate = FormatReportDate(context.StartTime, offset);
     TVvModuleInfo* program =
         modules.FindModuleInfo(reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr)));
@@ -252,6 +255,27 @@ void buildReport(TProcessContext& context, Report& r, const TFailure& failure,
     context.CpuText = BuildCpuSection(o, cpuState(registers, failure.Address));
     context.ReportText = JoinReport(context.HeaderText, stacks, context.CpuText);
     r.MailCopy = context.ReportText;
+}
+
+// How a report is shown: a web program answers with an error page, a
+// console program writes it out, a windowed one shows the dialog.
+enum class TPresentation { Dialog, Console, ErrorPage };
+
+TPresentation presentationOf(TRaiserType raiserType) {
+    if (raiserType == rtWeb || (raiserType == rtHook && IsWebProgram())) {
+        return TPresentation::ErrorPage;
+    }
+    if ((raiserType == rtHook || raiserType == rtFramework) && IsConsoleProgram()) {
+        return TPresentation::Console;
+    }
+    return TPresentation::Dialog;
+}
+
+bool sendErrorPage(TProcessContext& context, const std::string& page) {
+    std::string warning;
+    if (WriteErrorPage(page, warning)) return true;
+    ReportInternalWarning(context, eeShowError, warning);
+    return false;
 }
 
 // The screen as the failure left it, taken before the report shows when a
@@ -332,7 +356,7 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
     }
 
     // The program's main window comes to the front for its report.
-    if (raiserType == rtFramework || (raiserType == rtHook && !IsConsoleProgram())) {
+    if (raiserType == rtFramework || (raiserType == rtHook && IsWindowedProgram())) {
         if (HWND main = FindMainWindow(::GetCurrentProcessId())) {
             if (::IsIconic(main)) {
                 ::PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -482,6 +506,9 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
     context.Step = 705;
     context.LastWarningCode = eeNone;
     const TScreenshotScope screenshot(o, context.MainThreadId);
+    context.Step = 706;
+    context.LastHtmlPage =
+        IsCgiProgram() ? ReadLastHtmlPage(runtime::os::WideTempFolder()) : std::string();
     if (events.OnExceptionNotify) {
         RunInFaultingThread([&] { events.OnExceptionNotify(event, handle); }, failingThreadRuns);
         duplicateTest();
@@ -521,8 +548,11 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
                 RunInFaultingThread([&] { events.OnAction(event, 0, success); }, failingThreadRuns);
             if (success) {
                 context.Step = 13;
-                const bool console = IsConsoleProgram() && raiserType != rtWeb;
-                if (console) {
+                const TPresentation presentation = presentationOf(raiserType);
+                if (presentation == TPresentation::ErrorPage) {
+                    success =
+                        sendErrorPage(context, ReportErrorPage(o, context.ReportText, NewPageId()));
+                } else if (presentation == TPresentation::Console) {
                     if (!writeConsole(o, context.ReportText)) {
                         ReportInternalWarning(context, eeShowError,
                                               "[Console] cannot write the report");
@@ -541,6 +571,10 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
             context.Step = 14;
             if (events.OnAction)
                 RunInFaultingThread([&] { events.OnAction(event, 1, success); }, failingThreadRuns);
+        } else if (IsWebProgram()) {
+            // The browser still gets an answer: the message alone.
+            sendErrorPage(context,
+                          BuildHtmlErrorText(o, context.LastExceptMessage, true, NewPageId()));
         }
         if (!custom.empty()) {
             TLogItem item(6);

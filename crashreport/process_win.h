@@ -49,6 +49,8 @@ struct TProcessContext {
     std::string CpuText;
     std::string LastExceptMessage;
     bool Duplicate = false;
+    // The last page a CGI program sent, kept for the report's files.
+    std::string LastHtmlPage;
 };
 
 TProcessContext& ProcessContext();
