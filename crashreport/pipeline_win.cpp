@@ -3,11 +3,14 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "crashreport/dialog_win.h"
 #include "crashreport/freeze_win.h"
 #include "crashreport/hook_win.h"
 #include "crashreport/interception_win.h"
 #include "crashreport/process_win.h"
+#include "crashreport/request_dialog_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/folders.h"
@@ -57,14 +60,16 @@ struct LibraryState {
     std::mutex EventsLock;
     TReporterEvents Events;
     TReportPresenter Presenter;
+    TReproduceRequest Reproduce;
 };
 
 LibraryState* library = nullptr;
 std::atomic<uintptr_t> lastProcessed{0};
 
 // Handles the messages a waiting main thread receives: paints and timers go
-// on, input is swallowed with a beep, and a quit request is dropped.
-void pumpWaitingMessages() {
+// on, input is swallowed with a beep, and a quit request is kept for the
+// end of the report (its exit code in `quit`).
+void pumpWaitingMessages(std::optional<WPARAM>& quit) {
     MSG msg;
     for (int i = 0; i < pumpedPerWake && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         const UINT m = msg.message;
@@ -74,7 +79,10 @@ void pumpWaitingMessages() {
             ::MessageBeep(MB_OK);
             continue;
         }
-        if (m == WM_QUIT) continue;
+        if (m == WM_QUIT) {
+            quit = msg.wParam;
+            continue;
+        }
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -92,22 +100,24 @@ void runCallback() {
 }
 
 // The failing thread waits here until its report is done, running the
-// event calls handed to it.
+// event calls handed to it. A quit request that reaches a waiting main
+// thread is posted again once the report is done.
 void waitForReport(bool pump) {
     HANDLE handles[2] = {library->RequestDone, library->CallbackReady};
-    for (;;) {
+    std::optional<WPARAM> quit;
+    for (bool done = false; !done;) {
         const DWORD result =
             pump ? ::MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_ALLINPUT)
                  : ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (result == WAIT_OBJECT_0) return;
         if (result == WAIT_OBJECT_0 + 1) {
             runCallback();
         } else if (result == WAIT_OBJECT_0 + 2) {
-            pumpWaitingMessages();
+            pumpWaitingMessages(quit);
         } else {
-            return;
+            done = true;
         }
     }
+    if (quit) ::PostQuitMessage(static_cast<int>(*quit));
 }
 
 DWORD WINAPI processingThread(void*) {
@@ -174,6 +184,16 @@ TReporterEvents CurrentEvents() {
 TReportPresenter CurrentPresenter() {
     std::lock_guard lock(library->EventsLock);
     return library->Presenter;
+}
+
+void SetReproduceRequest(TReproduceRequest request) {
+    std::lock_guard lock(library->EventsLock);
+    library->Reproduce = std::move(request);
+}
+
+TReproduceRequest CurrentReproduceRequest() {
+    std::lock_guard lock(library->EventsLock);
+    return library->Reproduce;
 }
 
 void RunInFaultingThread(const std::function<void()>& call, bool failingThreadCanRun) {
@@ -266,6 +286,8 @@ void InitExceptionReporting(const TReporterSetup& setup) {
     c.MainStackTop = reinterpret_cast<uintptr_t>(tib->StackBase);
     state->ModuleList = std::make_unique<TVvModulesList>(self);
     state->Current = std::make_unique<TVvModuleOptionsEx>("", false, nullptr);
+    state->Presenter = ShowExceptionDialog;
+    state->Reproduce = ShowRequestDialog;
     library = state;
 
     InitThreadStates(threadCapacity);

@@ -108,6 +108,28 @@ const ListedThread* findListed(const std::vector<ListedThread>& threads, DWORD i
     return nullptr;
 }
 
+// The threads as their captions name them: a priority not read yet is
+// read now.
+std::vector<TReportThread> reportThreads(const std::vector<ListedThread>& threads) {
+    std::vector<TReportThread> result;
+    for (const ListedThread& t : threads) {
+        int32_t priority = t.Priority;
+        if (priority == NoPriority && t.Handle != nullptr) priority = ::GetThreadPriority(t.Handle);
+        TReportThread thread{t.Id, {true, "", t.Class}};
+        if (priority != static_cast<int32_t>(THREAD_PRIORITY_ERROR_RETURN))
+            thread.Facts.Priority = std::to_string(priority);
+        result.push_back(thread);
+    }
+    return result;
+}
+
+TThreadFacts factsOf(const std::vector<TReportThread>& threads, DWORD id) {
+    for (const TReportThread& t : threads) {
+        if (t.Id == id) return t.Facts;
+    }
+    return {};
+}
+
 // Suspends a thread that is sure not to hold the heaps' locks: they are
 // held here while it stops, so the report can still allocate.
 bool suspendOutsideHeaps(HANDLE thread) {
@@ -116,26 +138,6 @@ bool suspendOutsideHeaps(HANDLE thread) {
     const bool suspended = ::SuspendThread(thread) != static_cast<DWORD>(-1);
     for (HANDLE heap : heaps) ::HeapUnlock(heap);
     return suspended;
-}
-
-std::string threadCaption(const TVvModuleOptions& o, const std::vector<ListedThread>& threads,
-                          DWORD mainId, const TCallStackRow& row, bool first) {
-    std::string caption = " ";
-    caption += first ? o.GetText(69) : row.Running ? o.GetText(70) : o.GetText(71);
-    caption += ": ";
-    const ListedThread* t = findListed(threads, row.ThreadId);
-    std::string priority;
-    if (t != nullptr) {
-        int32_t value = t->Priority;
-        if (value == NoPriority && t->Handle != nullptr) value = ::GetThreadPriority(t->Handle);
-        if (value != static_cast<int32_t>(THREAD_PRIORITY_ERROR_RETURN))
-            priority = std::to_string(value);
-    }
-    caption +=
-        o.GetText(72) + "=" + std::to_string(row.ThreadId) + "; " + o.GetText(73) + "=" + priority;
-    caption += "; " + o.GetText(74) + "=" + (t != nullptr ? t->Class : std::string());
-    if (row.ThreadId == mainId) caption += "; [" + o.GetText(68) + "]";
-    return caption;
 }
 
 TCpuState cpuState(const CONTEXT* c, uintptr_t address) {
@@ -166,6 +168,7 @@ std::string messageWithPoint(const TExceptionDescription& d) {
 struct Report {
     TExceptionDescription Exception;
     TVvStackList Stack;
+    std::vector<TReportThread> Threads;
     std::string AddressText;
     std::string ModuleName;
     std::vector<std::string> DuplicateKeys;
@@ -205,7 +208,7 @@ void copyToClipboard(const std::string& text) {
 
 // The report's text: header, call stacks, modules, registers.
 void buildReport(TProcessContext& context, Report& r, const TFailure& failure,
-                 const CONTEXT* registers, const std::vector<ListedThread>& threads) {
+                 const CONTEXT* registers) {
     TVvModuleOptionsEx& o = CurrentOptions();
     TVvModulesList& modules = Modules();
     const int offset = UtcOffsetMinutes();
@@ -235,23 +238,17 @@ void buildReport(TProcessContext& context, Report& r, const TFailure& failure,
 
     std::vector<TCallStackRow> rows;
     for (const TVvDebugInfo& e : r.Stack) {
-        if (!ShownInCallStack(o, e.Kind)) continue;
-        rows.push_back({e.ThreadId, e.Running, e.Address,
-                        e.ModuleInfo != nullptr
-                            ? runtime::os::ExtractFileName(e.ModuleInfo->FileName)
-                            : std::string(),
-                        e.UnitName, e.ClassName, e.ProcedureName, e.Line, e.LineOffset});
+        if (ShownInCallStack(o, e.Kind)) rows.push_back(CallStackRowOf(e));
     }
     std::string stacks = BuildCallStackSection(o, rows, [&](const TCallStackRow& row, bool first) {
-        return threadCaption(o, threads, context.MainThreadId, row, first);
+        return ThreadCaption(o,
+                             first         ? tgException
+                             : row.Running ? tgRunning
+                                           : tgCalling,
+                             row.ThreadId, factsOf(r.Threads, row.ThreadId),
+                             row.ThreadId == context.MainThreadId, true);
     });
-    std::vector<TModuleRow> moduleRows;
-    for (int i = 0; i < modules.Count(); ++i) {
-        const TVvModuleInfo& m = modules.Item(i);
-        moduleRows.push_back({m.Handle, runtime::os::ExtractFileName(m.FileName), m.Description,
-                              m.Version, m.Size, m.FileDate, ModuleFolder(m)});
-    }
-    stacks += BuildModulesSection(o, moduleRows);
+    stacks += BuildModulesSection(o, ModuleRowsOf(modules));
     context.CpuText = BuildCpuSection(o, cpuState(registers, failure.Address));
     context.ReportText = JoinReport(context.HeaderText, stacks, context.CpuText);
     r.MailCopy = context.ReportText;
@@ -491,7 +488,8 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
     if (o.LogFlags() & lfModulesSection) modules.RefreshModules();
 
     context.Step = 7;
-    buildReport(context, r, failure, registers, threads);
+    r.Threads = reportThreads(threads);
+    buildReport(context, r, failure, registers);
     const TReporterEvents events = CurrentEvents();
     const TReportEvent event{&r.Exception, failure.Address, failingThread, &context.ReportText};
     // Events run on the failing thread, unless its stack ran out.
@@ -541,6 +539,29 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
         TDialogChoices choices;
         choices.Send = o.MailMode() != 0 || o.UploadMode() != 0;
         choices.Screenshot = (o.SendFlags() & sfScreenshot) != 0;
+        TReportView view{};
+        view.Exception = &r.Exception;
+        view.ReportText = &context.ReportText;
+        view.Message = &context.LastExceptMessage;
+        view.Choices = &choices;
+        view.Options = &o;
+        view.HeaderText = &context.HeaderText;
+        view.CpuText = &context.CpuText;
+        view.CustomData = &custom;
+        view.CallStack = &r.Stack;
+        view.ModuleList = &modules;
+        view.Threads = &r.Threads;
+        view.MainThreadId = context.MainThreadId;
+        view.ReportCount = context.ErrorCount;
+        view.Duplicate = context.Duplicate;
+        view.TerminateRequest = &context.TerminateRequest;
+        if (events.OnAction) {
+            view.OnAction = [&](int action, bool& success) {
+                RunInFaultingThread([&] { events.OnAction(event, action, success); },
+                                    failingThreadRuns);
+            };
+        }
+        view.DataFolder = context.DataFolder;
         if (o.DialogFlags() & dfShowReport) {
             context.Step = 12;
             bool success = true;
@@ -558,10 +579,15 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
                                               "[Console] cannot write the report");
                     }
                 } else if (const TReportPresenter presenter = CurrentPresenter()) {
-                    const TReportView view{&r.Exception, &context.ReportText,
-                                           &context.LastExceptMessage, &choices};
-                    if (!presenter(view))
-                        ReportInternalWarning(context, eeShowError, "[GUI] cannot show the report");
+                    try {
+                        if (!presenter(view)) {
+                            ReportInternalWarning(context, eeShowError,
+                                                  "Cannot show the DialogBox window.");
+                        }
+                    } catch (const std::exception& e) {
+                        ReportInternalWarning(context, eeShowError,
+                                              std::string("[GUI] ") + e.what());
+                    }
                 } else {
                     ::MessageBoxA(
                         nullptr, context.LastExceptMessage.c_str(), o.GetText(2).c_str(),
@@ -576,15 +602,27 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
             sendErrorPage(context,
                           BuildHtmlErrorText(o, context.LastExceptMessage, true, NewPageId()));
         }
-        if (!custom.empty()) {
-            TLogItem item(6);
-            item.AddHeader(o.GetText(13));
-            item.AddItem("", custom);
+        // Sections added after the header: what the program and the user
+        // tell, through the section builder, so no text of theirs can end
+        // a log entry early.
+        const auto addSection = [&](int firstHeader, const std::string& title,
+                                    const std::string& text) {
+            TLogItem item(firstHeader);
+            item.AddHeader(title);
+            item.AddItem("", text);
             const std::string section = item.GetText() + "\r\n";
             const size_t at = context.HeaderText.size() + 2;
             context.ReportText.insert(std::min(at, context.ReportText.size()), section);
             context.HeaderText += "\r\n" + item.GetText();
             r.MailCopy = context.ReportText;
+        };
+        if (!custom.empty()) addSection(6, o.GetText(13), custom);
+        if ((o.LogFlags() & lfAskReproduceSteps) && !IsConsoleProgram() && !context.Duplicate &&
+            (o.MailMode() != 0 || o.UploadMode() != 0 || o.SaveLogFile())) {
+            if (const TReproduceRequest request = CurrentReproduceRequest()) {
+                const std::string steps = runtime::Trim(request(view));
+                if (!steps.empty()) addSection(7, o.GetText(81), steps);
+            }
         }
 
         context.Step = 15;
@@ -623,6 +661,29 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
         RestartOrTerminate(context, o.TerminateAction() == 1);
     }
     return !handle;
+}
+
+TCallStackRow CallStackRowOf(const TVvDebugInfo& e) {
+    return {e.ThreadId,
+            e.Running,
+            e.Address,
+            e.ModuleInfo != nullptr ? runtime::os::ExtractFileName(e.ModuleInfo->FileName)
+                                    : std::string(),
+            e.UnitName,
+            e.ClassName,
+            e.ProcedureName,
+            e.Line,
+            e.LineOffset};
+}
+
+std::vector<TModuleRow> ModuleRowsOf(TVvModulesList& modules) {
+    std::vector<TModuleRow> rows;
+    for (int i = 0; i < modules.Count(); ++i) {
+        const TVvModuleInfo& m = modules.Item(i);
+        rows.push_back({m.Handle, runtime::os::ExtractFileName(m.FileName), m.Description,
+                        m.Version, m.Size, m.FileDate, ModuleFolder(m)});
+    }
+    return rows;
 }
 
 void RestartOrTerminate(const TProcessContext& context, bool restart) {

@@ -88,6 +88,12 @@ void ReportInternalWarning(TProcessContext& context, TVuvuvuVozErrorCode code,
 void RunInFaultingThread(const std::function<void()>& call, bool failingThreadCanRun);
 TReporterEvents CurrentEvents();
 TReportPresenter CurrentPresenter();
+TReproduceRequest CurrentReproduceRequest();
+
+// A call-stack entry as the report's tables show it.
+TCallStackRow CallStackRowOf(const TVvDebugInfo& entry);
+// The modules as the report's tables show them.
+std::vector<TModuleRow> ModuleRowsOf(TVvModulesList& modules);
 void NoteProcessedAddress(uintptr_t address);
 
 }  // namespace crashreport

@@ -1,0 +1,479 @@
+#include "crashreport/dialog_pages_win.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "crashreport/dialog_template_win.h"
+#include "crashreport/pictures_win.h"
+#include "crashreport/process_win.h"
+#include "crashreport/report_text.h"
+#include "crashreport/richtext.h"
+#include "crashreport/richtext_win.h"
+#include "crashreport/source_request.h"
+#include "runtime/os/kernel_handles.h"
+#include "runtime/strings.h"
+
+namespace crashreport {
+
+namespace {
+
+// The titles of the pages, by page.
+constexpr int pageTitles[] = {5, 7, 9, 11, 13};
+static_assert(std::size(pageTitles) == static_cast<size_t>(DialogPageCount));
+
+// Rows are as high as their pictures and a pixel around them.
+constexpr UINT rowHeight = 18;
+constexpr int pictureSize = 16;
+
+constexpr COLORREF headerFirst = RGB(128, 0, 0);
+constexpr COLORREF headerRunning = RGB(0, 0, 128);
+constexpr COLORREF headerCalling = RGB(96, 96, 96);
+
+const wchar_t* W(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+TDialogTemplate pageTemplate(int index) {
+    TDialogTemplate t(WS_CHILD | DS_CONTROL | DS_3DLOOK, WS_EX_CONTROLPARENT, 300, 150, u"");
+    t.AddItem(PageTitleId, caStatic, u"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 2, 2, 290, 10);
+    const DWORD textStyle = WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP |
+                            ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+    switch (index) {
+        case pgGeneral:
+        case pgCpu:
+            t.AddItem(PageContentId, u"RichEdit", u"", textStyle, 2, 14, 290, 130);
+            break;
+        case pgCallStack:
+        case pgModules:
+            t.AddItem(PageContentId, u"SysListView32", u"",
+                      WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED |
+                          LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                      2, 14, 290, 130);
+            break;
+        default:
+            t.AddItem(PageContentId, caEdit, u"", textStyle, 2, 14, 290, 130);
+            break;
+    }
+    return t;
+}
+
+int textWidth(HFONT font, const std::u16string& text) {
+    const gui::TWindowDC screen(nullptr);
+    const gui::TSelectObject selected(screen.Get(), font);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(screen.Get(), W(text), static_cast<int>(text.size()), &extent);
+    return extent.cx;
+}
+
+int workAreaWidth() {
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    return area.right - area.left;
+}
+
+UINT alignFlag(TColumnAlign align) {
+    switch (align) {
+        case caRight:
+            return DT_RIGHT;
+        case caCenter:
+            return DT_CENTER;
+        default:
+            return DT_LEFT;
+    }
+}
+
+std::vector<TCallStackPageEntry> callStackEntries(const TVvStackList& stack) {
+    std::vector<TCallStackPageEntry> entries;
+    entries.reserve(stack.size());
+    for (const TVvDebugInfo& e : stack) {
+        entries.push_back(
+            {CallStackRowOf(e), e.Kind,
+             e.ModuleInfo != nullptr ? e.ModuleInfo->Kind : static_cast<uint8_t>(mkUnknown)});
+    }
+    return entries;
+}
+
+}  // namespace
+
+// ---- the list window ----------------------------------------------------------------------
+
+TListViewWindow::TListViewWindow(HWND list, HFONT font, const std::vector<TColumnAlign>& aligns)
+    : list_(list),
+      font_(font),
+      aligns_(aligns),
+      measure_(::CreateCompatibleDC(nullptr)),
+      selected_(::CreateSolidBrush(RGB(204, 218, 241))),
+      unselected_(::CreateSolidBrush(RGB(255, 255, 255))),
+      focusSelected_(::CreateSolidBrush(RGB(49, 106, 197))),
+      focusUnselected_(::CreateSolidBrush(RGB(152, 181, 226))),
+      headerBar_(::CreateSolidBrush(RGB(123, 164, 224))),
+      rowLine_(::CreateSolidBrush(RGB(194, 203, 206))),
+      pictures_{LoadReporterPicture("VV_DLL"), LoadReporterPicture("VV_BPL"),
+                LoadReporterPicture("VV_VCL"), LoadReporterPicture("VV_PAS")},
+      plus_(LoadReporterPicture("VV_PLUS")),
+      minus_(LoadReporterPicture("VV_MINUS")),
+      images_(::ImageList_Create(pictureSize, pictureSize, ILC_COLOR32 | ILC_MASK, 4, 0)) {
+    ::SelectObject(measure_.Get(), font_);
+    LOGFONTW bold{};
+    ::GetObjectW(font_, sizeof bold, &bold);
+    bold.lfWeight = FW_BOLD;
+    bold_.Reset(::CreateFontIndirectW(&bold));
+    for (const gui::TBitmapHandle& picture : pictures_) {
+        ::ImageList_AddMasked(images_.Get(), picture.Get(), RGB(255, 0, 255));
+    }
+    ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_.Get()));
+}
+
+TListViewWindow::~TListViewWindow() {
+    if (::IsWindow(list_)) ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
+}
+
+void TListViewWindow::InsertRow(int at, const TListViewItemRec& record) {
+    const std::u16string first =
+        runtime::AnsiToWide(record.Cols.empty() ? std::string() : record.Cols[0]);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+    item.iItem = at;
+    item.pszText = const_cast<wchar_t*>(W(first));
+    item.iImage = record.ImageIndex;
+    item.lParam = reinterpret_cast<LPARAM>(&record);
+    const auto row = ::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (row < 0) return;
+    for (size_t c = 1; c < record.Cols.size(); ++c) {
+        if (record.Cols[c].empty()) continue;
+        const std::u16string text = runtime::AnsiToWide(record.Cols[c]);
+        LVITEMW sub{};
+        sub.iSubItem = static_cast<int>(c);
+        sub.pszText = const_cast<wchar_t*>(W(text));
+        ::SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&sub));
+    }
+}
+
+void TListViewWindow::DeleteRow(int at) {
+    ::SendMessageW(list_, LVM_DELETEITEM, static_cast<WPARAM>(at), 0);
+}
+
+void TListViewWindow::SetRedraw(bool on) {
+    ::SendMessageW(list_, WM_SETREDRAW, on ? TRUE : FALSE, 0);
+    if (on) ::InvalidateRect(list_, nullptr, TRUE);
+}
+
+void TListViewWindow::RedrawRow(int at) {
+    ::SendMessageW(list_, LVM_REDRAWITEMS, static_cast<WPARAM>(at), at);
+}
+
+int TListViewWindow::TextWidth(std::string_view text) {
+    const std::u16string wide = runtime::AnsiToWide(text);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(measure_.Get(), W(wide), static_cast<int>(wide.size()), &extent);
+    return extent.cx;
+}
+
+void TListViewWindow::DrawRow(const DRAWITEMSTRUCT& item, const TListViewItems& items) const {
+    const auto* r = reinterpret_cast<const TListViewItemRec*>(item.itemData);
+    if (r == nullptr) return;
+    const HDC dc = item.hDC;
+    const RECT& row = item.rcItem;
+    const int step = items.StepWidth();
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const RECT back{row.left + r->Indent * step + 2, row.top, row.right, row.bottom};
+    ::FillRect(dc, &back, selected ? selected_.Get() : unselected_.Get());
+    const gui::TSaveDC saved(dc);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::SetBkMode(dc, TRANSPARENT);
+    if (r->IsHeader) {
+        const bool calling = r->Param == 0;
+        const COLORREF colour = items.Count() > 0 && r == &items.Item(0) ? headerFirst
+                                : calling                                ? headerCalling
+                                                                         : headerRunning;
+        const int x = row.left + (calling ? step : 0);
+        const RECT bar{back.left, row.bottom - 2, row.right, row.bottom};
+        ::FillRect(dc, &bar, headerBar_.Get());
+        ::SelectObject(dc, bold_.Get());
+        ::SetTextColor(dc, colour);
+        const std::u16string caption = runtime::AnsiToWide(r->Header);
+        RECT text{x + 15, row.top, row.right, row.bottom};
+        ::DrawTextW(dc, W(caption), static_cast<int>(caption.size()), &text,
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        DrawTransparentBitmap(dc, r->Expanded ? minus_.Get() : plus_.Get(), x + 1, row.top + 1);
+    } else {
+        if (r->ImageIndex >= 0 && r->ImageIndex < static_cast<int>(std::size(pictures_))) {
+            DrawTransparentBitmap(dc, pictures_[r->ImageIndex].Get(), back.left,
+                                  row.top + (row.bottom - row.top - pictureSize) / 2);
+        }
+        if (!r->Empty) {
+            const RECT line{back.left, row.bottom - 1, row.right, row.bottom};
+            ::FillRect(dc, &line, rowLine_.Get());
+        }
+        ::SelectObject(dc, font_);
+        int left = row.left;
+        for (size_t c = 0; c < r->Cols.size() && c < aligns_.size(); ++c) {
+            const auto width = static_cast<int>(
+                ::SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0));
+            RECT text{left + (c == 0 ? 20 : 6), row.top, left + width - (c == 0 ? 2 : 6),
+                      row.bottom};
+            const std::u16string cell = runtime::AnsiToWide(r->Cols[c]);
+            ::DrawTextW(
+                dc, W(cell), static_cast<int>(cell.size()), &text,
+                DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | alignFlag(aligns_[c]));
+            left += width;
+        }
+    }
+    if (item.itemState & ODS_FOCUS) {
+        const bool focused = selected && ::GetFocus() == list_;
+        ::FrameRect(dc, &back, focused ? focusSelected_.Get() : focusUnselected_.Get());
+    }
+}
+
+// ---- the pages ----------------------------------------------------------------------------
+
+TDialogPage::TDialogPage(HWND tab, int index, const TPageSetup& setup)
+    : tab_(tab), index_(index), setup_(setup) {
+    const TDialogTemplate t = pageTemplate(index);
+    ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), tab, procedure,
+                                 reinterpret_cast<LPARAM>(this));
+    if (window_ != nullptr) {
+        Fit();
+        ::ShowWindow(window_, SW_SHOW);
+    }
+}
+
+TDialogPage::~TDialogPage() {
+    size_t count = 0;
+    const TColumnSpec* specs = columns(count);
+    if (list_ && setup_.Profile != nullptr) {
+        for (size_t c = 0; c < count; ++c) {
+            const auto width = static_cast<int>(
+                ::SendMessageW(list_->Handle(), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0));
+            if (width > 0) setup_.Profile->Write(specs[c].Key, width);
+        }
+    }
+    if (window_ != nullptr) ::DestroyWindow(window_);
+}
+
+const TColumnSpec* TDialogPage::columns(size_t& count) const {
+    if (index_ == pgCallStack) {
+        count = CallStackColumnCount;
+        return CallStackColumns;
+    }
+    if (index_ == pgModules) {
+        count = ModuleColumnCount;
+        return ModuleColumns;
+    }
+    count = 0;
+    return nullptr;
+}
+
+void TDialogPage::Fit() {
+    if (window_ == nullptr) return;
+    RECT r;
+    ::GetClientRect(tab_, &r);
+    ::SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    ::OffsetRect(&r, -3, -1);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    ::MoveWindow(window_, r.left, r.top, width, height, TRUE);
+    ::MoveWindow(::GetDlgItem(window_, PageTitleId), 3, 4, std::max(0, width - 8), 14, TRUE);
+    ::MoveWindow(::GetDlgItem(window_, PageContentId), 3, 20, std::max(0, width - 8),
+                 std::max(0, height - 24), TRUE);
+}
+
+void TDialogPage::fill() {
+    const TReportView& view = *setup_.View;
+    const TVvModuleOptions& o = *view.Options;
+    const TDialogFonts& fonts = *setup_.Fonts;
+    const HWND title = ::GetDlgItem(window_, PageTitleId);
+    const HWND content = ::GetDlgItem(window_, PageContentId);
+    SetDialogText(window_, PageTitleId, o.GetText(pageTitles[index_]));
+    ::SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.Normal.Get()), FALSE);
+    const auto rtf = [&](const std::string& body) {
+        ::SendMessageW(content, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.Text.Get()), FALSE);
+        SetRichEditBackground(content, 0xFFFFFF);
+        LoadRtf(content, RtfDocument(body, SystemCharset(), fonts.TextFace, fonts.Points));
+    };
+    switch (index_) {
+        case pgGeneral:
+            rtf(GeneralPageRtf(view.HeaderText != nullptr ? *view.HeaderText : std::string()));
+            break;
+        case pgCpu: {
+            const std::u16string stackColumns(CpuStackWidth + CpuColumnGap, u'0');
+            rtf(CpuPageRtf(view.CpuText != nullptr ? *view.CpuText : std::string(),
+                           textWidth(fonts.Text.Get(), stackColumns)));
+            break;
+        }
+        case pgOther: {
+            ::SendMessageW(content, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.Text.Get()), FALSE);
+            const std::u16string text =
+                runtime::AnsiToWide(view.CustomData != nullptr ? *view.CustomData : "");
+            ::SetWindowTextW(content, W(text));
+            break;
+        }
+        case pgCallStack: {
+            const std::vector<TCallStackPageEntry> entries =
+                view.CallStack != nullptr ? callStackEntries(*view.CallStack)
+                                          : std::vector<TCallStackPageEntry>();
+            const auto facts = [&view](uint32_t id) {
+                if (view.Threads != nullptr) {
+                    for (const TReportThread& t : *view.Threads) {
+                        if (t.Id == id) return t.Facts;
+                    }
+                }
+                return TThreadFacts();
+            };
+            fillList(CallStackPageRows(o, entries, facts, view.MainThreadId), CallStackColumns,
+                     CallStackColumnCount);
+            break;
+        }
+        case pgModules:
+            fillList(view.ModuleList != nullptr ? ModulesPageRows(ModuleRowsOf(*view.ModuleList))
+                                                : std::vector<TPageRow>(),
+                     ModuleColumns, ModuleColumnCount);
+            break;
+        default:
+            break;
+    }
+}
+
+void TDialogPage::fillList(const std::vector<TPageRow>& rows, const TColumnSpec* specs,
+                           size_t count) {
+    const TVvModuleOptions& o = *setup_.View->Options;
+    const HWND list = ::GetDlgItem(window_, PageContentId);
+    const HFONT font = setup_.Fonts->List.Get();
+    ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    const int widest = workAreaWidth();
+    std::vector<TColumnAlign> aligns;
+    for (size_t c = 0; c < count; ++c) {
+        const TColumnSpec& spec = specs[c];
+        std::optional<int> width =
+            setup_.Profile != nullptr ? setup_.Profile->Read(spec.Key) : std::nullopt;
+        if (!width || *width <= 0 || *width > widest) width = spec.DefaultWidth;
+        const std::u16string text = runtime::AnsiToWide(o.GetText(spec.Text));
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        column.fmt = spec.Align == caRight    ? LVCFMT_RIGHT
+                     : spec.Align == caCenter ? LVCFMT_CENTER
+                                              : LVCFMT_LEFT;
+        column.cx = *width;
+        column.pszText = const_cast<wchar_t*>(W(text));
+        column.iSubItem = static_cast<int>(c);
+        ::SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+        aligns.push_back(spec.Align);
+    }
+    list_ = std::make_unique<TListViewWindow>(list, font, aligns);
+    items_ = std::make_unique<TListViewItems>(*list_);
+    list_->SetRedraw(false);
+    for (const TPageRow& row : rows) items_->AddRow(row);
+    list_->SetRedraw(true);
+}
+
+void TDialogPage::onListNotify(const NMHDR& header) {
+    if (!items_ || header.idFrom != PageContentId) return;
+    const auto& activation = reinterpret_cast<const NMITEMACTIVATE&>(header);
+    int row = activation.iItem;
+    if (row < 0) {
+        LVHITTESTINFO hit{};
+        hit.pt = activation.ptAction;
+        row = static_cast<int>(
+            ::SendMessageW(list_->Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    }
+    if (row < 0) return;
+    if (header.code == NM_CLICK) {
+        RECT bounds{};
+        bounds.left = LVIR_BOUNDS;
+        ::SendMessageW(list_->Handle(), LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&bounds));
+        items_->ToggleRow(row, activation.ptAction.x - bounds.left,
+                          activation.ptAction.y - bounds.top, true);
+    } else if (header.code == LVN_ITEMACTIVATE && index_ == pgCallStack) {
+        if (items_->Activate(row)) sendSourceRequest(row);
+    }
+}
+
+void TDialogPage::sendSourceRequest(int row) {
+    const TListViewItemRec& r = items_->ShownItem(row);
+    const TReportView& view = *setup_.View;
+    if (view.ModuleList == nullptr || r.Cols.size() < CallStackColumnCount) return;
+    const std::string address = runtime::Trim(r.Cols[AddressColumn]);
+    SendSourceRequest(runtime::Trim(r.Cols[UnitColumn]), runtime::Trim(r.Cols[ClassColumn]),
+                      runtime::Trim(r.Cols[ProcedureColumn]), r.Cols[LineColumn],
+                      static_cast<uintptr_t>(std::strtoull(address.c_str(), nullptr, 16)),
+                      *view.ModuleList);
+}
+
+INT_PTR CALLBACK TDialogPage::procedure(HWND window, UINT message, WPARAM wParam,
+                                        LPARAM lParam) noexcept {
+    try {
+        if (message == WM_INITDIALOG) {
+            ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+            auto* page = reinterpret_cast<TDialogPage*>(lParam);
+            page->window_ = window;
+            page->fill();
+            return FALSE;
+        }
+        if (message == WM_MEASUREITEM) {
+            // Asked while the list is made, before the page knows itself.
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (measure->CtlType == ODT_LISTVIEW)
+                measure->itemHeight = std::max(measure->itemHeight, rowHeight);
+            return TRUE;
+        }
+        auto* page = reinterpret_cast<TDialogPage*>(::GetWindowLongPtrW(window, DWLP_USER));
+        return page != nullptr ? page->handle(message, wParam, lParam) : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+INT_PTR TDialogPage::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (setup_.Guard != nullptr) setup_.Guard->ResetAutoClose();
+            return FALSE;
+        case WM_NOTIFY:
+            if (setup_.Guard != nullptr) setup_.Guard->ResetAutoClose();
+            onListNotify(*reinterpret_cast<const NMHDR*>(lParam));
+            return FALSE;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (!list_ || item.CtlType != ODT_LISTVIEW) return FALSE;
+            list_->DrawRow(item, *items_);
+            return TRUE;
+        }
+        case WM_CTLCOLORDLG:
+            return reinterpret_cast<INT_PTR>(setup_.Look->Background.Get());
+        case WM_CTLCOLORSTATIC: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == PageContentId) {
+                ::SetTextColor(dc, RGB(0, 0, 0));
+                ::SetBkColor(dc, RGB(255, 255, 255));
+                return reinterpret_cast<INT_PTR>(setup_.Look->White.Get());
+            }
+            ::SetBkColor(dc, setup_.Look->BackgroundColour());
+            return reinterpret_cast<INT_PTR>(setup_.Look->Background.Get());
+        }
+        default:
+            return FALSE;
+    }
+}
+
+void SendSourceRequest(std::string_view unit, std::string_view className,
+                       std::string_view procedure, std::string_view lineText, uintptr_t address,
+                       TVvModulesList& modules) {
+    const TVvModuleInfo* module = modules.FindModuleInfoByAddress(address);
+    const TSourceRequest message =
+        BuildSourceRequest(unit, className, procedure,
+                           module != nullptr ? module->CompileDate : 0.0, ParseLineText(lineText));
+    const runtime::os::TFileHandle slot(::CreateFileA(SourceRequestMailslot, GENERIC_WRITE,
+                                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    // No tool listens, or it stopped: nothing to tell.
+    if (!slot) return;
+    DWORD written = 0;
+    ::WriteFile(slot.Get(), message.data(), static_cast<DWORD>(message.size()), &written, nullptr);
+}
+
+}  // namespace crashreport
