@@ -308,6 +308,34 @@ def reporter_fault(args, oracle, folder):
     check("still running" not in result.stdout.decode("latin-1"), "reporterfault: ran on")
 
 
+def creators(args, oracle, folder):
+    """Threads made with std::thread and with CreateThread show the stack of
+    the function that started them."""
+    result = run(args, folder, "creators")
+    out = result.stdout.decode("latin-1")
+    check(result.returncode == 0, "creators: exit code %d" % result.returncode)
+    ids = dict(re.findall(r"(std|raw) (\d+)", out))
+    entries = read_log(folder)
+    if not check(len(entries) == 1 and len(ids) == 2, "creators: %d reports, ids %r" % (len(entries), ids)):
+        return
+    base = program_base(entries[0], oracle.program)
+    groups = thread_groups(entries[0])
+    program = os.path.basename(oracle.program)
+    for kind, starter in (("std", "crashtest::StartStdThread()"), ("raw", "crashtest::StartRawThread()")):
+        calling = [rows for caption, rows in groups
+                   if caption.startswith("Calling Thread") and "ID=%s;" % ids[kind] in caption + ";"]
+        if not check(len(calling) == 1, "creators: %s thread has %d calling groups" % (kind, len(calling))):
+            continue
+        ours = [row for row in calling[0] if row[1] == program]
+        named = oracle.name([int(row[0], 16) - base for row in ours])
+        frames = [(row, function) for row, (function, _, _) in zip(ours, named)]
+        found = [row for row, function in frames if function == starter]
+        if check(found, "creators: %s thread's starter %s not among %r" % (kind, starter, named)):
+            row = found[0]
+            shown = row[3] + "::" + row[4] if row[3] else row[4]
+            check(shown == starter, "creators: %s starter shown as %r" % (kind, shown))
+
+
 def lookup(args, oracle, folder):
     """The program's own debug data names code as addr2line does."""
     out = subprocess.run([args.nm, "--defined-only", args.program], capture_output=True,
@@ -350,7 +378,8 @@ def main():
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     oracle = Oracle(args)
-    for scenario in (sequence, uncaught, cgi, overflow, smashed, lost, repeat, reporter_fault, lookup):
+    for scenario in (sequence, uncaught, cgi, overflow, smashed, lost, repeat, reporter_fault,
+                     creators, lookup):
         folder = tempfile.mkdtemp(prefix="crashreport_")
         try:
             scenario(args, oracle, folder)

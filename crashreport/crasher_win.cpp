@@ -14,6 +14,9 @@
 //       with garbage, frame pointer included
 //   crashreport_crasher lost <folder>       a fault with the stack pointer
 //       moved into garbage
+//   crashreport_crasher creators <folder>   a failure while a std::thread
+//       and a CreateThread thread wait, each started by a function of its
+//       own; prints "std <id>" and "raw <id>"
 //   crashreport_crasher lookup <folder> <file>   names the code offsets
 //       listed in <file> (hexadecimal, from the image base) as a report
 //       would, one line each
@@ -23,11 +26,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
@@ -299,13 +304,61 @@ int Lookup(const std::string& listFile) {
     return 0;
 }
 
+// Threads that wait until the report is done, started by functions that
+// the report's "Calling Thread" groups must name.
+std::atomic<bool> creatorsEnd{false};
+std::atomic<DWORD> stdThreadId{0};
+std::atomic<DWORD> rawThreadId{0};
+
+void WaitForCreatorsEnd(std::atomic<DWORD>& id) {
+    id = ::GetCurrentThreadId();
+    while (!creatorsEnd) ::Sleep(5);
+}
+
+__attribute__((noinline)) std::thread StartStdThread() {
+    std::thread thread([] { WaitForCreatorsEnd(stdThreadId); });
+    // Keeps the call above from becoming a jump.
+    asm volatile("" ::: "memory");
+    return thread;
+}
+
+__attribute__((noinline)) HANDLE StartRawThread() {
+    const HANDLE thread = ::CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            WaitForCreatorsEnd(rawThreadId);
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    asm volatile("" ::: "memory");
+    return thread;
+}
+
+int Creators() {
+    auto& options = crashreport::CurrentVuvuvuVozOptions();
+    options.SetCallStackFlags(options.CallStackFlags() | crashreport::csOtherThreads);
+    std::thread standard = StartStdThread();
+    runtime::os::TThreadHandle raw(StartRawThread());
+    while (stdThreadId == 0 || rawThreadId == 0) ::Sleep(5);
+    Say("std " + std::to_string(stdThreadId) + "\nraw " + std::to_string(rawThreadId));
+    try {
+        ThrowFromHandler(1);
+    } catch (...) {
+        crashreport::ExceptionManager(std::current_exception());
+    }
+    creatorsEnd = true;
+    standard.join();
+    ::WaitForSingleObject(raw.Get(), INFINITE);
+    return 0;
+}
+
 }  // namespace crashtest
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::cerr
             << "usage: crashreport_crasher sequence|uncaught|overflow|repeat|reporterfault|smashed|"
-               "lost|lookup <folder> [file]\n";
+               "lost|creators|lookup <folder> [file]\n";
         return 2;
     }
     const std::string scenario = argv[1];
@@ -324,6 +377,7 @@ int main(int argc, char** argv) {
     if (scenario == "smashed") crashtest::SmashStackAndFault();
     if (scenario == "lost") crashtest::LoseStackAndFault();
     if (scenario == "repeat") return crashtest::Repeat();
+    if (scenario == "creators") return crashtest::Creators();
     if (scenario == "reporterfault") return crashtest::ReporterFault();
     if (scenario == "lookup" && argc > 3) return crashtest::Lookup(argv[3]);
     return 2;

@@ -12,6 +12,7 @@
 #include "crashreport/process_win.h"
 #include "crashreport/request_dialog_win.h"
 #include "crashreport/stackwalk_win.h"
+#include "crashreport/threadhooks_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/kernel_handles.h"
@@ -308,6 +309,7 @@ void InitExceptionReporting(const TReporterSetup& setup) {
     }
     state->Active = true;
     InstallInterception();
+    InstallThreadCreationHooks();
     TVvModuleOptionsEx::SetFreezeWatchSwitch([](bool run) {
         if (run) {
             StartFreezeWatch();
