@@ -397,6 +397,7 @@ void TApplication::ControlDestroying(TControl* control) {
         ReleaseCapture();
     }
     if (hintControl_ == control) CancelHint();
+    if (hintPartControl_ == control) hintPartControl_ = nullptr;
     if (static_cast<TComponent*>(mainForm_) == control) mainForm_ = nullptr;
 }
 
@@ -417,6 +418,7 @@ void TApplication::SetMouseControl(TControl* control) {
     if (control == mouseControl_) return;
     TControl* old = mouseControl_;
     mouseControl_ = control;
+    hintPartControl_ = nullptr;
     if (old != nullptr) old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
     if (mouseControl_ != control) return;  // a handler moved it on
     if (control != nullptr) control->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(control));
@@ -489,12 +491,16 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     info.HintControl = control;
     info.HintWindowClass = HintWindowClass;
     info.HintPos = {cursorPos.X, cursorPos.Y + GetSystemMetrics(SM_CYCURSOR) * 3 / 4};
-    info.HintMaxWidth = Screen != nullptr ? Screen->Width() : 1024;
+    info.HintMaxWidth = HintWrapWidth(cursorPos);
     info.HintColor = HintColor;
     info.CursorRect = control->ClientRect();
     info.CursorPos = control->ScreenToClient(cursorPos);
     info.HideTimeout = HintHidePause;
     info.HintStr = GetShortHint(control->Hint());
+    // Until the pointer moves, this part has been asked: a part without a
+    // hint (an empty rectangle) asks again at the next move.
+    hintPartControl_ = control;
+    hintPartRect_ = {};
     if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 ||
         info.HintStr.empty())
         return;
@@ -508,7 +514,7 @@ void TApplication::ActivateHint(TPoint cursorPos) {
                                   info.HintData);
     hintActive_ = true;
     hintControl_ = control;
-    hintCursorRect_ = info.CursorRect;
+    hintPartRect_ = info.CursorRect;
     if (info.HideTimeout > 0) StartHintTimer(info.HideTimeout);
 }
 
@@ -524,17 +530,21 @@ void TApplication::CancelHint() {
 }
 
 bool TApplication::IsHintMsg(const MSG& msg) {
-    if (!hintActive_ && !hintTimerRunning_) return false;
-    if (msg.message == WM_MOUSEMOVE && hintActive_ && hintControl_ != nullptr) {
-        // Out of the part the hint is about: another part's hint follows.
+    if (msg.message == WM_MOUSEMOVE && hintPartControl_ != nullptr) {
+        // Out of the part the last hint was about: the next part's hint
+        // follows, also when that hint has gone (timed out or clicked away).
         POINT p = {static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
         ClientToScreen(msg.hwnd, &p);
-        if (!hintCursorRect_.Contains(hintControl_->ScreenToClient(ToTPoint(p)))) {
+        if (!hintPartRect_.Contains(hintPartControl_->ScreenToClient(ToTPoint(p)))) {
+            hintPartControl_ = nullptr;
+            const bool wasShowing = hintActive_;
             HideHint();
-            StartHintTimer(HintShortPause);
+            if (wasShowing || !hintTimerRunning_)
+                StartHintTimer(wasShowing ? HintShortPause : HintPause);
         }
         return false;
     }
+    if (!hintActive_ && !hintTimerRunning_) return false;
     switch (msg.message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:

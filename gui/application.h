@@ -245,7 +245,11 @@ class TApplication : public TComponent {
     std::string hint_;
     std::unique_ptr<THintWindow> hintWindow_;
     TControl* hintControl_ = nullptr;
-    TRect hintCursorRect_;
+    // The part of a control the last hint was about (or that was found to
+    // have none), kept after the hint went: leaving it brings the next
+    // part's hint, as the platform's tooltips do for each tool.
+    TControl* hintPartControl_ = nullptr;
+    TRect hintPartRect_;
     bool hintActive_ = false;
     bool hintTimerRunning_ = false;
     std::vector<TComponent*> released_;

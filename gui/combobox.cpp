@@ -24,6 +24,7 @@ RUNTIME_END_CLASS
 
 GUI_BEGIN_MESSAGE_MAP(TCustomComboBox)
 GUI_MESSAGE(CN_COMMAND, CNCommand)
+GUI_MESSAGE(CM_WANTSPECIALKEY, CMWantSpecialKey)
 GUI_END_MESSAGE_MAP
 
 RUNTIME_BEGIN_CLASS(TComboBox, TCustomComboBox)
@@ -148,6 +149,13 @@ bool TCustomComboBox::DroppedDown() const {
 
 void TCustomComboBox::SetDroppedDown(bool value) {
     SendMessageW(Handle(), CB_SHOWDROPDOWN, value, 0);
+}
+
+void TCustomComboBox::CMWantSpecialKey(TMessage& msg) {
+    // Enter and Escape close an open list; they reach the dialog's buttons
+    // only while it is closed.
+    const auto key = static_cast<uint16_t>(msg.WParam);
+    msg.Result = (key == VK_ESCAPE || key == VK_RETURN) && DroppedDown() ? 1 : 0;
 }
 
 void TCustomComboBox::SetMaxLength(int value) {

@@ -182,6 +182,7 @@ class TStatusBar : public TWinControl {
   protected:
     void CreateParams(TCreateParams& params) override;
     void CreateHandleDone() override;
+    void Resize() override;
 
   private:
     std::unique_ptr<TStatusPanels> panels_;

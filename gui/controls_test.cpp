@@ -2,17 +2,22 @@
 // timers under Wine, on a form made from testdata/controls_form.layout.
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <functional>
 #include <thread>
 
 #include "gui/actions.h"
 #include "gui/application.h"
 #include "gui/comctrls.h"
+#include "gui/desktop.h"
+#include "gui/dialogs.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/hints.h"
 #include "gui/menus.h"
+#include "gui/screen.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
@@ -537,6 +542,103 @@ TEST_F(GuiControls, HintsShowTheShortPartInAReplaceableWindow) {
     EXPECT_FALSE(Application->HintWindow()->IsShowing());
     Application->OnHint.Clear();
     Application->HintShortPause = 50;
+}
+
+TEST_F(GuiControls, EveryToolBarButtonShowsItsHintAfterTheLastOneWent) {
+    TControlsForm& f = *form_;
+    ShowForm();
+    Application->HintPause = 1;
+    Application->HintShortPause = 1;
+    const auto pointAt = [&f](TToolButton* button) {
+        const TRect r = f.ToolBar->ButtonRect(button);
+        return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    };
+    const auto showing = [](const std::string& text) {
+        return testing::PumpUntil([&text] {
+            return Application->HintWindow() != nullptr && Application->HintWindow()->IsShowing() &&
+                   Application->HintWindow()->Text() == text;
+        });
+    };
+    // However the hint went, the next button the pointer reaches shows its
+    // own, and the button whose hint went shows none while it stays there.
+    struct Way {
+        const char* how;
+        int hidePause;
+        std::function<void()> goAway;
+    };
+    const Way ways[] = {
+        {"timed out", 300,
+         [] { testing::PumpUntil([] { return !Application->HintWindow()->IsShowing(); }); }},
+        {"clicked away", 0, [&f, &pointAt] { testing::Click(*f.ToolBar, pointAt(f.BoldButton)); }},
+    };
+    for (const auto& [how, hidePause, goAway] : ways) {
+        SCOPED_TRACE(how);
+        Application->HintHidePause = hidePause;
+        testing::MouseMove(*f.Depth, {5, 5});
+        testing::MouseMove(*f.ToolBar, pointAt(f.BoldButton));
+        ASSERT_TRUE(showing("Bold"));
+        goAway();
+        ASSERT_FALSE(Application->HintWindow()->IsShowing());
+        Application->HintHidePause = 0;
+        const TPoint bold = pointAt(f.BoldButton);
+        testing::MouseMove(*f.ToolBar, {bold.X + 1, bold.Y + 1});
+        testing::Pump();
+        EXPECT_FALSE(Application->HintWindow()->IsShowing());
+        testing::MouseMove(*f.ToolBar, pointAt(f.SaveButton));
+        EXPECT_TRUE(showing("Save (Ctrl+S)")) << Application->HintWindow()->Text();
+        Application->CancelHint();
+    }
+    Application->HintHidePause = 2500;
+    Application->HintShortPause = 50;
+}
+
+TEST_F(GuiControls, FileDialogsOpenInTheDocumentsThenWhereTheUserLastChose) {
+    testing::TFakeDesktop fake;
+    TDesktopOverride use(fake);
+    wchar_t documents[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents),
+              S_OK);
+    SetFileDialogFolder({});
+    TSaveDialog save(nullptr);
+    save.SetFileName("project.spj");
+    TOpenDialog open(nullptr);
+    fake.FileDialogAnswers = {u"C:\\backups\\one\\project.spj"};
+    ASSERT_TRUE(save.Execute());
+    EXPECT_FALSE(open.Execute()) << "cancelled: the folder stays";
+    EXPECT_FALSE(open.Execute());
+    open.SetInitialDir("C:\\given");
+    EXPECT_FALSE(open.Execute());
+    ASSERT_EQ(fake.FileDialogs.size(), 4u);
+    EXPECT_EQ(fake.FileDialogs[0].InitialDir, reinterpret_cast<const char16_t*>(documents));
+    EXPECT_EQ(fake.FileDialogs[1].InitialDir, u"C:\\backups\\one");
+    EXPECT_EQ(fake.FileDialogs[2].InitialDir, u"C:\\backups\\one");
+    EXPECT_EQ(fake.FileDialogs[3].InitialDir, u"C:\\given") << "a folder asked for wins";
+    SetFileDialogFolder({});
+}
+
+TEST_F(GuiControls, LongHintsWrapWithinTheWorkArea) {
+    TControlsForm& f = *form_;
+    ShowForm();
+    Application->HintPause = 1;
+    Application->HintHidePause = 0;
+    // One word of 5,000 letters, then words: every line stays readable.
+    const std::string word(5000, 'w');
+    for (const std::string& hint : {word, word + " and some words after it"}) {
+        f.Depth->SetHint(hint);
+        testing::MouseMove(*f.Depth, {5, 5});
+        ASSERT_TRUE(testing::PumpUntil([] {
+            return Application->HintWindow() != nullptr && Application->HintWindow()->IsShowing();
+        }));
+        THintWindow& window = *Application->HintWindow();
+        const TRect area = Screen->WorkAreaFor(window.BoundsRect());
+        EXPECT_LE(window.Width(), HintWrapWidth({area.Left, area.Top}) + 8);
+        EXPECT_LE(window.Width(), area.Width());
+        EXPECT_LE(window.Height(), area.Height());
+        EXPECT_GT(window.Height(), 5 * f.Depth->Height()) << "the text wraps onto many lines";
+        Application->CancelHint();
+        testing::MouseMove(*f.Tree, {5, 5});
+    }
+    Application->HintHidePause = 2500;
 }
 
 // ---- painting ------------------------------------------------------------------------------

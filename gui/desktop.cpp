@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "gui/errors.h"
 #include "gui/handles.h"
@@ -60,6 +62,63 @@ std::u16string DialogFilter(const std::u16string& filter) {
     return out;
 }
 
+// Calls `onDialog` for every dialog box this thread activates while it
+// lives (the innermost one's when they nest).
+class TDialogHook {
+  public:
+    explicit TDialogHook(std::function<void(HWND)> onDialog)
+        : onDialog_(std::move(onDialog)),
+          previous_(current_),
+          hook_(SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId())) {
+        current_ = this;
+    }
+    ~TDialogHook() {
+        if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+        current_ = previous_;
+    }
+    TDialogHook(const TDialogHook&) = delete;
+    TDialogHook& operator=(const TDialogHook&) = delete;
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_ACTIVATE && current_ != nullptr) {
+            auto* window = reinterpret_cast<HWND>(wParam);
+            wchar_t className[8] = {};
+            GetClassNameW(window, className, 8);
+            if (lstrcmpW(className, L"#32770") == 0) current_->onDialog_(window);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    std::function<void(HWND)> onDialog_;
+    TDialogHook* previous_;
+    HHOOK hook_;
+    static thread_local TDialogHook* current_;
+};
+
+thread_local TDialogHook* TDialogHook::current_ = nullptr;
+
+// A dialog over the middle of its owner, as much of it as the owner's
+// monitor shows.
+void CentreOnOwner(HWND dialog, HWND owner) {
+    if (owner == nullptr) return;
+    RECT o{};
+    RECT d{};
+    GetWindowRect(owner, &o);
+    GetWindowRect(dialog, &d);
+    const int width = d.right - d.left;
+    const int height = d.bottom - d.top;
+    int left = (o.left + o.right - width) / 2;
+    int top = (o.top + o.bottom - height) / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        left = std::max<int>(area.left, std::min<int>(left, area.right - width));
+        top = std::max<int>(area.top, std::min<int>(top, area.bottom - height));
+    }
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 class TWindowsDesktop final : public IDesktop {
   public:
     int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
@@ -83,6 +142,12 @@ class TWindowsDesktop final : public IDesktop {
         ofn.lpstrTitle = request.Title.empty() ? nullptr : W(request.Title);
         ofn.lpstrDefExt = request.DefaultExt.empty() ? nullptr : W(request.DefaultExt);
         ofn.Flags = request.Flags | OFN_EXPLORER;
+        // The dialog itself opens over its owner; what it asks in turn (an
+        // overwrite question) places itself.
+        bool placed = false;
+        TDialogHook place([&placed, owner = request.Owner](HWND dialog) {
+            if (!std::exchange(placed, true)) CentreOnOwner(dialog, owner);
+        });
         const BOOL ok = request.Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
         if (!ok) return false;
         request.FilterIndex = static_cast<int>(ofn.nFilterIndex);
@@ -145,6 +210,10 @@ IDesktop* g_desktop = nullptr;
 
 IDesktop& Desktop() {
     return g_desktop != nullptr ? *g_desktop : RealDesktop();
+}
+
+IDesktop& SystemDesktop() {
+    return RealDesktop();
 }
 
 TDesktopOverride::TDesktopOverride(IDesktop& desktop) : previous_(g_desktop) {

@@ -49,6 +49,8 @@ class IDesktop {
 
 // The services in use.
 IDesktop& Desktop();
+// The system's own services, whatever stands in for them.
+IDesktop& SystemDesktop();
 
 // Puts `desktop` in place of the services for its lifetime.
 class TDesktopOverride {

@@ -1,6 +1,7 @@
 #include "gui/dialogs.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <array>
 
@@ -74,6 +75,28 @@ bool ShellOpen(const std::string& target, const std::string& parameters) {
 
 // ---- TOpenDialog ---------------------------------------------------------------------------
 
+namespace {
+
+// Kept for the program's run, as the platform's dialogs keep theirs.
+std::u16string& LastDialogFolder() {
+    static std::u16string folder;
+    return folder;
+}
+
+}  // namespace
+
+std::u16string FileDialogFolder() {
+    if (!LastDialogFolder().empty()) return LastDialogFolder();
+    wchar_t documents[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK)
+        return {};
+    return reinterpret_cast<const char16_t*>(documents);
+}
+
+void SetFileDialogFolder(std::u16string folder) {
+    LastDialogFolder() = std::move(folder);
+}
+
 RUNTIME_BEGIN_CLASS(TOpenDialog, runtime::TComponent)
 RUNTIME_PROPERTY(DefaultExt, DefaultExt, SetDefaultExt);
 RUNTIME_PROPERTY(FileName, FileName, SetFileName);
@@ -109,11 +132,14 @@ bool TOpenDialog::Execute() {
     request.Filter = runtime::AnsiToWide(filter_);
     request.FilterIndex = filterIndex_;
     request.DefaultExt = runtime::AnsiToWide(defaultExt_);
-    request.InitialDir = runtime::AnsiToWide(initialDir_);
+    request.InitialDir =
+        initialDir_.empty() ? FileDialogFolder() : runtime::AnsiToWide(initialDir_);
     request.FileName = runtime::AnsiToWide(fileName_);
     for (int i = 0; i < 10; ++i)
         if (options_.Contains(static_cast<TOpenOption>(i))) request.Flags |= kFlags[i];
     if (!Desktop().FileDialog(request)) return false;
+    if (const size_t end = request.FileName.find_last_of(u"\\/"); end != std::u16string::npos)
+        SetFileDialogFolder(request.FileName.substr(0, end));
     fileNameW_ = request.FileName;
     fileName_ = runtime::WideToAnsi(request.FileName);
     filterIndex_ = request.FilterIndex;

@@ -30,6 +30,11 @@ void ShowMessage(const std::string& text);
 // shell refused.
 bool ShellOpen(const std::string& target, const std::string& parameters = {});
 
+// The folder an open or save dialog opens in when its InitialDir is empty:
+// the one the user last chose a file from, at first the user's documents.
+std::u16string FileDialogFolder();
+void SetFileDialogFolder(std::u16string folder);
+
 RUNTIME_ENUM(TOpenOption, ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir,
              ofAllowMultiSelect, ofPathMustExist, ofFileMustExist, ofCreatePrompt,
              ofNoReadOnlyReturn, ofEnableSizing)

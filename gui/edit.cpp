@@ -166,6 +166,7 @@ RUNTIME_END_CLASS
 
 GUI_BEGIN_MESSAGE_MAP(TCustomMemo)
 GUI_MESSAGE(WM_GETDLGCODE, WMGetDlgCode)
+GUI_MESSAGE(CN_KEYDOWN, CNKeyDown)
 GUI_END_MESSAGE_MAP
 
 TCustomMemo::TCustomMemo(TComponent* owner)
@@ -209,7 +210,15 @@ void TCustomMemo::WMGetDlgCode(TMessage& msg) {
         msg.Result |= DLGC_WANTTAB;
     else
         msg.Result &= ~DLGC_WANTTAB;
-    if (!wantReturns_) msg.Result &= ~DLGC_WANTALLKEYS;
+    // Escape stays the dialog's (its Cancel button), as in the platform's
+    // dialogs: a memo has no use for it.
+    if (!wantReturns_ || keyAsked_ == VK_ESCAPE) msg.Result &= ~DLGC_WANTALLKEYS;
+}
+
+void TCustomMemo::CNKeyDown(TMessage& msg) {
+    keyAsked_ = static_cast<uint16_t>(msg.WParam);
+    GUI_INHERITED(msg);
+    keyAsked_ = 0;
 }
 
 RUNTIME_BEGIN_CLASS(TMemo, TCustomMemo)

@@ -44,7 +44,20 @@ std::u16string ShownText(const std::string& hint) {
     return runtime::AnsiToWide(std::string_view(hint).substr(0, hint.find('\0')));
 }
 
+// Wrapped at words; a word longer than a line breaks inside.
+constexpr UINT kHintFormat = DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+// About 80 characters of the usual hint font.
+constexpr int kHintReadingWidth = 480;
+
 }  // namespace
+
+int HintWrapWidth(TPoint screenPoint) {
+    if (Screen == nullptr) return kHintReadingWidth;
+    const TRect area =
+        Screen->WorkAreaFor({screenPoint.X, screenPoint.Y, screenPoint.X + 1, screenPoint.Y + 1});
+    return std::max(1, std::min(kHintReadingWidth, area.Width() - 8));
+}
 
 TRect THintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void*) {
     HandleNeeded();
@@ -52,7 +65,7 @@ TRect THintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void*)
     Canvas().SetHandle(screen.Get());
     Canvas().Font().Assign(Font());
     TRect r{0, 0, maxWidth, 0};
-    Canvas().DrawText(ShownText(hint), r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    Canvas().DrawText(ShownText(hint), r, DT_CALCRECT | kHintFormat);
     Canvas().SetHandle(nullptr);
     // The border and the margins around the text.
     return {0, 0, r.Right + 6, r.Bottom + 4};
@@ -61,9 +74,11 @@ TRect THintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void*)
 void THintWindow::ShowHintText(const TRect& rect, const std::string& hint) {
     SetTextW(ShownText(hint));
     TRect r = rect;
-    // Kept on the work area of the monitor the hint is on.
+    // Kept on the work area of the monitor the hint is on, cut to it when
+    // taller.
     if (Screen != nullptr) {
         const TRect area = Screen->WorkAreaFor(r);
+        r.Bottom = r.Top + std::min(r.Height(), area.Height());
         if (r.Right > area.Right) r = r.Offset(area.Right - r.Right, 0);
         if (r.Bottom > area.Bottom) r = r.Offset(0, area.Bottom - r.Bottom);
         if (r.Left < area.Left) r = r.Offset(area.Left - r.Left, 0);
@@ -92,7 +107,7 @@ void THintWindow::Paint() {
     TRect r = TextRect();
     Canvas().Font().Assign(Font());
     Canvas().Brush().SetStyle(bsClear);
-    Canvas().DrawText(TextW(), r, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+    Canvas().DrawText(TextW(), r, kHintFormat);
 }
 
 void THintWindow::WMNCHitTest(TMessage& msg) {

@@ -11,13 +11,18 @@
 
 namespace gui {
 
+// The width hints wrap at when shown near `screenPoint`: a comfortable
+// reading width, never wider than the work area of the monitor there.
+int HintWrapWidth(TPoint screenPoint);
+
 class THintWindow : public TCustomControl {
     RUNTIME_CLASS(THintWindow)
 
   public:
     explicit THintWindow(TComponent* owner);
 
-    // The size the hint needs, at (0, 0), at most maxWidth wide.
+    // The size the hint needs, at (0, 0), at most maxWidth wide: longer
+    // text wraps, and a word wider than that breaks.
     virtual TRect MeasureHintRect(int maxWidth, const std::string& hint, void* data);
     // Shows the hint at the screen rectangle without taking the focus.
     virtual void ShowHintText(const TRect& rect, const std::string& hint);

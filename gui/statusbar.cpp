@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "gui/comctrls.h"
+#include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -91,6 +92,24 @@ void TStatusBar::CreateParams(TCreateParams& params) {
 
 void TStatusBar::CreateHandleDone() {
     UpdatePanels();
+}
+
+void TStatusBar::Resize() {
+    TWinControl::Resize();
+    if (!HandleAllocated()) return;
+    // A maximized window cannot be sized, so it shows no grip; the control
+    // never learns of its window's state and would paint one all the same.
+    const TCustomForm* form = GetParentForm(this);
+    const bool maximized =
+        form != nullptr && form->HandleAllocated() && IsZoomed(form->WindowHandle());
+    HWND window = WindowHandle();
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR wanted =
+        sizeGrip_ && !maximized ? style | SBARS_SIZEGRIP : style & ~LONG_PTR{SBARS_SIZEGRIP};
+    if (wanted != style) SetWindowLongPtrW(window, GWL_STYLE, wanted);
+    // The control paints only what a size change uncovers: the grip and the
+    // last panel's edge would stay where the old right end was.
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 void TStatusBar::SetSimplePanel(bool value) {

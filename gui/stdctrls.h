@@ -327,6 +327,7 @@ class TCustomMemo : public TCustomEdit {
   protected:
     GUI_MESSAGE_MAP(TCustomMemo, TCustomEdit)
     void WMGetDlgCode(TMessage& msg);
+    void CNKeyDown(TMessage& msg);
 
   protected:
     void CreateParams(TCreateParams& params) override;
@@ -338,6 +339,8 @@ class TCustomMemo : public TCustomEdit {
     bool wantReturns_ = true;
     bool wantTabs_ = false;
     TAlignment alignment_ = taLeftJustify;
+    // The key the form's keyboard handling is asking about.
+    uint16_t keyAsked_ = 0;
 };
 
 class TMemo : public TCustomMemo {
@@ -463,6 +466,7 @@ class TCustomComboBox : public TWinControl, private TControlStrings::Sink {
   protected:
     GUI_MESSAGE_MAP(TCustomComboBox, TWinControl)
     void CNCommand(TMessage& msg);
+    void CMWantSpecialKey(TMessage& msg);
 
   protected:
     void CreateParams(TCreateParams& params) override;

@@ -12,7 +12,7 @@ zlib1g-dev libz-mingw-w64-dev
 libpng-dev libgif-dev
 libssl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
-wine64 fonts-wine xvfb xauth fonts-liberation fonts-dejavu-core
+wine64 fonts-wine xvfb xauth fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
 python3
 tar gzip
 libxml2-utils

@@ -32,3 +32,17 @@ if [ ! -f "$marlett" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
   mkdir -p "$(dirname "$marlett")"
   cp /usr/share/wine/fonts/marlett.ttf "$marlett"
 fi
+# The windows show text in any script, as on Windows: the Chinese and
+# Japanese glyphs the fonts they use lack come from Debian's WenQuanYi font
+# (tools/install-deps.sh), linked to those fonts through the system's
+# font-link settings. Without it such keywords draw as boxes.
+cjk=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
+if [ -f "$cjk" ] && ! grep -q 'wqy-zenhei.ttc,WenQuanYi' "$prefix/system.reg" 2>/dev/null; then
+  link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+  for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma \
+      "Segoe UI" Arial "Liberation Sans" "Times New Roman" "Courier New"; do
+    wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei' /f \
+      >/dev/null 2>&1
+  done
+  wineserver -w
+fi

@@ -91,6 +91,7 @@ inline constexpr const char* SSaveOverDamagedProject =
     "The project file did not load, and no copy of it could be kept aside. Save the project "
     "over it?\r\n\r\nChoose No to leave the file as it is; what was added in this session is "
     "then lost.";
+inline constexpr const char* SNoNews = "There is no news from Tarvenixco yet.";
 
 class TForm1 : public TVistaForm {
     RUNTIME_CLASS(TForm1)

@@ -6,6 +6,7 @@
 #include "core/engines.h"
 #include "core/options.h"
 #include "core/state.h"
+#include "gui/dialogs.h"
 #include "gui/forms.h"
 #include "runtime/os/files.h"
 #include "ui/main_form.h"
@@ -55,6 +56,9 @@ void TForm1::NewsfromTarvenixco1Click(runtime::TObject*) {
         news->ShowModal();
     } else if (core::Options != nullptr && !core::Options->NewsText.empty()) {
         ShowNews(core::Options->NewsText);
+    } else {
+        // The command answers, also when a check has not brought news yet.
+        gui::MessageDlg(SNoNews, gui::mtInformation, {gui::mbOK});
     }
 }
 

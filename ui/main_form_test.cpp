@@ -905,7 +905,7 @@ TEST_F(UiMain, PreferencesChangeTheSettingsTheEngineAndTheStatusLineOnOkOnly) {
               "Top 30 results are shown. Click here to change the defaults.");
 }
 
-TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseNothing) {
+TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseSaysThereIsNone) {
     NotFirstStart();
     TForm1& main = Start();
     TTempFolder temp;
@@ -915,12 +915,15 @@ TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseNothing) {
         ~TRestore() { core::TempDir = dir; }
     } restore{savedTemp};
 
-    // Neither: no window.
+    // Neither: no window, but the user is told.
     core::Options->NewsText.clear();
     TIdleAction none([] { return ShownForm<TForm9>() != nullptr; },
                      [] { ShownForm<TForm9>()->Close(); });
     main.NewsfromTarvenixco1Click(nullptr);
     EXPECT_FALSE(none.Done());
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].text, runtime::AnsiToWide(SNoNews));
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Information");
 
     std::u16string shown;
     auto readAndClose = [&shown] {

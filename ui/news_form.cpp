@@ -7,6 +7,7 @@ namespace ui {
 
 RUNTIME_BEGIN_CLASS(TForm9, gui::TForm)
 RUNTIME_HANDLER(FormCreate);
+RUNTIME_HANDLER(FormKeyDown);
 RUNTIME_HANDLER(htmlView1HotSpotClick);
 RUNTIME_END_CLASS
 
@@ -17,6 +18,12 @@ TForm9::TForm9(runtime::TComponent* owner) : TForm(owner) {
 
 void TForm9::FormCreate(runtime::TObject*) {
     Image1->Picture()->Icon().LoadFromResourceName(nullptr, u"MAINICON", 32, 32);
+}
+
+void TForm9::FormKeyDown(runtime::TObject*, uint16_t& key, runtime::TShiftState shift) {
+    if (key != VK_ESCAPE || !shift.Empty()) return;
+    key = 0;
+    Close();
 }
 
 void TForm9::htmlView1HotSpotClick(runtime::TObject*, const std::string& src, bool& handled) {

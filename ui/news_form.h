@@ -5,6 +5,7 @@
 // mail program (web and mail addresses only: the page comes from the
 // network); the viewer never follows it itself.
 
+#include <cstdint>
 #include <string>
 
 #include "gui/extctrls.h"
@@ -20,6 +21,8 @@ class TForm9 : public gui::TForm {
     explicit TForm9(runtime::TComponent* owner);
 
     void FormCreate(runtime::TObject* sender);
+    // Escape closes the window, as it does the platform's dialogs.
+    void FormKeyDown(runtime::TObject* sender, uint16_t& key, runtime::TShiftState shift);
     void htmlView1HotSpotClick(runtime::TObject* sender, const std::string& src, bool& handled);
 
     gui::TImage* Image1 = nullptr;

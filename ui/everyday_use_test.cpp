@@ -1,0 +1,384 @@
+// The windows as a user meets them in a day's use, under Wine: a file
+// dialog over the main window, Escape in each dialog, the status bar of a
+// maximized window, the tool bar's hints, and pictures of each for a person
+// to look at (written into the build tree).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/engines.h"
+#include "core/options.h"
+#include "core/site.h"
+#include "core/state.h"
+#include "gui/dialogs.h"
+#include "gui/hints.h"
+#include "gui/screen.h"
+#include "gui/testing.h"
+#include "runtime/strings.h"
+#include "ui/news_form.h"
+#include "ui/options_form.h"
+#include "ui/progress_form.h"
+#include "ui/project_form.h"
+#include "ui/ui_test_support.h"
+
+namespace ui {
+namespace {
+
+namespace gt = gui::testing;
+using testing::ShownForm;
+using testing::TIdleAction;
+using testing::TScriptedDesktop;
+using testing::TTempFolder;
+
+// What the screen shows of the window now, as the user sees it: nothing is
+// repainted first.
+std::unique_ptr<gui::TBitmap> ScreenOf(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    auto bitmap = std::make_unique<gui::TBitmap>(r.right - r.left, r.bottom - r.top);
+    HDC screen = GetDC(nullptr);
+    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
+           r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    return bitmap;
+}
+
+void SavePicture(const gui::TBitmap& picture, const std::string& name) {
+    gt::SavePng(picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/" + name));
+}
+
+// The share of the pixels of `area` (in both pictures' coordinates) that
+// differ between them.
+double ChangedShare(const gui::TBitmap& a, const gui::TBitmap& b, const gui::TRect& area) {
+    int changed = 0;
+    int all = 0;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x, ++all)
+            if (gt::PixelAt(a, x, y) != gt::PixelAt(b, x, y)) ++changed;
+    return all == 0 ? 0.0 : static_cast<double>(changed) / all;
+}
+
+class UiEveryday : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { testing::StartProgramLayers(); }
+    void SetUp() override { desktop_ = std::make_unique<gui::TDesktopOverride>(fake_); }
+    void TearDown() override {
+        testing::FreeProgram(windows_);
+        desktop_.reset();
+        core::EngineList.reset();
+        core::CurrentEngine = nullptr;
+    }
+    // A started program with a project of two sites of 30 keywords, its
+    // window at a known place.
+    TForm1& StartWithProject() {
+        testing::WriteSettings(
+            data_.Path(), {{"FirstRun", "0"},
+                           {"Country", "Local"},
+                           {"Lang", "English"},
+                           {"SEFileName", testing::ProgramFolder() + "SearchEngines\\local.se"},
+                           {"PosX", "150"},
+                           {"PosY", "120"},
+                           {"SizeX", "760"},
+                           {"SizeY", "480"}});
+        testing::BuildProject(2, 30, 10);
+        testing::SaveBuiltProject(data_.Path());
+        TForm1& main = testing::StartProgram(
+            testing::WideFolders(testing::ProgramFolder(), data_.Path()), windows_);
+        testing::ClickRow(*main.GtTree1, 0);
+        return main;
+    }
+
+    TTempFolder data_;
+    TScriptedDesktop fake_;
+    std::unique_ptr<gui::TDesktopOverride> desktop_;
+    TProgramWindows windows_;
+};
+
+// ---- file dialogs --------------------------------------------------------------------------
+
+// Watches the dialog boxes this thread shows: each check runs once the box
+// has shown (from a timer of the box's own loop) until it answers true or
+// its time is up; then the box is cancelled.
+class TDialogWatch {
+  public:
+    explicit TDialogWatch(std::function<bool(HWND)> check) : check_(std::move(check)) {
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~TDialogWatch() {
+        UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    TDialogWatch(const TDialogWatch&) = delete;
+    TDialogWatch& operator=(const TDialogWatch&) = delete;
+
+    bool Seen() const { return dialog_ != nullptr; }
+    bool Passed() const { return passed_; }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        TDialogWatch* self = current_;
+        if (code == HCBT_ACTIVATE && self != nullptr && self->dialog_ == nullptr) {
+            auto* window = reinterpret_cast<HWND>(wParam);
+            wchar_t className[8] = {};
+            GetClassNameW(window, className, 8);
+            if (lstrcmpW(className, L"#32770") == 0) {
+                self->dialog_ = window;
+                self->deadline_ = GetTickCount() + 10000;
+                SetTimer(nullptr, 0, 50, Tick);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+        TDialogWatch* self = current_;
+        if (self == nullptr) {
+            KillTimer(nullptr, timer);
+            return;
+        }
+        self->passed_ = self->check_(self->dialog_);
+        if (!self->passed_ && GetTickCount() < self->deadline_) return;
+        KillTimer(nullptr, timer);
+        PostMessageW(self->dialog_, WM_COMMAND, IDCANCEL, 0);
+    }
+
+    std::function<bool(HWND)> check_;
+    HWND dialog_ = nullptr;
+    DWORD deadline_ = 0;
+    bool passed_ = false;
+    HHOOK hook_ = nullptr;
+    static inline TDialogWatch* current_ = nullptr;
+};
+
+TEST_F(UiEveryday, FileDialogOpensOverTheMainWindowWhichKeepsPainting) {
+    TForm1& main = StartWithProject();
+    gt::Pump();
+    HWND window = main.Handle();
+    const std::unique_ptr<gui::TBitmap> before = ScreenOf(window);
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    // The client area and the menu bar in the window's picture.
+    const gui::TRect whole = {
+        origin.x - frame.left, origin.y - frame.top - GetSystemMetrics(SM_CYMENU),
+        origin.x - frame.left + client.right, origin.y - frame.top + client.bottom};
+
+    gui::TDesktopOverride system(gui::SystemDesktop());
+    RECT dialogRect{};
+    std::unique_ptr<gui::TBitmap> during;
+    TDialogWatch watch([&](HWND dialog) {
+        GetWindowRect(dialog, &dialogRect);
+        during = ScreenOf(window);
+        // Away from the dialog, the window shows what it showed before.
+        gui::TRect open = whole;
+        open.Bottom = std::min<int>(open.Bottom, dialogRect.top - frame.top);
+        return open.Height() > 20 && ChangedShare(*before, *during, open) < 0.05;
+    });
+    main.ExporttoCSV1Click(nullptr);
+    ASSERT_TRUE(watch.Seen());
+    if (during) SavePicture(*during, "main_window_file_dialog.png");
+    EXPECT_TRUE(watch.Passed()) << "the window behind the dialog is not painted";
+    const int ownerX = (frame.left + frame.right) / 2;
+    const int ownerY = (frame.top + frame.bottom) / 2;
+    // The dialog may settle its own size once shown.
+    EXPECT_NEAR((dialogRect.left + dialogRect.right) / 2, ownerX, 16);
+    EXPECT_NEAR((dialogRect.top + dialogRect.bottom) / 2, ownerY, 16);
+}
+
+// ---- Escape --------------------------------------------------------------------------------
+
+TEST_F(UiEveryday, EscapeClosesAnOpenListBeforeTheOptionsDialog) {
+    TForm1& main = StartWithProject();
+    bool listClosedDialogShown = false;
+    bool dialogClosed = false;
+    TIdleAction press([] { return ShownForm<TForm5>() != nullptr; },
+                      [&] {
+                          TForm5& dialog = *ShownForm<TForm5>();
+                          dialog.ComboBox1->SetFocus();
+                          dialog.ComboBox1->SetDroppedDown(true);
+                          gt::Pump();
+                          ASSERT_TRUE(dialog.ComboBox1->DroppedDown());
+                          gt::PressKey(VK_ESCAPE);
+                          listClosedDialogShown = !dialog.ComboBox1->DroppedDown() &&
+                                                  dialog.ModalResult() == gui::mrNone;
+                          gt::PressKey(VK_ESCAPE);
+                          dialogClosed = dialog.ModalResult() == gui::mrCancel;
+                      });
+    main.ActionOptions->Execute();
+    ASSERT_TRUE(press.Done());
+    EXPECT_TRUE(listClosedDialogShown);
+    EXPECT_TRUE(dialogClosed);
+}
+
+TEST_F(UiEveryday, EscapeInTheNotesCancelsTheProjectDialog) {
+    TForm1& main = StartWithProject();
+    const std::u16string notes = core::CurrentSite->Notes;
+    bool inNotes = false;
+    TIdleAction press([] { return ShownForm<TForm2>() != nullptr; },
+                      [&] {
+                          TForm2& dialog = *ShownForm<TForm2>();
+                          inNotes = gt::FocusedControl() == dialog.Memo1;
+                          gt::TypeText(u"typed, then abandoned");
+                          gt::PressKey(VK_ESCAPE);
+                      });
+    main.ActionNotes->Execute();
+    ASSERT_TRUE(press.Done());
+    EXPECT_TRUE(inNotes);
+    EXPECT_EQ(ShownForm<TForm2>(), nullptr);
+    EXPECT_EQ(core::CurrentSite->Notes, notes);
+}
+
+TEST_F(UiEveryday, EscapeClosesTheNewsWindow) {
+    TForm1& main = StartWithProject();
+    bool closed = false;
+    TIdleAction press([] { return ShownForm<TForm9>() != nullptr; },
+                      [&] {
+                          TForm9& news = *ShownForm<TForm9>();
+                          news.htmlView1->SetFocus();
+                          gt::PressKey(VK_ESCAPE);
+                          closed = news.ModalResult() != gui::mrNone;
+                      });
+    main.ShowNews("<p>Some news</p>");
+    ASSERT_TRUE(press.Done());
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(UiEveryday, EscapeInTheCheckLogStopsTheCheck) {
+    TForm1& main = StartWithProject();
+    TForm6& progress = *main.Form6;
+    progress.Show();
+    gt::Pump();
+    // What Stop (and closing the dialog) does is the dialog's own; Escape
+    // only has to ask for it, from wherever the focus is.
+    int stops = 0;
+    progress.Button1->OnClick = [&stops](runtime::TObject*) { ++stops; };
+    progress.Memo1->SetFocus();
+    gt::PressKey(VK_ESCAPE);
+    EXPECT_EQ(stops, 1);
+    progress.Hide();
+    gt::Pump();
+}
+
+// ---- text in any script --------------------------------------------------------------------
+
+TEST_F(UiEveryday, ChineseAndJapaneseKeywordsShowTheirGlyphs) {
+    TForm1& main = StartWithProject();
+    const std::u16string keywords[] = {u"日本語のキーワード", u"中文关键词"};
+    for (const std::u16string& keyword : keywords) core::CurrentSite->AddKeyword(keyword);
+    main.FillKeywordTree();
+    gt::Pump();
+    controls::tree::TGtTree& tree = *main.GtTree1;
+    // A code point no font has shows the box every missing glyph shows.
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, tree.Font()->Handle());
+    const auto width = [dc](std::u16string_view text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+                              static_cast<int>(text.size()), &size);
+        return size.cx;
+    };
+    const LONG box = width(u"\u0378");
+    for (const std::u16string& keyword : keywords) {
+        SCOPED_TRACE(runtime::WideToUtf8(keyword));
+        for (const char16_t c : keyword) EXPECT_NE(width(std::u16string(1, c)), box);
+        EXPECT_GT(width(keyword), static_cast<LONG>(keyword.size()) * box);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+
+    const int row = testing::RowOf(tree, core::CurrentSite->Keywords.Items(30));
+    ASSERT_GE(row, 0);
+    testing::ClickRow(tree, row);
+    SavePicture(*gt::CaptureWindow(main.Handle()), "keyword_list_cjk.png");
+}
+
+// ---- the status bar ------------------------------------------------------------------------
+
+// Pixels of the bar's own colours only: no grip's lines there.
+bool PlainBand(const gui::TBitmap& picture, int left, int right, int top, int bottom) {
+    const uint32_t face = gt::PixelAt(picture, left, top);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (gt::PixelAt(picture, x, y) != face) return false;
+    return true;
+}
+
+TEST_F(UiEveryday, MaximizedWindowShowsNoSizeGrip) {
+    TForm1& main = StartWithProject();
+    gui::TStatusBar& bar = *main.StatusBar1;
+    const int normalWidth = bar.Width();
+    main.SetWindowState(gui::wsMaximized);
+    gt::Pump();
+    ASSERT_GT(bar.Width(), normalWidth + 100);
+    const std::unique_ptr<gui::TBitmap> shown = ScreenOf(bar.Handle());
+    SavePicture(*shown, "status_bar_maximized.png");
+    const int h = bar.Height();
+    // Where the grip was before, and at the bar's right end now.
+    EXPECT_TRUE(PlainBand(*shown, normalWidth - 14, normalWidth - 3, 4, h - 3));
+    EXPECT_TRUE(PlainBand(*shown, bar.Width() - 14, bar.Width() - 3, 4, h - 3));
+    main.SetWindowState(gui::wsNormal);
+    gt::Pump();
+}
+
+// ---- hints ---------------------------------------------------------------------------------
+
+TEST_F(UiEveryday, ToolBarButtonsShowTheirHintsAtEveryHover) {
+    TForm1& main = StartWithProject();
+    gui::Application->HintPause = 1;
+    gui::Application->HintShortPause = 1;
+    gui::Application->HintHidePause = 1;
+    TToolBarStandIn& bar = *main.ToolBar1;
+    const auto hover = [&bar](int button) {
+        const gui::TRect r = bar.ButtonRect(bar.Buttons(button));
+        gt::MouseMove(bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    };
+    const auto showing = [] {
+        return gt::PumpUntil([] {
+            return gui::Application->HintWindow() != nullptr &&
+                   gui::Application->HintWindow()->IsShowing();
+        });
+    };
+    int first = -1;
+    int second = -1;
+    for (int i = 0; i < bar.ButtonCount(); ++i) {
+        if (bar.Buttons(i)->Hint().empty()) continue;
+        (first < 0 ? first : second) = i;
+        if (second >= 0) break;
+    }
+    ASSERT_GE(second, 0);
+    hover(first);
+    ASSERT_TRUE(showing());
+    ASSERT_TRUE(gt::PumpUntil([] { return !gui::Application->HintWindow()->IsShowing(); }))
+        << "the hint goes by itself";
+    gui::Application->HintHidePause = 0;
+    hover(second);
+    ASSERT_TRUE(showing()) << "the next button's hint shows as well";
+    EXPECT_EQ(gui::Application->HintWindow()->Text(), bar.Buttons(second)->Hint());
+    // The window and the hint over it.
+    gt::Pump();
+    RECT hint;
+    GetWindowRect(gui::Application->HintWindow()->Handle(), &hint);
+    RECT frame;
+    GetWindowRect(main.Handle(), &frame);
+    const std::unique_ptr<gui::TBitmap> screen = ScreenOf(GetDesktopWindow());
+    gui::TBitmap shot(std::max(frame.right, hint.right) - frame.left,
+                      std::max(frame.bottom, hint.bottom) - frame.top);
+    BitBlt(shot.Canvas().Handle(), 0, 0, shot.Width(), shot.Height(), screen->Canvas().Handle(),
+           frame.left, frame.top, SRCCOPY);
+    SavePicture(shot, "tool_bar_hint_second.png");
+    gui::Application->CancelHint();
+    gui::Application->HintPause = 500;
+    gui::Application->HintShortPause = 50;
+    gui::Application->HintHidePause = 2500;
+}
+
+}  // namespace
+}  // namespace ui
