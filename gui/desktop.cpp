@@ -119,6 +119,19 @@ void CentreOnOwner(HWND dialog, HWND owner) {
     SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The hook of an explorer-style file dialog: a child dialog of the box.
+UINT_PTR CALLBACK PlaceWhenReady(HWND child, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+        SetWindowLongPtrW(child, DWLP_USER, ofn->lCustData);
+    } else if (message == WM_NOTIFY &&
+               reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+        CentreOnOwner(GetParent(child),
+                      reinterpret_cast<HWND>(GetWindowLongPtrW(child, DWLP_USER)));
+    }
+    return 0;
+}
+
 class TWindowsDesktop final : public IDesktop {
   public:
     int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
@@ -141,13 +154,12 @@ class TWindowsDesktop final : public IDesktop {
         ofn.lpstrInitialDir = request.InitialDir.empty() ? nullptr : W(request.InitialDir);
         ofn.lpstrTitle = request.Title.empty() ? nullptr : W(request.Title);
         ofn.lpstrDefExt = request.DefaultExt.empty() ? nullptr : W(request.DefaultExt);
-        ofn.Flags = request.Flags | OFN_EXPLORER;
-        // The dialog itself opens over its owner; what it asks in turn (an
-        // overwrite question) places itself.
-        bool placed = false;
-        TDialogHook place([&placed, owner = request.Owner](HWND dialog) {
-            if (!std::exchange(placed, true)) CentreOnOwner(dialog, owner);
-        });
+        // The dialog opens over its owner. It is placed once it has laid
+        // itself out: when it activates it may not have, and may never
+        // activate while another program has the foreground.
+        ofn.Flags = request.Flags | OFN_EXPLORER | OFN_ENABLEHOOK;
+        ofn.lpfnHook = PlaceWhenReady;
+        ofn.lCustData = reinterpret_cast<LPARAM>(request.Owner);
         const BOOL ok = request.Save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
         if (!ok) return false;
         request.FilterIndex = static_cast<int>(ofn.nFilterIndex);

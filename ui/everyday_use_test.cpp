@@ -9,12 +9,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/engines.h"
 #include "core/options.h"
 #include "core/site.h"
 #include "core/state.h"
 #include "gui/dialogs.h"
+#include "gui/handles.h"
 #include "gui/hints.h"
 #include "gui/screen.h"
 #include "gui/testing.h"
@@ -34,16 +36,16 @@ using testing::TIdleAction;
 using testing::TScriptedDesktop;
 using testing::TTempFolder;
 
-// What the screen shows of the window now, as the user sees it: nothing is
-// repainted first.
-std::unique_ptr<gui::TBitmap> ScreenOf(HWND window) {
+// What a window itself holds, its children's painting included. Wine keeps
+// each top-level window's pixels apart from the screen's, so other programs'
+// windows over it (other tests run beside this one) are not in the picture.
+std::unique_ptr<gui::TBitmap> OwnPixelsOf(HWND window) {
     RECT r;
     GetWindowRect(window, &r);
     auto bitmap = std::make_unique<gui::TBitmap>(r.right - r.left, r.bottom - r.top);
-    HDC screen = GetDC(nullptr);
-    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
-           r.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    gui::TWindowDC dc(window, true);
+    BitBlt(bitmap->Canvas().Handle(), 0, 0, bitmap->Width(), bitmap->Height(), dc.Get(), 0, 0,
+           SRCCOPY);
     GdiFlush();
     return bitmap;
 }
@@ -101,12 +103,29 @@ class UiEveryday : public ::testing::Test {
 
 // ---- file dialogs --------------------------------------------------------------------------
 
-// Watches the dialog boxes this thread shows: each check runs once the box
-// has shown (from a timer of the box's own loop) until it answers true or
-// its time is up; then the box is cancelled.
+// Whether `window` or any window in it waits to be painted.
+bool AwaitsPainting(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) return true;
+    bool waits = false;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM found) -> BOOL {
+            if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+            *reinterpret_cast<bool*>(found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&waits));
+    return waits;
+}
+
+// Watches the first dialog box this thread shows: `shown` runs as the box
+// activates, `settled` once the box's loop has run dry (a timer's message
+// comes only when no window of the thread waits to be painted and nothing
+// else is queued); then the box is cancelled.
 class TDialogWatch {
   public:
-    explicit TDialogWatch(std::function<bool(HWND)> check) : check_(std::move(check)) {
+    TDialogWatch(std::function<void(HWND)> shown, std::function<void(HWND)> settled)
+        : shown_(std::move(shown)), settled_(std::move(settled)) {
         current_ = this;
         hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
     }
@@ -117,11 +136,13 @@ class TDialogWatch {
     TDialogWatch(const TDialogWatch&) = delete;
     TDialogWatch& operator=(const TDialogWatch&) = delete;
 
-    bool Seen() const { return dialog_ != nullptr; }
-    bool Passed() const { return passed_; }
+    bool Settled() const { return settled_ == nullptr; }
 
   private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        // The hooks installed later (the desktop's, which places the box)
+        // have run when this one is called.
+        const LRESULT result = CallNextHookEx(nullptr, code, wParam, lParam);
         TDialogWatch* self = current_;
         if (code == HCBT_ACTIVATE && self != nullptr && self->dialog_ == nullptr) {
             auto* window = reinterpret_cast<HWND>(wParam);
@@ -129,43 +150,39 @@ class TDialogWatch {
             GetClassNameW(window, className, 8);
             if (lstrcmpW(className, L"#32770") == 0) {
                 self->dialog_ = window;
-                self->deadline_ = GetTickCount() + 10000;
-                SetTimer(nullptr, 0, 50, Tick);
+                self->shown_(window);
+                SetTimer(nullptr, 0, 0, Tick);
             }
         }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
+        return result;
     }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD) {
-        TDialogWatch* self = current_;
-        if (self == nullptr) {
-            KillTimer(nullptr, timer);
-            return;
-        }
-        self->passed_ = self->check_(self->dialog_);
-        if (!self->passed_ && GetTickCount() < self->deadline_) return;
         KillTimer(nullptr, timer);
+        TDialogWatch* self = current_;
+        if (self == nullptr || self->settled_ == nullptr) return;
+        std::exchange(self->settled_, nullptr)(self->dialog_);
         PostMessageW(self->dialog_, WM_COMMAND, IDCANCEL, 0);
     }
 
-    std::function<bool(HWND)> check_;
+    std::function<void(HWND)> shown_;
+    std::function<void(HWND)> settled_;
     HWND dialog_ = nullptr;
-    DWORD deadline_ = 0;
-    bool passed_ = false;
     HHOOK hook_ = nullptr;
     static inline TDialogWatch* current_ = nullptr;
 };
 
 TEST_F(UiEveryday, FileDialogOpensOverTheMainWindowWhichKeepsPainting) {
     TForm1& main = StartWithProject();
-    gt::Pump();
     HWND window = main.Handle();
-    const std::unique_ptr<gui::TBitmap> before = ScreenOf(window);
+    constexpr UINT kRepaintAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+    RedrawWindow(window, nullptr, nullptr, kRepaintAll | RDW_UPDATENOW);
+    const std::unique_ptr<gui::TBitmap> before = OwnPixelsOf(window);
+    RECT frame;
+    GetWindowRect(window, &frame);
     RECT client;
     GetClientRect(window, &client);
     POINT origin = {0, 0};
     ClientToScreen(window, &origin);
-    RECT frame;
-    GetWindowRect(window, &frame);
     // The client area and the menu bar in the window's picture.
     const gui::TRect whole = {
         origin.x - frame.left, origin.y - frame.top - GetSystemMetrics(SM_CYMENU),
@@ -173,19 +190,32 @@ TEST_F(UiEveryday, FileDialogOpensOverTheMainWindowWhichKeepsPainting) {
 
     gui::TDesktopOverride system(gui::SystemDesktop());
     RECT dialogRect{};
+    bool painted = false;
     std::unique_ptr<gui::TBitmap> during;
-    TDialogWatch watch([&](HWND dialog) {
-        GetWindowRect(dialog, &dialogRect);
-        during = ScreenOf(window);
-        // Away from the dialog, the window shows what it showed before.
-        gui::TRect open = whole;
-        open.Bottom = std::min<int>(open.Bottom, dialogRect.top - frame.top);
-        return open.Height() > 20 && ChangedShare(*before, *during, open) < 0.05;
-    });
+    TDialogWatch watch(
+        // All of the window to paint again, as when a window over it goes.
+        [&](HWND) { RedrawWindow(window, nullptr, nullptr, kRepaintAll); },
+        [&](HWND dialog) {
+            GetWindowRect(dialog, &dialogRect);
+            painted = !AwaitsPainting(window);
+            during = OwnPixelsOf(window);
+            // The picture for a person: the dialog over the window.
+            gui::TBitmap shot(during->Width(), during->Height());
+            BitBlt(shot.Canvas().Handle(), 0, 0, shot.Width(), shot.Height(),
+                   during->Canvas().Handle(), 0, 0, SRCCOPY);
+            const std::unique_ptr<gui::TBitmap> box = OwnPixelsOf(dialog);
+            BitBlt(shot.Canvas().Handle(), dialogRect.left - frame.left, dialogRect.top - frame.top,
+                   box->Width(), box->Height(), box->Canvas().Handle(), 0, 0, SRCCOPY);
+            GdiFlush();
+            SavePicture(shot, "main_window_file_dialog.png");
+        });
     main.ExporttoCSV1Click(nullptr);
-    ASSERT_TRUE(watch.Seen());
-    if (during) SavePicture(*during, "main_window_file_dialog.png");
-    EXPECT_TRUE(watch.Passed()) << "the window behind the dialog is not painted";
+    ASSERT_TRUE(watch.Settled());
+    EXPECT_TRUE(painted) << "the window behind the dialog is not painted";
+    ASSERT_NE(during, nullptr);
+    // What the window shows is what it showed before, behind the dialog too
+    // (its focused list's selection may change colour).
+    EXPECT_LT(ChangedShare(*before, *during, whole), 0.05);
     const int ownerX = (frame.left + frame.right) / 2;
     const int ownerY = (frame.top + frame.bottom) / 2;
     // The dialog may settle its own size once shown.
@@ -318,7 +348,7 @@ TEST_F(UiEveryday, MaximizedWindowShowsNoSizeGrip) {
     main.SetWindowState(gui::wsMaximized);
     gt::Pump();
     ASSERT_GT(bar.Width(), normalWidth + 100);
-    const std::unique_ptr<gui::TBitmap> shown = ScreenOf(bar.Handle());
+    const std::unique_ptr<gui::TBitmap> shown = OwnPixelsOf(bar.Handle());
     SavePicture(*shown, "status_bar_maximized.png");
     const int h = bar.Height();
     // Where the grip was before, and at the bar's right end now.
@@ -368,11 +398,16 @@ TEST_F(UiEveryday, ToolBarButtonsShowTheirHintsAtEveryHover) {
     GetWindowRect(gui::Application->HintWindow()->Handle(), &hint);
     RECT frame;
     GetWindowRect(main.Handle(), &frame);
-    const std::unique_ptr<gui::TBitmap> screen = ScreenOf(GetDesktopWindow());
     gui::TBitmap shot(std::max(frame.right, hint.right) - frame.left,
                       std::max(frame.bottom, hint.bottom) - frame.top);
-    BitBlt(shot.Canvas().Handle(), 0, 0, shot.Width(), shot.Height(), screen->Canvas().Handle(),
-           frame.left, frame.top, SRCCOPY);
+    const std::unique_ptr<gui::TBitmap> below = OwnPixelsOf(main.Handle());
+    const std::unique_ptr<gui::TBitmap> over =
+        OwnPixelsOf(gui::Application->HintWindow()->Handle());
+    BitBlt(shot.Canvas().Handle(), 0, 0, below->Width(), below->Height(), below->Canvas().Handle(),
+           0, 0, SRCCOPY);
+    BitBlt(shot.Canvas().Handle(), hint.left - frame.left, hint.top - frame.top, over->Width(),
+           over->Height(), over->Canvas().Handle(), 0, 0, SRCCOPY);
+    GdiFlush();
     SavePicture(shot, "tool_bar_hint_second.png");
     gui::Application->CancelHint();
     gui::Application->HintPause = 500;
