@@ -281,6 +281,24 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     TGtColor HeaderActiveFilterColor() const;
     void SetHeaderActiveFilterColor(TGtColor value);
     bool AutoResizeColumns = true;
+    // The header's own settings, forwarded (treeheaderprops_win.cpp).
+    bool LockHeaderHeight() const;
+    void SetLockHeaderHeight(bool value);
+    bool HeaderFlat() const;
+    void SetHeaderFlat(bool value);
+    bool HeaderInvertSortArrows() const;
+    void SetHeaderInvertSortArrows(bool value);
+    bool StickyHeaderSections() const;
+    void SetStickyHeaderSections(bool value);
+    // Whether the user may drag sections, and whether a dragged section moves.
+    bool DraggableSections() const;
+    void SetDraggableSections(bool value);
+    bool MoveColumnOnDrag() const;
+    void SetMoveColumnOnDrag(bool value);
+    gui::TCustomImageList* HeaderImages() const;
+    void SetHeaderImages(gui::TCustomImageList* value);
+    gui::TPopupMenu* HeaderPopupMenu() const;
+    void SetHeaderPopupMenu(gui::TPopupMenu* value);
 
     // ---- scroll bars ------------------------------------------------------------------
     bool HideHorzScrollBar() const { return hideHorzBar_; }
@@ -290,6 +308,9 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     bool ScrollbarOpposite() const { return scrollbarOpposite_; }
     void SetScrollbarOpposite(bool value);
     bool ScrollTracking = false;
+    // Standard scroll bars drawn flat also while the tree is focused.
+    bool FlatFocusedScrollbars() const { return flatFocusedScrollbars_; }
+    void SetFlatFocusedScrollbars(bool value);
     // Off: the window's standard scroll bars instead of the owner-drawn ones.
     bool UseCustomScrollBars() const { return useCustomScrollBars_; }
     void SetUseCustomScrollBars(bool value);
@@ -619,6 +640,7 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     bool hideHorzBar_ = false;
     bool hideVertBar_ = false;
     bool scrollbarOpposite_ = false;
+    bool flatFocusedScrollbars_ = true;
 
     bool horzBarVisible_ = false;
     bool vertBarVisible_ = false;

@@ -12,6 +12,7 @@
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/layout.h"
+#include "gui/menus.h"
 #include "gui/testing.h"
 #include "runtime/objecttext.h"
 #include "runtime/properties.h"
@@ -127,6 +128,62 @@ end
     EXPECT_EQ(tree->LineHintTimeout, 800);
     EXPECT_EQ(tree->DragType, dtBoth);
     EXPECT_FALSE(tree->HeaderUseTreeFont());
+}
+
+// The header's settings a layout names on the tree reach the header, and
+// the tree writes them back while they differ from their defaults.
+TEST_F(GtTreeForms, ALayoutSetsTheHeaderThroughTheTree) {
+    gui::TForm form(nullptr);
+    gui::ReadLayout(form, R"(object Form: TForm
+  object Pictures: TImageList
+  end
+  object Menu: TPopupMenu
+  end
+  object Tree: TGtTree
+    LockHeaderHeight = True
+    HeaderFlat = True
+    HeaderInvertSortArrows = True
+    StickyHeaderSections = True
+    DraggableSections = True
+    MoveColumnOnDrag = True
+    HeaderImages = Pictures
+    HeaderPopupMenu = Menu
+    FlatFocusedScrollbars = False
+  end
+end
+)");
+    auto* tree = dynamic_cast<TGtTree*>(form.FindComponent("Tree"));
+    ASSERT_NE(tree, nullptr);
+    const TCustomGtHeader& header = *tree->Header();
+    EXPECT_TRUE(header.LockHeight());
+    EXPECT_TRUE(header.Flat());
+    EXPECT_TRUE(header.InvertSortArrows());
+    EXPECT_TRUE(header.StickySections());
+    EXPECT_TRUE(header.AllowDrag);
+    EXPECT_TRUE(header.MoveOnDrag);
+    EXPECT_EQ(header.Images(), form.FindComponent("Pictures"));
+    EXPECT_EQ(static_cast<runtime::TComponent*>(header.PopupMenu()), form.FindComponent("Menu"));
+    EXPECT_FALSE(tree->FlatFocusedScrollbars());
+
+    const std::string text = runtime::WriteComponentToText(form);
+    for (const char* line :
+         {"LockHeaderHeight = True", "HeaderFlat = True", "HeaderInvertSortArrows = True",
+          "StickyHeaderSections = True", "DraggableSections = True", "MoveColumnOnDrag = True",
+          "HeaderImages = Pictures", "HeaderPopupMenu = Menu", "FlatFocusedScrollbars = False"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    // A tree as made holds every default and writes none of them.
+    TGtTree fresh(nullptr);
+    fresh.SetName("Fresh");
+    const std::string plain = runtime::WriteComponentToText(fresh);
+    for (const char* name : {"LockHeaderHeight", "HeaderFlat", "HeaderInvertSortArrows",
+                             "StickyHeaderSections", "DraggableSections", "MoveColumnOnDrag",
+                             "HeaderImages", "HeaderPopupMenu", "FlatFocusedScrollbars"})
+        EXPECT_EQ(plain.find(name), std::string::npos) << name;
+
+    // The header lets go of a picture list that is freed.
+    delete form.FindComponent("Pictures");
+    EXPECT_EQ(tree->HeaderImages(), nullptr);
 }
 
 // Colours are 32-bit numbers in a layout: $00BBGGRR an RGB colour,
