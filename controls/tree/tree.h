@@ -67,6 +67,12 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     TGtHeaderSections* HeaderSections() const;
     // Takes a copy of the sections.
     void SetHeaderSections(TGtHeaderSections* value);
+    // Items and the bars' styles as properties: assigning copies the other
+    // collection or styles (treeheaderprops_win.cpp).
+    TGtTreeItems* GetItems() const;
+    void SetItems(TGtTreeItems* value);
+    void SetHorzScrollBarStyles(TGtScrollBarStyles* value);
+    void SetVertScrollBarStyles(TGtScrollBarStyles* value);
 
     // ---- update lock ------------------------------------------------------------------
     // Also holds the header's own lock.
@@ -345,6 +351,10 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     void SetHeaderFont(gui::TFont* value);
     // Another tree's items and settings.
     void Assign(const runtime::TPersistent* source) override;
+    // A layout holds HeaderFont only while the header does not use the
+    // tree's font, and LineHeight only while it is not computed.
+    bool HeaderFontStored() const { return !headerUseTreeFont_; }
+    bool LineHeightStored() const { return !autoLineHeight_; }
     // Reads and drops the values of properties old forms still hold.
     void DefineProperties(runtime::TFiler& filer) override;
     void SetParent(gui::TWinControl* parent) override;

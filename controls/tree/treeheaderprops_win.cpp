@@ -1,7 +1,8 @@
-// The header's own settings as properties of the tree, so that a layout
-// sets them on the tree it places; the header keeps the values and acts
-// on them. FlatFocusedScrollbars sits here as the one border setting that
-// only concerns the tree's frame while it is focused.
+// Properties that only pass a value on to a part of the tree: the
+// header's own settings, so that a layout sets them on the tree it places
+// (the header keeps the values and acts on them), the items and the bars'
+// styles, which take copies; and FlatFocusedScrollbars, the one border
+// setting that only concerns the frame while the tree is focused.
 #include "controls/tree/tree.h"
 #include "gui/menus.h"
 
@@ -61,6 +62,20 @@ gui::TPopupMenu* TCustomGtTree::HeaderPopupMenu() const {
 }
 void TCustomGtTree::SetHeaderPopupMenu(gui::TPopupMenu* value) {
     if (header_ != nullptr) header_->SetPopupMenu(value);
+}
+
+TGtTreeItems* TCustomGtTree::GetItems() const {
+    return const_cast<TGtTreeItems*>(&Items());
+}
+void TCustomGtTree::SetItems(TGtTreeItems* value) {
+    if (value != nullptr && value != &Items()) Items().Assign(value);
+}
+
+void TCustomGtTree::SetHorzScrollBarStyles(TGtScrollBarStyles* value) {
+    if (value != nullptr && value != horzStyles_.get()) horzStyles_->Assign(value);
+}
+void TCustomGtTree::SetVertScrollBarStyles(TGtScrollBarStyles* value) {
+    if (value != nullptr && value != vertStyles_.get()) vertStyles_->Assign(value);
 }
 
 void TCustomGtTree::SetFlatFocusedScrollbars(bool value) {

@@ -8,13 +8,21 @@ namespace controls::tree {
 
 RUNTIME_BEGIN_CLASS(TCustomGtTree, TGtXPThemedControl)
 RUNTIME_PROPERTY(HeaderPopupMenu, HeaderPopupMenu, SetHeaderPopupMenu);
+RUNTIME_PROPERTY(LeftPosition, LeftPosition, SetLeftPosition).Default(0);
 RUNTIME_END_CLASS
 
 RUNTIME_BEGIN_CLASS(TGtTree, TCustomGtTree)
+// Items and columns.
+RUNTIME_PROPERTY(Items, GetItems, SetItems);
+RUNTIME_PROPERTY(HeaderSections, HeaderSections, SetHeaderSections);
+RUNTIME_PROPERTY(DefaultSectionWidth, DefaultSectionWidth, SetDefaultSectionWidth).Default(120);
+RUNTIME_FIELD(OwnerDrawMask).Default(std::u16string(u"~~@~~"));
 RUNTIME_PROPERTY(ShowColumns, ShowColumns, SetShowColumns).Default(false);
 RUNTIME_PROPERTY(MainTreeColumn, MainTreeColumn, SetMainTreeColumn).Default(0);
 RUNTIME_PROPERTY(SelectColumn, SelectColumn, SetSelectColumn).Default(-1);
 RUNTIME_PROPERTY(AutoLineHeight, AutoLineHeight, SetAutoLineHeight).Default(true);
+RUNTIME_PROPERTY(LineHeight, LineHeight, SetLineHeight).Stored(&TCustomGtTree::LineHeightStored);
+RUNTIME_FIELD(PathSeparator).Default(u'\\');
 RUNTIME_PROPERTY(ItemIndent, ItemIndent, SetItemIndent).Default(17);
 RUNTIME_PROPERTY(ShowLines, ShowLines, SetShowLines).Default(true);
 RUNTIME_PROPERTY(ShowRoot, ShowRoot, SetShowRoot).Default(false);
@@ -28,8 +36,19 @@ RUNTIME_PROPERTY(StripedItems, StripedItems, SetStripedItems).Default(false);
 RUNTIME_PROPERTY(HideSelection, HideSelection, SetHideSelection).Default(false);
 RUNTIME_PROPERTY(RowSelect, RowSelect, SetRowSelect).Default(true);
 RUNTIME_FIELD(FullRowSelect).Default(true);
+RUNTIME_PROPERTY(DrawFocusRect, DrawFocusRect, SetDrawFocusRect).Default(true);
+RUNTIME_PROPERTY(HideFocusRect, HideFocusRect, SetHideFocusRect).Default(false);
+RUNTIME_PROPERTY(HighlightAlphaLevel, HighlightAlphaLevel, SetHighlightAlphaLevel).Default(255);
+RUNTIME_FIELD(Tracking).Default(true);
+RUNTIME_PROPERTY(UnderlineTracked, UnderlineTracked, SetUnderlineTracked).Default(true);
+RUNTIME_PROPERTY(RowHotTrack, RowHotTrack, SetRowHotTrack).Default(false);
+RUNTIME_PROPERTY(BorderStyle, BorderStyle, SetBorderStyle).Default(gui::bsSingle);
+RUNTIME_FIELD(DoubleBufferedOnResize).Default(true);
 RUNTIME_PROPERTY(ShowImages, ShowImages, SetShowImages).Default(true);
+RUNTIME_PROPERTY(Images, Images, SetImages);
+RUNTIME_PROPERTY(Images2, Images2, SetImages2);
 RUNTIME_PROPERTY(ShowCheckboxes, ShowCheckboxes, SetShowCheckboxes).Default(false);
+RUNTIME_PROPERTY(CheckBoxSize, CheckBoxSize, SetCheckBoxSize).Default(15);
 RUNTIME_PROPERTY(MultiSelect, MultiSelect, SetMultiSelect).Default(true);
 RUNTIME_PROPERTY(SortMode, SortMode, SetSortMode).Default(smNone);
 RUNTIME_PROPERTY(SortSection, SortSection, SetSortSection).Default(0);
@@ -39,7 +58,12 @@ RUNTIME_PROPERTY(HideHorzScrollBar, HideHorzScrollBar, SetHideHorzScrollBar).Def
 RUNTIME_PROPERTY(HideVertScrollBar, HideVertScrollBar, SetHideVertScrollBar).Default(false);
 RUNTIME_PROPERTY(ScrollbarOpposite, ScrollbarOpposite, SetScrollbarOpposite).Default(false);
 RUNTIME_PROPERTY(UseCustomScrollBars, UseCustomScrollBars, SetUseCustomScrollBars).Default(true);
+RUNTIME_PROPERTY(HorzScrollBarStyles, HorzScrollBarStyles, SetHorzScrollBarStyles);
+RUNTIME_PROPERTY(VertScrollBarStyles, VertScrollBarStyles, SetVertScrollBarStyles);
+RUNTIME_FIELD(ScrollTracking).Default(false);
 RUNTIME_PROPERTY(ForcedScrollBars, ForcedScrollBars, SetForcedScrollBars).Default(gui::ssNone);
+// A form always holds the header's height: its default follows the font.
+RUNTIME_PROPERTY(HeaderHeight, HeaderHeight, SetHeaderHeight);
 RUNTIME_PROPERTY(HeaderHotTrack, HeaderHotTrack, SetHeaderHotTrack).Default(true);
 RUNTIME_FIELD(AutoResizeColumns).Default(true);
 RUNTIME_PROPERTY(LockHeaderHeight, LockHeaderHeight, SetLockHeaderHeight).Default(false);
@@ -54,6 +78,8 @@ RUNTIME_PROPERTY(HeaderImages, HeaderImages, SetHeaderImages);
 RUNTIME_PROPERTY(FlatFocusedScrollbars, FlatFocusedScrollbars, SetFlatFocusedScrollbars)
     .Default(true);
 RUNTIME_FIELD(IncrementalSearch).Default(false);
+RUNTIME_FIELD(IncrementalSearchTimeout).Default(500);
+RUNTIME_FIELD(AutoLookup).Default(false);
 RUNTIME_FIELD(ChangeDelay).Default(500);
 // Selection, filter, virtual mode, and the settings of hints, editing and drag and drop.
 RUNTIME_PROPERTY(MultiSelectLevel, MultiSelectLevel, SetMultiSelectLevel).Default(-1);
@@ -63,6 +89,12 @@ RUNTIME_FIELD(SelectionMode).Default(smUsual);
 RUNTIME_FIELD(RightClickSelect).Default(true);
 RUNTIME_FIELD(AlwaysKeepFocus).Default(false);
 RUNTIME_FIELD(AlwaysKeepSelection).Default(true);
+RUNTIME_FIELD(MouseFrameSelect).Default(true);
+RUNTIME_FIELD(MouseFrameVisible).Default(true);
+RUNTIME_PROPERTY(MoveFocusOnCollapse, MoveFocusOnCollapse, SetMoveFocusOnCollapse).Default(false);
+// ExpandOnDblClick is read first: DblClickMode then holds the mode exactly.
+RUNTIME_PROPERTY(ExpandOnDblClick, ExpandOnDblClick, SetExpandOnDblClick).Default(true);
+RUNTIME_PROPERTY(DblClickMode, DblClickMode, SetDblClickMode).Default(dcmExpand);
 RUNTIME_PROPERTY(DeselectChildrenOnCollapse, DeselectChildrenOnCollapse,
                  SetDeselectChildrenOnCollapse)
     .Default(false);
@@ -73,6 +105,7 @@ RUNTIME_PROPERTY(FilteredVisibility, FilteredVisibility, SetFilteredVisibility).
 RUNTIME_PROPERTY(SortUseCase, SortUseCase, SetSortUseCase).Default(true);
 RUNTIME_PROPERTY(VirtualityLevel, VirtualityLevel, SetVirtualityLevel).Default(vlNone);
 RUNTIME_PROPERTY(HeaderUseTreeFont, HeaderUseTreeFont, SetHeaderUseTreeFont).Default(true);
+RUNTIME_PROPERTY(HeaderFont, HeaderFont, SetHeaderFont).Stored(&TCustomGtTree::HeaderFontStored);
 RUNTIME_FIELD(OnVirtualTextNeeded);
 RUNTIME_FIELD(OnVirtualHintNeeded);
 RUNTIME_FIELD(OnVirtualValueNeeded);

@@ -1,0 +1,184 @@
+// What the tree publishes, under Wine: every property and event a layout
+// may name is known, and a layout that names every property loads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "controls/tree/tree.h"
+#include "controls/tree/windowtest_win.h"
+#include "gui/forms.h"
+#include "gui/layout.h"
+#include "runtime/properties.h"
+#include "runtime/streams.h"
+
+namespace controls::tree {
+namespace {
+
+// Every property of the tree's contract, in the groups it is documented in.
+constexpr std::string_view kProperties[] = {
+    // items and columns
+    "Items", "HeaderSections", "ShowColumns", "MainTreeColumn", "MainTextType",
+    "DefaultSectionWidth", "SelectColumn", "OwnerDrawByColumn", "OwnerDrawMask", "VirtualityLevel",
+    // rows, lines and buttons
+    "LineHeight", "AutoLineHeight", "ItemIndent", "ShowLines", "ShowRoot", "ShowButtons",
+    "ShowRootButtons", "ShowLeafButton", "LinesColor", "LinesStyle", "CustomPlusMinus",
+    "PlusPicture", "MinusPicture", "LeafPicture", "PlusMinusTransparent", "HorizontalLines",
+    "HorzDivLinesColor", "VerticalLines", "VertDivLinesColor", "VerticalLinesLong", "BarStyle",
+    "BarStyleVerticalLines", "StripedItems", "StripedOddColor", "StripedEvenColor",
+    "RightAlignedText", "RightAlignedTree", "PathSeparator", "FilteredVisibility",
+    // colours and appearance
+    "BkColor", "TextColor", "FocusedSelectColor", "FocusedSelectTextColor", "HideSelectColor",
+    "HideSelectTextColor", "HideSelection", "HighlightAlphaLevel", "RowSelect", "FullRowSelect",
+    "DrawFocusRect", "HideFocusRect", "Tracking", "TrackColor", "UnderlineTracked", "RowHotTrack",
+    "Flat", "BorderStyle", "BorderSides", "ActiveBorderType", "InactiveBorderType",
+    "LineBorderActiveColor", "LineBorderInactiveColor", "UseXPThemes", "DoubleBuffered",
+    "DoubleBufferedOnResize",
+    // images and check boxes
+    "Images", "Images2", "ShowImages", "ShowEmptyImages", "ShowEmptyImages2", "ChangeStateImage",
+    "ShowCheckboxes", "CustomCheckboxes", "CheckBoxGlyph", "RadioButtonGlyph", "CheckBoxSize",
+    // selection, focus and expansion
+    "MultiSelect", "MultiSelectLevel", "KeepSelectionWithinLevel", "SelectionMode",
+    "RightClickSelect", "AlwaysKeepFocus", "AlwaysKeepSelection", "DeselectChildrenOnCollapse",
+    "IgnoreEnabled", "MouseFrameSelect", "MouseFrameVisible", "ChangeDelay", "AutoExpand",
+    "AutoCollapse", "MoveFocusOnCollapse", "ExpandOnDblClick", "DblClickMode",
+    // sorting and search
+    "SortMode", "SortSection", "SortDir", "SortType", "SortUseCase", "IncrementalSearch",
+    "IncrementalSearchTimeout", "AutoLookup",
+    // header
+    "HeaderHeight", "LockHeaderHeight", "HeaderFlat", "HeaderInvertSortArrows",
+    "StickyHeaderSections", "DraggableSections", "MoveColumnOnDrag", "HeaderHotTrack",
+    "HeaderColor", "HeaderImages", "HeaderFilterColor", "HeaderActiveFilterColor",
+    "HeaderUseTreeFont", "HeaderFont", "AutoResizeColumns", "HeaderPopupMenu",
+    // scroll bars and border
+    "UseCustomScrollBars", "HorzScrollBarStyles", "VertScrollBarStyles", "HideHorzScrollBar",
+    "HideVertScrollBar", "ForcedScrollBars", "ScrollbarOpposite", "FlatFocusedScrollbars",
+    "ScrollTracking", "LeftPosition",
+    // hints
+    "Hint", "HintType", "LineHintMode", "LineHintType", "LineHintColor", "LineHintTimeout",
+    "HideHintOnMove", "HideHintOnTimer", "UseSystemHintColors",
+    // editing and drag and drop
+    "DoInplaceEdit", "InplaceEditorDelay", "QuickEditMode", "ExplorerEditMode", "DragAllowed",
+    "ExpandOnDragOver", "DragType", "DragImageMode", "DragTrgDrawMode", "DragRectAcceptColor",
+    "DragRectDenyColor", "DragExpandDelay", "DragScrollInterval", "DragCursor"};
+static_assert(std::size(kProperties) == 150);
+
+TEST(GtTreePublished, EveryPropertyOfTheContractIsKnown) {
+    const runtime::TClassInfo& info = runtime::ClassInfoOf<TGtTree>();
+    for (std::string_view name : kProperties) {
+        const runtime::TPropInfo* prop = info.FindProperty(name);
+        ASSERT_NE(prop, nullptr) << name;
+        EXPECT_NE(prop->Kind(), runtime::tkMethod) << name;
+    }
+}
+
+std::string Hex(runtime::TMemoryStream& stream) {
+    std::string text = "{";
+    const auto* bytes = static_cast<const unsigned char*>(stream.Memory());
+    for (int64_t i = 0; i < stream.Size(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
+        text += pair;
+    }
+    return text + "}";
+}
+
+// The layout line that sets the property of a tree to the value it holds;
+// objects set one of their own values, references name the form's parts.
+std::string LayoutLine(const TGtTree& tree, const runtime::TPropInfo& prop) {
+    const std::string& name = prop.Name();
+    switch (prop.Kind()) {
+        case runtime::tkInteger:
+        case runtime::tkInt64:
+            return name + " = " + std::to_string(runtime::GetOrdProp(tree, prop));
+        case runtime::tkEnumeration:
+            return name + " = " + runtime::GetEnumProp(tree, prop);
+        case runtime::tkSet:
+            return name + " = [" + runtime::GetSetProp(tree, prop) + "]";
+        case runtime::tkChar:
+        case runtime::tkWChar:
+            return name + " = #" + std::to_string(runtime::GetOrdProp(tree, prop));
+        case runtime::tkLString:
+        case runtime::tkWString:
+            return name + " = 'text'";
+        default:
+            break;
+    }
+    return {};
+}
+
+// The tree's items, sections and a picture in their stream forms.
+struct TStreams {
+    std::string Items, Sections, Picture;
+};
+
+TStreams MakeStreams() {
+    TGtTree source(nullptr);
+    TGtTreeItem* a = source.Items().Add(nullptr, u"A");
+    source.Items().AddChild(a, u"A1");
+    source.HeaderSections()->AddSection()->SetText(u"Name");
+    TStreams out;
+    runtime::TMemoryStream items, sections, picture;
+    source.Items().SaveToStream(items);
+    source.HeaderSections()->SaveToStream(sections);
+    gui::TBitmap bitmap;
+    bitmap.SetWidth(9);
+    bitmap.SetHeight(9);
+    bitmap.SaveToStream(picture);
+    return {Hex(items), Hex(sections), Hex(picture)};
+}
+
+class GtTreePublishedLayout : public testing::GtTreeTest {};
+
+TEST_F(GtTreePublishedLayout, ALayoutNamingEveryPropertyLoads) {
+    const TStreams streams = MakeStreams();
+    const std::string objects[][2] = {
+        {"Items", "Items.Data = " + streams.Items},
+        {"HeaderSections", "HeaderSections.Data = " + streams.Sections},
+        {"PlusPicture", "PlusPicture.Data = " + streams.Picture},
+        {"MinusPicture", "MinusPicture.Data = " + streams.Picture},
+        {"LeafPicture", "LeafPicture.Data = " + streams.Picture},
+        {"CheckBoxGlyph", "CheckBoxGlyph.Data = " + streams.Picture},
+        {"RadioButtonGlyph", "RadioButtonGlyph.Data = " + streams.Picture},
+        {"HeaderFont", "HeaderFont.Size = 11"},
+        {"HorzScrollBarStyles", "HorzScrollBarStyles.Width = 12"},
+        {"VertScrollBarStyles", "VertScrollBarStyles.Width = 13"},
+        {"Images", "Images = Pictures"},
+        {"Images2", "Images2 = Pictures"},
+        {"HeaderImages", "HeaderImages = Pictures"},
+        {"HeaderPopupMenu", "HeaderPopupMenu = Menu"},
+    };
+    TGtTree fresh(nullptr);
+    std::string layout =
+        "object Form: TForm\n  object Pictures: TImageList\n  end\n"
+        "  object Menu: TPopupMenu\n  end\n  object Tree: TGtTree\n";
+    for (std::string_view name : kProperties) {
+        std::string line;
+        for (const auto& object : objects)
+            if (object[0] == name) line = object[1];
+        if (line.empty()) line = LayoutLine(fresh, runtime::RequirePropInfo(fresh, name));
+        ASSERT_FALSE(line.empty()) << name;
+        layout += "    " + line + "\n";
+    }
+    layout += "  end\nend\n";
+
+    gui::TForm form(nullptr);
+    ASSERT_NO_THROW(gui::ReadLayout(form, layout)) << layout;
+    auto* tree = dynamic_cast<TGtTree*>(form.FindComponent("Tree"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->Items().Count(), 2);
+    EXPECT_EQ(tree->Items().Item(1)->Text(), u"A1");
+    ASSERT_EQ(tree->HeaderSections()->Count(), 1);
+    EXPECT_EQ(tree->HeaderSections()->GetSection(0)->Text(), u"Name");
+    EXPECT_EQ(tree->PlusPicture()->Width(), 9);
+    EXPECT_EQ(tree->HeaderFont()->Size(), 11);
+    EXPECT_EQ(tree->HorzScrollBarStyles()->Width(), 12);
+    EXPECT_EQ(tree->VertScrollBarStyles()->Width(), 13);
+    EXPECT_EQ(tree->Images(), form.FindComponent("Pictures"));
+    EXPECT_EQ(tree->Images2(), form.FindComponent("Pictures"));
+    EXPECT_EQ(tree->UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace controls::tree
