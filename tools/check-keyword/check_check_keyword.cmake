@@ -26,9 +26,12 @@ endforeach()
 file(APPEND ${WORK}/engines/selist.ini "[Broken]\r\nName=broken.se\r\n")
 
 set(engines ${WORK}/engines)
+set(data ${WORK}/data)
+file(MAKE_DIRECTORY ${WORK}/tmp)
 if(RUNNER)
   # A Windows program names the folder on drive Z:.
   string(REPLACE "/" "\\" engines "Z:${engines}")
+  string(REPLACE "/" "\\" data "Z:${data}")
 endif()
 
 set(failures 0)
@@ -38,7 +41,7 @@ set(failures 0)
 function(check name status out err)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 XDG_CONFIG_HOME=${WORK}/config
-            ${RUNNER} ${TOOL} ${ARGN}
+            TMPDIR=${WORK}/tmp ${RUNNER} ${TOOL} ${ARGN}
     RESULT_VARIABLE got_status OUTPUT_VARIABLE got_out ERROR_VARIABLE got_err)
   string(REPLACE "\r" "" got_out "${got_out}")
   string(REPLACE "\r" "" got_err "${got_err}")
@@ -87,9 +90,37 @@ check(search_fails 2 "e error:500 - Failed: ${server_error}\n" "${server_error_p
       ${local} --depth 10 "e error:500")
 
 # Wrong arguments; an engine that is not there.
-set(usage "usage: check-keyword --engines DIR --engine FILE --site URL --depth N \\[--proxy host:port\\] keyword\n")
+set(usage "usage: check-keyword --engines DIR --engine FILE --site URL --depth N \\[--proxy host:port\\] \\[--data DIR\\] keyword\n")
 check(no_site 3 "" "${usage}" --engines ${engines} --engine local.se --depth 10 k)
 check(bad_depth 3 "" "${usage}" ${local} --depth ten k)
 check(two_keywords 3 "" "${usage}" ${local} --depth 10 k l)
+check(no_data_folder 3 "" "${usage}" ${local} --depth 10 k --data)
 check(no_engine 3 "" "check-keyword: no engine missing.se in [^\n]*\n"
       --engines ${engines} --engine missing.se --site x --depth 10 k)
+
+# The server's cookie goes to the data folder named, and without one to a
+# temporary folder that is gone afterwards: never to the user's own data
+# folder (the environment's application-data folder natively, the prefix's
+# user profile under Wine).
+set(cookie_file 127.0.0.1_${port}.txt)
+set(cookie_out "position 1\n0\thttp://www.example-site.test/home.html\tExample site & c\t1\t1\nc cookie at:1 - OK\n")
+check(cookie_in_data 0 "${cookie_out}" "" ${local} --depth 1 --data ${data} "c cookie at:1")
+if(NOT EXISTS ${WORK}/data/Cookies/${cookie_file})
+  message(SEND_ERROR "cookie_in_data: no ${cookie_file} in ${WORK}/data/Cookies")
+endif()
+check(cookie_elsewhere 0 "${cookie_out}" "" ${local} --depth 1 "c cookie at:1")
+if(RUNNER)
+  get_filename_component(prefix ${RUNNER} DIRECTORY)
+  file(GLOB user_cookies
+       ${prefix}/wineprefix/drive_c/users/*/AppData/Roaming/Serplow/Cookies/${cookie_file})
+  file(GLOB leftovers ${prefix}/wineprefix/drive_c/users/*/Temp/check-keyword-*)
+else()
+  file(GLOB user_cookies ${WORK}/config/Serplow/Cookies/${cookie_file})
+  file(GLOB leftovers ${WORK}/tmp/*)
+endif()
+if(user_cookies)
+  message(SEND_ERROR "cookie_elsewhere: the run kept its cookie in ${user_cookies}")
+endif()
+if(leftovers)
+  message(SEND_ERROR "cookie_elsewhere: the temporary data folder stayed: ${leftovers}")
+endif()

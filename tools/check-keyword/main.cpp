@@ -1,16 +1,20 @@
 // check-keyword: runs one keyword's Search of an engine script exactly as a
 // search worker does (the host functions, TLink and TLinkList, DownloadURL
-// with the friendly mode off and the cookies of the program's data folder)
-// and prints what it found. The way to try an engine script from outside.
+// with the friendly mode off) and prints what it found. The way to try an
+// engine script from outside.
 //
 //   check-keyword --engines DIR --engine FILE --site URL --depth N
-//                 [--proxy host:port] keyword
+//                 [--proxy host:port] [--data DIR] keyword
 //
 //   --engines DIR     the engines folder: its selist.ini and engine files
 //   --engine FILE     the engine, by its file name
 //   --site URL        the site whose position is wanted
 //   --depth N         the number of results to check
 //   --proxy host:port fetch through this HTTP proxy
+//   --data DIR        the data folder whose settings and cookies the run
+//                     uses and keeps; without it, a temporary folder of its
+//                     own, removed at the end, so that a trial leaves no
+//                     cookies in the user's own data folder
 //
 // Output, one per line, in UTF-8: "position N"; each link as
 // "index<TAB>name<TAB>title<TAB>page<TAB>position" (index from 0); the log
@@ -18,12 +22,14 @@
 //
 // Exit status: 0 after a search; 1 when the script does not compile (the
 // message with its line:col on standard error); 2 when Search fails (its
-// reason on standard error); 3 for wrong arguments or an engine that cannot
-// be loaded.
+// reason on standard error); 3 for wrong arguments, an engine that cannot
+// be loaded or no temporary data folder.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +45,7 @@
 #include "net/socket_api.h"
 #include "net/ssl_openssl.h"
 #include "runtime/classinfo.h"
+#include "runtime/os/files.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
@@ -60,12 +67,13 @@ struct CommandLine {
     std::string site;
     int depth = 0;
     std::string proxy;
+    std::u16string data;  // "" for a temporary folder
     std::u16string keyword;
 };
 
 constexpr const char* kUsage =
     "usage: check-keyword --engines DIR --engine FILE --site URL --depth N "
-    "[--proxy host:port] keyword\n";
+    "[--proxy host:port] [--data DIR] keyword\n";
 
 bool ParseDepth(const std::string& text, int& depth) {
     char* end = nullptr;
@@ -81,7 +89,7 @@ bool Parse(const std::vector<std::u16string>& args, CommandLine& parsed) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::u16string& arg = args[i];
         const bool takesValue = arg == u"--engines" || arg == u"--engine" || arg == u"--site" ||
-                                arg == u"--depth" || arg == u"--proxy";
+                                arg == u"--depth" || arg == u"--proxy" || arg == u"--data";
         if (takesValue) {
             if (i + 1 >= args.size()) return false;
             const std::string value = runtime::WideToAnsi(args[++i]);
@@ -89,6 +97,7 @@ bool Parse(const std::vector<std::u16string>& args, CommandLine& parsed) {
             if (arg == u"--engine") parsed.engine = value;
             if (arg == u"--site") parsed.site = value;
             if (arg == u"--proxy") parsed.proxy = value;
+            if (arg == u"--data") parsed.data = args[i];
             if (arg == u"--depth" && !ParseDepth(value, parsed.depth)) return false;
         } else if (!haveKeyword && !arg.starts_with(u"--")) {
             parsed.keyword = arg;
@@ -100,6 +109,43 @@ bool Parse(const std::vector<std::u16string>& args, CommandLine& parsed) {
     return haveKeyword && !parsed.engines.empty() && !parsed.engine.empty() &&
            !parsed.site.empty() && parsed.depth > 0;
 }
+
+// The data folder of the run, with its trailing delimiter: the one named,
+// or a new folder in the temporary folder that goes with everything in it
+// at the end.
+class DataFolder {
+  public:
+    explicit DataFolder(const std::u16string& named) {
+        if (!named.empty()) {
+            path_ = runtime::os::IncludeTrailingPathDelimiter(named);
+            return;
+        }
+        std::random_device random;
+        // A name someone else holds is passed over; so many in a row are no chance.
+        constexpr int kAttempts = 100;
+        for (int i = 0; i < kAttempts && path_.empty(); ++i) {
+            const std::u16string candidate = runtime::os::WideTempFolder() + u"check-keyword-" +
+                                             runtime::AnsiToWide(std::to_string(random()));
+            if (runtime::os::CreateDir(candidate)) {
+                path_ = runtime::os::IncludeTrailingPathDelimiter(candidate);
+                temporary_ = true;
+            }
+        }
+    }
+    ~DataFolder() {
+        std::error_code ignored;
+        if (temporary_) std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+
+    // Empty when no temporary folder could be made.
+    [[nodiscard]] const std::u16string& Path() const { return path_; }
+
+  private:
+    std::u16string path_;
+    bool temporary_ = false;
+};
 
 void PrintLine(const std::string& utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
@@ -127,7 +173,7 @@ class SearchThread : public runtime::TThread {
     core::TKeywordSearch& search_;
 };
 
-int Run(const CommandLine& args) {
+int Run(const CommandLine& args, const std::u16string& dataFolder) {
     const std::u16string wideFolder = runtime::os::IncludeTrailingPathDelimiter(args.engines);
     core::EngineList = core::LoadSearchEngines(wideFolder);
     const std::string folder = runtime::WideToAnsi(wideFolder);
@@ -142,7 +188,12 @@ int Run(const CommandLine& args) {
     }
     const core::TSE& engine = *core::EngineList->Items(index);
 
-    core::Options = std::make_unique<core::TOptions>();
+    if (dataFolder.empty()) {
+        std::fprintf(stderr, "check-keyword: no temporary data folder could be made in %s\n",
+                     runtime::WideToAnsi(runtime::os::WideTempFolder()).c_str());
+        return kExitUsage;
+    }
+    core::Options = std::make_unique<core::TOptions>(dataFolder);
     core::Options->HumanActivitySimulation = 0;
     core::Options->SearchResults = args.depth;
     core::Options->ProxyHost.clear();
@@ -201,7 +252,9 @@ int main(int argc, char** argv) {
     net::InitSocketInterface();
     (void)net::InitSSLInterface();
     script::init();
-    const int status = Run(args);
+    // Outlives the settings that name it.
+    const DataFolder data(args.data);
+    const int status = Run(args, data.Path());
     core::ScriptLock.reset();
     core::Options.reset();
     core::EngineList.reset();
