@@ -1,7 +1,7 @@
 #pragma once
 
 // The local peers that tests/servers/peers.py starts around a test program:
-// their ports, and a skip when one is not there.
+// their ports, and a failure when one is not there.
 
 #include <string>
 #include <string_view>
@@ -36,14 +36,15 @@ inline std::string Hex(std::string_view bytes) {
 
 }  // namespace net::testing
 
-// Sets `port` to the peer's port. Skips the test when the peer's program is
-// not installed, and fails it when the peers were not started at all.
+// Sets `port` to the peer's port, or fails the test saying why the peer is
+// not there. A peer whose program is not installed fails too: the install
+// script brings every peer, so a test that passed without its peer would
+// only hide that the machine lacks it.
 #define NET_REQUIRE_PEER(port, variable, program)                          \
     std::string port;                                                      \
     do {                                                                   \
         std::string why_;                                                  \
         bool absent_ = false;                                              \
         port = ::net::testing::PeerPort(variable, program, why_, absent_); \
-        if (port.empty() && absent_) GTEST_SKIP() << why_;                 \
         if (port.empty()) FAIL() << why_;                                  \
     } while (0)

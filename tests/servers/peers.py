@@ -23,7 +23,7 @@ program in the environment:
                                   and --tls)
     SERPLOW_TEST_TLS_DIR          the certificates of the TLS peers (--tls)
 A peer whose program is not installed is named instead in
-SERPLOW_TEST_MISSING (the tests skip what needs it). nginx serves
+SERPLOW_TEST_MISSING (the tests that need it fail, saying so). nginx serves
 small.txt ("hello\\n"), pattern.bin (1 MiB of bytes i % 251) and the files
 of --file (bytes i % 251 as well), each also under /chunked/.
 The peers get SIGTERM when this script ends, and die with it.
