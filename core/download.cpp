@@ -192,10 +192,16 @@ void UseProxySettings(net::THTTPSend& http) {
 }
 
 std::string DownloadURL(const std::string& url, TFetchContext& context) {
+    struct StageScope {
+        std::atomic<TFetchContext::TStage>& stage;
+        ~StageScope() { stage = TFetchContext::TStage::Idle; }
+    } stage{context.stage_};
+    stage.stage = TFetchContext::TStage::FriendlyWait;
     if (!context.Wait(FriendlyDelay())) {
         context.Fail("Stopped");
         return {};
     }
+    stage.stage = TFetchContext::TStage::Request;
 
     net::THTTPSend http;
     http.Timeout = context.Timeout();

@@ -47,6 +47,10 @@ class TFetchContext {
     }
     void Stop();
 
+    // What the fetch in progress is doing, for whoever awaits a stage.
+    enum class TStage { Idle, FriendlyWait, Request };
+    [[nodiscard]] TStage Stage() const { return stage_; }
+
     [[nodiscard]] int Timeout() const { return timeout_; }
     // The address whose answer the fetch in progress waits for, and since
     // when; `address` empty between requests.
@@ -67,6 +71,7 @@ class TFetchContext {
     const std::atomic<bool>* siteStop_;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<TStage> stage_{TStage::Idle};
     runtime::TSyncEvent stopEvent_;
     mutable std::mutex lock_;
     net::TBlockSocket* activeSocket_ = nullptr;           // guarded by lock_

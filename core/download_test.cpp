@@ -10,6 +10,7 @@
 #include "net/ssl_openssl.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
+#include "net/testing/stopper.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/files.h"
 
@@ -29,6 +30,10 @@ bool contains(const std::string& text, const std::string& part) {
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool InFriendlyWait(const TFetchContext& context) {
+    return context.Stage() == TFetchContext::TStage::FriendlyWait;
 }
 
 TEST(CookieFileNameTest, IsASafeFileName) {
@@ -166,13 +171,13 @@ TEST_F(DownloadTest, GoesThroughTheProxy) {
 TEST_F(DownloadTest, StopEndsTheFriendlyWait) {
     Options->HumanActivitySimulation = 3;  // 3 to 12 seconds
     TFetchContext context;
-    std::thread stopper([&context] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        context.Stop();
-    });
+    net::testing::TStopper stopper([&context] { context.Stop(); },
+                                   [&context] { return InFriendlyWait(context); });
     const auto start = Clock::now();
     EXPECT_EQ(Fetch("w at:1", context), "");
-    stopper.join();
+    stopper.Join();
+    // Nothing but the clock tells a wait the stop ended from one that ran
+    // out: the shortest wait of this mode is 3 seconds.
     EXPECT_LT(secondsSince(start), 2.0);
     EXPECT_EQ(context.LastError(), "Stopped");
     EXPECT_EQ(Requests("/search"), 0);
@@ -180,14 +185,12 @@ TEST_F(DownloadTest, StopEndsTheFriendlyWait) {
 
 TEST_F(DownloadTest, StopEndsTheRequestInProgress) {
     TFetchContext context;
-    std::thread stopper([&context] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        context.Stop();
-    });
-    const auto start = Clock::now();
+    // The server holds the request 5 seconds once it has it; a stop that
+    // did not end the request would get the page.
+    net::testing::TStopper stopper([&context] { context.Stop(); },
+                                   [this] { return Requests("/search") > 0; });
     EXPECT_EQ(Fetch("w slow:5 at:1", context), "");
-    stopper.join();
-    EXPECT_LT(secondsSince(start), 2.0);
+    stopper.Join();
     EXPECT_EQ(context.LastError(), "Stopped");
 }
 
@@ -198,15 +201,13 @@ TEST_F(DownloadTest, ASiteStopComesBeforeAnyRequest) {
     EXPECT_EQ(Requests("/search"), 0);
     // A site stop set during the wait ends it too.
     siteStop = false;
-    Options->HumanActivitySimulation = 2;
-    std::thread stopper([&siteStop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        siteStop = true;
-    });
+    Options->HumanActivitySimulation = 2;  // 2 to 8 seconds
+    net::testing::TStopper stopper(siteStop, [&context] { return InFriendlyWait(context); });
     const auto start = Clock::now();
     EXPECT_EQ(Fetch("w at:1", context), "");
-    stopper.join();
+    stopper.Join();
     EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_EQ(Requests("/search"), 0);
 }
 
 TEST_F(DownloadTest, ClampsTheFriendlyMode) {

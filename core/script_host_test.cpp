@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -14,6 +14,7 @@
 #include "core/link.h"
 #include "core/search.h"
 #include "core/search_test_support.h"
+#include "net/testing/stopper.h"
 #include "runtime/strings.h"
 #include "script/limits.h"
 #include "script/script.h"
@@ -313,13 +314,21 @@ TEST_F(ScriptHostTest, StopEndsARunningScript) {
     TLinkList links;
     TLinkList extra;
     TFetchContext fetch;
-    std::thread stopper([&fetch] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        fetch.Stop();
-        ScriptComponent()->Stop();
-    });
+    // The stop comes once the script runs: a run starts afresh, so a stop
+    // before it would be lost and the loop would never end.
+    std::atomic<bool> running{false};
+    script::TscScript& script = *ScriptComponent();
+    script.OnRunLine = script::TscRunLineEvent(
+        [&running](runtime::TObject*, const std::string&, const std::string&) { running = true; });
+    net::testing::TStopper stopper(
+        [&fetch, &script] {
+            fetch.Stop();
+            script.Stop();
+        },
+        [&running] { return running.load(); });
     const TSearchOutcome outcome = RunSearch(engine, u"k", 10, links, extra, fetch);
-    stopper.join();
+    stopper.Join();
+    script.OnRunLine = nullptr;
     EXPECT_FALSE(outcome.Succeeded);
     EXPECT_EQ(outcome.Reason, "Stopped");
 }
