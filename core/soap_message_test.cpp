@@ -282,10 +282,10 @@ TEST(WsdlTest, AddressOfTheNamedPortOfTheNamedService) {
         "</definitions>";
     EXPECT_EQ(ReadWsdlAddress(wsdl, u"S", u"P"), "http://c/search");
     EXPECT_EQ(ReadWsdlAddress(wsdl, u"Other", u"P"), "http://a/");
-    for (const auto& [service, port] :
+    for (const auto& names :
          {std::pair<std::u16string, std::u16string>{u"S", u"R"}, {u"T", u"P"}}) {
         EXPECT_TRUE(Failure([&] {
-                        (void)ReadWsdlAddress(wsdl, service, port);
+                        (void)ReadWsdlAddress(wsdl, names.first, names.second);
                     }).starts_with("The service description gives no address for the port "));
     }
     EXPECT_TRUE(Failure([] {
