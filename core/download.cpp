@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/state.h"
 #include "net/httpsend.h"
+#include "net/tick.h"
 #include "net/url.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/files.h"
@@ -69,6 +70,11 @@ bool FindLocation(const runtime::TStrings& headers, std::string& location) {
         return !location.empty();
     }
     return false;
+}
+
+// "N seconds" (or milliseconds, below one second) for a reason's text.
+std::string DurationText(int ms) {
+    return ms >= 1000 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
 }
 
 uint32_t FriendlyDelay() {
@@ -223,6 +229,12 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
     } active{context};
     context.SetActiveSocket(&http.Sock());
 
+    // The friendly wait is ours; the server's time starts now.
+    const net::TDeadline deadline(context.Deadline());
+    const auto tooLong = [&](const std::string& address) {
+        return "Unable to download " + address + ": no whole answer within " +
+               DurationText(context.Deadline());
+    };
     std::string address = url;
     std::string failure;
     for (int request = 0; request < kMaxFetchRequests; ++request) {
@@ -230,13 +242,23 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
             context.Fail("Stopped");
             return {};
         }
+        const int left = deadline.Left();
+        if (left == 0) {
+            context.Fail(tooLong(address));
+            return {};
+        }
+        http.RequestTimeout = left;
         cookies.SwitchTo(address);
         http.Clear();
         context.SetWaiting(address);
         if (!http.ExecuteRequest("GET", address)) {
-            context.Fail(context.StopRequested()
-                             ? std::string("Stopped")
-                             : "Unable to download " + address + ": " + http.LastErrorDesc());
+            if (context.StopRequested()) {
+                context.Fail("Stopped");
+            } else if (deadline.Left() == 0) {
+                context.Fail(tooLong(address));
+            } else {
+                context.Fail("Unable to download " + address + ": " + http.LastErrorDesc());
+            }
             return {};
         }
         cookies.Save();

@@ -28,6 +28,12 @@ inline constexpr const char* kBrowserUserAgent =
 inline constexpr int kMaxFetchRequests = 4;
 // The HTTP client's wait for each step of a request, milliseconds.
 inline constexpr int kDefaultFetchTimeout = 90000;
+// A whole page fetch, its requests together, milliseconds: as long as every
+// request a fetch may make waiting out a whole time-out, far more than a
+// real page takes. The time-out alone restarts with every byte that
+// arrives, so a server that trickles its answer would hold the fetch for
+// ever, and with it the script lock and every other keyword of the check.
+inline constexpr int kDefaultFetchDeadline = kMaxFetchRequests * kDefaultFetchTimeout;
 
 // What the fetches of one keyword's check share: the stop request they obey
 // and why the last of them failed. Stop may be called from any thread; it
@@ -35,10 +41,11 @@ inline constexpr int kDefaultFetchTimeout = 90000;
 class TFetchContext {
   public:
     // `siteStop`: the checked site's stop request, read before every wait
-    // and request (nullptr: none).
+    // and request (nullptr: none). `timeout` bounds each wait of a request
+    // and `deadline` each fetch as a whole, both in milliseconds.
     explicit TFetchContext(const std::atomic<bool>* siteStop = nullptr,
-                           int timeout = kDefaultFetchTimeout)
-        : timeout_(timeout), siteStop_(siteStop) {}
+                           int timeout = kDefaultFetchTimeout, int deadline = kDefaultFetchDeadline)
+        : timeout_(timeout), deadline_(deadline), siteStop_(siteStop) {}
     TFetchContext(const TFetchContext&) = delete;
     TFetchContext& operator=(const TFetchContext&) = delete;
 
@@ -55,6 +62,7 @@ class TFetchContext {
     // The address whose answer the fetch in progress waits for, and since
     // when; `address` empty between requests.
     void Waiting(std::string& address, std::chrono::steady_clock::time_point& since) const;
+    [[nodiscard]] int Deadline() const { return deadline_; }
     // Why the last fetch failed ("" when none did).
     [[nodiscard]] std::string LastError() const;
     [[nodiscard]] bool AnyFailed() const { return failed_; }
@@ -68,6 +76,7 @@ class TFetchContext {
     void SetWaiting(std::string address);
 
     const int timeout_;
+    const int deadline_;
     const std::atomic<bool>* siteStop_;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> failed_{false};
@@ -82,7 +91,8 @@ class TFetchContext {
 
 // The page at `url` as bytes with NUL bytes removed; empty when it was not
 // fetched (a network failure, a stop, no status 200 within
-// kMaxFetchRequests requests), the reason then kept in the context.
+// kMaxFetchRequests requests, no whole answer within the context's
+// deadline), the reason then kept in the context.
 //
 // Settings from Options: the friendly mode (HumanActivitySimulation, the
 // wait before the first request: 0 none, n: n to 4n seconds), the proxy,

@@ -143,6 +143,34 @@ TEST_F(DownloadTest, ReportsATimeout) {
     EXPECT_TRUE(contains(context.LastError(), "Unable to download")) << context.LastError();
 }
 
+// A server that trickles its answer keeps each wait alive; the fetch's
+// whole deadline ends it with its reason, in the head as in the body.
+TEST_F(DownloadTest, ATricklingServerMeetsTheDeadline) {
+    const std::string body(400, 'b');
+    const std::string head =
+        "HTTP/1.0 200 OK\r\nContent-Length: 400\r\nX-Padding: " + std::string(200, 'p') +
+        "\r\n\r\n";
+    struct Row {
+        const char* part;
+        std::string sent;      // at once
+        std::string trickled;  // a byte every 20 ms, for seconds
+    };
+    const Row rows[] = {{"head", "", head + body}, {"body", head, body + body}};
+    for (const Row& row : rows) {
+        net::testing::TScriptedPeer peer;
+        net::testing::TPeerScript& script = peer.Connection().ReadRequest();
+        if (!row.sent.empty()) script.Send(row.sent);
+        script.SendSlowly(row.trickled, 1, 20);
+        peer.Start();
+        TFetchContext context(nullptr, kDefaultFetchTimeout, 300);
+        const std::string url = "http://127.0.0.1:" + peer.Port() + "/page";
+        EXPECT_EQ(DownloadURL(url, context), "") << row.part;
+        EXPECT_EQ(context.LastError(),
+                  "Unable to download " + url + ": no whole answer within 300 ms")
+            << row.part;
+    }
+}
+
 TEST_F(DownloadTest, DropsNulBytes) {
     TFetchContext context;
     const std::string page = Fetch("n nul at:1", context);
