@@ -392,7 +392,6 @@ void TStringList::Grow() {
 
 void TStringList::DoSetCapacity(int capacity) {
     if (capacity < GetCount() || capacity > MaxListSize) Error(SListCapacityError, capacity);
-    if (capacity > capacity_) items_.reserve(static_cast<size_t>(capacity));
     capacity_ = capacity;
 }
 
@@ -426,7 +425,7 @@ void TStringList::InsertItem(int index, std::string_view s, TObject* object) {
     Item item{std::string(s), object};
     Changing();
     if (GetCount() == capacity_) Grow();
-    items_.insert(items_.begin() + index, std::move(item));
+    items_.insert(static_cast<size_t>(index), std::move(item));
     Changed();
 }
 
@@ -454,14 +453,14 @@ void TStringList::Insert(int index, std::string_view s) {
 void TStringList::Delete(int index) {
     CheckIndex(index);
     Changing();
-    items_.erase(items_.begin() + index);
+    items_.erase(static_cast<size_t>(index));
     Changed();
 }
 
 void TStringList::Clear() {
     if (items_.empty()) return;
     Changing();
-    std::vector<Item>().swap(items_);
+    items_.clear();
     capacity_ = 0;
     Changed();
 }

@@ -28,6 +28,7 @@
 #include "runtime/events.h"
 #include "runtime/object.h"
 #include "runtime/persistent.h"
+#include "runtime/tiered_array.h"
 
 namespace runtime {
 
@@ -223,7 +224,9 @@ class TStringList : public TStrings {
     void CheckIndex(int index) const;
     void Grow();
 
-    std::vector<Item> items_;
+    // A sorted list takes each line at its place: a plain array would move
+    // every later line each time.
+    TTieredArray<Item> items_;
     int capacity_ = 0;
     TDuplicates duplicates_ = dupIgnore;
     bool sorted_ = false;

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/container_test_support.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "runtime/strings.h"
 
 namespace runtime {
 namespace {
@@ -210,6 +213,37 @@ TEST(StringListTest, SortedListsAndDuplicates) {
     EXPECT_EQ(list.AddObject("X", &second), 0);
     EXPECT_EQ(list.Objects(0), &first);
     EXPECT_EQ(list.Count(), 1);
+}
+
+// A long run of adds at scattered places answers each line's index and
+// keeps the lines, their objects and their order as a plain sorted array.
+TEST(StringListTest, ALongRunOfSortedAddsKeepsIndexesAndOrder) {
+    TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(dupAccept);
+    std::vector<std::pair<std::string, TObject*>> expected;
+    std::vector<TObject> objects(6000);
+    std::mt19937 random(5);
+    for (TObject& object : objects) {
+        const std::string s = "Line " + std::to_string(random() % 4000);
+        // A new line goes before the lines equal to it.
+        const auto at = std::lower_bound(expected.begin(), expected.end(), s,
+                                         [](const auto& line, const std::string& v) {
+                                             return AnsiCompareText(line.first, v) < 0;
+                                         });
+        const int index = static_cast<int>(at - expected.begin());
+        expected.insert(at, {s, &object});
+        ASSERT_EQ(list.AddObject(s, &object), index) << s;
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+        ASSERT_EQ(list.Strings(i), expected[i].first) << i;
+        ASSERT_EQ(list.Objects(i), expected[i].second) << i;
+    }
+    // Deleting every other line keeps the rest in order.
+    for (int i = list.Count() - 1; i >= 0; i -= 2) list.Delete(i);
+    for (int i = 0; i + 1 < list.Count(); ++i)
+        ASSERT_LE(AnsiCompareText(list.Strings(i), list.Strings(i + 1)), 0) << i;
 }
 
 TEST(StringListTest, SortedListRefusesPositionalChangesWithoutLosingLines) {
