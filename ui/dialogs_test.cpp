@@ -23,6 +23,7 @@
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
+#include "tests/support/allocation_count.h"
 #include "ui/about_form.h"
 #include "ui/addurl_form.h"
 #include "ui/first_run_form.h"
@@ -138,6 +139,26 @@ TEST(HtmlLinksTest, LinksOfAPageWithTheirTexts) {
              Case{"no links at all", {}},
          })
         EXPECT_EQ(HtmlLinks(c.html), c.links) << c.html;
+}
+
+// Links are read in one pass however many scripts and style sheets a page
+// holds: 8 times the page allocates about 8 times the bytes, where reading
+// the rest of the page again at each script allocates 64 times.
+TEST(HtmlLinksTest, APageOfManyScriptsIsReadInOnePass) {
+    const auto bytes = [](int scripts) {
+        std::string page;
+        for (int i = 0; i < scripts; ++i) {
+            page +=
+                "<script>var a = '<b>';</SCRIPT><style>b {}</style><a href=\"http://e.example/" +
+                std::to_string(i) + "\">e</a>";
+        }
+        const serplow::testing::TAllocationCount count;
+        EXPECT_EQ(HtmlLinks(page).size(), static_cast<size_t>(scripts));
+        return count.Bytes();
+    };
+    const size_t base = bytes(500);
+    const size_t large = bytes(4000);
+    EXPECT_LT(large, 16 * base) << base << " bytes, then " << large;
 }
 
 // ---- the dialogs ----------------------------------------------------------------------------

@@ -137,6 +137,18 @@ std::optional<std::string> AttributeValue(std::string_view tag, std::string_view
     return std::nullopt;
 }
 
+// Where the end tag of the element `name` (lower case) begins, at `from`
+// or later, in any letter case; npos when it has none. Looks at each "</"
+// once: a page of many scripts is read once, not once per script.
+size_t FindEndTag(std::string_view html, std::string_view name, size_t from) {
+    for (size_t at = html.find("</", from); at != std::string_view::npos;
+         at = html.find("</", at + 2)) {
+        const std::string_view rest = html.substr(at + 2);
+        if (rest.size() >= name.size() && LowerCase(rest.substr(0, name.size())) == name) return at;
+    }
+    return std::string_view::npos;
+}
+
 // An address as written, its character references decoded ("&amp;").
 std::string DecodeAddress(const std::string& address) {
     std::u16string wide = runtime::AnsiToWide(address);
@@ -159,8 +171,8 @@ std::vector<THtmlLink> HtmlLinks(std::string_view html) {
         const std::string name = TagName(tag);
         if (!tag.starts_with('/') && OneOf(name, kHiddenElements)) {
             // A script's or style sheet's text holds no links of the page.
-            const size_t end = LowerCase(html.substr(i)).find("</" + name);
-            i = end == std::string::npos ? html.size() : i + end;
+            const size_t end = FindEndTag(html, name, i);
+            i = end == std::string_view::npos ? html.size() : end;
             continue;
         }
         if (name != "a" || tag.starts_with('/')) continue;
