@@ -1,5 +1,6 @@
 #include "runtime/inifile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -141,11 +142,22 @@ void TMemIniFile::Load() {
     SetStrings(list);
 }
 
+bool TMemIniFile::NameLess::operator()(std::string_view a, std::string_view b) const {
+    return AnsiCompareText(a, b) < 0;
+}
+
 const TMemIniFile::Section* TMemIniFile::FindSection(std::string_view name) const {
-    for (const auto& section : sections_) {
-        if (AnsiCompareText(section->name, name) == 0) return section.get();
-    }
-    return nullptr;
+    const auto found = index_.find(name);
+    return found == index_.end() ? nullptr : found->second;
+}
+
+TMemIniFile::Section& TMemIniFile::AddSection(std::string name) {
+    sections_.push_back(std::make_unique<Section>());
+    Section& section = *sections_.back();
+    section.name = std::move(name);
+    // A later section of a name already there stays behind the first.
+    index_.emplace(section.name, &section);
+    return section;
 }
 
 TMemIniFile::Section* TMemIniFile::FindSection(std::string_view name) {
@@ -164,11 +176,7 @@ std::string TMemIniFile::ReadString(std::string_view section, std::string_view i
 void TMemIniFile::WriteString(std::string_view section, std::string_view ident,
                               std::string_view value) {
     Section* found = FindSection(section);
-    if (found == nullptr) {
-        sections_.push_back(std::make_unique<Section>());
-        found = sections_.back().get();
-        found->name = std::string(section);
-    }
+    if (found == nullptr) found = &AddSection(std::string(section));
     std::string line(ident);
     line += '=';
     line += value;
@@ -204,12 +212,20 @@ void TMemIniFile::ReadSectionValues(std::string_view section, TStrings& strings)
 }
 
 void TMemIniFile::EraseSection(std::string_view section) {
-    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
-        if (AnsiCompareText((*it)->name, section) == 0) {
-            sections_.erase(it);
-            return;
-        }
+    const auto entry = index_.find(section);
+    if (entry == index_.end()) return;
+    const auto first = std::find_if(sections_.begin(), sections_.end(),
+                                    [&](const auto& s) { return s.get() == entry->second; });
+    const auto next = std::find_if(first + 1, sections_.end(), [&](const auto& s) {
+        return AnsiCompareText(s->name, section) == 0;
+    });
+    // A later section of the name is the one the name finds now.
+    if (next != sections_.end()) {
+        entry->second = next->get();
+    } else {
+        index_.erase(entry);
     }
+    sections_.erase(first);
 }
 
 void TMemIniFile::DeleteKey(std::string_view section, std::string_view ident) {
@@ -226,6 +242,7 @@ void TMemIniFile::UpdateFile() {
 }
 
 void TMemIniFile::Clear() {
+    index_.clear();
     sections_.clear();
 }
 
@@ -246,9 +263,7 @@ void TMemIniFile::SetStrings(const TStrings& list) {
         std::string line = Trim(list.Strings(i));
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[' && line.back() == ']') {
-            sections_.push_back(std::make_unique<Section>());
-            current = sections_.back().get();
-            current->name = Trim(std::string_view(line).substr(1, line.size() - 2));
+            current = &AddSection(Trim(std::string_view(line).substr(1, line.size() - 2)));
         } else if (current != nullptr) {
             const size_t equals = line.find('=');
             if (equals != std::string::npos) {

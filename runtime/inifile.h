@@ -37,6 +37,7 @@
 // serialised.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,13 +152,22 @@ class TMemIniFile : public TCustomIniFile {
 
   private:
     struct Section;
+    // Orders names as they are compared: AnsiCompareText.
+    struct NameLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
 
     [[nodiscard]] const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
+    Section& AddSection(std::string name);
     void Load();
 
     std::u16string wideFileName_;
     std::vector<std::unique_ptr<Section>> sections_;
+    // The first section of each name, so that a file of many sections is
+    // not searched from its start for every value read.
+    std::map<std::string, Section*, NameLess> index_;
 };
 
 }  // namespace runtime

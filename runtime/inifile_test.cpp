@@ -526,8 +526,20 @@ TEST(MemIniFileTest, LoadsTheWholeFileAndWritesOnlyOnUpdateFile) {
         EXPECT_EQ(
             testing::ReadBytes(name),
             "[S]\r\na=2\r\nnoeq\r\n\r\n[T]\r\n\r\n[S]\r\nlater=2\r\n\r\n[New]\r\nk= v \r\n\r\n");
+        // Erased, the first section of a name leaves the name to the next.
         ini.EraseSection("s");
+        EXPECT_EQ(ini.ReadString("S", "later", ""), "2");
+        ini.WriteString("s", "again", "3");
+        ini.EraseSection("S");
+        EXPECT_EQ(ini.ReadString("S", "later", "<def>"), "<def>");
+        EXPECT_EQ(ini.ReadString("S", "again", "<def>"), "<def>");
         ini.EraseSection("T");
+        ini.EraseSection("T");
+        // Names compare as the locale folds them ("Caf\xE9", "CAF\xC9").
+        ini.WriteString("Caf\xE9", "k", "1");
+        EXPECT_EQ(ini.ReadString("CAF\xC9", "k", ""), "1");
+        ini.ReadSections(list);
+        EXPECT_EQ(lines(list), (Lines{"New", "Caf\xE9"}));
     }
     // Destroying it writes nothing.
     EXPECT_EQ(testing::ReadBytes(name),
