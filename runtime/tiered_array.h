@@ -10,10 +10,11 @@
 //
 // For lists whose order is their contents (a sorted string list): a run of
 // insertions at scattered places costs n times the square root of n, not n
-// squared.
+// squared. Each block is a ring of fixed room, so handing elements on
+// allocates nothing.
 
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,35 +26,33 @@ class TTieredArray {
     [[nodiscard]] size_t size() const { return size_; }
     [[nodiscard]] bool empty() const { return size_ == 0; }
 
-    T& operator[](size_t index) { return blocks_[index >> shift_][index & Mask()]; }
-    const T& operator[](size_t index) const { return blocks_[index >> shift_][index & Mask()]; }
+    T& operator[](size_t index) { return blocks_[index >> shift_].At(index & Mask(), Mask()); }
+    const T& operator[](size_t index) const {
+        return blocks_[index >> shift_].At(index & Mask(), Mask());
+    }
 
     // Inserts before position `index` (0..size()).
     void insert(size_t index, T value) {
         if (size_ == blocks_.size() << shift_) {
             if (blocks_.size() >= kBlocksPerSize << shift_) Regroup(shift_ + 1);
-            blocks_.emplace_back();
+            blocks_.emplace_back(size_t{1} << shift_);
         }
+        const size_t mask = Mask();
         const size_t block = index >> shift_;
-        for (size_t k = blocks_.size() - 1; k > block; --k) {
-            blocks_[k].push_front(std::move(blocks_[k - 1].back()));
-            blocks_[k - 1].pop_back();
-        }
-        Block& target = blocks_[block];
-        target.insert(target.begin() + static_cast<std::ptrdiff_t>(index & Mask()),
-                      std::move(value));
+        for (size_t k = blocks_.size() - 1; k > block; --k)
+            blocks_[k].PushFront(blocks_[k - 1].PopBack(mask), mask);
+        blocks_[block].Insert(index & mask, std::move(value), mask);
         ++size_;
     }
 
     // Removes the element at `index` (0..size()-1).
     void erase(size_t index) {
+        const size_t mask = Mask();
         const size_t block = index >> shift_;
-        blocks_[block].erase(blocks_[block].begin() + static_cast<std::ptrdiff_t>(index & Mask()));
-        for (size_t k = block + 1; k < blocks_.size(); ++k) {
-            blocks_[k - 1].push_back(std::move(blocks_[k].front()));
-            blocks_[k].pop_front();
-        }
-        if (blocks_.back().empty()) blocks_.pop_back();
+        blocks_[block].Erase(index & mask, mask);
+        for (size_t k = block + 1; k < blocks_.size(); ++k)
+            blocks_[k - 1].PushBack(blocks_[k].PopFront(mask), mask);
+        if (blocks_.back().count == 0) blocks_.pop_back();
         --size_;
         if (shift_ > kMinShift && blocks_.size() * kShrinkBelow < (size_t{1} << shift_))
             Regroup(shift_ - 1);
@@ -66,7 +65,63 @@ class TTieredArray {
     }
 
   private:
-    using Block = std::deque<T>;
+    // A ring of mask + 1 places: `count` elements from `head` on.
+    struct Block {
+        explicit Block(size_t room) : slots(std::make_unique<T[]>(room)) {}
+
+        T& At(size_t place, size_t mask) const { return slots[(head + place) & mask]; }
+
+        void PushFront(T value, size_t mask) {
+            head = (head - 1) & mask;
+            slots[head] = std::move(value);
+            ++count;
+        }
+        void PushBack(T value, size_t mask) {
+            At(count, mask) = std::move(value);
+            ++count;
+        }
+        T PopFront(size_t mask) {
+            T value = std::move(slots[head]);
+            slots[head] = T();
+            head = (head + 1) & mask;
+            --count;
+            return value;
+        }
+        T PopBack(size_t mask) {
+            T& last = At(count - 1, mask);
+            T value = std::move(last);
+            last = T();
+            --count;
+            return value;
+        }
+        // Moves the shorter side of `place` by one.
+        void Insert(size_t place, T value, size_t mask) {
+            if (place < count / 2) {
+                head = (head - 1) & mask;
+                for (size_t k = 0; k < place; ++k) At(k, mask) = std::move(At(k + 1, mask));
+            } else {
+                for (size_t k = count; k > place; --k) At(k, mask) = std::move(At(k - 1, mask));
+            }
+            At(place, mask) = std::move(value);
+            ++count;
+        }
+        void Erase(size_t place, size_t mask) {
+            if (place < count / 2) {
+                for (size_t k = place; k > 0; --k) At(k, mask) = std::move(At(k - 1, mask));
+                At(0, mask) = T();
+                head = (head + 1) & mask;
+            } else {
+                for (size_t k = place; k + 1 < count; ++k) At(k, mask) = std::move(At(k + 1, mask));
+                At(count - 1, mask) = T();
+            }
+            --count;
+        }
+
+        std::unique_ptr<T[]> slots;
+        size_t head = 0;
+        size_t count = 0;
+    };
+
     // Blocks of 16 elements at least. They double once there are
     // kBlocksPerSize times as many blocks as a block holds, and halve once
     // there are kShrinkBelow times fewer: far enough apart that a list
@@ -79,16 +134,12 @@ class TTieredArray {
 
     // Lays the elements out again in blocks of 1 << shift elements.
     void Regroup(size_t shift) {
-        const size_t blockSize = size_t{1} << shift;
+        const size_t room = size_t{1} << shift;
         std::vector<Block> regrouped;
-        regrouped.reserve((size_ + blockSize - 1) / blockSize);
-        for (Block& block : blocks_) {
-            for (T& element : block) {
-                if (regrouped.empty() || regrouped.back().size() == blockSize)
-                    regrouped.emplace_back();
-                regrouped.back().push_back(std::move(element));
-            }
-            Block().swap(block);
+        regrouped.reserve((size_ + room - 1) / room);
+        for (size_t i = 0; i < size_; ++i) {
+            if (regrouped.empty() || regrouped.back().count == room) regrouped.emplace_back(room);
+            regrouped.back().PushBack(std::move((*this)[i]), room - 1);
         }
         blocks_ = std::move(regrouped);
         shift_ = shift;
