@@ -93,4 +93,8 @@ RUNTIME_DECLARE_EXCEPTION(EClassNotFound, EFileStreamError);
 RUNTIME_DECLARE_EXCEPTION(EPropertyError, Exception);
 RUNTIME_DECLARE_EXCEPTION(EPropertyConvertError, Exception);
 
+// Raises EOSError for the platform's last error: "System Error.  Code: n."
+// and the system's text on a second line.
+[[noreturn]] void RaiseLastOSError();
+
 }  // namespace runtime

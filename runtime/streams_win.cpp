@@ -89,8 +89,7 @@ int64_t THandleStream::Seek(int64_t offset, uint16_t origin) {
 void THandleStream::SetSize(int64_t newSize) {
     Seek(newSize, soFromBeginning);
     if (!::SetEndOfFile(handleOf(handle_))) {
-        const int code = os::LastOSError();
-        throw EOSError(Format("System Error.  Code: %d.\r\n%s", {code, os::SysErrorMessage(code)}));
+        RaiseLastOSError();
     }
 }
 
