@@ -36,8 +36,11 @@ const wchar_t* W(const std::u16string& text) {
 }
 
 TDialogTemplate reportTemplate() {
-    TDialogTemplate t(WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_3DLOOK, WS_EX_TOOLWINDOW, 473, 248,
-                      u"");
+    // Shown as it is made: a dialog the modal loop shows only once its
+    // queue is empty would meet the 1 ms paint check's timer first in a
+    // program that starts slowly, and close unseen.
+    TDialogTemplate t(WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_3DLOOK,
+                      WS_EX_TOOLWINDOW, 473, 248, u"");
     const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_FLAT;
     t.AddItem(idTerminate, caButton, u"", button | BS_PUSHBUTTON, 7, 222, 50, 14);
     t.AddItem(idOk, caButton, u"", button | BS_DEFPUSHBUTTON, 211, 222, 50, 14);
@@ -444,6 +447,10 @@ class TExceptionDialog {
             case WM_TIMER:
                 if (wParam == PaintCheckTimer) {
                     ::KillTimer(window_, PaintCheckTimer);
+                    // A program that starts slowly may meet this timer
+                    // before the first paint it has pending: a dialog that
+                    // can paint now is not one that cannot be shown.
+                    if (!painted_ && ::IsWindowVisible(window_)) ::UpdateWindow(window_);
                     if (!painted_) close(0);
                 } else if (guard_) {
                     guard_->OnTimer(wParam);
