@@ -105,6 +105,25 @@ class TDialogProfile {
     std::u16string file_;
 };
 
+// The procedure of a modal dialog run by an object of T, whose address is
+// the dialog's parameter: WM_INITDIALOG keeps it and calls T::OnInit, every
+// later message goes to T::Handle, and nothing escapes to the system.
+template <class T>
+INT_PTR CALLBACK ObjectDialogProcedure(HWND window, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept {
+    try {
+        if (message == WM_INITDIALOG) {
+            ::SetWindowLongPtrW(window, DWLP_USER, lParam);
+            reinterpret_cast<T*>(lParam)->OnInit(window);
+            return FALSE;
+        }
+        auto* object = reinterpret_cast<T*>(::GetWindowLongPtrW(window, DWLP_USER));
+        return object != nullptr ? object->Handle(message, wParam, lParam) : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 // The window's text as the options' 8-bit text.
 void SetDialogText(HWND window, int id, const std::string& text);
 std::u16string WideText(const std::string& text);

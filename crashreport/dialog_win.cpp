@@ -97,34 +97,22 @@ class TExceptionDialog {
     // True when the dialog was painted.
     bool Run() {
         const TDialogTemplate t = reportTemplate();
-        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr, procedure,
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr,
+                                  ObjectDialogProcedure<TExceptionDialog>,
                                   reinterpret_cast<LPARAM>(this));
         return painted_;
     }
 
   private:
-    static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam,
-                                      LPARAM lParam) noexcept {
-        try {
-            if (message == WM_INITDIALOG) {
-                ::SetWindowLongPtrW(window, DWLP_USER, lParam);
-                reinterpret_cast<TExceptionDialog*>(lParam)->onInit(window);
-                return FALSE;
-            }
-            auto* dialog =
-                reinterpret_cast<TExceptionDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
-            return dialog != nullptr ? dialog->handle(message, wParam, lParam) : FALSE;
-        } catch (...) {
-            return FALSE;
-        }
-    }
+    friend INT_PTR CALLBACK ObjectDialogProcedure<TExceptionDialog>(HWND, UINT, WPARAM,
+                                                                    LPARAM) noexcept;
 
     HWND item(int id) const { return ::GetDlgItem(window_, id); }
     bool checked(int id) const {
         return ::SendMessageW(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
     }
 
-    void onInit(HWND window) {
+    void OnInit(HWND window) {
         window_ = window;
         shownDialog = window;
         shownPainted = false;
@@ -413,7 +401,7 @@ class TExceptionDialog {
         return TRUE;
     }
 
-    INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (look_.OwnLook) {
             LRESULT own = 0;
             if (HandleOwnLook(window_, message, wParam, lParam, active_, caption_,

@@ -33,29 +33,17 @@ class TRequestDialog {
 
     std::string Run() {
         const TDialogTemplate t = requestTemplate();
-        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr, procedure,
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr,
+                                  ObjectDialogProcedure<TRequestDialog>,
                                   reinterpret_cast<LPARAM>(this));
         return answer_;
     }
 
   private:
-    static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wParam,
-                                      LPARAM lParam) noexcept {
-        try {
-            if (message == WM_INITDIALOG) {
-                ::SetWindowLongPtrW(window, DWLP_USER, lParam);
-                reinterpret_cast<TRequestDialog*>(lParam)->onInit(window);
-                return FALSE;
-            }
-            auto* dialog =
-                reinterpret_cast<TRequestDialog*>(::GetWindowLongPtrW(window, DWLP_USER));
-            return dialog != nullptr ? dialog->handle(message, wParam, lParam) : FALSE;
-        } catch (...) {
-            return FALSE;
-        }
-    }
+    friend INT_PTR CALLBACK ObjectDialogProcedure<TRequestDialog>(HWND, UINT, WPARAM,
+                                                                  LPARAM) noexcept;
 
-    void onInit(HWND window) {
+    void OnInit(HWND window) {
         window_ = window;
         InitSmallDialog(window_, look_);
         ::SetWindowTextW(window_, reinterpret_cast<const wchar_t*>(caption_.c_str()));
@@ -71,7 +59,7 @@ class TRequestDialog {
         ::SetFocus(::GetDlgItem(window_, idRequestText));
     }
 
-    INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (look_.OwnLook) {
             LRESULT own = 0;
             if (HandleOwnLook(window_, message, wParam, lParam, active_, caption_,
