@@ -1,0 +1,137 @@
+// The report dialog's costs, printed as figures:
+//   - from a failure to the compact dialog painted;
+//   - filling the call-stack page with 20 threads of 256 frames each;
+//   - folding and unfolding the largest group.
+// Run with a display:
+//   DISPLAY=:99 build/windows/wine-run.sh build/windows/bench/crashreport_dialog_bench.exe
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "crashreport/dialog_pages_win.h"
+#include "crashreport/dialog_win.h"
+#include "crashreport/listview_items.h"
+#include "crashreport/reporter.h"
+#include "runtime/strings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+__attribute__((noinline)) void failOnPurpose() {
+    throw std::runtime_error("Failed on purpose");
+}
+
+// From the throw to the first paint of the dialog, watched from a thread
+// of its own that closes the dialog once it is painted.
+double failureToPainted(const std::string& folder) {
+    crashreport::InitExceptionReporting({runtime::AnsiToWide(folder)});
+    auto& options = crashreport::CurrentVuvuvuVozOptions();
+    options.SetOutputPath(folder);
+    options.SetSaveLogFile(0);
+    std::atomic<double> painted{0};
+    Clock::time_point start;
+    std::thread watcher([&] {
+        while (!crashreport::ReportDialogPainted() || crashreport::ShownReportDialog() == nullptr)
+            ::Sleep(0);
+        painted = millisecondsSince(start);
+        ::PostMessageW(crashreport::ShownReportDialog(), WM_CLOSE, 0, 0);
+    });
+    start = Clock::now();
+    try {
+        failOnPurpose();
+    } catch (...) {
+        crashreport::ExceptionManager(std::current_exception());
+    }
+    watcher.join();
+    crashreport::DoneExceptionReporting();
+    return painted;
+}
+
+crashreport::TPageRow frameRow(int thread, int frame) {
+    return {{runtime::IntToHex(0x140001000 + thread * 0x10000 + frame * 16, 16), "prog.exe",
+             "source" + std::to_string(frame % 7) + ".cpp", "TWorker",
+             "Step" + std::to_string(frame), std::to_string(frame + 1)},
+            "",
+            false,
+            0,
+            crashreport::riSource};
+}
+
+void pageFigures() {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    const HWND list = ::CreateWindowExW(
+        0, WC_LISTVIEWW, L"", WS_POPUP | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0, 0, 700,
+        400, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    std::vector<crashreport::TColumnAlign> aligns;
+    for (const crashreport::TColumnSpec& spec : crashreport::CallStackColumns) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_WIDTH | LVCF_SUBITEM;
+        column.cx = spec.DefaultWidth;
+        column.iSubItem = static_cast<int>(aligns.size());
+        ::SendMessageW(list, LVM_INSERTCOLUMNW, aligns.size(), reinterpret_cast<LPARAM>(&column));
+        aligns.push_back(spec.Align);
+    }
+    crashreport::TListViewWindow window(
+        list, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), aligns);
+    crashreport::TListViewItems items(window);
+    constexpr int threads = 20, frames = 256;
+    std::vector<crashreport::TPageRow> rows;
+    for (int t = 0; t < threads; ++t) {
+        if (t > 0) {
+            rows.push_back({std::vector<std::string>(crashreport::CallStackColumnCount), "", false,
+                            0, crashreport::riNone});
+        }
+        rows.push_back({std::vector<std::string>(crashreport::CallStackColumnCount),
+                        "Running Thread: ID=" + std::to_string(100 + t), true, 1,
+                        crashreport::riNone});
+        for (int f = 0; f < frames; ++f) rows.push_back(frameRow(t, f));
+    }
+    const Clock::time_point fill = Clock::now();
+    window.SetRedraw(false);
+    for (const crashreport::TPageRow& row : rows) items.AddRow(row);
+    window.SetRedraw(true);
+    ::UpdateWindow(list);
+    std::printf("fill the call-stack page, %d threads x %d frames (%d rows): %.1f ms (aim 100)\n",
+                threads, frames, items.Count(), millisecondsSince(fill));
+    // Every group is as large; the first one's sign is the one users meet.
+    const Clock::time_point fold = Clock::now();
+    items.ToggleRow(0, 0, 0, false);
+    ::UpdateWindow(list);
+    const double folded = millisecondsSince(fold);
+    const Clock::time_point unfold = Clock::now();
+    items.ToggleRow(0, 0, 0, false);
+    ::UpdateWindow(list);
+    std::printf("fold a group of %d rows: %.1f ms, unfold it: %.1f ms (aim 30)\n", frames, folded,
+                millisecondsSince(unfold));
+    ::DestroyWindow(list);
+}
+
+}  // namespace
+
+int main() {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::string folder =
+        runtime::WideToAnsi(reinterpret_cast<const char16_t*>(temp)) + "crashreport_dialog_bench";
+    ::CreateDirectoryW(reinterpret_cast<const wchar_t*>(runtime::AnsiToWide(folder).c_str()),
+                       nullptr);
+    pageFigures();
+    std::printf("failure to the painted compact dialog: %.1f ms (aim 300)\n",
+                failureToPainted(folder));
+    return 0;
+}
