@@ -176,7 +176,8 @@ def check_report(oracle, entry, expected_type, expected_function, what, in_progr
     function, file, line = oracle.name([rva])[0]
     shown = frame[3] + "::" + frame[4] if frame[3] else frame[4]
     check(shown == function, "%s: function %r, addr2line %r" % (what, shown, function))
-    check(frame[2] == file, "%s: file %r, addr2line %r" % (what, frame[2], file))
+    # The report names a unit by its file's name alone.
+    check(frame[2] == os.path.basename(file), "%s: file %r, addr2line %r" % (what, frame[2], file))
     check(frame[5] == str(line), "%s: line %s, addr2line %d" % (what, frame[5], line))
     check(expected_function in function, "%s: failed in %r, expected %r" % (what, function, expected_function))
     # The report's address is the failing frame's.
@@ -357,11 +358,12 @@ def lookup(args, oracle, folder):
     for (rva_text, function, file, line), (a_function, a_file, a_line) in zip(rows, oracle.name(rvas)):
         if a_line == 0:
             continue  # addr2line knows no line there either
+        a_file = os.path.basename(a_file)
         named += 1
         if file != a_file and int(line) == a_line:
             decoded = decoded or DecodedLines(args, oracle.image_base)
             row = decoded.at(int(rva_text, 16))
-            if row and row[1] == os.path.basename(file) and row[2] == a_line:
+            if row and row[1] == file and row[2] == a_line:
                 continue
         check(file == a_file and int(line) == a_line,
               "lookup %s: %s:%s, addr2line %s:%d" % (rva_text, file, line, a_file, a_line))

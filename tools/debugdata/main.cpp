@@ -25,6 +25,7 @@
 #include "crashreport/options_stream.h"
 #include "dwarf_lines.h"
 #include "pe_image.h"
+#include "unit_name.h"
 
 namespace {
 
@@ -128,6 +129,9 @@ std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
     const Functions functions(image);
 
     std::vector<TUnitRows> units;
+    // The file of the last unit: units are told apart by their whole path,
+    // named by the file's name alone.
+    const std::string* unitFile = nullptr;
     for (const debugdata::LineSequence& s : tables.Sequences()) {
         // Code the linker dropped keeps its sequences at address 0.
         if (s.Rows.empty() || s.Rows.front().Address < codeStart || s.End > codeEnd) continue;
@@ -137,18 +141,19 @@ std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
             const uint64_t next = i + 1 < s.Rows.size() ? s.Rows[i + 1].Address : s.End;
             // A row of no length: the next one at the same address counts.
             if (next == row.Address) continue;
-            const std::string& file =
-                row.File < s.Files->size() ? (*s.Files)[row.File] : std::string("?");
+            static const std::string unknown = "?";
+            const std::string& file = row.File < s.Files->size() ? (*s.Files)[row.File] : unknown;
             const auto offset = static_cast<uint32_t>(row.Address - offsetBase);
             const long at =
                 functions.IndexAt(static_cast<uint32_t>(row.Address - image.ImageBase()));
             const bool newFunction = at != function;
             function = at;
             TUnitRows* unit = units.empty() ? nullptr : &units.back();
-            const bool continues = unit != nullptr && unit->Name == file && unit->CodeEnd == offset;
+            const bool continues = unit != nullptr && *unitFile == file && unit->CodeEnd == offset;
             if (!continues) {
-                units.push_back(TUnitRows{file, {}, 0});
+                units.push_back(TUnitRows{debugdata::UnitNameOf(file), {}, 0});
                 unit = &units.back();
+                unitFile = &file;
             }
             // The same line again just goes on.
             if (continues && !newFunction && unit->Rows.back().Line == row.Line) {
