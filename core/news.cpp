@@ -143,9 +143,13 @@ bool DownloadNews(net::THTTPSend& client, std::string& body) {
     return UpdateNewsDate(JoinedHeaders(client));
 }
 
+std::optional<std::string_view> NewsDateLine(std::string_view headers) {
+    const std::optional<std::string_view> line = HeaderLine(headers, "Last-Modified");
+    return line ? line : HeaderLine(headers, "Date");
+}
+
 bool UpdateNewsDate(std::string_view headers) {
-    std::optional<std::string_view> line = HeaderLine(headers, "Last-Modified");
-    if (!line) line = HeaderLine(headers, "Date");
+    const std::optional<std::string_view> line = NewsDateLine(headers);
     if (!line || *line == Options->LastNewsDate) return false;
     Options->LastNewsDate = std::string(*line);
     Options->Save();
@@ -157,20 +161,28 @@ bool CheckNewVersion() {
     PrepareClient(http);
     const std::string url = MakerURL(kVersionPath);
     if (!http.ExecuteRequest("GET", url) || http.ResultCode() != 200) return false;
-    runtime::TStringList lines;
-    lines.SetText(DocumentText(http));
-    const std::string first = lines.Count() > 0 ? lines.Strings(0) : std::string();
-    if (!ParseVersion(first)) {
-        Log("The version file " + url + " starts with no version: \"" + first + "\"");
+    const TVersionFile file = ReadVersionFile(DocumentText(http), kProgramVersion);
+    if (!file.IsVersion) {
+        Log("The version file " + url + " starts with no version: \"" + file.FirstLine + "\"");
         return false;
     }
-    if (!IsNewerVersion(first, kProgramVersion)) return false;
-    lines.Delete(0);
-    NewVersionText =
-        "There is a newer version of Serplow available at " + MakerWebAddress() + ".\r\n";
-    for (int i = 0; i < lines.Count(); ++i) NewVersionText += lines.Strings(i) + "\r\n";
-    NewVersionText += "\r\nDo you want to download the latest version right now?";
+    if (!file.IsNewer) return false;
+    NewVersionText = "There is a newer version of Serplow available at " + MakerWebAddress() +
+                     ".\r\n" + file.Notes +
+                     "\r\nDo you want to download the latest version right now?";
     return true;
+}
+
+TVersionFile ReadVersionFile(std::string_view text, std::string_view own) {
+    TVersionFile file;
+    runtime::TStringList lines;
+    lines.SetText(text);
+    file.FirstLine = lines.Count() > 0 ? lines.Strings(0) : std::string();
+    file.IsVersion = ParseVersion(file.FirstLine).has_value();
+    file.IsNewer = file.IsVersion && IsNewerVersion(file.FirstLine, own);
+    if (!file.IsNewer) return file;
+    for (int i = 1; i < lines.Count(); ++i) file.Notes += lines.Strings(i) + "\r\n";
+    return file;
 }
 
 bool IsNewerVersion(std::string_view remote, std::string_view own) {

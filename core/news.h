@@ -9,6 +9,7 @@
 // failures leave things as they were, with a line in the check log
 // (CoreCallbacks::LogLine) where something was wrong with the answer.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,11 +40,23 @@ void FetchNews();
 // UpdateNewsDate's. False for everything else; `body` is the answer's body.
 [[nodiscard]] bool DownloadNews(net::THTTPSend& client, std::string& body);
 
-// `headers`: the answer's head lines joined with CR LF. Takes the whole
-// "Last-Modified:" line, else the "Date:" line (names in any letter case);
-// when it differs from LastNewsDate, it becomes LastNewsDate, the settings
-// are saved and the answer is true. False without such a line.
+// `headers`: the answer's head lines joined with CR LF. Takes the
+// NewsDateLine; when it differs from LastNewsDate, it becomes LastNewsDate,
+// the settings are saved and the answer is true. False without such a line.
 [[nodiscard]] bool UpdateNewsDate(std::string_view headers);
+
+// The whole "Last-Modified:" line of `headers`, else the "Date:" line (names
+// in any letter case); nothing without either.
+[[nodiscard]] std::optional<std::string_view> NewsDateLine(std::string_view headers);
+
+// What a version file says against the running version `own`.
+struct TVersionFile {
+    std::string FirstLine;
+    bool IsVersion = false;  // the first line is a version
+    bool IsNewer = false;    // ... newer than `own`
+    std::string Notes;       // when newer: the other lines, each ended by CR LF
+};
+[[nodiscard]] TVersionFile ReadVersionFile(std::string_view text, std::string_view own);
 
 // The version check: fetches the version file and, when its first line is
 // a newer version than kProgramVersion, sets NewVersionText to the question

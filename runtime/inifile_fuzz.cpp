@@ -3,17 +3,14 @@
 // and keys and reads each, then writes, erases and deletes; TMemIniFile
 // takes it as lines. A value written must read back, and the in-memory
 // file's lines must read back as the same file.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/container_test_support.h"
 #include "runtime/exceptions.h"
 #include "runtime/inifile.h"
 #include "runtime/stringlist.h"
@@ -37,24 +34,6 @@ std::vector<std::string> items(const TStringList& list) {
     return out;
 }
 
-// A folder of this process's own, removed at its end.
-class ScratchFolder {
-  public:
-    ScratchFolder()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("serplow-inifile-fuzz-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(folder_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string File() const { return (folder_ / "fuzz.ini").string(); }
-
-  private:
-    std::filesystem::path folder_;
-};
-
 // A file in the system code page whose first line, less its leading
 // blanks, starts with the bytes of a byte-order mark: a write drops the
 // blanks, and the file reads as UTF-8 or UTF-16 from then on. Wine's
@@ -69,18 +48,10 @@ bool becomesMarked(std::string_view bytes) {
                      rest.starts_with("\xFE\xFF"));
 }
 
-const std::string& scratchFile() {
-    static const ScratchFolder folder;
-    static const std::string path = folder.File();
-    return path;
-}
-
 void profile(std::string_view bytes) {
-    const std::string& path = scratchFile();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    static const runtime::testing::TempFolder folder;
+    static const std::string path = folder.File("fuzz.ini");
+    runtime::testing::WriteBytes(path, bytes);
     runtime::TIniFile ini(path);
     TStringList sections;
     ini.ReadSections(sections);

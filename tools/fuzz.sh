@@ -2,7 +2,8 @@
 # Long fuzzing run by hand: tools/fuzz.sh <target> [seconds]
 # Builds build/fuzz with clang and libFuzzer, optimised and with the address
 # and undefined-behaviour sanitizers, then fuzzes the target over a scratch
-# copy of its corpus with inputs up to 64 KB; a process that takes more than
+# copy of its corpus with inputs up to 1 MB (the corpora hold real-sized
+# inputs of up to half that, tools/fuzz-seeds.py); a process that takes more than
 # 2 GB, or a single allocation above 1 GB, counts as a crash. Crashing
 # inputs are left as crash-* files here.
 set -eu
@@ -17,5 +18,5 @@ corpus=$(find "$top" -path "$top/build" -prune -o -type d -name "${target}_corpu
 work=$(mktemp -d)
 [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
 exe=$(find "$top/build/fuzz" -type f -name "$target" | head -n 1)
-"$exe" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
+"$exe" -max_total_time="$seconds" -timeout=10 -max_len=1048576 \
   -rss_limit_mb=2048 -malloc_limit_mb=1024 "$work"
