@@ -153,8 +153,8 @@ def seeds():
             else "m%d.se" % i, "\r\nMain=1" if i % 5 == 0 else "")).encode()
     yield "core/core_settings_fuzz_corpus", "large-settings", (
         "[General]\r\nProxyHost=proxy\r\nSearchResults=100000\r\n"
-        + lines(20000, lambda i: "K%d=%d" % (i, i))
-        + "[News]\r\nLastNewsDate=" + "d" * 2000 + "\r\n").encode()
+        + lines(4000, lambda i: "K%d=%d" % (i, i))
+        + "[News]\r\nLastNewsDate=" + "d" * 20000 + "\r\n").encode()
     yield "core/core_cookie_file_fuzz_corpus", "large-jar", lines(
         20000, lambda i: "c%d=%s" % (i, "v" * (i % 8))).encode()
     yield "core/core_cleartext_fuzz_corpus", "large-page", html_page(64 * KB, rng).encode("utf-8")
