@@ -710,70 +710,23 @@ void TCustomGtTree::Resize() {
 void TCustomGtTree::WMScroll(gui::TMessage& msg) {
     const int code = LOWORD(msg.WParam);
     if (code > SB_ENDSCROLL) return;
+    static_assert(SB_LINEUP == escLineUp && SB_THUMBPOSITION == escPosition &&
+                  SB_THUMBTRACK == escTrack && SB_ENDSCROLL == escEndScroll);
+    const auto scrollCode = static_cast<TGtScrollCode>(code);
+    bool doChange = true;
     if (msg.Msg == WM_VSCROLL) {
-        if (code == SB_ENDSCROLL) return;
-        int pos = vertBar_->Position();
-        if (!useCustomScrollBars_) {
-            SCROLLINFO si{};
-            si.cbSize = sizeof si;
-            si.fMask = SIF_RANGE | SIF_POS | SIF_TRACKPOS;
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_POS | SIF_TRACKPOS;
+        if (useCustomScrollBars_)
+            vertBar_->Perform(SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&si));
+        else
             GetScrollInfo(WindowHandle(), SB_VERT, &si);
-            pos = code == SB_THUMBPOSITION || code == SB_THUMBTRACK ? si.nTrackPos : si.nPos;
-        }
-        int target = TopIndex();
-        const int page = std::max(view_->GetVisibleRowCount() - 1, 1);
-        switch (code) {
-            case SB_LINEUP:
-                --target;
-                break;
-            case SB_LINEDOWN:
-                ++target;
-                break;
-            case SB_PAGEUP:
-                target -= page;
-                break;
-            case SB_PAGEDOWN:
-                target += page;
-                break;
-            case SB_TOP:
-                target = 0;
-                break;
-            case SB_BOTTOM:
-                target = TotalVisible();
-                break;
-            default:
-                target = pos;
-                break;
-        }
-        SetTopIndex(target);
+        int pos = code == SB_THUMBPOSITION || code == SB_THUMBTRACK ? si.nTrackPos : si.nPos;
+        view_->VertScroll(scrollCode, pos, doChange);
     } else {
-        int target = LeftPosition();
-        switch (code) {
-            case SB_LINEUP:
-                target -= 10;
-                break;
-            case SB_LINEDOWN:
-                target += 10;
-                break;
-            case SB_PAGEUP:
-                target -= view_->ClientWidth();
-                break;
-            case SB_PAGEDOWN:
-                target += view_->ClientWidth();
-                break;
-            case SB_TOP:
-                target = 0;
-                break;
-            case SB_BOTTOM:
-                target = view_->ContentWidth();
-                break;
-            case SB_ENDSCROLL:
-                return;
-            default:
-                target = static_cast<int16_t>(HIWORD(msg.WParam));
-                break;
-        }
-        SetLeftPosition(target);
+        int pos = static_cast<int16_t>(HIWORD(msg.WParam));
+        view_->HorzScroll(scrollCode, pos, doChange);
     }
     msg.Result = 0;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/tree/errors.h"
 #include "controls/tree/tree.h"
@@ -228,6 +230,104 @@ TEST_F(GtTree, ScrollingClampsAndReports) {
     tree_->HeaderSections()->GetSection(0)->SetWidth(50);
     gui::testing::Pump();
     EXPECT_EQ(tree_->LeftPosition(), 0);
+}
+
+// The user drags a thumb of the tree's own bars: with ScrollTracking off
+// the rows wait for the release, with it they follow the thumb.
+TEST_F(GtTree, DraggingACustomThumbMovesTheColumnsOnlyWithTracking) {
+    AddColumns();
+    AddRows(5);
+    tree_->HeaderSections()->GetSection(0)->SetWidth(600);
+    gui::testing::Pump();
+    TGtScrollBar& bar = *tree_->HorzScrollBar();
+    ASSERT_TRUE(bar.Visible());
+    const int y = bar.Height() / 2;
+    for (bool tracking : {false, true}) {
+        tree_->ScrollTracking = tracking;
+        tree_->SetLeftPosition(0);
+        const int thumb = bar.ThumbOffset() + 2;
+        testing::PostMouse(bar, WM_MOUSEMOVE, thumb, y);
+        testing::PostMouse(bar, WM_LBUTTONDOWN, thumb, y, MK_LBUTTON);
+        testing::PostMouse(bar, WM_MOUSEMOVE, thumb + 40, y, MK_LBUTTON);
+        if (tracking) {
+            EXPECT_GT(tree_->LeftPosition(), 0);
+        } else {
+            EXPECT_EQ(tree_->LeftPosition(), 0) << "no move before the release";
+        }
+        const int during = tree_->LeftPosition();
+        testing::PostMouse(bar, WM_LBUTTONUP, thumb + 40, y);
+        EXPECT_GT(bar.Position(), 0);
+        EXPECT_EQ(tree_->LeftPosition(), bar.Position());
+        if (tracking) {
+            EXPECT_EQ(tree_->LeftPosition(), during);
+        }
+    }
+}
+
+// With the window's standard bars the system's scroll messages take the
+// view's path: its steps, its tracking rule and its two reports.
+TEST_F(GtTree, StandardScrollBarsScrollLikeTheTreesOwn) {
+    tree_->SetUseCustomScrollBars(false);
+    AddColumns();
+    AddRows(60);
+    tree_->HeaderSections()->GetSection(0)->SetWidth(600);
+    gui::testing::Pump();
+    TGtTreeView& view = *tree_->View();
+    ASSERT_TRUE(tree_->HorzBarVisible());
+    ASSERT_TRUE(tree_->VertBarVisible());
+    const HWND h = tree_->Handle();
+    Log();
+
+    struct Step {
+        WPARAM wParam;
+        int expected;
+        const char* log;
+    } steps[] = {
+        {SB_LINEDOWN, 4, "hscroll 0, hscroll 1"},
+        {SB_LINEUP, 0, "hscroll 0, hscroll 0"},
+        {SB_PAGEDOWN, view.Width() / 2, "hscroll 0, hscroll 3"},
+        {SB_PAGEUP, 0, "hscroll 0, hscroll 2"},
+        {MAKEWPARAM(SB_THUMBTRACK, 120), 0, "hscroll 5"},
+        {MAKEWPARAM(SB_THUMBPOSITION, 120), 120, "hscroll 0, hscroll 4"},
+        {SB_ENDSCROLL, 120, "hscroll 8"},
+    };
+    for (const Step& s : steps) {
+        SendMessageW(h, WM_HSCROLL, s.wParam, 0);
+        EXPECT_EQ(tree_->LeftPosition(), s.expected) << s.wParam;
+        EXPECT_EQ(Log(), s.log) << s.wParam;
+    }
+    tree_->ScrollTracking = true;
+    SendMessageW(h, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), 0);
+    EXPECT_EQ(tree_->LeftPosition(), 50);
+    tree_->ScrollTracking = false;
+
+    // A drag of the window's vertical thumb, as the system tracks it: the
+    // rows wait for the release.
+    std::vector<std::pair<int, int>> reports;
+    tree_->OnScroll = [&](runtime::TObject*, gui::TScrollBarKind kind, int code) {
+        if (kind == gui::sbVertical) reports.emplace_back(code, tree_->TopIndex());
+    };
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
+    ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &sbi));
+    const int x = (sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2;
+    const int y = sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
+    POINT to{x, y + 40};
+    ScreenToClient(h, &to);
+    PostMessageW(h, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(x, y));
+    PostMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    gui::testing::Pump();
+    int tracks = 0;
+    for (auto [code, top] : reports) {
+        if (code == escTrack) {
+            ++tracks;
+            EXPECT_EQ(top, 0) << "no move while the thumb is dragged";
+        }
+    }
+    EXPECT_GT(tracks, 0);
+    EXPECT_GT(tree_->TopIndex(), 0) << "moved at the release";
+    EXPECT_EQ(tree_->TopIndex(), GetScrollPos(h, SB_VERT));
 }
 
 TEST_F(GtTree, RowsOfCollapsedParentsAndItemsAtY) {

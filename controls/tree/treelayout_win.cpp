@@ -423,6 +423,9 @@ void TCustomGtTree::SyncBarPosition(TGtScrollBar* bar, int position) {
 void TCustomGtTree::WireBar(TGtScrollBar& bar, bool vertical) {
     bar.SetOwnerDraw(true);
     bar.SetTabStop(false);
+    // A drag reports to the view through OnScroll alone: a WM_?SCROLL with
+    // SB_THUMBPOSITION on every move would move the rows without ScrollTracking.
+    bar.NoScrollMessages = true;
     bar.OnDrawPart = [this, vertical](runtime::TObject*, gui::TCanvas* c, gui::TRect r,
                                       TGtScrollBarPart part, bool enabled, bool focused,
                                       bool pressed, bool& defaultDraw) {
@@ -440,8 +443,6 @@ void TCustomGtTree::WireBar(TGtScrollBar& bar, bool vertical) {
     };
     bar.OnScroll = [this, vertical](runtime::TObject*, TGtScrollCode code, int& position,
                                     bool& doChange) {
-        // The user scrolls: a running edit ends and keeps what was typed.
-        if (!barSync_) view_->DoEndEdit(false);
         if (!doChange || barSync_) return;
         if (vertical)
             view_->VertScroll(code, position, doChange);

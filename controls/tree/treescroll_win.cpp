@@ -143,6 +143,8 @@ int TGtTreeView::LastFittingFrom(int index) const {
 void TGtTreeView::HorzScroll(TGtScrollCode code, int& position, bool& doChange) {
     TCustomGtTree& t = *tree_;
     doChange = false;
+    // The user scrolls: a running edit ends and keeps what was typed.
+    DoEndEdit(false);
     const TGtScrollSteps steps{4, Width() / 2, Width() / 2, contentWidth_};
     const TGtScrollCode c = MapSecondButton(code, t.HorzScrollBar()->SecondBtnKind);
     if (const auto target = ScrollTarget(c, leftPosition_, position, t.ScrollTracking, steps))
@@ -153,6 +155,7 @@ void TGtTreeView::HorzScroll(TGtScrollCode code, int& position, bool& doChange) 
 void TGtTreeView::VertScroll(TGtScrollCode code, int& position, bool& doChange) {
     TCustomGtTree& t = *tree_;
     doChange = false;
+    DoEndEdit(false);
     const int page = std::max(GetVisibleRowCount() - 1, 0);
     // One row shown: a page down is still a step.
     const int pageDown = page == 0 && t.TotalVisible() != 1 ? 1 : page;
