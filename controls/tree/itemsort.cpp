@@ -60,16 +60,15 @@ TGtSortKey ValueKey(std::u16string_view text, TSortTypes type) {
         }
         return key;
     }
+    if (type == stBoolean) {
+        // A flag is set by any text, "0" and "False" too: one rule for the
+        // sort column and the extra columns that order its ties.
+        key.kind = TGtSortKey::Boolean;
+        key.number = text.empty() ? 0 : 1;
+        return key;
+    }
     const std::string ansi = runtime::WideToAnsi(text);
     switch (type) {
-        case stBoolean: {
-            bool value = false;
-            if (ansi.empty() || runtime::TryStrToBool(ansi, value)) {
-                key.kind = TGtSortKey::Boolean;
-                key.number = value ? 1 : 0;
-            }
-            break;
-        }
         case stCurrency:
             key.kind = TGtSortKey::Currency;
             key.number = ParseCurrencyText(ansi);

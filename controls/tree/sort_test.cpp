@@ -208,7 +208,9 @@ TEST(GtTreeSort, AnInconsistentTieBreakerKeepsEveryItem) {
         TieBreakingTree tree;
         tree.random = true;
         tree.SetSortType(type);
-        for (int i = 0; i < 2000; ++i) tree.Items().Add(nullptr, i % 2 ? u"1" : u"0");
+        // An empty text is the unset flag.
+        const std::u16string low = type == stBoolean ? u"" : u"0";
+        for (int i = 0; i < 2000; ++i) tree.Items().Add(nullptr, i % 2 ? u"1" : low);
         tree.Sort(false);
         int ones = 0;
         for (int i = 0; i < tree.Items().Count(); ++i) {
@@ -218,7 +220,7 @@ TEST(GtTreeSort, AnInconsistentTieBreakerKeepsEveryItem) {
             ones += item->Text() == u"1";
         }
         EXPECT_EQ(ones, 1000);
-        EXPECT_EQ(tree.Items().Item(0)->Text(), u"0");
+        EXPECT_EQ(tree.Items().Item(0)->Text(), low);
         EXPECT_EQ(tree.Items().Item(1999)->Text(), u"1");
     }
 }

@@ -375,7 +375,7 @@ TEST(GtTreeItem, SortingByKeyType) {
          stBoolean,
          sdAscend,
          true,
-         "yes 0  False true 1 "},
+         " true 0 yes 1 False "},  // any text is set
         {{u"$1,234.5", u"$99", u"(5)", u"abc"},
          stCurrency,
          sdAscend,

@@ -139,8 +139,6 @@ int TCustomGtTree::CompareBySection(TGtTreeItem* item1, TGtTreeItem* item2,
     int result = 0;
     if (type == stCustom) {
         result = DoCompareItems(item1, item2);
-    } else if (type == stBoolean) {
-        result = Sign(!item1->CellText(column).empty(), !item2->CellText(column).empty());
     } else {
         TGtSortKey key1 = item1->SortKey(type, column);
         TGtSortKey key2 = item2->SortKey(type, column);

@@ -84,6 +84,13 @@ class GtTreeSort : public testing::GtTreeTest {
         return out;
     }
 
+    // The Position texts of the top-level rows in display order.
+    std::string Positions() const {
+        std::string out;
+        for (int i = 0; i < TopCount(); ++i) out += runtime::WideToUtf8(Top(i)->CellText(1));
+        return out;
+    }
+
     int TopCount() const { return tree_->Items().Root()->ChildrenCount(); }
     TGtTreeItem* Top(int index) const { return tree_->Items().Root()->Children(index); }
 
@@ -202,18 +209,31 @@ TEST_F(GtTreeSort, CtrlClicksAddExtraColumnsThatOrderTies) {
     EXPECT_EQ(tree_->SortSection(), 0);
 }
 
+TEST_F(GtTreeSort, AFlagColumnSortsAlikeAsSortColumnAndAsTieBreaker) {
+    // Any text sets a flag, "0" and "no" too; unset flags come first.
+    tree_->HeaderSections()->GetSection(2)->SetFieldType(sftBool);
+    AddRows({{u"k", u"1", u"0"},
+             {u"k", u"2", u""},
+             {u"k", u"3", u"1"},
+             {u"k", u"4", u"no"},
+             {u"k", u"5", u""}});
+    ClickHeader(2);
+    EXPECT_EQ(Arrows(), "--A");
+    EXPECT_EQ(Positions(), "25134") << "as the sort column";
+    ClickHeader(0);
+    EXPECT_EQ(Positions(), "12345");
+    ClickHeader(2, true);
+    EXPECT_EQ(Arrows(), "--A");
+    EXPECT_EQ(Positions(), "25134") << "as the column that orders the keyword's ties";
+}
+
 TEST_F(GtTreeSort, ExtraColumnsOfDeletedSectionsAreDropped) {
     AddRows({{u"k", u"1", u"xx"}, {u"k", u"2", u"x"}, {u"k", u"3", u"xxx"}});
     tree_->SetSortMode(smAddClick);
     ClickHeader(0);
     ClickHeader(2, true);
     ASSERT_EQ(Rows(), "k k k");
-    auto order = [&] {
-        std::string out;
-        for (int i = 0; i < TopCount(); ++i) out += runtime::WideToUtf8(Top(i)->CellText(1));
-        return out;
-    };
-    EXPECT_EQ(order(), "213");
+    EXPECT_EQ(Positions(), "213");
     {
         // The section goes while the tree is locked and a re-sort is due at
         // the unlock: it must not reach the freed section.
@@ -221,15 +241,15 @@ TEST_F(GtTreeSort, ExtraColumnsOfDeletedSectionsAreDropped) {
         tree_->HeaderSections()->DeleteSection(tree_->HeaderSections()->GetSection(2));
         tree_->SetSortPending();
     }
-    EXPECT_EQ(order(), "123");
+    EXPECT_EQ(Positions(), "123");
     // AddSortSection and RemoveSortSection by index, resorting at once.
     Top(0)->ColumnText()->SetStrings(0, u"9");
     tree_->AddSortSection(1, true);
-    EXPECT_EQ(order(), "239");
+    EXPECT_EQ(Positions(), "239");
     tree_->RemoveSortSection(1, false);
     tree_->AddSortSection(7, true);
     tree_->Sort(true);
-    EXPECT_EQ(order(), "923") << "ties back in the order the rows were added";
+    EXPECT_EQ(Positions(), "923") << "ties back in the order the rows were added";
     EXPECT_FALSE(tree_->IsUpdating());
 }
 
