@@ -68,6 +68,7 @@ void TCustomGtTree::Assign(const runtime::TPersistent* source) {
     }
     TGtTreeLock lock(*this);
     Items().Assign(&other->Items());
+    SetLinesStyle(other->LinesStyle());
     SetLinesColor(other->LinesColor());
     SetDeselectChildrenOnCollapse(other->DeselectChildrenOnCollapse());
     SetDrawFocusRect(other->DrawFocusRect());
@@ -77,6 +78,10 @@ void TCustomGtTree::Assign(const runtime::TPersistent* source) {
     DragType = other->DragType;
     AutoLookup = other->AutoLookup;
     SetSelectColumn(other->SelectColumn());
+    SetPlusPicture(other->PlusPicture());
+    SetMinusPicture(other->MinusPicture());
+    SetLeafPicture(other->LeafPicture());
+    SetCustomPlusMinus(other->CustomPlusMinus());
     SetShowCheckboxes(other->ShowCheckboxes());
     SetShowLeafButton(other->ShowLeafButton());
     SetHideHorzScrollBar(other->HideHorzScrollBar());

@@ -422,6 +422,42 @@ TEST_F(GtTreePaint, ButtonsAndCheckBoxesUseTheTreesPicturesAndGlyphs) {
               tree_->MainCellLayout(parent).Button.Left + 20);
 }
 
+TEST_F(GtTreePaint, ATreeAssignedFromAnotherDrawsItsButtonsAndLines) {
+    constexpr uint32_t plus = 0x00FF00, leafColour = 0xFF0000;
+    TGtTree other(nullptr);
+    other.SetShowRoot(true);
+    other.SetShowLeafButton(true);
+    other.SetLinesColor(kRed);
+    other.SetLinesStyle(gui::psSolid);
+    other.SetPlusPicture(Solid(5, 5, plus, plus).get());
+    other.SetMinusPicture(Solid(5, 5, 0x0000FF, 0x0000FF).get());
+    other.SetLeafPicture(Solid(5, 5, leafColour, leafColour).get());
+    other.SetCustomPlusMinus(true);
+    TGtTreeItem* a = other.Items().Add(nullptr, u"a");
+    other.Items().AddChild(a, u"a1");
+    other.Items().Add(nullptr, u"b");
+    tree_->Assign(&other);
+    EXPECT_EQ(tree_->LinesStyle(), gui::psSolid);
+    EXPECT_TRUE(tree_->CustomPlusMinus());
+    PaintNow();
+
+    TGtTreeItem* parent = tree_->Items().Item(0);
+    TGtTreeItem* leaf = tree_->Items().Item(2);
+    const int h = tree_->LineHeight();
+    const auto button = [&](TGtTreeItem* item, int row) {
+        const TGtMainCellLayout l = tree_->MainCellLayout(item);
+        return At(l.Button.Left + tree_->ItemIndent() / 2, RowTop(row) + h / 2);
+    };
+    EXPECT_EQ(button(parent, 0), plus);
+    EXPECT_EQ(button(leaf, 1), leafColour);
+    // The top-level column between the two buttons: solid, not dotted.
+    const int x =
+        tree_->MainCellLayout(parent).Base - tree_->ItemIndent() + tree_->ItemIndent() / 2;
+    const int from = h / 2 + 4, to = RowTop(1) + h / 2 - 4;
+    ASSERT_GT(to - from, 4);
+    EXPECT_EQ(Count(x, from, x + 1, to, Px(kRed)), to - from);
+}
+
 TEST_F(GtTreePaint, ADisabledTreeShowsEveryCheckBoxVariantDisabled) {
     tree_->SetShowLines(false);
     tree_->SetShowCheckboxes(true);
