@@ -411,7 +411,15 @@ void TCustomGtTree::SetImageList(gui::TCustomImageList*& field, gui::TCustomImag
     if (IsDestroying()) return;
     TGtTreeLock lock(*this);
     Remeasure();
-    if (ShowColumns() && &field == &images_) {
+    if (!ShowColumns()) {
+        view_->SetContentWidth(-1);
+        // The rows grew or shrank by the pictures: a right-aligned tree
+        // takes its position anew, as when it was turned on.
+        if (rightAlignedTree_) {
+            view_->UpdateContentWidth();
+            view_->SetLeftPosition(view_->ContentWidth());
+        }
+    } else if (&field == &images_) {
         if (TGtHeaderSection* main = SectionByIndex(MainTreeColumn()); main && main->AutoSize())
             AutoSizeColumn(MainTreeColumn());
     }

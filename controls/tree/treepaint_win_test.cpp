@@ -790,5 +790,33 @@ TEST_F(GtTreePaint, ImagesTakeTheirSlotsAndTheTextRecordsWhereItLanded) {
     tree_->SetImages(nullptr);
 }
 
+// Without columns a right-aligned tree shows its rows' right ends, where
+// their pictures are; pictures that widen the rows keep them in sight.
+TEST_F(GtTreePaint, ARightAlignedTreeKeepsItsPicturesInSightWhenTheImagesChange) {
+    tree_->SetShowLines(false);
+    tree_->SetShowButtons(false);
+    TGtTreeItem* item =
+        tree_->Items().Add(nullptr,
+                           u"a keyword wider than the view, so that the rows scroll, "
+                           u"and wider still by some more words");
+    item->ImageIndex = 0;
+    tree_->SetRightAlignedTree(true);
+    PaintNow();
+    TGtTreeView& view = *tree_->View();
+    ASSERT_GT(view.ContentWidth(), view.ClientWidth());
+    EXPECT_EQ(tree_->LeftPosition(), view.ContentWidth() - view.ClientWidth());
+
+    constexpr uint32_t picture = 0xFF0000;
+    gui::TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    images.Add(*Solid(16, 16, picture, picture));
+    tree_->SetImages(&images);
+    PaintNow();
+    EXPECT_EQ(tree_->LeftPosition(), view.ContentWidth() - view.ClientWidth());
+    EXPECT_EQ(Count(0, 0, view.ClientWidth(), tree_->LineHeight(), picture), 16 * 16);
+    tree_->SetImages(nullptr);
+}
+
 }  // namespace
 }  // namespace controls::tree
