@@ -7,6 +7,7 @@
 #include "gui/errors.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "gui/menus.h"
 #include "gui/screen.h"
 #include "gui/themes.h"
 #include "runtime/exceptions.h"
@@ -1228,9 +1229,17 @@ void TWinControl::WMChar(TMessage& msg) {
 void TWinControl::CNKeyDown(TMessage& msg) {
     msg.Result = 1;
     const auto key = static_cast<uint16_t>(msg.WParam);
+    const TShortCut shortCut = MakeShortCut(key, KeyDataToShiftState(msg.LParam));
+    // The context menu of the control with the focus (or of the nearest
+    // control around it that has one) first: its commands are this
+    // control's, as the shortcuts it shows say.
+    for (TWinControl* c = this; c != nullptr; c = c->Parent()) {
+        if (c->PopupMenu() == nullptr) continue;
+        if (c->PopupMenu()->IsShortCut(shortCut)) return;
+        break;
+    }
     TCustomForm* form = GetParentForm(this);
-    if (form != nullptr && form->IsShortCut(MakeShortCut(key, KeyDataToShiftState(msg.LParam))))
-        return;
+    if (form != nullptr && form->IsShortCut(shortCut)) return;
     // The program's own shortcuts (the main form's, a tool bar's) next.
     if (Application != nullptr &&
         SendMessageW(Application->Handle(), CM_APPKEYDOWN, key, msg.LParam) != 0)

@@ -16,12 +16,14 @@
 #include <functional>
 #include <optional>
 
+#include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"
 #include "core/search.h"
 #include "core/single_instance_win.h"
 #include "core/soap_client.h"
 #include "core/zstream.h"
+#include "gui/geometry_win.h"
 #include "gui/screen.h"
 #include "gui/testing.h"
 #include "runtime/inifile.h"
@@ -832,6 +834,109 @@ TEST_F(UiMain, HeaderClicksSortKeywordsByEachColumn) {
     // Sorted rows still carry their own keywords.
     for (int row = 0; row < RowCount(keywords); ++row)
         EXPECT_EQ(KeywordOf(&testing::Row(keywords, row))->Name, RowText(keywords, row, 0));
+}
+
+// A click with Shift held, as the key state and the message both say.
+// On the Best cell, or on the keyword's text.
+void ShiftClickRow(controls::tree::TGtTree& tree, int row, bool onText = false) {
+    const gui::TRect cell = CellRect(tree, row, onText ? 0 : 2);
+    const controls::tree::TGtSpan text = tree.MainCellLayout(&testing::Row(tree, row)).Text;
+    const int x = onText ? (text.Left + text.Right) / 2 - tree.LeftPosition() : cell.Left + 5;
+    const LPARAM at = gui::PointToLParam({x, (cell.Top + cell.Bottom) / 2});
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_SHIFT] = 0x80;
+    SetKeyboardState(state);
+    const HWND view = tree.View()->Handle();
+    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+    PostMessageW(view, WM_LBUTTONUP, MK_SHIFT, at);
+    gt::Pump();
+    state[VK_SHIFT] = 0;
+    SetKeyboardState(state);
+}
+
+// The keyword list behaves as the platform's lists do: Shift extends the
+// selection from the last plain click, with the pointer and with End;
+// typed letters find a keyword; Delete offers to delete the selected
+// keywords; the selection greys while another control has the focus; the
+// hover underline leaves the row the pointer has left.
+TEST_F(UiMain, KeywordListSelectsFindsAndDeletesLikeThePlatformsLists) {
+    NotFirstStart();
+    testing::BuildProject(1, 0, 0);
+    core::TSite& site = *core::Sites->Items(0);
+    for (const char16_t* name : {u"alpha", u"bravo", u"charlie", u"delta", u"echo"})
+        site.AddKeyword(name);
+    testing::SaveBuiltProject(data_.Path());
+    TForm1& main = Start();
+    controls::tree::TGtTree& keywords = *main.GtTree1;
+    controls::tree::TGtTreeView& view = *keywords.View();
+    const auto selected = [&] {
+        std::u16string out;
+        for (int row = 0; row < RowCount(keywords); ++row)
+            if (testing::Row(keywords, row).Selected())
+                out += RowText(keywords, row, 0).substr(0, 1);
+        return runtime::WideToUtf8(out);
+    };
+    const auto focused = [&] {
+        const controls::tree::TGtTreeItem* item = keywords.ItemFocused();
+        return item != nullptr ? runtime::WideToUtf8(item->Text()) : std::string();
+    };
+
+    ClickRow(keywords, 1);
+    EXPECT_EQ(selected(), "b");
+    ShiftClickRow(keywords, 3);
+    EXPECT_EQ(selected(), "bcd");
+    // On the keyword itself too.
+    ShiftClickRow(keywords, 2, true);
+    EXPECT_EQ(selected(), "bc");
+    gt::PressKey(VK_END, {runtime::ssShift}, &view);
+    EXPECT_EQ(selected(), "bcde");
+    EXPECT_EQ(focused(), "echo");
+
+    ClickRow(keywords, 0);
+    gt::TypeText(u"ch", &view);
+    EXPECT_EQ(focused(), "charlie");
+
+    // The hover underline follows the pointer and leaves with it.
+    const auto middle = [&](int row) {
+        const gui::TRect cell = CellRect(keywords, row, 0);
+        return gui::TPoint{cell.Right - 10, (cell.Top + cell.Bottom) / 2};
+    };
+    gt::MouseMove(view, middle(1));
+    EXPECT_EQ(view.HotItem(), &testing::Row(keywords, 1));
+    gt::MouseMove(view, middle(2));
+    EXPECT_EQ(view.HotItem(), &testing::Row(keywords, 2));
+    gt::MouseMove(*main.ComboBox1, {5, 5});
+    EXPECT_EQ(view.HotItem(), nullptr);
+
+    // Greyed without the focus, away from the keyword's text.
+    ClickRow(keywords, 1);
+    const auto keywordCell = [&] {
+        auto shot = gt::PaintControl(keywords);
+        const gui::TRect cell = CellRect(keywords, 1, 0);
+        return gt::PixelAt(*shot, view.Left() + cell.Right - 4,
+                           view.Top() + (cell.Top + cell.Bottom) / 2);
+    };
+    const uint32_t focusedColour = keywordCell();
+    main.ComboBox1->SetFocus();
+    gt::Pump();
+    const uint32_t unfocusedColour = keywordCell();
+    EXPECT_NE(unfocusedColour, focusedColour);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(unfocusedColour,
+              uint32_t{GetRValue(face)} << 16 | uint32_t{GetGValue(face)} << 8 | GetBValue(face));
+
+    // Delete asks first, then deletes the selected keywords.
+    view.SetFocus();
+    ClickRow(keywords, 3);
+    ShiftClickRow(keywords, 4);
+    fake_.MessageBoxes.clear();
+    fake_.MessageBoxAnswers = {IDYES};
+    gt::PressKey(VK_DELETE, {}, &view);
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Confirm");
+    EXPECT_EQ(core::Sites->Items(0)->Keywords.Count(), 3);
+    EXPECT_EQ(RowCount(keywords), 3);
 }
 
 TEST(MainWindowTest, ArrowsShowEachMove) {
