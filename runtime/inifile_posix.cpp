@@ -20,6 +20,7 @@
 #include "runtime/os/kernel_handles.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 
 namespace runtime {
 
@@ -97,22 +98,18 @@ std::u16string_view defaultValue(std::u16string_view def) {
 // ---- file text ----------------------------------------------------------------
 
 std::u16string decode(std::string_view bytes, Encoding& encoding) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-        encoding = Encoding::Utf8;
-        return Utf8ToWide(bytes.substr(3));
-    }
-    if (bytes.size() >= 2 &&
-        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
-        const bool little = byte(0) == 0xFF;
-        encoding = little ? Encoding::Utf16Le : Encoding::Utf16Be;
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const unsigned first = byte(i);
-            const unsigned second = byte(i + 1);
-            text += static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
-        }
-        return text;
+    const TTextMark mark = DetectTextMark(bytes);
+    const std::string_view text = bytes.substr(TextMarkBytes(mark).size());
+    switch (mark) {
+        case TTextMark::Utf8:
+            encoding = Encoding::Utf8;
+            return Utf8ToWide(text);
+        case TTextMark::Utf16LE:
+        case TTextMark::Utf16BE:
+            encoding = mark == TTextMark::Utf16LE ? Encoding::Utf16Le : Encoding::Utf16Be;
+            return Utf16FromBytes(text, mark == TTextMark::Utf16BE);
+        case TTextMark::None:
+            break;
     }
     encoding = Encoding::Ansi;
     return AnsiToWide(bytes);
@@ -123,19 +120,11 @@ std::string encode(std::u16string_view text, Encoding encoding) {
         case Encoding::Ansi:
             return WideToAnsi(text);
         case Encoding::Utf8:
-            return "\xEF\xBB\xBF" + WideToUtf8(text);
+            return std::string(TextMarkBytes(TTextMark::Utf8)) + WideToUtf8(text);
         case Encoding::Utf16Le:
-        case Encoding::Utf16Be: {
-            const bool little = encoding == Encoding::Utf16Le;
-            std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-            for (const char16_t c : text) {
-                const char low = static_cast<char>(c & 0xFF);
-                const char high = static_cast<char>(c >> 8);
-                bytes += little ? low : high;
-                bytes += little ? high : low;
-            }
-            return bytes;
-        }
+            return std::string(TextMarkBytes(TTextMark::Utf16LE)) + Utf16Bytes(text);
+        case Encoding::Utf16Be:
+            return std::string(TextMarkBytes(TTextMark::Utf16BE)) + Utf16Bytes(text, true);
     }
     return {};
 }

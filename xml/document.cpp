@@ -5,6 +5,7 @@
 
 #include "runtime/streams.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 #include "xml/binary.h"
 #include "xml/encoding.h"
 #include "xml/node_classes.h"
@@ -223,7 +224,7 @@ void TXmlDocument::Save(runtime::TStream& stream) const {
     }
     // UTF-16 named without its byte order goes behind a mark.
     if (charset->IsUtf16() && !lower.ends_with(u"le") && !lower.ends_with(u"be"))
-        bytes = "\xFF\xFE";
+        bytes = runtime::TextMarkBytes(runtime::TTextMark::Utf16LE);
     target.charset = &*charset;
     std::u16string text;
     WriteNodeXml(*this, text, 0, target);

@@ -6,6 +6,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 #include "xml/errors.h"
 
 namespace xml {
@@ -151,14 +152,7 @@ void TXmlCharset::Encode(std::u16string_view text, std::string& out) const {
     switch (kind_) {
         case TXmlCharsetKind::Utf16LE:
         case TXmlCharsetKind::Utf16BE: {
-            const bool big = kind_ == TXmlCharsetKind::Utf16BE;
-            size_t at = out.size();
-            out.resize(at + text.size() * 2);
-            for (char16_t unit : text) {
-                out[at + (big ? 1 : 0)] = static_cast<char>(unit & 0xFF);
-                out[at + (big ? 0 : 1)] = static_cast<char>(unit >> 8);
-                at += 2;
-            }
+            out += runtime::Utf16Bytes(text, kind_ == TXmlCharsetKind::Utf16BE);
             return;
         }
         case TXmlCharsetKind::Utf8:
@@ -175,22 +169,22 @@ void TXmlCharset::Encode(std::u16string_view text, std::string& out) const {
 }
 
 TXmlCharset DetectCharset(std::string_view head, size_t& markLength) {
-    markLength = 0;
     using namespace std::string_view_literals;
-    if (StartsWith(head, "\xEF\xBB\xBF"sv)) {
-        markLength = 3;
-        return TXmlCharset::Utf8();
-    }
+    // UTF-32's marks begin as UTF-16's do: they are told first.
     if (StartsWith(head, "\x00\x00\xFE\xFF"sv) || StartsWith(head, "\xFF\xFE\x00\x00"sv) ||
         StartsWith(head, "\x00\x00\x00\x3C"sv) || StartsWith(head, "\x3C\x00\x00\x00"sv))
         RaiseXmlError(XmlError::UnsupportedEncoding, {u"UTF-32"});
-    if (StartsWith(head, "\xFE\xFF"sv)) {
-        markLength = 2;
-        return TXmlCharset::Utf16BE();
-    }
-    if (StartsWith(head, "\xFF\xFE"sv)) {
-        markLength = 2;
-        return TXmlCharset::Utf16LE();
+    const runtime::TTextMark mark = runtime::DetectTextMark(head);
+    markLength = runtime::TextMarkBytes(mark).size();
+    switch (mark) {
+        case runtime::TTextMark::Utf8:
+            return TXmlCharset::Utf8();
+        case runtime::TTextMark::Utf16BE:
+            return TXmlCharset::Utf16BE();
+        case runtime::TTextMark::Utf16LE:
+            return TXmlCharset::Utf16LE();
+        case runtime::TTextMark::None:
+            break;
     }
     if (head.size() >= 2 && (head[0] == 0) != (head[1] == 0))
         return head[0] == 0 ? TXmlCharset::Utf16BE() : TXmlCharset::Utf16LE();

@@ -11,6 +11,7 @@
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 
 namespace controls::unicode {
 
@@ -44,26 +45,6 @@ std::string ReadRest(runtime::TStream& stream) {
     return bytes;
 }
 
-std::u16string FromUtf16Bytes(std::string_view bytes, bool bigEndian) {
-    // A trailing odd byte is no part of the text.
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto lo = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
-        const auto hi = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
-        text[i] = static_cast<char16_t>(lo | (hi << 8));
-    }
-    return text;
-}
-
-std::string ToUtf16LEBytes(std::u16string_view text) {
-    std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    return bytes;
-}
-
 // Design state of the component a stream is read for: the only time the
 // UTF-8 and UTF-7 forms of a list are taken.
 bool UtfHelp(runtime::TReader& reader) {
@@ -77,18 +58,21 @@ bool UtfHelp(runtime::TReader& reader) {
 
 TTextEncoding DetectTextEncoding(runtime::TStream& stream) {
     const int64_t start = stream.Position();
-    const int64_t left = stream.Size() - start;
-    unsigned char mark[3] = {};
-    if (left >= 2) {
-        stream.ReadBuffer(mark, 2);
-        if (mark[0] == 0xFF && mark[1] == 0xFE) return teUTF16LE;
-        if (mark[0] == 0xFE && mark[1] == 0xFF) return teUTF16BE;
-        stream.SetPosition(start);
-    }
-    if (left >= 3) {
-        stream.ReadBuffer(mark, 3);
-        if (mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) return teUTF8;
-        stream.SetPosition(start);
+    const int64_t left = std::min<int64_t>(stream.Size() - start, 3);
+    std::string head(static_cast<size_t>(std::max<int64_t>(left, 0)), '\0');
+    if (!head.empty()) stream.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
+    const runtime::TTextMark mark = runtime::DetectTextMark(head);
+    // The stream stands just after the mark, or where it stood.
+    stream.SetPosition(start + static_cast<int64_t>(runtime::TextMarkBytes(mark).size()));
+    switch (mark) {
+        case runtime::TTextMark::Utf16LE:
+            return teUTF16LE;
+        case runtime::TTextMark::Utf16BE:
+            return teUTF16BE;
+        case runtime::TTextMark::Utf8:
+            return teUTF8;
+        case runtime::TTextMark::None:
+            break;
     }
     return teAnsi;
 }
@@ -312,7 +296,7 @@ void TUniStrings::LoadFromStream(runtime::TStream& stream, bool detect) {
         switch (encoding) {
             case teUTF16LE:
             case teUTF16BE:
-                AssignText(FromUtf16Bytes(bytes, encoding == teUTF16BE));
+                AssignText(runtime::Utf16FromBytes(bytes, encoding == teUTF16BE));
                 break;
             case teUTF8: {
                 // Text behind the mark that is no UTF-8 still holds the
@@ -345,8 +329,8 @@ void TUniStrings::SaveToFile(const std::u16string& fileName) const {
 }
 
 void TUniStrings::SaveToStream(runtime::TStream& stream, bool writeMark) const {
-    std::string bytes = writeMark ? std::string("\xFF\xFE") : std::string();
-    bytes += ToUtf16LEBytes(TextOf());
+    std::string bytes(writeMark ? runtime::TextMarkBytes(runtime::TTextMark::Utf16LE) : "");
+    bytes += runtime::Utf16Bytes(TextOf());
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
