@@ -23,13 +23,13 @@
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 #include "tests/support/allocation_count.h"
 #include "ui/about_form.h"
 #include "ui/addurl_form.h"
 #include "ui/first_run_form.h"
 #include "ui/html_standin.h"
 #include "ui/init.h"
-#include "ui/keyword_file.h"
 #include "ui/links.h"
 #include "ui/news_form.h"
 #include "ui/options_form.h"
@@ -46,72 +46,9 @@ namespace gt = gui::testing;
 using testing::TTempFolder;
 using Keywords = std::vector<std::u16string>;
 
-std::string Utf16LE(const std::u16string& text, bool bigEndian = false) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t c : text) {
-        const char low = static_cast<char>(c & 0xFF);
-        const char high = static_cast<char>(c >> 8);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
-
-// ---- keyword files -----------------------------------------------------------------------
-
-TEST(KeywordFileTest, ImportsEveryEncodingCutsLinesAndSkipsBlanks) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        Keywords keywords;
-    };
-    const std::u16string russian = u"\u043a\u043b\u044e\u0447";
-    const std::u16string japanese = u"\u65e5\u672c\u8a9e";
-    for (const Case& c : {
-             Case{"plain lines",
-                  "seo\r\nrank tracker\nweb tools\rlast",
-                  {u"seo", u"rank tracker", u"web tools", u"last"}},
-             Case{"cut at . , ; and tab",
-                  "two words, third\r\nword.com\r\na;b\r\ntab\tseparated\r\n",
-                  {u"two words", u"word", u"a", u"tab"}},
-             Case{"blank, blank-only and cut-away lines",
-                  "\r\n   \r\n\t\r\n.com\r\n  spaced  \r\n\r\n",
-                  {u"spaced"}},
-             Case{"UTF-8 with a mark",
-                  "\xEF\xBB\xBF" + runtime::WideToUtf8(russian) + "\r\n" +
-                      runtime::WideToUtf8(japanese),
-                  {russian, japanese}},
-             Case{"UTF-8 without a mark", runtime::WideToUtf8(russian) + "\r\n", {russian}},
-             Case{"code page", "caf\xE9\r\n", {u"caf\u00e9"}},
-             Case{"UTF-16 little-endian",
-                  Utf16LE(russian + u"\r\n\r\n" + japanese + u", x\r\n"),
-                  {russian, japanese}},
-             Case{"UTF-16 big-endian",
-                  Utf16LE(japanese + u"\r\n  \r\n" + russian, true),
-                  {japanese, russian}},
-             Case{"UTF-16 with half a character at its end", Utf16LE(u"ab") + "\x41", {u"ab"}},
-             Case{"empty file", "", {}},
-             Case{"a mark alone", "\xFF\xFE", {}},
-         }) {
-        EXPECT_EQ(ReadKeywordLines(c.bytes), c.keywords) << c.name;
-    }
-}
-
-TEST(KeywordFileTest, ExportWritesUtf8LinesAndNamesTxtFiles) {
-    EXPECT_EQ(KeywordFileBytes({u"seo", u"caf\u00e9"}), "seo\r\ncaf\xC3\xA9\r\n");
-    EXPECT_EQ(KeywordFileBytes({}), "");
-    // What an export writes reads back as it was.
-    const Keywords list = {u"one", u"\u043a\u043b\u044e\u0447", u"three words"};
-    EXPECT_EQ(ReadKeywordLines(KeywordFileBytes(list)), list);
-
-    struct Case {
-        std::u16string chosen, written;
-    };
-    for (const Case& c :
-         {Case{u"C:\\out\\list", u"C:\\out\\list.txt"},
-          Case{u"C:\\out\\list.csv", u"C:\\out\\list.csv"},
-          Case{u"C:\\out.d\\list", u"C:\\out.d\\list.txt"},
-          Case{u"C:\\out\\list.", u"C:\\out\\list.txt"}, Case{u"list", u"list.txt"}})
-        EXPECT_EQ(ExportFileName(c.chosen), c.written) << runtime::WideToAnsi(c.chosen);
+std::string Utf16LE(const std::u16string& text) {
+    return std::string(runtime::TextMarkBytes(runtime::TTextMark::Utf16LE)) +
+           runtime::Utf16Bytes(text);
 }
 
 // ---- page links ----------------------------------------------------------------------------

@@ -310,11 +310,4 @@ std::string KeywordStatusText(int keywords, int checked);
 // arrow images): 1 improved (also when it was not found before), 2 the same,
 // 0 worse or not found.
 int ChangeArrow(const core::TKeyword& keyword);
-// Makes a site's keywords those of the project-properties dialog's list:
-// a keyword stays when a row names it (a row that differs from it only in
-// letter case renames it), the others go; a row that names no keyword, in
-// any letter case, adds one at the end. Keywords stay unique without
-// regard to case, and kept keywords keep their history.
-void ApplyKeywordNames(core::TSite& site, const std::vector<std::u16string>& names);
-
 }  // namespace ui

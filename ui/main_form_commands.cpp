@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "core/engines.h"
+#include "core/exports.h"
 #include "core/keyword.h"
+#include "core/keyword_names.h"
 #include "core/link.h"
 #include "core/news.h"
 #include "core/options.h"
@@ -117,46 +119,6 @@ int Say(const TForm1& form, std::string_view text, const char16_t* caption, UINT
 void WriteWholeFile(const std::u16string& fileName, std::string_view bytes) {
     runtime::TFileStream file(fileName, runtime::fmCreate);
     file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-// ---- exports --------------------------------------------------------------------------------
-
-// A CSV field as it is written: in double quotes, its own doubled, when it
-// holds the separator, a quote or a line break, so that it reads back whole.
-template <class String>
-String CsvField(const String& field) {
-    using Char = typename String::value_type;
-    const bool quote = std::any_of(field.begin(), field.end(), [](Char c) {
-        return c == Char(';') || c == Char('"') || c == Char('\r') || c == Char('\n');
-    });
-    if (!quote) return field;
-    String quoted(1, Char('"'));
-    for (const Char c : field) {
-        if (c == Char('"')) quoted += Char('"');
-        quoted += c;
-    }
-    quoted += Char('"');
-    return quoted;
-}
-
-enum class TExportKind { Clipboard, Csv };
-
-// One keyword's line: name, position, the change since the last position,
-// best position and the date of its check.
-std::u16string KeywordExportLine(const core::TKeyword& keyword, TExportKind kind) {
-    const std::array<std::u16string, 5> fields = {
-        keyword.Name,
-        runtime::AnsiToWide(std::to_string(keyword.Position)),
-        runtime::AnsiToWide(std::to_string(int64_t(keyword.LastPosition) - keyword.Position)),
-        runtime::AnsiToWide(std::to_string(keyword.Best)),
-        runtime::AnsiToWide(runtime::FormatDateTime("c", keyword.Date)),
-    };
-    std::u16string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += kind == TExportKind::Clipboard ? u"\t" : u"; ";
-        line += kind == TExportKind::Clipboard ? fields[i] : CsvField(fields[i]);
-    }
-    return line;
 }
 
 // ---- links ----------------------------------------------------------------------------------
@@ -270,41 +232,6 @@ void TForm1::AddCommandHandlers(runtime::TClassBuilder<TForm1, TVistaForm>& buil
 
 // ---- keywords of the dialog -----------------------------------------------------------------
 
-void ApplyKeywordNames(core::TSite& site, const std::vector<std::u16string>& names) {
-    core::TKeywordList& keywords = site.Keywords;
-    const size_t rows = names.size();
-    std::vector<core::TKeyword*> matched(rows, nullptr);
-    std::vector<bool> kept(static_cast<size_t>(keywords.Count()), false);
-    auto match = [&](bool exact) {
-        for (size_t r = 0; r < rows; ++r) {
-            for (int k = 0; k < keywords.Count() && matched[r] == nullptr; ++k) {
-                core::TKeyword* keyword = keywords.Items(k);
-                const bool same = exact ? keyword->Name == names[r]
-                                        : runtime::WideSameText(keyword->Name, names[r]);
-                if (kept[static_cast<size_t>(k)] || !same) continue;
-                kept[static_cast<size_t>(k)] = true;
-                matched[r] = keyword;
-            }
-        }
-    };
-    // A row keeps the keyword of its exact name first; only then does a
-    // row in other letter case claim a keyword left over, which it renames.
-    match(true);
-    match(false);
-    for (size_t r = 0; r < rows; ++r)
-        if (matched[r] != nullptr) matched[r]->Name = names[r];
-    for (int k = keywords.Count() - 1; k >= 0; --k)
-        if (!kept[static_cast<size_t>(k)]) keywords.Delete(k);
-    core::CurrentKeyword = nullptr;
-    for (size_t r = 0; r < rows; ++r) {
-        if (matched[r] != nullptr || names[r].empty()) continue;
-        bool known = false;
-        for (int k = 0; k < keywords.Count() && !known; ++k)
-            known = runtime::WideSameText(keywords.Items(k)->Name, names[r]);
-        if (!known) site.AddKeyword(names[r]);
-    }
-}
-
 bool TForm1::EditProjectProperties() {
     if (Form2 == nullptr || core::CurrentSite == nullptr) return false;
     core::TSite& site = *core::CurrentSite;
@@ -317,7 +244,7 @@ bool TForm1::EditProjectProperties() {
     core::Options->TreeEventsEnabled = false;
     GtTree2->Items().Clear();
     GtTree1->Items().Clear();
-    ApplyKeywordNames(site, Form2->Keywords());
+    core::ApplyKeywordNames(site, Form2->Keywords());
     site.Notes = Form2->Memo1->TextW();
     FillKeywordTree();
     PageControl1->SetActivePage(TabSheet1);
@@ -600,12 +527,7 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
 
 void TForm1::Export1Click(runtime::TObject*) {
     if (core::CurrentSite == nullptr) return;
-    const core::TKeywordList& keywords = core::CurrentSite->Keywords;
-    std::u16string text;
-    for (int i = 0; i < keywords.Count(); ++i) {
-        if (i > 0) text += u"\r\n";
-        text += KeywordExportLine(*keywords.Items(i), TExportKind::Clipboard);
-    }
+    const std::u16string text = core::KeywordClipboardText(core::CurrentSite->Keywords);
     if (core::OldWindows)
         gui::Clipboard().SetAsText(runtime::WideToUtf8(text));
     else
@@ -616,16 +538,7 @@ void TForm1::ExporttoCSV1Click(runtime::TObject*) {
     if (core::CurrentSite == nullptr) return;
     const std::optional<std::u16string> target = ChooseFile(kCsvChoice);
     if (!target) return;
-    const core::TKeywordList& keywords = core::CurrentSite->Keywords;
-    std::u16string text;
-    for (int i = 0; i < keywords.Count(); ++i)
-        text += KeywordExportLine(*keywords.Items(i), TExportKind::Csv) + u"\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    WriteWholeFile(*target, bytes);
+    WriteWholeFile(*target, core::KeywordCsvBytes(core::CurrentSite->Keywords));
 }
 
 void TForm1::BarXItem30Click(runtime::TObject*) {
@@ -663,22 +576,14 @@ void TForm1::BarXItem29Click(runtime::TObject*) {
 
 void TForm1::Exporttoclipboard1Click(runtime::TObject*) {
     if (core::CurrentKeyword == nullptr) return;
-    const core::TLinkList& links = core::CurrentKeyword->Links;
-    std::string text;
-    for (int i = 0; i < links.Count(); ++i) text.append(links.Links(i)->Name()).append("\r\n");
-    gui::Clipboard().SetAsText(text);
+    gui::Clipboard().SetAsText(core::ResultClipboardText(core::CurrentKeyword->Links));
 }
 
 void TForm1::ExporttoCSV2Click(runtime::TObject*) {
     if (core::CurrentKeyword == nullptr) return;
     const std::optional<std::u16string> target = ChooseFile(kCsvChoice);
     if (!target) return;
-    const core::TLinkList& links = core::CurrentKeyword->Links;
-    std::string text;
-    for (int i = 0; i < links.Count(); ++i)
-        text +=
-            std::to_string(i + 1) + "; " + CsvField(std::string(links.Links(i)->Name())) + "\r\n";
-    WriteWholeFile(*target, text);
+    WriteWholeFile(*target, core::ResultCsvBytes(core::CurrentKeyword->Links));
 }
 
 void TForm1::VisitURL1Click(runtime::TObject*) {

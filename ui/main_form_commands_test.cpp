@@ -708,62 +708,6 @@ TEST_F(UiCommands, DeleteURLAsksAndRemovesTheChosenSite) {
 
 // ---- keywords and notes ---------------------------------------------------------------------
 
-TEST(KeywordNamesTest, KeywordsStayUniqueWithoutRegardToCaseAndKeepTheirHistory) {
-    struct Case {
-        const char* what;
-        std::vector<std::u16string> before;
-        std::vector<std::u16string> rows;
-        std::vector<std::u16string> after;
-        // The keyword of this name after is the one of the first name
-        // before (its position kept).
-        std::u16string kept;
-    };
-    const Case cases[] = {
-        {"a row in other letter case renames",
-         {u"seo", u"tools"},
-         {u"SEO", u"tools", u"new"},
-         {u"SEO", u"tools", u"new"},
-         u"SEO"},
-        {"no pair in two letter cases", {u"seo"}, {u"seo", u"SEO"}, {u"seo"}, u"seo"},
-        {"rows gone, keywords gone", {u"a", u"b", u"c"}, {u"c"}, {u"c"}, u""},
-        {"an empty row adds nothing", {}, {u"", u"x"}, {u"x"}, u""},
-        {"an old pair stays while both rows do",
-         {u"seo", u"SEO"},
-         {u"seo", u"SEO"},
-         {u"seo", u"SEO"},
-         u"seo"},
-        {"of an old pair, the exact name's keyword stays",
-         {u"SEO", u"seo"},
-         {u"seo"},
-         {u"seo"},
-         u""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        core::TSite site("www.x.example");
-        for (const std::u16string& name : c.before) site.AddKeyword(name).Position = 0;
-        if (!c.before.empty()) site.Keywords.Items(0)->Position = 42;
-        if (c.before.size() > 1) site.Keywords.Items(1)->Position = 7;
-        ApplyKeywordNames(site, c.rows);
-        std::vector<std::u16string> names;
-        for (int i = 0; i < site.Keywords.Count(); ++i)
-            names.push_back(site.Keywords.Items(i)->Name);
-        EXPECT_EQ(names, c.after);
-        if (!c.kept.empty()) {
-            const int index = site.Keywords.FindName(c.kept);
-            ASSERT_GE(index, 0);
-            EXPECT_EQ(site.Keywords.Items(index)->Position, 42);
-        }
-    }
-    // The exact name's keyword of an old pair is the one that stays.
-    core::TSite site("www.x.example");
-    site.AddKeyword(u"SEO").Position = 1;
-    site.AddKeyword(u"seo").Position = 2;
-    ApplyKeywordNames(site, {u"seo"});
-    ASSERT_EQ(site.Keywords.Count(), 1);
-    EXPECT_EQ(site.Keywords.Items(0)->Position, 2);
-}
-
 TEST_F(UiCommands, KeywordsAndNotesGoThroughTheProjectDialog) {
     SaveSite("www.kw.example", {u"seo", u"tools"});
     TForm1& main = Start();

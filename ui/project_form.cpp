@@ -2,14 +2,14 @@
 
 #include <unordered_set>
 
-#include "controls/tree/widestr.h"
+#include "core/keyword_file.h"
+#include "core/keyword_names.h"
 #include "core/state.h"
 #include "gui/clipboard.h"
 #include "runtime/exceptions.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
-#include "ui/keyword_file.h"
 
 namespace ui {
 
@@ -93,15 +93,18 @@ void TForm2::AddNewKeywords(const std::vector<std::u16string>& keywords) {
     // One look-up per keyword: an import of thousands stays quick.
     TGtTreeLock lock(*GtTree1);
     std::unordered_set<std::u16string> seen;
-    for (const std::u16string& row : Keywords()) seen.insert(controls::tree::UpperCaseWide(row));
+    for (const std::u16string& row : Keywords()) seen.insert(core::KeywordKey(row));
     for (const std::u16string& keyword : keywords)
-        if (!keyword.empty() && seen.insert(controls::tree::UpperCaseWide(keyword)).second)
+        if (!keyword.empty() && seen.insert(core::KeywordKey(keyword)).second)
             GtTree1->Items().Add(nullptr, keyword);
 }
 
 bool TForm2::HasKeyword(std::u16string_view keyword) const {
-    return GtTree1->Items().LookForItem(nullptr, keyword, nullptr, -1, false, true, false, false,
-                                        true) != nullptr;
+    const std::u16string key = core::KeywordKey(keyword);
+    const controls::tree::TGtTreeItems& items = GtTree1->Items();
+    for (int i = 0; i < items.Count(); ++i)
+        if (core::KeywordKey(items.Item(i)->Text()) == key) return true;
+    return false;
 }
 
 bool TForm2::AddKeyword(std::u16string_view keyword) {
@@ -152,7 +155,7 @@ void TForm2::Button6Click(runtime::TObject*) {
     if (!OpenDialog1->Execute()) return;
     // Read first: a file that cannot be read changes nothing.
     const std::vector<std::u16string> keywords =
-        ReadKeywordLines(ReadWholeFile(OpenDialog1->FileNameW()));
+        core::ReadKeywordLines(ReadWholeFile(OpenDialog1->FileNameW()));
     const int answer =
         gui::MessageBox(SClearBeforeImportQuestion, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return;
@@ -163,8 +166,8 @@ void TForm2::Button6Click(runtime::TObject*) {
 
 void TForm2::Button4Click(runtime::TObject*) {
     if (!SaveDialog1->Execute()) return;
-    const std::string bytes = KeywordFileBytes(Keywords());
-    runtime::TFileStream file(ExportFileName(SaveDialog1->FileNameW()), runtime::fmCreate);
+    const std::string bytes = core::KeywordFileBytes(Keywords());
+    runtime::TFileStream file(core::ExportFileName(SaveDialog1->FileNameW()), runtime::fmCreate);
     if (!bytes.empty()) file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui {
+namespace core {
 
 // The keywords of a file's bytes, in file order: each line cut before its
 // first ".", ",", ";" or tab, without the blanks around it; lines left
@@ -25,4 +25,4 @@ std::string KeywordFileBytes(const std::vector<std::u16string>& keywords);
 // extension.
 std::u16string ExportFileName(const std::u16string& chosen);
 
-}  // namespace ui
+}  // namespace core

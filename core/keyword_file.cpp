@@ -1,15 +1,14 @@
-#include "ui/keyword_file.h"
+#include "core/keyword_file.h"
 
 #include <algorithm>
 
 #include "core/text_helpers.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 
-namespace ui {
+namespace core {
 
 namespace {
-
-enum class TEncoding { Bytes, Utf8, Utf16LE, Utf16BE };
 
 // What a line ends before, and the line itself.
 constexpr std::u16string_view kCutters = u".,;\t";
@@ -25,34 +24,6 @@ std::u16string KeywordOfLine(std::u16string_view line) {
     while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     return std::u16string(line);
-}
-
-TEncoding EncodingOf(std::string_view& bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-        return TEncoding::Utf8;
-    }
-    if (bytes.starts_with("\xFF\xFE")) {
-        bytes.remove_prefix(2);
-        return TEncoding::Utf16LE;
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
-        bytes.remove_prefix(2);
-        return TEncoding::Utf16BE;
-    }
-    return TEncoding::Bytes;
-}
-
-std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    // An odd last byte is half a character: it is dropped.
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        units += static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    }
-    return units;
 }
 
 // Calls `each` with every line of `text` (CR LF, LF and CR all end one).
@@ -78,17 +49,19 @@ std::vector<std::u16string> ReadKeywordLines(std::string_view bytes) {
         std::u16string keyword = KeywordOfLine(line);
         if (!keyword.empty()) keywords.push_back(std::move(keyword));
     };
-    const TEncoding encoding = EncodingOf(bytes);
-    switch (encoding) {
-        case TEncoding::Utf16LE:
-        case TEncoding::Utf16BE: {
-            const std::u16string text = Utf16Units(bytes, encoding == TEncoding::Utf16BE);
+    const runtime::TTextMark mark = runtime::DetectTextMark(bytes);
+    bytes.remove_prefix(runtime::TextMarkBytes(mark).size());
+    switch (mark) {
+        case runtime::TTextMark::Utf16LE:
+        case runtime::TTextMark::Utf16BE: {
+            const std::u16string text =
+                runtime::Utf16FromBytes(bytes, mark == runtime::TTextMark::Utf16BE);
             ForEachLine(std::u16string_view(text), take);
             break;
         }
-        case TEncoding::Utf8:
-        case TEncoding::Bytes:
-            ForEachLine(bytes, [&](std::string_view line) { take(core::DecodeUtf8OrAnsi(line)); });
+        case runtime::TTextMark::Utf8:
+        case runtime::TTextMark::None:
+            ForEachLine(bytes, [&](std::string_view line) { take(DecodeUtf8OrAnsi(line)); });
             break;
     }
     return keywords;
@@ -110,4 +83,4 @@ std::u16string ExportFileName(const std::u16string& chosen) {
     return dot + 1 == chosen.size() ? chosen + u"txt" : chosen;
 }
 
-}  // namespace ui
+}  // namespace core
