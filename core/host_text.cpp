@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text_helpers.h"
+#include "net/url.h"
 #include "runtime/strings.h"
 
 namespace core {
@@ -59,7 +60,7 @@ int64_t PosExBack(std::string_view sub, std::string_view s, int64_t offset) {
 }
 
 std::string EncodeURL(std::u16string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static const net::TCharSet kEveryByte = net::TCharSet().set();
     std::string bytes;
     if (!s.empty() && s.back() == u'\x0002') {
         bytes = runtime::WideToUtf8(s.substr(0, s.size() - 1));
@@ -69,14 +70,7 @@ std::string EncodeURL(std::u16string_view s) {
         bytes.reserve(s.size());
         for (char16_t c : s) bytes += static_cast<char>(c);
     }
-    std::string encoded;
-    encoded.reserve(bytes.size() * 3);
-    for (unsigned char c : bytes) {
-        encoded += '%';
-        encoded += kHex[c >> 4];
-        encoded += kHex[c & 15];
-    }
-    return encoded;
+    return net::EncodeEscapes(bytes, '%', kEveryByte);
 }
 
 }  // namespace core

@@ -13,6 +13,18 @@ int HexValue(char c) {
     return -1;
 }
 
+TCharSet MakeURLValueChars() {
+    TCharSet set;
+    set.set();
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved) set.reset(c);
+    }
+    return set;
+}
+
 TCharSet MakeURLSpecialChars() {
     TCharSet set;
     for (unsigned c = 0x00; c <= 0x20; ++c) set.set(c);
@@ -138,6 +150,15 @@ const TCharSet& URLSpecialChars() {
 
 std::string EncodeURLSpecialChars(std::string_view s) {
     return EncodeEscapes(s, '%', URLSpecialChars());
+}
+
+const TCharSet& URLValueChars() {
+    static const TCharSet set = MakeURLValueChars();
+    return set;
+}
+
+std::string EncodeURLValue(std::string_view s) {
+    return EncodeEscapes(s, '%', URLValueChars());
 }
 
 }  // namespace net

@@ -41,4 +41,10 @@ std::string EncodeEscapes(std::string_view s, char delimiter, const TCharSet& es
 const TCharSet& URLSpecialChars();
 std::string EncodeURLSpecialChars(std::string_view s);
 
+// Every byte but letters, digits and "-._~": a value that a mail or web
+// address carries whole, whatever characters it holds (the special set
+// leaves "&", "#" and "=" as they are, which would end a query value).
+const TCharSet& URLValueChars();
+std::string EncodeURLValue(std::string_view s);
+
 }  // namespace net

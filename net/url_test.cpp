@@ -78,6 +78,12 @@ TEST(Escapes, Encode) {
     std::string all;
     for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
     EXPECT_EQ(DecodeURL(EncodeURLSpecialChars(all)), all);
+
+    // A value keeps only the unreserved characters as they are.
+    EXPECT_EQ(EncodeURLValue("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(EncodeURLValue("a b&c#1+2=3?/\xC3\xA9\r\n"),
+              "a%20b%26c%231%2B2%3D3%3F%2F%C3%A9%0D%0A");
+    EXPECT_EQ(DecodeURL(EncodeURLValue(all)), all);
 }
 
 TEST(Base64, Encode) {

@@ -123,22 +123,10 @@ void WriteWholeFile(const std::u16string& fileName, std::string_view bytes) {
 
 // ---- links ----------------------------------------------------------------------------------
 
-// Every byte of the UTF-8 text but letters, digits and "-._~" as "%" and
-// two hexadecimal digits: a value that a mail or web address carries whole,
-// whatever characters it holds.
+// The text as a value of a mail or web address: its UTF-8, escaped so
+// that every character arrives.
 std::string EncodeLinkValue(std::u16string_view text) {
-    static const net::TCharSet escaped = [] {
-        net::TCharSet set;
-        set.set();
-        for (int c = 0; c < 256; ++c) {
-            const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                    (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                                    c == '~';
-            if (unreserved) set.reset(static_cast<size_t>(c));
-        }
-        return set;
-    }();
-    return net::EncodeEscapes(runtime::WideToUtf8(text), '%', escaped);
+    return net::EncodeURLValue(runtime::WideToUtf8(text));
 }
 
 std::string MailLink(const std::string& address, std::u16string_view subject,
