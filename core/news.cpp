@@ -14,6 +14,7 @@
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 
 namespace core {
 
@@ -27,7 +28,8 @@ constexpr size_t kMaxVersionDigits = 9;
 
 std::optional<TVersion> ParseVersion(std::string_view text) {
     // A version file saved as UTF-8 may start with a byte-order mark.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (runtime::DetectTextMark(text) == runtime::TTextMark::Utf8)
+        text.remove_prefix(runtime::TextMarkBytes(runtime::TTextMark::Utf8).size());
     const std::string trimmed = runtime::Trim(text);
     TVersion version{};
     std::string_view rest = trimmed;

@@ -1,6 +1,7 @@
 #include "controls/unicode/conversions.h"
 
 #include "runtime/strings.h"
+#include "runtime/textmarks.h"
 
 namespace controls::unicode {
 
@@ -36,9 +37,10 @@ std::string WideToCodePage(std::u16string_view text, unsigned codePage) {
 }
 
 std::u16string WideResString(std::string_view text) {
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (text.size() > kUtf8Mark.size() && text.substr(0, kUtf8Mark.size()) == kUtf8Mark)
-        return UTF8ToWideString(text.substr(kUtf8Mark.size()));
+    const std::string_view mark = runtime::TextMarkBytes(runtime::TTextMark::Utf8);
+    // A mark with nothing behind it is no UTF-8 text.
+    if (text.size() > mark.size() && runtime::DetectTextMark(text) == runtime::TTextMark::Utf8)
+        return UTF8ToWideString(text.substr(mark.size()));
     return runtime::AnsiToWide(text);
 }
 
