@@ -1,8 +1,7 @@
 // Taking the screen's picture and writing it as PNG, as a report does, on
 // the display Wine runs on (Xvfb at 1280 x 1024 for the figures). An empty
 // Xvfb screen compresses to almost nothing, so the PNG writer is also
-// measured on a desktop-like picture of the same size (flat areas and
-// text-like noise) to show the cost of a real screen. Measure with:
+// measured on a desktop-like picture of the same size. Measure with:
 //
 //   cmake --build build/windows --target crashreport_capture_bench
 //   DISPLAY=:99 build/windows/wine-run.sh build/windows/bench/crashreport_capture_bench.exe
@@ -12,11 +11,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "crashreport/pngwriter.h"
 #include "crashreport/screenshot_win.h"
+#include "crashreport_desktop.h"
 
 namespace {
 
@@ -25,20 +24,6 @@ constexpr int rounds = 10;
 double milliseconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
         .count();
-}
-
-// Palette indexes of a desktop: flat areas, and rows of text-like noise.
-std::string desktopRows(int width, int height) {
-    std::mt19937 random(5);
-    std::string rows(static_cast<size_t>(width) * height, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool text = (y / 16) % 3 == 1 && (x / 8) % 5 != 0;
-            rows[static_cast<size_t>(y) * width + x] =
-                static_cast<char>(text ? random() % 4 : (x / 200 + y / 256) * 17);
-        }
-    }
-    return rows;
 }
 
 }  // namespace
@@ -63,12 +48,8 @@ int main() {
     }
     const SIZE size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
 
-    const std::string rows = desktopRows(size.cx, size.cy);
-    crashreport::TPalettePicture desktop;
-    desktop.Width = size.cx;
-    desktop.Height = size.cy;
-    desktop.Stride = static_cast<size_t>(size.cx);
-    desktop.BottomUpRows = rows;
+    const std::string rows = bench::DesktopRows(size.cx, size.cy);
+    const crashreport::TPalettePicture desktop = bench::DesktopPicture(size.cx, size.cy, rows);
     double desktopPng = 1e9;
     size_t desktopBytes = 0;
     for (int r = 0; r < rounds; ++r) {

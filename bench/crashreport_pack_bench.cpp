@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "crashreport/logfile.h"
 #include "crashreport/pngwriter.h"
 #include "crashreport/tgzwriter.h"
+#include "crashreport_desktop.h"
 #include "runtime/streams.h"
 
 namespace {
@@ -58,25 +58,12 @@ void writeFile(const fs::path& name, const std::string& data) {
     std::ofstream(name, std::ios::binary) << data;
 }
 
-// A screen's picture: flat areas with text-like noise.
+// A screen's picture as the reporter writes it.
 std::string screenshot() {
     constexpr int width = 1280, height = 1024;
-    std::mt19937 random(5);
-    std::string rows(static_cast<size_t>(width) * height, '\0');
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool text = (y / 16) % 3 == 1 && (x / 8) % 5 != 0;
-            rows[static_cast<size_t>(y) * width + x] =
-                static_cast<char>(text ? random() % 4 : (x / 200 + y / 256) * 17);
-        }
-    }
-    crashreport::TPalettePicture picture;
-    picture.Width = width;
-    picture.Height = height;
-    picture.Stride = width;
-    picture.BottomUpRows = rows;
+    const std::string rows = bench::DesktopRows(width, height);
     runtime::TStringStream png;
-    crashreport::WritePalettePng(png, picture);
+    crashreport::WritePalettePng(png, bench::DesktopPicture(width, height, rows));
     return png.DataString();
 }
 

@@ -145,6 +145,12 @@ EntryLayout layoutOf(std::string_view entry) {
     return l;
 }
 
+// One section of an entry, its lines joined.
+std::string blockOf(std::string_view entry, Span EntryLayout::*section) {
+    const EntryLayout l = layoutOf(entry);
+    return join(l.lines, l.*section);
+}
+
 // A table row's cells, trimmed. A row as wide as the table's header row,
 // with a bar wherever the header has one, is cut at those bars, so a cell
 // may itself hold a bar ("operator|"); another row is split at every bar,
@@ -496,21 +502,17 @@ std::string TLogFile::HeaderBlock(int index) const {
 }
 
 std::string TLogFile::CallStackBlock(int index) const {
-    if (index < 0 || index >= Count()) return {};
-    const EntryLayout l = layoutOf(Entry(index));
-    return join(l.lines, l.CallStack);
+    return index < 0 || index >= Count() ? std::string()
+                                         : blockOf(Entry(index), &EntryLayout::CallStack);
 }
 
 std::string TLogFile::ModulesBlock(int index) const {
-    if (index < 0 || index >= Count()) return {};
-    const EntryLayout l = layoutOf(Entry(index));
-    return join(l.lines, l.Modules);
+    return index < 0 || index >= Count() ? std::string()
+                                         : blockOf(Entry(index), &EntryLayout::Modules);
 }
 
 std::string TLogFile::CPUBlock(int index) const {
-    if (index < 0 || index >= Count()) return {};
-    const EntryLayout l = layoutOf(Entry(index));
-    return join(l.lines, l.Cpu);
+    return index < 0 || index >= Count() ? std::string() : blockOf(Entry(index), &EntryLayout::Cpu);
 }
 
 std::string TLogFile::ReproduceBlock(int index) const {
