@@ -412,6 +412,14 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     virtual void DoHeaderSectionCollapse(TGtHeaderSection* section);
     virtual void DoItemSelectedChange(TGtTreeItem* item) override;
     virtual void DoItemFocused() override;
+    // Nothing in the tree measures sections through it; descendants may.
+    virtual void DoHeaderSectionMeasure(TGtHeaderSection* section, gui::TPoint& size);
+    // A wheel turn OnMouseWheel left unhandled; true when it was used.
+    virtual bool DoMouseWheelDown(runtime::TShiftState shift, gui::TPoint mousePos);
+    virtual bool DoMouseWheelUp(runtime::TShiftState shift, gui::TPoint mousePos);
+    // The class library docks nothing: only a descendant raises these.
+    virtual void DoStartDock(gui::TDragObject*& dragObject);
+    virtual void DoEndDock(runtime::TObject* target, int x, int y);
 
     TOnItemDrawEvent OnItemDraw;
     TOnItemCheckedEvent OnItemChecked;
@@ -438,6 +446,13 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     TGtScrollDrawPartEvent OnVertScrollDrawPart;
     TGtScrollHintNeededEvent OnHorzScrollHintNeeded;
     TGtScrollHintNeededEvent OnVertScrollHintNeeded;
+    TMeasureSectionEvent OnHeaderSectionMeasure;
+    // Published for layouts that name it; never raised.
+    TOnItemExpandEvent OnItemPreDraw;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    gui::TStartDragEvent OnStartDock;
+    gui::TEndDragEvent OnEndDock;
 
     // ---- line hints, in-place editing, drag and drop ----------------------------------
     // (treehints_win.cpp, treeedit_win.cpp, treedrag_win.cpp)
@@ -516,6 +531,10 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     virtual void ViewMouseMove(runtime::TShiftState shift, int x, int y);
     virtual void ViewMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x,
                              int y);
+    // The view's wheel turns: the tree's OnMouseWheel, then OnMouseWheelDown
+    // or OnMouseWheelUp; true (the view does not scroll) when one used it.
+    virtual bool ViewMouseWheel(runtime::TShiftState shift, int wheelDelta, gui::TPoint mousePos);
+    bool DoMouseWheel(runtime::TShiftState shift, int wheelDelta, gui::TPoint mousePos) override;
 
   protected:
     GUI_MESSAGE_MAP(TCustomGtTree, TGtXPThemedControl)

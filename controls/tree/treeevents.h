@@ -44,5 +44,11 @@ GT_EVENT_TYPE(TGtSectionRedrawEvent, "Sender, Canvas, Section, R, Pressed", runt
 RUNTIME_EVENT_TYPE(TGtColumnMoveEvent, "Sender, Section, OldPos, NewPos", runtime::TObject*,
                    TGtHeaderSection*, int, int);
 RUNTIME_EVENT_TYPE(THeaderSectionEvent, "Sender, Section", runtime::TObject*, TGtHeaderSection*);
+GT_EVENT_TYPE(TMeasureSectionEvent, "Sender, Section, Size", runtime::TObject*, TGtHeaderSection*,
+              gui::TPoint&);
+// A wheel turn down or up that OnMouseWheel left unhandled; MousePos in
+// screen coordinates.
+GT_EVENT_TYPE(TMouseWheelUpDownEvent, "Sender, Shift, MousePos, Handled", runtime::TObject*,
+              runtime::TShiftState, gui::TPoint, bool&);
 
 }  // namespace controls::tree

@@ -1,15 +1,19 @@
 // What the tree publishes, under Wine: every property and event a layout
-// may name is known, and a layout that names every property loads.
+// may name is known, a layout that names every property loads, and the
+// events the tree relays or only dispatches reach their handlers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "controls/tree/tree.h"
+#include "controls/tree/treeview.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/forms.h"
 #include "gui/layout.h"
+#include "gui/testing.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
 
@@ -64,12 +68,92 @@ constexpr std::string_view kProperties[] = {
     "DragRectDenyColor", "DragExpandDelay", "DragScrollInterval", "DragCursor"};
 static_assert(std::size(kProperties) == 150);
 
-TEST(GtTreePublished, EveryPropertyOfTheContractIsKnown) {
+constexpr std::string_view kEvents[] = {"OnItemDraw",
+                                        "OnItemChecked",
+                                        "OnCompareItems",
+                                        "OnItemSelectedChange",
+                                        "OnAfterSelectionChange",
+                                        "OnItemFocused",
+                                        "OnChanging",
+                                        "OnItemChange",
+                                        "OnItemExpanding",
+                                        "OnItemCollapsing",
+                                        "OnItemExpand",
+                                        "OnItemCollapse",
+                                        "OnItemDeletion",
+                                        "OnItemPicDraw",
+                                        "OnItemPicDraw2",
+                                        "OnItemPostDraw",
+                                        "OnItemSave",
+                                        "OnItemLoad",
+                                        "OnCellStyleSave",
+                                        "OnCellStyleLoad",
+                                        "OnShowLineHint",
+                                        "OnHotTrack",
+                                        "OnScroll",
+                                        "OnSortBegin",
+                                        "OnSortEnd",
+                                        "OnVirtualTextNeeded",
+                                        "OnVirtualHintNeeded",
+                                        "OnVirtualValueNeeded",
+                                        "OnVirtualStyleNeeded",
+                                        "OnTryEdit",
+                                        "OnInplaceEditorNeeded",
+                                        "OnEndEditItem",
+                                        "OnMeasureItemPart",
+                                        "OnDragTargetChange",
+                                        "OnHeaderColumnClick",
+                                        "OnHeaderColumnResize",
+                                        "OnHeaderColumnDraw",
+                                        "OnHeaderColumnMove",
+                                        "OnHeaderLookup",
+                                        "OnHeaderLookupDone",
+                                        "OnHeaderResize",
+                                        "OnHeaderSectionExpand",
+                                        "OnHeaderSectionCollapse",
+                                        "OnHeaderSectionAutoSize",
+                                        "OnHeaderSectionFilterCall",
+                                        "OnHeaderMouseDown",
+                                        "OnHorzScrollDrawPart",
+                                        "OnVertScrollDrawPart",
+                                        "OnHorzScrollHintNeeded",
+                                        "OnVertScrollHintNeeded",
+                                        "OnHeaderSectionMeasure",
+                                        "OnItemPreDraw",
+                                        "OnClick",
+                                        "OnDblClick",
+                                        "OnEnter",
+                                        "OnExit",
+                                        "OnKeyDown",
+                                        "OnKeyUp",
+                                        "OnKeyPress",
+                                        "OnMouseDown",
+                                        "OnMouseUp",
+                                        "OnMouseMove",
+                                        "OnDragDrop",
+                                        "OnDragOver",
+                                        "OnStartDrag",
+                                        "OnEndDrag",
+                                        "OnMouseWheel",
+                                        "OnMouseWheelDown",
+                                        "OnMouseWheelUp",
+                                        "OnResize",
+                                        "OnContextPopup",
+                                        "OnStartDock",
+                                        "OnEndDock"};
+static_assert(std::size(kEvents) == 73);
+
+TEST(GtTreePublished, EveryPropertyAndEventOfTheContractIsKnown) {
     const runtime::TClassInfo& info = runtime::ClassInfoOf<TGtTree>();
     for (std::string_view name : kProperties) {
         const runtime::TPropInfo* prop = info.FindProperty(name);
         ASSERT_NE(prop, nullptr) << name;
         EXPECT_NE(prop->Kind(), runtime::tkMethod) << name;
+    }
+    for (std::string_view name : kEvents) {
+        const runtime::TPropInfo* prop = info.FindProperty(name);
+        ASSERT_NE(prop, nullptr) << name;
+        EXPECT_EQ(prop->Kind(), runtime::tkMethod) << name;
     }
 }
 
@@ -178,6 +262,116 @@ TEST_F(GtTreePublishedLayout, ALayoutNamingEveryPropertyLoads) {
     EXPECT_EQ(tree->Images(), form.FindComponent("Pictures"));
     EXPECT_EQ(tree->Images2(), form.FindComponent("Pictures"));
     EXPECT_EQ(tree->UpdateCount(), 0);
+}
+
+// A form whose layout binds the tree's wheel events to its handlers.
+class TWheelForm : public gui::TForm {
+    RUNTIME_CLASS(TWheelForm)
+
+  public:
+    explicit TWheelForm(runtime::TComponent* owner) : gui::TForm(owner) {}
+    std::vector<std::string> Log;
+    bool UseDown = false;
+    void TreeWheelDown(runtime::TObject* sender, runtime::TShiftState, gui::TPoint at,
+                       bool& handled) {
+        Log.push_back(Note("down", sender, at));
+        handled = UseDown;
+    }
+    void TreeWheelUp(runtime::TObject* sender, runtime::TShiftState, gui::TPoint at, bool&) {
+        Log.push_back(Note("up", sender, at));
+    }
+
+  private:
+    std::string Note(const char* what, runtime::TObject* sender, gui::TPoint at) {
+        const auto* control = dynamic_cast<gui::TControl*>(sender);
+        return std::string(what) + " " + (control != nullptr ? control->Name() : "?") + " " +
+               std::to_string(at.X) + "," + std::to_string(at.Y);
+    }
+};
+
+RUNTIME_BEGIN_CLASS(TWheelForm, gui::TForm)
+RUNTIME_HANDLER(TreeWheelDown);
+RUNTIME_HANDLER(TreeWheelUp);
+RUNTIME_END_CLASS
+
+TEST(GtTreeEvents, WheelTurnsOverTheRowsReachTheLayoutsHandlersFirst) {
+    TWheelForm form(nullptr);
+    gui::ReadLayout(form, R"(object Form: TWheelForm
+  Width = 300
+  Height = 300
+  object Tree: TGtTree
+    Width = 200
+    Height = 150
+    OnMouseWheelDown = TreeWheelDown
+    OnMouseWheelUp = TreeWheelUp
+  end
+end
+)");
+    auto* tree = dynamic_cast<TGtTree*>(form.FindComponent("Tree"));
+    ASSERT_NE(tree, nullptr);
+    tree->Items().BeginUpdate();
+    for (int i = 0; i < 60; ++i) tree->Items().Add(nullptr, u"row");
+    tree->Items().EndUpdate();
+    form.HandleNeeded();
+    gui::testing::Pump();
+    tree->SetTopIndex(20);
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const auto turn = [&](int delta) {
+        SendMessageW(tree->View()->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                     MAKELPARAM(123, 45));
+    };
+
+    // A handler that uses the turn keeps the rows where they are.
+    form.UseDown = true;
+    turn(-WHEEL_DELTA);
+    EXPECT_EQ(tree->TopIndex(), 20);
+    // One that leaves it unused lets the view scroll.
+    turn(WHEEL_DELTA);
+    EXPECT_EQ(tree->TopIndex(), 20 - static_cast<int>(lines));
+    form.UseDown = false;
+    turn(-WHEEL_DELTA);
+    EXPECT_EQ(tree->TopIndex(), 20);
+    EXPECT_EQ(form.Log,
+              (std::vector<std::string>{"down Tree 123,45", "up Tree 123,45", "down Tree 123,45"}));
+
+    // OnMouseWheel comes first; using the turn there asks neither of them.
+    form.Log.clear();
+    tree->OnMouseWheel = [](runtime::TObject*, runtime::TShiftState, int, int, int, bool& handled) {
+        handled = true;
+    };
+    turn(-WHEEL_DELTA);
+    EXPECT_TRUE(form.Log.empty());
+    EXPECT_EQ(tree->TopIndex(), 20);
+}
+
+TEST(GtTreeEvents, DispatchersNothingInTheTreeCallsReachTheirHandlers) {
+    TGtTree tree(nullptr);
+    TGtHeaderSection* section = tree.HeaderSections()->AddSection();
+    gui::TPoint size{1, 2};
+    tree.DoHeaderSectionMeasure(section, size);  // nothing bound: nothing happens
+    EXPECT_EQ(size.X, 1);
+    tree.OnHeaderSectionMeasure = [&](runtime::TObject* sender, TGtHeaderSection* s,
+                                      gui::TPoint& measured) {
+        EXPECT_EQ(sender, &tree);
+        EXPECT_EQ(s, section);
+        measured = {40, 18};
+    };
+    tree.DoHeaderSectionMeasure(section, size);
+    EXPECT_EQ(size.X, 40);
+    EXPECT_EQ(size.Y, 18);
+
+    std::vector<std::string> log;
+    gui::TDragObject* dragObject = nullptr;
+    tree.DoStartDock(dragObject);
+    tree.DoEndDock(nullptr, 1, 2);
+    tree.OnStartDock = [&](runtime::TObject*, gui::TDragObject*&) { log.push_back("start"); };
+    tree.OnEndDock = [&](runtime::TObject*, runtime::TObject*, int x, int y) {
+        log.push_back("end " + std::to_string(x) + "," + std::to_string(y));
+    };
+    tree.DoStartDock(dragObject);
+    tree.DoEndDock(nullptr, 3, 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "end 3,4"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The view's clicks, keys and mouse raise the tree's own events: a form
-// sees one control. Mouse positions are moved into the tree's client
+// The view's clicks, keys, mouse and wheel raise the tree's own events: a
+// form sees one control. The dispatchers of the events no part of the tree
+// raises stand here too. Mouse positions are moved into the tree's client
 // coordinates; a handler's change to a key reaches the view.
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
@@ -29,6 +30,10 @@ void TCustomGtTree::WireViewInput() {
     v.OnMouseUp = [this](runtime::TObject*, runtime::TMouseButton button,
                          runtime::TShiftState shift, int x,
                          int y) { ViewMouseUp(button, shift, x, y); };
+    v.OnMouseWheel = [this](runtime::TObject*, runtime::TShiftState shift, int delta, int x, int y,
+                            bool& handled) {
+        handled = ViewMouseWheel(shift, delta, {x, y});
+    };
 }
 
 void TCustomGtTree::ViewClick() {
@@ -75,6 +80,42 @@ void TCustomGtTree::ViewMouseMove(runtime::TShiftState shift, int x, int y) {
 void TCustomGtTree::ViewMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x,
                                 int y) {
     if (OnMouseUp) OnMouseUp(this, button, shift, x + view_->Left(), y + view_->Top());
+}
+
+bool TCustomGtTree::ViewMouseWheel(runtime::TShiftState shift, int wheelDelta,
+                                   gui::TPoint mousePos) {
+    return DoMouseWheel(shift, wheelDelta, mousePos);
+}
+
+bool TCustomGtTree::DoMouseWheel(runtime::TShiftState shift, int wheelDelta, gui::TPoint mousePos) {
+    if (TGtXPThemedControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+    if (wheelDelta < 0) return DoMouseWheelDown(shift, mousePos);
+    if (wheelDelta > 0) return DoMouseWheelUp(shift, mousePos);
+    return false;
+}
+
+bool TCustomGtTree::DoMouseWheelDown(runtime::TShiftState shift, gui::TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
+    return handled;
+}
+
+bool TCustomGtTree::DoMouseWheelUp(runtime::TShiftState shift, gui::TPoint mousePos) {
+    bool handled = false;
+    if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
+    return handled;
+}
+
+void TCustomGtTree::DoHeaderSectionMeasure(TGtHeaderSection* section, gui::TPoint& size) {
+    if (OnHeaderSectionMeasure) OnHeaderSectionMeasure(this, section, size);
+}
+
+void TCustomGtTree::DoStartDock(gui::TDragObject*& dragObject) {
+    if (OnStartDock) OnStartDock(this, dragObject);
+}
+
+void TCustomGtTree::DoEndDock(runtime::TObject* target, int x, int y) {
+    if (OnEndDock) OnEndDock(this, target, x, y);
 }
 
 }  // namespace controls::tree
