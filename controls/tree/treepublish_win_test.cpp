@@ -14,8 +14,10 @@
 #include "gui/forms.h"
 #include "gui/layout.h"
 #include "gui/testing.h"
+#include "runtime/objecttext.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
+#include "runtime/strings.h"
 
 namespace controls::tree {
 namespace {
@@ -213,6 +215,7 @@ TStreams MakeStreams() {
     return {Hex(items), Hex(sections), Hex(picture)};
 }
 
+// Layouts need the tree's classes registered, as the fixture does.
 class GtTreePublishedLayout : public testing::GtTreeTest {};
 
 TEST_F(GtTreePublishedLayout, ALayoutNamingEveryPropertyLoads) {
@@ -264,6 +267,84 @@ TEST_F(GtTreePublishedLayout, ALayoutNamingEveryPropertyLoads) {
     EXPECT_EQ(tree->UpdateCount(), 0);
 }
 
+// What a tree's columns and rows are, as text, to compare two trees by.
+std::string Describe(TGtTree& tree) {
+    std::string out;
+    TGtHeaderSections& sections = *tree.HeaderSections();
+    for (int i = 0; i < sections.Count(); ++i) {
+        const TGtHeaderSection& s = *sections.GetSection(i);
+        out += runtime::WideToUtf8(s.Text()) + " " + std::to_string(s.Width()) +
+               (s.Resizable() ? " sizes" : " fixed") + " type " +
+               std::to_string(static_cast<int>(s.FieldType())) + " sort " +
+               std::to_string(static_cast<int>(s.SortMode())) + "\n";
+    }
+    for (int i = 0; i < tree.Items().Count(); ++i) {
+        TGtTreeItem& item = *tree.Items().Item(i);
+        out +=
+            std::string(static_cast<size_t>(item.Level()), ' ') + runtime::WideToUtf8(item.Text());
+        for (int c = 0; c < item.ColumnText()->Count(); ++c)
+            out += " | " + runtime::WideToUtf8(item.ColumnText()->Strings(c));
+        out += item.ShowCheckBox() ? (item.Checked() ? " [x]" : " [ ]") : "";
+        out += "\n";
+    }
+    return out;
+}
+
+// A layout carries a tree's columns and rows: written out and read back
+// they are the same, and the text written again is the text read.
+TEST_F(GtTreePublishedLayout, ColumnsAndRowsMakeTheRoundTripThroughALayout) {
+    gui::TForm form(nullptr);
+    form.SetName("Form");
+    auto* tree = new TGtTree(&form);
+    tree->SetName("Tree");
+    tree->SetParent(&form);
+    const struct {
+        const char16_t* caption;
+        int width;
+        bool resizable;
+        TGtFieldType type;
+    } columns[] = {{u"Keyword", 120, true, sftText},
+                   {u"Position", 70, false, sftCustom},
+                   {u"Best", 40, true, sftCustom}};
+    for (const auto& c : columns) {
+        TGtHeaderSection& section = *tree->HeaderSections()->AddSection();
+        section.SetText(c.caption);
+        section.SetWidth(c.width);
+        section.SetResizable(c.resizable);
+        section.SetFieldType(c.type);
+    }
+    tree->HeaderSections()->GetSection(1)->SetSortMode(hsmDescend);
+    tree->SetShowColumns(true);
+    tree->SetShowCheckboxes(true);
+    TGtTreeItem* seo = tree->Items().Add(nullptr, u"seo tools");
+    seo->ColumnText()->Add(u"3");
+    seo->ColumnText()->Add(u"1");
+    seo->SetShowCheckBox(true);
+    seo->SetChecked(true);
+    TGtTreeItem* child = tree->Items().AddChild(seo, u"seo tools free");
+    child->ColumnText()->Add(u"12");
+    TGtTreeItem* rank = tree->Items().Add(nullptr, u"rank tracker");
+    rank->SetShowCheckBox(true);
+    const std::string expected = Describe(*tree);
+    ASSERT_EQ(expected,
+              "Keyword 120 sizes type 0 sort 0\nPosition 70 fixed type 8 sort 2\n"
+              "Best 40 sizes type 8 sort 0\nseo tools | 3 | 1 [x]\n seo tools free | 12\n"
+              "rank tracker [ ]\n");
+
+    const std::string text = runtime::WriteComponentToText(form);
+    EXPECT_NE(text.find("HeaderSections.Data = {"), std::string::npos);
+    EXPECT_NE(text.find("Items.Data = {"), std::string::npos);
+    EXPECT_NE(text.find("ShowColumns = True"), std::string::npos);
+
+    gui::TForm copy(nullptr);
+    gui::ReadLayout(copy, text);
+    auto* read = dynamic_cast<TGtTree*>(copy.FindComponent("Tree"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Describe(*read), expected);
+    EXPECT_TRUE(read->ShowColumns());
+    EXPECT_EQ(runtime::WriteComponentToText(copy), text);
+}
+
 // A form whose layout binds the tree's wheel events to its handlers.
 class TWheelForm : public gui::TForm {
     RUNTIME_CLASS(TWheelForm)
@@ -294,7 +375,7 @@ RUNTIME_HANDLER(TreeWheelDown);
 RUNTIME_HANDLER(TreeWheelUp);
 RUNTIME_END_CLASS
 
-TEST(GtTreeEvents, WheelTurnsOverTheRowsReachTheLayoutsHandlersFirst) {
+TEST_F(GtTreePublishedLayout, WheelTurnsOverTheRowsReachTheLayoutsHandlersFirst) {
     TWheelForm form(nullptr);
     gui::ReadLayout(form, R"(object Form: TWheelForm
   Width = 300
@@ -345,7 +426,7 @@ end
     EXPECT_EQ(tree->TopIndex(), 20);
 }
 
-TEST(GtTreeEvents, DispatchersNothingInTheTreeCallsReachTheirHandlers) {
+TEST_F(GtTreePublishedLayout, DispatchersNothingInTheTreeCallsReachTheirHandlers) {
     TGtTree tree(nullptr);
     TGtHeaderSection* section = tree.HeaderSections()->AddSection();
     gui::TPoint size{1, 2};
