@@ -193,7 +193,6 @@ void TForm1::FormCreate(runtime::TObject*) {
     // destroys the window, after this part of the form is gone.
     SetWindowProc(
         [inherited = WindowProc()](gui::TMessage& msg) { FormWindowProc(msg, inherited); });
-    SetUpTrees();
     core::CheckOldWindows();
     StatusLink->SetText(MakerWebAddress);
     FitStatusLinkPanel();

@@ -282,8 +282,6 @@ class TForm1 : public TVistaForm {
     void RestoreProject(const std::u16string& fileName);
 
     // ---- the trees -----------------------------------------------------------------------
-    // What the layout cannot say of the trees: their columns and heights.
-    void SetUpTrees();
     void UpdateCheckedStatus();
     void SetAllChecked(bool checked);
 

@@ -1,10 +1,9 @@
-// The keyword and result trees of the main window: their columns, filling
-// them from the project, drawing and sorting the keyword tree's position
-// cells, check boxes, the selection and the trees' popup menus.
+// The keyword and result trees of the main window (their columns and
+// heights are in the window's layout): filling them from the project, drawing and sorting the
+// keyword tree's position cells, check boxes, the selection and the trees' popup menus.
 
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 
 #include "core/keyword.h"
 #include "core/link.h"
@@ -39,56 +38,11 @@ constexpr int kMinFitWidth = 20;
 using controls::tree::TGtTree;
 using controls::tree::TGtTreeItem;
 
-struct TColumn {
-    const char16_t* Caption;
-    int Width;
-    bool Resizable;
-    // Columns the tree cannot order by their texts are ordered by
-    // GtTree1CompareItems.
-    controls::tree::TGtFieldType Type;
-};
-
-constexpr TColumn kKeywordColumns[] = {
-    {u"Keyword", 120, true, controls::tree::sftText},
-    {u"Position", 70, false, controls::tree::sftCustom},
-    {u"Best", 40, true, controls::tree::sftCustom},
-    {u"Date", 80, true, controls::tree::sftCustom},
-};
-constexpr TColumn kResultColumns[] = {
-    {u"N", 20, true, controls::tree::sftText},
-    {u"Link", 300, true, controls::tree::sftText},
-};
-
-void SetUpTree(TGtTree& tree, std::span<const TColumn> columns) {
-    controls::tree::TGtTreeLock lock(tree);
-    controls::tree::TGtHeaderSections& sections = *tree.HeaderSections();
-    sections.Clear();
-    for (const TColumn& column : columns) {
-        controls::tree::TGtHeaderSection& section = *sections.AddSection();
-        section.SetText(column.Caption);
-        section.SetWidth(column.Width);
-        section.SetResizable(column.Resizable);
-        section.SetFieldType(column.Type);
-    }
-    // Emptying the header turned the columns off.
-    tree.SetShowColumns(true);
-    tree.Header()->SetFlat(true);
-    tree.Header()->SetInvertSortArrows(true);
-    tree.SetHeaderHeight(19);
-    tree.SetAutoLineHeight(false);
-    tree.SetLineHeight(17);
-}
-
 std::u16string Number(int64_t n) {
     return runtime::AnsiToWide(std::to_string(n));
 }
 
 }  // namespace
-
-void TForm1::SetUpTrees() {
-    SetUpTree(*GtTree1, kKeywordColumns);
-    SetUpTree(*GtTree2, kResultColumns);
-}
 
 core::TKeyword* KeywordOf(const TGtTreeItem* row) {
     return row != nullptr ? static_cast<core::TKeyword*>(row->Data) : nullptr;
