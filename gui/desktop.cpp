@@ -62,14 +62,14 @@ std::u16string DialogFilter(const std::u16string& filter) {
     return out;
 }
 
-// Calls `onDialog` for every dialog box this thread activates while it
-// lives (the innermost one's when they nest).
+// Calls `onDialog` for every dialog box of this thread that has laid
+// itself out (answered WM_INITDIALOG) while it lives, before the box shows.
 class TDialogHook {
   public:
     explicit TDialogHook(std::function<void(HWND)> onDialog)
         : onDialog_(std::move(onDialog)),
           previous_(current_),
-          hook_(SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId())) {
+          hook_(SetWindowsHookExW(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId())) {
         current_ = this;
     }
     ~TDialogHook() {
@@ -81,11 +81,11 @@ class TDialogHook {
 
   private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_ACTIVATE && current_ != nullptr) {
-            auto* window = reinterpret_cast<HWND>(wParam);
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && current_ != nullptr && call->message == WM_INITDIALOG) {
             wchar_t className[8] = {};
-            GetClassNameW(window, className, 8);
-            if (lstrcmpW(className, L"#32770") == 0) current_->onDialog_(window);
+            GetClassNameW(call->hwnd, className, 8);
+            if (lstrcmpW(className, L"#32770") == 0) current_->onDialog_(call->hwnd);
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
@@ -96,6 +96,77 @@ class TDialogHook {
 };
 
 thread_local TDialogHook* TDialogHook::current_ = nullptr;
+
+// The static control of a message box that shows `text`.
+HWND MessageTextControl(HWND box, const std::u16string& text) {
+    struct Search {
+        const std::u16string* text;
+        HWND found;
+    } search{&text, nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            wchar_t className[8] = {};
+            GetClassNameW(child, className, 8);
+            if (lstrcmpiW(className, L"Static") != 0) return TRUE;
+            std::u16string shown(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, u'\0');
+            shown.resize(static_cast<size_t>(GetWindowTextW(
+                child, reinterpret_cast<wchar_t*>(shown.data()), static_cast<int>(shown.size()))));
+            if (shown != *s.text) return TRUE;
+            s.found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Wine sizes a message box's text to its measured extent to the pixel, so
+// a last glyph whose ink reaches a pixel further than measured (as another
+// rendering of the same font may) is cut. The text gets the room its
+// measured extent needs and one average character more; what lies below it
+// (the buttons) moves down, stays centred, and the box grows around both.
+void FitMessageText(HWND box, const std::u16string& text) {
+    const HWND label = MessageTextControl(box, text);
+    if (label == nullptr) return;
+    RECT room{};
+    GetClientRect(label, &room);
+    RECT needed = {0, 0, room.right, 0};
+    TEXTMETRICW metrics{};
+    {
+        TWindowDC dc(label);
+        const HGDIOBJ old = SelectObject(
+            dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        GetTextMetricsW(dc.Get(), &metrics);
+        DrawTextW(dc.Get(), W(text), -1, &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+        SelectObject(dc.Get(), old);
+    }
+    const int wider = std::max<int>(0, needed.right + metrics.tmAveCharWidth - room.right);
+    const int taller = std::max<int>(0, needed.bottom - room.bottom);
+    if (wider == 0 && taller == 0) return;
+    const auto placeOf = [box](HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT was = placeOf(label);
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT r = placeOf(child);
+        if (child == label || r.top < was.bottom) continue;
+        SetWindowPos(child, nullptr, r.left + wider / 2, r.top + taller, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(label, nullptr, 0, 0, was.right - was.left + wider, was.bottom - was.top + taller,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    SetWindowPos(box, nullptr, frame.left - wider / 2, frame.top - taller / 2,
+                 frame.right - frame.left + wider, frame.bottom - frame.top + taller,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // A dialog over the middle of its owner, as much of it as the owner's
 // monitor shows.
@@ -136,6 +207,7 @@ class TWindowsDesktop final : public IDesktop {
   public:
     int MessageBox(HWND owner, const std::u16string& text, const std::u16string& caption,
                    UINT flags) override {
+        TDialogHook fit([&text](HWND box) { FitMessageText(box, text); });
         return MessageBoxW(owner, W(text), W(caption), flags);
     }
 

@@ -121,11 +121,12 @@ bool AwaitsPainting(HWND window) {
 // Watches the first dialog box this thread shows: `shown` runs as the box
 // activates, `settled` once the box's loop has run dry (a timer's message
 // comes only when no window of the thread waits to be painted and nothing
-// else is queued); then the box is cancelled.
+// else is queued); then the box is answered with `answer`.
 class TDialogWatch {
   public:
-    TDialogWatch(std::function<void(HWND)> shown, std::function<void(HWND)> settled)
-        : shown_(std::move(shown)), settled_(std::move(settled)) {
+    TDialogWatch(std::function<void(HWND)> shown, std::function<void(HWND)> settled,
+                 int answer = IDCANCEL)
+        : shown_(std::move(shown)), settled_(std::move(settled)), answer_(answer) {
         current_ = this;
         hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
     }
@@ -150,7 +151,7 @@ class TDialogWatch {
             GetClassNameW(window, className, 8);
             if (lstrcmpW(className, L"#32770") == 0) {
                 self->dialog_ = window;
-                self->shown_(window);
+                if (self->shown_) self->shown_(window);
                 SetTimer(nullptr, 0, 0, Tick);
             }
         }
@@ -161,11 +162,12 @@ class TDialogWatch {
         TDialogWatch* self = current_;
         if (self == nullptr || self->settled_ == nullptr) return;
         std::exchange(self->settled_, nullptr)(self->dialog_);
-        PostMessageW(self->dialog_, WM_COMMAND, IDCANCEL, 0);
+        PostMessageW(self->dialog_, WM_COMMAND, self->answer_, 0);
     }
 
     std::function<void(HWND)> shown_;
     std::function<void(HWND)> settled_;
+    int answer_;
     HWND dialog_ = nullptr;
     HHOOK hook_ = nullptr;
     static inline TDialogWatch* current_ = nullptr;
@@ -221,6 +223,82 @@ TEST_F(UiEveryday, FileDialogOpensOverTheMainWindowWhichKeepsPainting) {
     // The dialog may settle its own size once shown.
     EXPECT_NEAR((dialogRect.left + dialogRect.right) / 2, ownerX, 16);
     EXPECT_NEAR((dialogRect.top + dialogRect.bottom) / 2, ownerY, 16);
+}
+
+// ---- message boxes -------------------------------------------------------------------------
+
+// The static control of a message box that shows `text`.
+HWND MessageTextOf(HWND box, const std::u16string& text) {
+    struct Search {
+        const std::u16string* text;
+        HWND found;
+    } search{&text, nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            wchar_t className[16] = {};
+            GetClassNameW(child, className, 16);
+            if (lstrcmpiW(className, L"Static") != 0) return TRUE;
+            std::u16string shown(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, u'\0');
+            shown.resize(static_cast<size_t>(GetWindowTextW(
+                child, reinterpret_cast<wchar_t*>(shown.data()), static_cast<int>(shown.size()))));
+            if (shown != *s.text) return TRUE;
+            s.found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(UiEveryday, MessageBoxShowsAllOfItsText) {
+    TForm1& main = StartWithProject();
+    const std::u16string question = runtime::AnsiToWide(SDeleteKeywordsQuestion);
+    RECT room{};
+    RECT needed{};
+    int spare = 0;
+    bool found = false;
+    bool asked = false;
+    TIdleAction press(
+        [] { return ShownForm<TForm2>() != nullptr; },
+        [&] {
+            TForm2& dialog = *ShownForm<TForm2>();
+            testing::ClickRow(*dialog.GtTree1, 0);
+            gui::TDesktopOverride system(gui::SystemDesktop());
+            TDialogWatch watch(
+                nullptr,
+                [&](HWND box) {
+                    const HWND text = MessageTextOf(box, question);
+                    found = text != nullptr;
+                    if (!found) return;
+                    GetClientRect(text, &room);
+                    // Wrapped at the control's width in its own font, as
+                    // the control draws it.
+                    needed = {0, 0, room.right, 0};
+                    gui::TWindowDC dc(text);
+                    const HGDIOBJ old = SelectObject(
+                        dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
+                    DrawTextW(dc.Get(), reinterpret_cast<const wchar_t*>(question.c_str()), -1,
+                              &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+                    TEXTMETRICW metrics{};
+                    GetTextMetricsW(dc.Get(), &metrics);
+                    spare = metrics.tmAveCharWidth;
+                    SelectObject(dc.Get(), old);
+                    SavePicture(*OwnPixelsOf(box), "message_box.png");
+                },
+                IDNO);
+            gt::Click(*dialog.Button5);
+            asked = watch.Settled();
+            dialog.SetModalResult(gui::mrCancel);
+        });
+    main.ActionKeywords->Execute();
+    ASSERT_TRUE(press.Done());
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(found);
+    // Every line ends a character short of the edge, so that no rendering
+    // of its last glyph is cut.
+    EXPECT_LE(needed.right + spare, room.right);
+    EXPECT_LE(needed.bottom, room.bottom) << "lines below the text's room";
 }
 
 // ---- Escape --------------------------------------------------------------------------------

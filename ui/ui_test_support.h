@@ -299,8 +299,18 @@ inline gui::TRect CellRect(controls::tree::TGtTree& tree, int row, int column) {
 }
 
 // A click on the row's Best cell: it selects the row as a click anywhere
-// on it does, away from the check box.
+// on it does, away from the check box. In a list without columns, on the
+// row's start.
 inline void ClickRow(controls::tree::TGtTree& tree, int row) {
+    if (tree.HeaderSections()->Count() == 0) {
+        controls::tree::TGtTreeItem& item = Row(tree, row);
+        tree.EnsureVisible(&item);
+        gui::testing::Pump();
+        const gui::TRect r = tree.View()->GetRowRect(tree.View()->RowIndexOf(&item));
+        gui::testing::Click(*tree.View(), gui::TPoint{r.Left + 8, (r.Top + r.Bottom) / 2});
+        gui::testing::Pump();
+        return;
+    }
     const gui::TRect cell = CellRect(tree, row, std::min(2, tree.HeaderSections()->Count() - 1));
     gui::testing::Click(*tree.View(), gui::TPoint{cell.Left + 5, (cell.Top + cell.Bottom) / 2});
     gui::testing::Pump();
