@@ -1,11 +1,14 @@
-// Every form of the program as the user sees it on the screen, under Wine:
-// the main window and each dialog, made from their layouts, filled and shown,
-// with visual styles on and off. The keyboard cues come and go as Alt does
-// it (Alt down, the cue change, Alt up); afterwards each visible control
-// shows what a fresh paint shows, and once the cues are hidden again the
-// form looks as it did before. The pixels are read from the screen as they
-// are, without asking the windows to paint first, so a control the cue
-// change left unpainted is seen as the user would see it.
+// Every form of the program as the user sees it, under Wine: the main
+// window and each dialog, made from their layouts, filled and shown, with
+// visual styles on and off. The keyboard cues come and go as Alt does it
+// (Alt down, the cue change, Alt up); afterwards each visible control shows
+// what a fresh paint shows, and once the cues are hidden again the form
+// looks as it did before. The pixels are the window's own, read as they
+// are without asking the windows to paint first, so a control left
+// unpainted is seen as the user would see it. Wine's controls paint their
+// cues whole, so the faults newer Windows has at a cue change are made
+// here: the parts it leaves unpainted are stained before the windows get
+// their chance to paint again.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -46,19 +49,33 @@ using testing::TTempFolder;
 
 // ---- the screen ----------------------------------------------------------------------------
 
-// What the screen shows of a top-level window now, frame included. Nothing
-// is asked to paint first.
+// What a top-level window holds now, frame and children included. Nothing
+// is asked to paint first. Wine keeps each top-level window's pixels apart
+// from the screen's, so other programs' windows over it (other tests run
+// beside this one) are not in the picture.
 std::unique_ptr<gui::TBitmap> ScreenPixels(HWND window) {
     GdiFlush();
     RECT r;
     GetWindowRect(window, &r);
     auto bitmap = std::make_unique<gui::TBitmap>(r.right - r.left, r.bottom - r.top);
-    HDC screen = GetDC(nullptr);
-    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left,
-           r.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    HDC own = GetWindowDC(window);
+    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, own, 0, 0, SRCCOPY);
+    ReleaseDC(window, own);
     GdiFlush();
     return bitmap;
+}
+
+// A stain over the window and what it holds, as a part the platform left
+// unpainted shows; only painting it again takes the stain away.
+void Stain(HWND window) {
+    HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+    GdiFlush();
 }
 
 // Waiting paints done, then the main-thread calls and the idle work.
@@ -210,6 +227,16 @@ void ChangeCues(gui::TForm& form, WORD action) {
     const WPARAM cues = MAKEWPARAM(action, UISF_HIDEACCEL | UISF_HIDEFOCUS);
     SendMessageW(KeyWindow(form), WM_CHANGEUISTATE, cues, 0);
     SendMessageW(form.Handle(), WM_UPDATEUISTATE, cues, 0);
+    // Newer Windows leaves styled buttons, check boxes and radio buttons
+    // unpainted after a cue change.
+    if (CurrentWindowFixPlatform().Themed) {
+        ForEachShowing(form, [](gui::TControl& control) {
+            auto* button = dynamic_cast<gui::TButtonControl*>(&control);
+            if (button != nullptr && button->ClassName() != std::string_view("TBitBtn") &&
+                button->HandleAllocated() && IsWindowVisible(button->Handle()))
+                Stain(button->Handle());
+        });
+    }
     Settle();
 }
 
@@ -218,6 +245,9 @@ void ChangeCues(gui::TForm& form, WORD action) {
 // long enough to repeat, so letting go opens no menu; then let go.
 void PressAndReleaseAlt(gui::TForm& form) {
     const HWND target = KeyWindow(form);
+    // What the cues do to the main window while Alt is down (it paints
+    // them piecemeal, control by control) is left for after Alt.
+    if (dynamic_cast<TVistaForm*>(&form) != nullptr) Stain(form.Handle());
     PostMessageW(target, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
     gt::Pump();
     // The main window holds its drawing while Alt is down.

@@ -85,8 +85,18 @@ void TVistaForm::ReleaseAltLock() {
     if (!altLocked_) return;
     altLocked_ = false;
     EndRedrawLock();
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* control = dynamic_cast<gui::TControl*>(Components(i))) control->Refresh();
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<gui::TControl*>(Components(i));
+        if (control == nullptr) continue;
+        // A control's own windows (a tree's view and header) are part of
+        // what it shows.
+        auto* windowed = dynamic_cast<gui::TWinControl*>(control);
+        if (windowed != nullptr && windowed->HandleAllocated())
+            RedrawWindow(windowed->Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        else
+            control->Refresh();
+    }
 }
 
 // ---- repainting ----------------------------------------------------------------------------
