@@ -97,30 +97,6 @@ class TDialogHook {
 
 thread_local TDialogHook* TDialogHook::current_ = nullptr;
 
-// The static control of a message box that shows `text`.
-HWND MessageTextControl(HWND box, const std::u16string& text) {
-    struct Search {
-        const std::u16string* text;
-        HWND found;
-    } search{&text, nullptr};
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            wchar_t className[8] = {};
-            GetClassNameW(child, className, 8);
-            if (lstrcmpiW(className, L"Static") != 0) return TRUE;
-            std::u16string shown(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, u'\0');
-            shown.resize(static_cast<size_t>(GetWindowTextW(
-                child, reinterpret_cast<wchar_t*>(shown.data()), static_cast<int>(shown.size()))));
-            if (shown != *s.text) return TRUE;
-            s.found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Wine sizes a message box's text to its measured extent to the pixel, so
 // a last glyph whose ink reaches a pixel further than measured (as another
 // rendering of the same font may) is cut. The text gets the room its
@@ -291,6 +267,29 @@ TWindowsDesktop& RealDesktop() {
 IDesktop* g_desktop = nullptr;
 
 }  // namespace
+
+HWND MessageTextControl(HWND box, const std::u16string& text) {
+    struct Search {
+        const std::u16string* text;
+        HWND found;
+    } search{&text, nullptr};
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            wchar_t className[8] = {};
+            GetClassNameW(child, className, 8);
+            if (lstrcmpiW(className, L"Static") != 0) return TRUE;
+            std::u16string shown(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, u'\0');
+            shown.resize(static_cast<size_t>(GetWindowTextW(
+                child, reinterpret_cast<wchar_t*>(shown.data()), static_cast<int>(shown.size()))));
+            if (shown != *s.text) return TRUE;
+            s.found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 IDesktop& Desktop() {
     return g_desktop != nullptr ? *g_desktop : RealDesktop();

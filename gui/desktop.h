@@ -52,6 +52,10 @@ IDesktop& Desktop();
 // The system's own services, whatever stands in for them.
 IDesktop& SystemDesktop();
 
+// The static control of a message box (a #32770 dialog) that shows `text`;
+// null when it shows none.
+HWND MessageTextControl(HWND box, const std::u16string& text);
+
 // Puts `desktop` in place of the services for its lifetime.
 class TDesktopOverride {
   public:

@@ -227,30 +227,6 @@ TEST_F(UiEveryday, FileDialogOpensOverTheMainWindowWhichKeepsPainting) {
 
 // ---- message boxes -------------------------------------------------------------------------
 
-// The static control of a message box that shows `text`.
-HWND MessageTextOf(HWND box, const std::u16string& text) {
-    struct Search {
-        const std::u16string* text;
-        HWND found;
-    } search{&text, nullptr};
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            wchar_t className[16] = {};
-            GetClassNameW(child, className, 16);
-            if (lstrcmpiW(className, L"Static") != 0) return TRUE;
-            std::u16string shown(static_cast<size_t>(GetWindowTextLengthW(child)) + 1, u'\0');
-            shown.resize(static_cast<size_t>(GetWindowTextW(
-                child, reinterpret_cast<wchar_t*>(shown.data()), static_cast<int>(shown.size()))));
-            if (shown != *s.text) return TRUE;
-            s.found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 TEST_F(UiEveryday, MessageBoxShowsAllOfItsText) {
     TForm1& main = StartWithProject();
     const std::u16string question = runtime::AnsiToWide(SDeleteKeywordsQuestion);
@@ -268,7 +244,7 @@ TEST_F(UiEveryday, MessageBoxShowsAllOfItsText) {
             TDialogWatch watch(
                 nullptr,
                 [&](HWND box) {
-                    const HWND text = MessageTextOf(box, question);
+                    const HWND text = gui::MessageTextControl(box, question);
                     found = text != nullptr;
                     if (!found) return;
                     GetClientRect(text, &room);
