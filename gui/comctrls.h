@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/controls.h"
+#include "gui/iconoptions.h"
 #include "gui/imagelist.h"
 #include "gui/stdctrls.h"
 #include "runtime/collection.h"
@@ -440,6 +441,8 @@ class TListView : public TWinControl {
     void SetSmallImages(TCustomImageList* value);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle value);
+    TIconOptions* IconOptions() const { return iconOptions_.get(); }
+    void SetIconOptions(TIconOptions* value) { iconOptions_->Assign(value); }
 
     TListItem* Selected() const;
     void SetSelected(TListItem* item);
@@ -477,6 +480,7 @@ class TListView : public TWinControl {
 
     std::unique_ptr<TListColumns> columns_;
     std::unique_ptr<TListItems> items_;
+    std::unique_ptr<TIconOptions> iconOptions_;
     TViewStyle viewStyle_ = vsIcon;
     bool checkboxes_ = false;
     bool rowSelect_ = false;

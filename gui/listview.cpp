@@ -294,6 +294,7 @@ RUNTIME_PROPERTY(Color, Color, SetColor).Default(clWindow);
 RUNTIME_READONLY(Columns, Columns);
 RUNTIME_PROPERTY(GridLines, GridLines, SetGridLines).Default(false);
 RUNTIME_PROPERTY(HideSelection, HideSelection, SetHideSelection).Default(true);
+RUNTIME_PROPERTY(IconOptions, IconOptions, SetIconOptions);
 RUNTIME_PROPERTY(MultiSelect, MultiSelect, SetMultiSelect).Default(false);
 RUNTIME_PROPERTY(OwnerData, OwnerData, SetOwnerData).Default(false);
 RUNTIME_PROPERTY(ReadOnly, ReadOnly, SetReadOnly).Default(false);
@@ -314,7 +315,8 @@ GUI_END_MESSAGE_MAP
 TListView::TListView(TComponent* owner)
     : TWinControl(owner),
       columns_(std::make_unique<TListColumns>(*this)),
-      items_(std::make_unique<TListItems>(*this)) {
+      items_(std::make_unique<TListItems>(*this)),
+      iconOptions_(std::make_unique<TIconOptions>(*this)) {
     // Clicks come from the control's notifications.
     SetControlStyle({});
     SetColor(clWindow);
@@ -333,6 +335,9 @@ void TListView::CreateParams(TCreateParams& params) {
     if (ownerData_) params.Style |= LVS_OWNERDATA;
     if (!hideSelection_) params.Style |= LVS_SHOWSELALWAYS;
     if (!showColumnHeaders_) params.Style |= LVS_NOCOLUMNHEADER;
+    params.Style |= iconOptions_->Arrangement() == iaLeft ? LVS_ALIGNLEFT : LVS_ALIGNTOP;
+    if (iconOptions_->AutoArrange()) params.Style |= LVS_AUTOARRANGE;
+    if (!iconOptions_->WrapText()) params.Style |= LVS_NOLABELWRAP;
     if (borderStyle_ == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
 }
 

@@ -13,9 +13,11 @@
 #include <string>
 
 #include "gui/buttons.h"
+#include "gui/checklst.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
+#include "gui/richedit.h"
 #include "gui/shape.h"
 #include "gui/tabcontrol.h"
 #include "gui/testing.h"
@@ -269,6 +271,84 @@ TEST_F(GuiMoreControls, TabControlChangesTabsOnClicksUnlessRefused) {
     tabs->Tabs()->Delete(2);
     EXPECT_EQ(SendMessageW(tabs->Handle(), TCM_GETITEMCOUNT, 0, 0), 2);
     EXPECT_EQ(tabs->TabIndex(), 1);
+}
+
+TEST_F(GuiMoreControls, CheckListBoxTurnsChecksByClicksAndSpace) {
+    auto* list = Add<TCheckListBox>(10, 10, 150, 120);
+    for (const char* item : {"b", "a", "c"}) list->Items()->Add(item);
+    int checks = 0;
+    list->OnClickCheck = [&checks](TObject*) { ++checks; };
+    ShowForm();
+    const int row = list->ItemHeight();
+
+    // A click on the box turns it; a click on the text selects only.
+    testing::Click(*list, TPoint{6, row / 2});
+    EXPECT_TRUE(list->Checked(0));
+    testing::Click(*list, TPoint{80, row + row / 2});
+    EXPECT_FALSE(list->Checked(1));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    list->SetFocus();
+    testing::TypeText(u" ", list);
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_EQ(checks, 2);
+
+    // The box paints its check: the mark's corner is drawn for a checked
+    // item and not for an unchecked one.
+    const int side = std::min(13, row - 2);
+    const int left = (row + 2 - side) / 2;
+    const TPoint mark{left + side / 2 - 1, (row - side) / 2 + side - 4};
+    const TShot shot = Shot();
+    EXPECT_EQ(shot.At(*list, mark), Rgb(clWindowText));
+    EXPECT_EQ(shot.At(*list, {mark.X, mark.Y + 2 * row}), Rgb(clWindow));
+
+    // Checks go with their items when the list is sorted.
+    list->SetSorted(true);
+    EXPECT_EQ(list->Items()->Strings(0), "a");
+    EXPECT_TRUE(list->Checked(0));
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_FALSE(list->Checked(2));
+    list->Items()->Delete(0);
+    EXPECT_TRUE(list->Checked(0));
+    EXPECT_THROW(list->Checked(2), runtime::EListError);
+    // The grayed state comes round when allowed.
+    list->SetAllowGrayed(true);
+    testing::Click(*list, TPoint{6, row / 2});
+    EXPECT_EQ(list->State(0), cbGrayed);
+}
+
+TEST_F(GuiMoreControls, RichEditReadsRichTextUnlessPlain) {
+    auto* edit = Add<TRichEdit>(10, 10, 300, 100);
+    int changes = 0;
+    edit->OnChange = [&changes](TObject*) { ++changes; };
+    ShowForm();
+    const std::string rich = "{\\rtf1 {\\b bold} plain}";
+    edit->SetText(rich);
+    EXPECT_EQ(edit->Text(), "bold plain");
+    EXPECT_EQ(edit->Lines()->Count(), 1);
+    edit->SetFocus();
+    edit->SetSelStart(4);
+    testing::TypeText(u"!", edit);
+    EXPECT_EQ(edit->Text(), "bold! plain");
+    EXPECT_GE(changes, 1);
+
+    edit->SetPlainText(true);
+    edit->SetText(rich);
+    EXPECT_EQ(edit->Text(), rich);
+    edit->Lines()->Add("second");
+    EXPECT_EQ(edit->Lines()->Count(), 2);
+}
+
+TEST_F(GuiMoreControls, ListViewIconOptionsReachTheWindow) {
+    auto* view = Add<TListView>(10, 10, 200, 150);
+    ShowForm();
+    EXPECT_EQ(GetWindowLongW(view->Handle(), GWL_STYLE) & LVS_ALIGNMASK, LVS_ALIGNTOP);
+    view->IconOptions()->SetArrangement(iaLeft);
+    view->IconOptions()->SetAutoArrange(true);
+    view->IconOptions()->SetWrapText(false);
+    const LONG style = GetWindowLongW(view->Handle(), GWL_STYLE);
+    EXPECT_EQ(style & LVS_ALIGNMASK, LVS_ALIGNLEFT);
+    EXPECT_NE(style & LVS_AUTOARRANGE, 0);
+    EXPECT_NE(style & LVS_NOLABELWRAP, 0);
 }
 
 }  // namespace

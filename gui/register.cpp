@@ -1,6 +1,8 @@
 #include "gui/buttons.h"
+#include "gui/checklst.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
+#include "gui/richedit.h"
 #include "gui/shape.h"
 #include "gui/stdctrls.h"
 #include "gui/tabcontrol.h"
@@ -44,6 +46,8 @@ void RegisterStandardControls() {
     runtime::RegisterClassInfo<TBitBtn>();
     runtime::RegisterClassInfo<TTabControl>();
     runtime::RegisterClassInfo<TTrackBar>();
+    runtime::RegisterClassInfo<TRichEdit>();
+    runtime::RegisterClassInfo<TCheckListBox>();
 }
 
 }  // namespace gui

@@ -412,11 +412,12 @@ class TCustomListBox : public TWinControl, private TControlStrings::Sink {
     void CreateHandleDone() override;
     void DestroyWnd() override;
 
-  private:
+    // The items changed; the window follows.
     void ItemInserted(int index, const std::string& text) override;
     void ItemDeleted(int index) override;
     void ItemsReset() override;
 
+  private:
     std::unique_ptr<TControlStrings> items_;
     int itemIndex_ = -1;
     bool multiSelect_ = false;
