@@ -20,7 +20,8 @@ namespace gui {
 void RegisterStandardControls();
 
 void init() {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
+    INITCOMMONCONTROLSEX icc{
+        sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_LINK_CLASS | ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterColorIdents();
     RegisterCursorIdents();

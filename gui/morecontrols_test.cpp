@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gui/buttons.h"
+#include "gui/calendar.h"
 #include "gui/checklst.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
@@ -314,6 +315,51 @@ TEST_F(GuiMoreControls, CheckListBoxTurnsChecksByClicksAndSpace) {
     list->SetAllowGrayed(true);
     testing::Click(*list, TPoint{6, row / 2});
     EXPECT_EQ(list->State(0), cbGrayed);
+}
+
+TEST_F(GuiMoreControls, CalendarAndPickerTakeDatesFromTheUser) {
+    auto* calendar = Add<TMonthCalendar>(10, 10, 220, 170);
+    auto* picker = Add<TDateTimePicker>(240, 10, 150, 24);
+    const TDateTime may10 = runtime::EncodeDate(2020, 5, 10);
+    calendar->SetDate(may10);
+    picker->SetDateTime(may10 + runtime::EncodeTime(13, 30, 0, 0));
+    int clicks = 0;
+    int changes = 0;
+    calendar->OnClick = [&clicks](TObject*) { ++clicks; };
+    picker->OnChange = [&changes](TObject*) { ++changes; };
+    ShowForm();
+    EXPECT_EQ(calendar->Date(), may10);
+
+    // A click on the 20th chooses it.
+    const TDateTime may20 = runtime::EncodeDate(2020, 5, 20);
+    std::optional<TPoint> at;
+    for (int y = 0; y < calendar->Height() && !at; y += 3)
+        for (int x = 0; x < calendar->Width() && !at; x += 3) {
+            TDateTime date = 0;
+            if (calendar->DateAt({x, y}, date) && date == may20) at = TPoint{x, y};
+        }
+    ASSERT_TRUE(at.has_value());
+    testing::Click(*calendar, *at);
+    EXPECT_EQ(calendar->Date(), may20);
+    EXPECT_EQ(clicks, 1);
+    // Limits hold the date.
+    calendar->SetMinDate(runtime::EncodeDate(2020, 5, 15));
+    calendar->SetDate(runtime::EncodeDate(2020, 5, 1));
+    EXPECT_EQ(calendar->Date(), runtime::EncodeDate(2020, 5, 15));
+
+    // The picker's date and time parts, and a key that steps a field.
+    EXPECT_EQ(picker->Date(), may10);
+    EXPECT_NEAR(picker->Time(), runtime::EncodeTime(13, 30, 0, 0), 1e-6);
+    testing::Click(*picker, TPoint{6, picker->Height() / 2});
+    testing::PressKey(VK_UP, {}, picker);
+    EXPECT_NE(picker->Date(), may10);
+    EXPECT_EQ(changes, 1);
+    picker->SetMaxDate(runtime::EncodeDate(2020, 1, 1));
+    EXPECT_EQ(picker->Date(), runtime::EncodeDate(2020, 1, 1));
+    // Colours set before the window exists reach it.
+    calendar->CalColors()->SetTitleBackColor(clMaroon);
+    EXPECT_EQ(SendMessageW(calendar->Handle(), MCM_GETCOLOR, MCSC_TITLEBK, 0),
+              static_cast<LRESULT>(ColorToRGB(clMaroon)));
 }
 
 TEST_F(GuiMoreControls, RichEditReadsRichTextUnlessPlain) {

@@ -1,4 +1,5 @@
 #include "gui/buttons.h"
+#include "gui/calendar.h"
 #include "gui/checklst.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
@@ -46,6 +47,8 @@ void RegisterStandardControls() {
     runtime::RegisterClassInfo<TBitBtn>();
     runtime::RegisterClassInfo<TTabControl>();
     runtime::RegisterClassInfo<TTrackBar>();
+    runtime::RegisterClassInfo<TDateTimePicker>();
+    runtime::RegisterClassInfo<TMonthCalendar>();
     runtime::RegisterClassInfo<TRichEdit>();
     runtime::RegisterClassInfo<TCheckListBox>();
 }
