@@ -11,6 +11,7 @@
 #include "gui/hints.h"
 #include "gui/imagelist.h"
 #include "gui/menus.h"
+#include "gui/metafile.h"
 #include "gui/screen.h"
 #include "gui/stdctrls.h"
 #include "runtime/classinfo.h"
@@ -26,6 +27,7 @@ void init() {
     RegisterColorIdents();
     RegisterCursorIdents();
     RegisterStandardGraphics();
+    RegisterMetafileFormat();
     runtime::RegisterClassInfo<TForm>();
     runtime::RegisterClassInfo<TAction>();
     runtime::RegisterClassInfo<TActionList>();

@@ -18,6 +18,7 @@
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
+#include "gui/metafile.h"
 #include "gui/richedit.h"
 #include "gui/shape.h"
 #include "gui/tabcontrol.h"
@@ -395,6 +396,62 @@ TEST_F(GuiMoreControls, ListViewIconOptionsReachTheWindow) {
     EXPECT_EQ(style & LVS_ALIGNMASK, LVS_ALIGNLEFT);
     EXPECT_NE(style & LVS_AUTOARRANGE, 0);
     EXPECT_NE(style & LVS_NOLABELWRAP, 0);
+}
+
+// ---- metafiles ------------------------------------------------------------------------------
+
+TEST_F(GuiMoreControls, MetafilesRecordPlayAndTravelInStreams) {
+    TMetafile metafile;
+    metafile.SetWidth(40);
+    metafile.SetHeight(30);
+    {
+        TMetafileCanvas canvas(metafile, nullptr);
+        canvas.Brush().SetColor(clRed);
+        canvas.FillRect({0, 0, 40, 30});
+        canvas.Brush().SetColor(clBlue);
+        canvas.FillRect({10, 10, 20, 20});
+    }
+    ASSERT_FALSE(metafile.Empty());
+    EXPECT_EQ(metafile.Width(), 40);
+    EXPECT_EQ(metafile.Height(), 30);
+    const auto played = [](TMetafile& m) {
+        auto bitmap = std::make_unique<TBitmap>(40, 30);
+        bitmap->Canvas().StretchDraw({0, 0, 40, 30}, m);
+        GdiFlush();
+        return bitmap;
+    };
+    auto bitmap = played(metafile);
+    EXPECT_EQ(testing::PixelAt(*bitmap, 4, 4), 0xFF0000u);
+    EXPECT_EQ(testing::PixelAt(*bitmap, 15, 15), 0x0000FFu);
+
+    // Recording again draws on what the metafile showed.
+    {
+        TMetafileCanvas canvas(metafile, nullptr);
+        canvas.Brush().SetColor(clLime);
+        canvas.FillRect({30, 0, 40, 10});
+    }
+    bitmap = played(metafile);
+    EXPECT_EQ(testing::PixelAt(*bitmap, 4, 4), 0xFF0000u);
+    EXPECT_EQ(testing::PixelAt(*bitmap, 35, 5), 0x00FF00u);
+
+    runtime::TMemoryStream stream;
+    metafile.SaveToStream(stream);
+    stream.SetPosition(0);
+    TMetafile copy;
+    copy.LoadFromStream(stream);
+    bitmap = played(copy);
+    EXPECT_EQ(testing::PixelAt(*bitmap, 15, 15), 0x0000FFu);
+
+    runtime::TStringStream junk(std::string(200, 'x'));
+    EXPECT_THROW(copy.LoadFromStream(junk), EInvalidGraphic);
+    EXPECT_FALSE(copy.Empty()) << "a refused file leaves the picture";
+
+    // A canvas whose metafile went first drops its recording.
+    auto gone = std::make_unique<TMetafile>();
+    auto orphan = std::make_unique<TMetafileCanvas>(*gone, nullptr);
+    orphan->FillRect({0, 0, 5, 5});
+    gone.reset();
+    orphan.reset();
 }
 
 }  // namespace
