@@ -369,8 +369,8 @@ TEST_F(GuiControls, SplitterUpDownProgressScrollBoxAndTimer) {
     EXPECT_EQ(f.Slider->Position(), 50) << "kept within Max";
     const int farTop = f.Far->Top();
     testing::Wheel(*f.Box, -WHEEL_DELTA);
-    EXPECT_GT(f.Box->VertPosition(), 0);
-    EXPECT_EQ(f.Far->Top(), farTop - f.Box->VertPosition());
+    EXPECT_GT(f.Box->VertScrollBar()->Position(), 0);
+    EXPECT_EQ(f.Far->Top(), farTop - f.Box->VertScrollBar()->Position());
     f.Box->ScrollInView(f.Far);
     EXPECT_LE(f.Far->Top() + f.Far->Height(), f.Box->ClientHeight());
     EXPECT_GE(f.Far->Top(), 0);

@@ -9,6 +9,7 @@
 
 #include "gui/controls.h"
 #include "gui/graphic.h"
+#include "gui/scrolling.h"
 #include "gui/stdctrls.h"
 
 namespace gui {
@@ -207,7 +208,7 @@ class TTimer : public TComponent {
 
 // A container whose children may extend past its client area, which then
 // scrolls.
-class TScrollBox : public TWinControl {
+class TScrollBox : public TScrollingWinControl {
     RUNTIME_CLASS(TScrollBox)
 
   public:
@@ -215,34 +216,12 @@ class TScrollBox : public TWinControl {
 
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle value);
-    int HorzPosition() const { return position_.X; }
-    int VertPosition() const { return position_.Y; }
-    // Scrolls so that the content's point `p` is at the client's top left.
-    void ScrollTo(TPoint p);
-    // The extent of the children (content size) at the current scroll.
-    TSize ContentSize() const;
-    // Scrolls the child into view.
-    void ScrollInView(TControl* control);
-    // Recomputes the ranges after children changed.
-    void UpdateScrollBars();
-
-  protected:
-    GUI_MESSAGE_MAP(TScrollBox, TWinControl)
-    void WMHScroll(TMessage& msg);
-    void WMVScroll(TMessage& msg);
 
   protected:
     void CreateParams(TCreateParams& params) override;
-    void CreateHandleDone() override;
-    bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
-    void BoundsChanged(bool resized) override;
-    void ChildBoundsChanged(TControl* control) override;
 
   private:
-    void ScrollMessage(TMessage& msg, int bar);
     TBorderStyle borderStyle_ = bsSingle;
-    TPoint position_;
-    bool updating_ = false;
 };
 
 // An edit with a label bound to it (EditLabel), placed beside it.

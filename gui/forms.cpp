@@ -14,7 +14,9 @@ namespace gui {
 
 using runtime::TCloseAction;
 
-RUNTIME_BEGIN_CLASS(TCustomForm, TWinControl)
+RUNTIME_BEGIN_CLASS(TCustomForm, TScrollingWinControl)
+// A form scrolls only when asked: its layout places what it shows.
+RUNTIME_PROPERTY(AutoScroll, AutoScroll, SetAutoScroll).Default(false);
 RUNTIME_PROPERTY(Width, Width, SetWidth).Stored(false);
 RUNTIME_PROPERTY(Height, Height, SetHeight).Stored(false);
 RUNTIME_PROPERTY(Visible, Visible, SetVisible).Default(false);
@@ -58,11 +60,12 @@ RUNTIME_BEGIN_CLASS(TDataModule, runtime::TComponent)
 RUNTIME_END_CLASS
 
 TCustomForm::TCustomForm(TComponent* owner)
-    : TWinControl(owner), canvas_(std::make_unique<TCanvas>()) {
+    : TScrollingWinControl(owner), canvas_(std::make_unique<TCanvas>()) {
     SetControlStyle(
         {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks});
     SetParentFont(false);
     SetVisible(false);
+    SetAutoScroll(false);
     if (Screen != nullptr) Screen->AddForm(this);
 }
 
@@ -132,7 +135,7 @@ void TCustomForm::Loaded() {
         pendingClientWidth_ = pendingClientHeight_ = -1;
     }
     BindFields();
-    TWinControl::Loaded();
+    TScrollingWinControl::Loaded();
 }
 
 void TCustomForm::SetLayoutClientWidth(int value) {
@@ -152,7 +155,7 @@ void TCustomForm::SetLayoutClientHeight(int value) {
 // ---- the window ----------------------------------------------------------------------------
 
 void TCustomForm::CreateParams(TCreateParams& params) {
-    TWinControl::CreateParams(params);
+    TScrollingWinControl::CreateParams(params);
     params.Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     params.ExStyle = 0;
     switch (borderStyle_) {
@@ -207,6 +210,7 @@ TSize TCustomForm::FrameExtent() const {
 }
 
 void TCustomForm::CreateHandleDone() {
+    TScrollingWinControl::CreateHandleDone();
     // A shown form whose window was made again (a new border) shows again.
     const bool recreated = Visible() && shownOnce_ && !showingNow_;
     if (menu_ != nullptr) {
@@ -263,7 +267,7 @@ void TCustomForm::SetMenu(TMainMenu* value) {
 }
 
 void TCustomForm::Notification(TComponent* component, runtime::TOperation operation) {
-    TWinControl::Notification(component, operation);
+    TScrollingWinControl::Notification(component, operation);
     if (operation != runtime::opRemove) return;
     if (component == menu_) {
         menu_ = nullptr;

@@ -24,6 +24,7 @@
 
 #include "gui/application.h"
 #include "gui/controls.h"
+#include "gui/scrolling.h"
 #include "gui/shortcuts.h"
 #include "runtime/events.h"
 
@@ -55,7 +56,7 @@ inline constexpr TModalResult mrAll = 8;
 inline constexpr TModalResult mrNoToAll = 9;
 inline constexpr TModalResult mrYesToAll = 10;
 
-class TCustomForm : public TWinControl {
+class TCustomForm : public TScrollingWinControl {
     RUNTIME_CLASS(TCustomForm)
 
   public:
@@ -144,7 +145,7 @@ class TCustomForm : public TWinControl {
     void Loaded() override;
 
   protected:
-    GUI_MESSAGE_MAP(TCustomForm, TWinControl)
+    GUI_MESSAGE_MAP(TCustomForm, TScrollingWinControl)
     void WMClose(TMessage& msg);
     void WMActivate(TMessage& msg);
     void WMGetMinMaxInfo(TMessage& msg);

@@ -454,5 +454,44 @@ TEST_F(GuiMoreControls, MetafilesRecordPlayAndTravelInStreams) {
     orphan.reset();
 }
 
+// ---- scrolling windows ------------------------------------------------------------------
+
+TEST_F(GuiMoreControls, ScrollingWindowsScrollTheirChildrenByTheirBars) {
+    auto* distant = Add<TPanel>(250, 400, 50, 50);
+    ShowForm();
+    // A form scrolls only when asked.
+    EXPECT_FALSE(form_->VertScrollBar()->IsScrollBarVisible());
+    EXPECT_EQ(GetWindowLongW(form_->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+
+    form_->SetAutoScroll(true);
+    TControlScrollBar& bar = *form_->VertScrollBar();
+    EXPECT_EQ(bar.Range(), 450);
+    EXPECT_TRUE(bar.IsScrollBarVisible());
+    EXPECT_NE(GetWindowLongW(form_->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+    EXPECT_FALSE(form_->HorzScrollBar()->IsScrollBarVisible());
+
+    bar.SetPosition(100);
+    EXPECT_EQ(distant->Top(), 300);
+    EXPECT_EQ(bar.Range(), 450) << "the range counts what is scrolled away";
+    SendMessageW(form_->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(bar.Position(), 108);
+    SendMessageW(form_->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(bar.Position(), 450 - form_->ClientHeight());
+    SendMessageW(form_->Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(distant->Top(), 400);
+
+    form_->ScrollInView(distant);
+    EXPECT_EQ(distant->Top() + distant->Height(), form_->ClientHeight());
+    // A margin past the farthest child; a smaller child set pulls the view
+    // back.
+    bar.SetMargin(20);
+    EXPECT_EQ(bar.Range(), 470);
+    distant->SetTop(distant->Top() - 300);
+    EXPECT_EQ(bar.Range(), 170);
+    EXPECT_FALSE(bar.IsScrollBarVisible());
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(distant->Top(), 100);
+}
+
 }  // namespace
 }  // namespace gui

@@ -23,7 +23,6 @@ RUNTIME_ENUM(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 RUNTIME_ENUM(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 RUNTIME_ENUM(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
 RUNTIME_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList)
-RUNTIME_ENUM(TScrollBarKind, sbHorizontal, sbVertical)
 RUNTIME_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop,
              scBottom, scEndScroll)
 RUNTIME_EVENT_TYPE(TScrollEvent, "Sender, ScrollCode, ScrollPos", TObject*, TScrollCode, int&);
