@@ -97,27 +97,10 @@ void DeclareClasses(TscScript& script, std::span<const ClassRow> classes) {
     }
 }
 
-namespace {
-// The C++ type of classes known by name only.
-struct TNameOnly {};
-}  // namespace
-
-std::unique_ptr<runtime::TClassInfo> NameOnlyClass(std::string name,
-                                                   const runtime::TClassInfo& parent) {
-    return std::make_unique<runtime::TClassInfo>(
-        std::move(name), &parent, typeid(TNameOnly), parent.IsComponentClass(), nullptr, nullptr,
-        std::vector<std::unique_ptr<runtime::TPropInfo>>(),
-        std::vector<std::unique_ptr<runtime::TMethodEntry>>());
-}
-
 Variant ConstructedInstance(const HostCall& call) {
     if (call.instance == nullptr)
         throw runtime::EInvalidOperation("Cannot create an instance of an abstract class");
     return ObjectValue(call.instance);
-}
-
-Variant NotInClassLibrary(const HostCall& call) {
-    throw runtime::EInvalidOperation(call.memberName + ": the class library has no such class");
 }
 
 void DeclareConstants(TscScript& script, std::span<const ConstRow> constants) {

@@ -134,18 +134,10 @@ struct EnumRow {
 void DeclareEnums(TscScript& script, std::span<const EnumRow> enums);
 void DeclareEnumSets(TscScript& script, std::span<const EnumRow> sets);
 
-// The information of a class the class library lacks: scripts know it by
-// name and reach its parent's published properties, and it has no
-// instances (constructing one is refused as for an abstract class).
-std::unique_ptr<runtime::TClassInfo> NameOnlyClass(std::string name,
-                                                   const runtime::TClassInfo& parent);
 // The constructor without arguments: the engine hands it an instance made
 // by the class's own constructor; a class without one a script may call
-// (abstract, or known by name only) has none and is refused.
+// (an abstract one) has none and is refused.
 runtime::Variant ConstructedInstance(const HostCall& call);
-
-// The handler of members of such classes: EInvalidOperation.
-runtime::Variant NotInClassLibrary(const HostCall& call);
 
 // An object as a script value: its handle (0 for nil).
 inline runtime::Variant ObjectValue(runtime::TObject* object) {

@@ -5,8 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "gui/buttons.h"
+#include "gui/calendar.h"
+#include "gui/checklst.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
+#include "gui/richedit.h"
+#include "gui/shape.h"
+#include "gui/tabcontrol.h"
+#include "gui/trackbar.h"
 #include "runtime/exceptions.h"
 #include "script/classes_rtti_internal.h"
 #include "script/event_bridges.h"
@@ -354,6 +361,18 @@ Variant ListViewItems(const HostCall& call) {
     return ObjectValue(&call.Self<gui::TListView>().Items());
 }
 
+// ---- check list boxes ---------------------------------------------------------------------
+
+Variant CheckListBoxChecked(const HostCall& call) {
+    return Variant(call.Self<gui::TCheckListBox>().Checked(call.IntArg(0)));
+}
+
+Variant CheckListBoxSetChecked(const HostCall& call) {
+    gui::TCheckListBox& list = call.Self<gui::TCheckListBox>();
+    list.SetChecked(call.IntArg(0), call.Value().AsBoolean());
+    return Variant();
+}
+
 // ---- tables ----------------------------------------------------------------------------------
 
 constexpr MemberRow kListViewMembers[] = {
@@ -371,8 +390,7 @@ constexpr MemberRow kTimerMembers[] = {
 };
 
 constexpr MemberRow kCheckListBoxMembers[] = {
-    Indexed("Checked", "Integer", "Boolean", classes::NotInClassLibrary,
-            classes::NotInClassLibrary),
+    Indexed("Checked", "Integer", "Boolean", CheckListBoxChecked, CheckListBoxSetChecked),
 };
 
 constexpr MemberRow kTabSheetMembers[] = {
@@ -452,58 +470,32 @@ const runtime::TClassInfo& Info() {
     return runtime::ClassInfoOf<T>();
 }
 
-// The classes the class library lacks, each known by name below the class
-// of ours that stands nearest.
-template <const char* Name, typename Parent>
-const runtime::TClassInfo& NameOnly() {
-    static const auto info = classes::NameOnlyClass(Name, runtime::ClassInfoOf<Parent>());
-    return *info;
-}
-constexpr char kShape[] = "TShape";
-constexpr char kSpeedButton[] = "TSpeedButton";
-constexpr char kBitBtn[] = "TBitBtn";
-constexpr char kTabControl[] = "TTabControl";
-constexpr char kTrackBar[] = "TTrackBar";
-constexpr char kDateTimePicker[] = "TDateTimePicker";
-constexpr char kMonthCalendar[] = "TMonthCalendar";
-constexpr char kCustomRichEdit[] = "TCustomRichEdit";
-constexpr char kRichEdit[] = "TRichEdit";
-constexpr char kIconOptions[] = "TIconOptions";
-constexpr char kMonthCalColors[] = "TMonthCalColors";
-constexpr char kCheckListBox[] = "TCheckListBox";
-
-const runtime::TClassInfo& RichEditInfo() {
-    static const auto info =
-        classes::NameOnlyClass(kRichEdit, NameOnly<kCustomRichEdit, gui::TWinControl>());
-    return *info;
-}
-
 const ClassRow kClasses[] = {
-    {&NameOnly<kShape, gui::TGraphicControl>, "TGraphicControl", {}},
+    {&Info<gui::TShape>, "TGraphicControl", {}},
     {&Info<gui::TImage>, "TGraphicControl", {}},
     {&Info<gui::TBevel>, "TGraphicControl", {}},
     {&Info<gui::TSplitter>, "TGraphicControl", {}},
-    {&NameOnly<kSpeedButton, gui::TGraphicControl>, "TGraphicControl", {}},
+    {&Info<gui::TSpeedButton>, "TGraphicControl", {}},
     {&Info<gui::TPanel>, "TCustomControl", {}},
-    {&NameOnly<kBitBtn, gui::TButton>, "TButton", {}},
-    {&NameOnly<kTabControl, gui::TWinControl>, "TWinControl", {}},
+    {&Info<gui::TBitBtn>, "TButton", {}},
+    {&Info<gui::TTabControl>, "TWinControl", {}},
     {&Info<gui::TStatusBar>, "TWinControl", {}},
-    {&NameOnly<kTrackBar, gui::TWinControl>, "TWinControl", {}},
+    {&Info<gui::TTrackBar>, "TWinControl", {}},
     {&Info<gui::TProgressBar>, "TWinControl", {}},
     {&Info<gui::TListView>, "TWinControl", kListViewMembers},
     {&Info<gui::TToolBar>, "TWinControl", {}},
-    {&NameOnly<kDateTimePicker, gui::TWinControl>, "TWinControl", {}},
-    {&NameOnly<kMonthCalendar, gui::TWinControl>, "TWinControl", {}},
-    {&NameOnly<kCustomRichEdit, gui::TWinControl>, "TWinControl", {}},
-    {&RichEditInfo, "TCustomRichEdit", {}},
+    {&Info<gui::TDateTimePicker>, "TWinControl", {}},
+    {&Info<gui::TMonthCalendar>, "TWinControl", {}},
+    {&Info<gui::TCustomRichEdit>, "TWinControl", {}},
+    {&Info<gui::TRichEdit>, "TCustomRichEdit", {}},
     {&Info<gui::TStatusPanel>, "TPersistent", {}},
     {&Info<gui::TListColumn>, "TPersistent", {}},
-    {&NameOnly<kIconOptions, runtime::TPersistent>, "TPersistent", {}},
-    {&NameOnly<kMonthCalColors, runtime::TPersistent>, "TPersistent", {}},
+    {&Info<gui::TIconOptions>, "TPersistent", {}},
+    {&Info<gui::TMonthCalColors>, "TPersistent", {}},
     {&Info<gui::TToolButton>, "TGraphicControl", {}},
     {&Info<gui::TPaintBox>, "TGraphicControl", kPaintBoxMembers},
     {&Info<gui::TTimer>, "TComponent", kTimerMembers},
-    {&NameOnly<kCheckListBox, gui::TCustomListBox>, "TCustomListBox", kCheckListBoxMembers},
+    {&Info<gui::TCheckListBox>, "TCustomListBox", kCheckListBoxMembers},
     {&Info<gui::TTabSheet>, "TWinControl", kTabSheetMembers},
     {&Info<gui::TPageControl>, "TWinControl", kPageControlMembers},
     {&Info<gui::TStatusPanels>, "TPersistent", kStatusPanelsMembers},

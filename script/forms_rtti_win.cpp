@@ -292,18 +292,6 @@ constexpr MemberRow kApplicationMembers[] = {
     Prop("ExeName", "String", ApplicationExeName),
 };
 
-const runtime::TClassInfo& ControlScrollBarInfo() {
-    static const auto info =
-        classes::NameOnlyClass("TControlScrollBar", runtime::TPersistent::StaticClassInfo());
-    return *info;
-}
-
-const runtime::TClassInfo& ScrollingWinControlInfo() {
-    static const auto info =
-        classes::NameOnlyClass("TScrollingWinControl", TWinControl::StaticClassInfo());
-    return *info;
-}
-
 template <typename T>
 const runtime::TClassInfo& Info() {
     return runtime::ClassInfoOf<T>();
@@ -325,8 +313,8 @@ const ClassRow kClasses[] = {
     {&Info<gui::TRadioButton>, "TWinControl", {}},
     {&Info<TCustomListBox>, "TWinControl", kListBoxMembers},
     {&Info<gui::TListBox>, "TCustomListBox", {}},
-    {&ControlScrollBarInfo, "TPersistent", {}},
-    {&ScrollingWinControlInfo, "TWinControl", {}},
+    {&Info<gui::TControlScrollBar>, "TPersistent", {}},
+    {&Info<gui::TScrollingWinControl>, "TWinControl", {}},
     {&Info<gui::TScrollBox>, "TScrollingWinControl", {}},
     {&Info<TCustomForm>, "TScrollingWinControl", kFormMembers},
     {&Info<gui::TForm>, "TCustomForm", {}},

@@ -6,9 +6,11 @@
 #include "gui/colors.h"
 #include "gui/graphic.h"
 #include "gui/graphics.h"
+#include "gui/metafile.h"
 #include "runtime/strings.h"
 #include "script/classes_rtti_internal.h"
 #include "script/gui_rtti.h"
+#include "script/host_memory.h"
 
 namespace script::graphics {
 
@@ -225,6 +227,15 @@ Variant BitmapCanvas(const HostCall& call) {
     return ObjectValue(&call.Self<gui::TBitmap>().Canvas());
 }
 
+// A canvas that records needs its metafile, so the engine has no instance
+// for it: the constructor makes it. ReferenceDevice is a device context's
+// handle, 0 for the screen's.
+Variant MetafileCanvasCreate(const HostCall& call) {
+    gui::TMetafile& metafile = call.RequiredArg<gui::TMetafile>(0);
+    const auto device = reinterpret_cast<HDC>(static_cast<intptr_t>(call.Arg(1).AsInt64()));
+    return Variant(AdoptMadeObject(std::make_unique<gui::TMetafileCanvas>(metafile, device)));
+}
+
 // ---- tables ----------------------------------------------------------------------------------
 
 constexpr MemberRow kCreateMembers[] = {
@@ -271,22 +282,12 @@ constexpr MemberRow kPictureMembers[] = {
 
 constexpr MemberRow kMetafileCanvasMembers[] = {
     Ctor("constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)",
-         classes::NotInClassLibrary),
+         MetafileCanvasCreate),
 };
 
 constexpr MemberRow kBitmapMembers[] = {
     Prop("Canvas", "TCanvas", BitmapCanvas),
 };
-
-const runtime::TClassInfo& MetafileInfo() {
-    static const auto info = classes::NameOnlyClass("TMetafile", TGraphic::StaticClassInfo());
-    return *info;
-}
-
-const runtime::TClassInfo& MetafileCanvasInfo() {
-    static const auto info = classes::NameOnlyClass("TMetafileCanvas", TCanvas::StaticClassInfo());
-    return *info;
-}
 
 const ClassRow kClasses[] = {
     {&runtime::ClassInfoOf<gui::TFont>, "TPersistent", kCreateMembers},
@@ -295,8 +296,8 @@ const ClassRow kClasses[] = {
     {&runtime::ClassInfoOf<TCanvas>, "TPersistent", kCanvasMembers},
     {&runtime::ClassInfoOf<TGraphic>, "TPersistent", kGraphicMembers},
     {&runtime::ClassInfoOf<TPicture>, "TPersistent", kPictureMembers},
-    {&MetafileInfo, "TGraphic", {}},
-    {&MetafileCanvasInfo, "TCanvas", kMetafileCanvasMembers},
+    {&runtime::ClassInfoOf<gui::TMetafile>, "TGraphic", {}},
+    {&runtime::ClassInfoOf<gui::TMetafileCanvas>, "TCanvas", kMetafileCanvasMembers},
     {&runtime::ClassInfoOf<gui::TBitmap>, "TGraphic", kBitmapMembers},
 };
 

@@ -11,13 +11,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "gui/buttons.h"
+#include "gui/calendar.h"
+#include "gui/checklst.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
+#include "gui/shape.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
+#include "runtime/datetime.h"
 #include "runtime/handles.h"
 #include "runtime/strings.h"
 #include "script/engine_test_support.h"
@@ -291,8 +297,7 @@ TEST_F(GuiRttiTest, CallsThatWouldHarmTheHostAreRefused) {
                        "EInvalidOperation: Cannot free TForm: the object is owned by the host"},
                       {"a control of the host's form", "begin Form1.Button1.Free end.",
                        "EInvalidOperation: Cannot free TButton: the object is owned by the host"},
-                      {"a class the class library lacks",
-                       "var b: TBitBtn; begin b := TBitBtn.Create(Form1) end.",
+                      {"an abstract class", "var s: TStrings; begin s := TStrings.Create end.",
                        "EInvalidOperation: Cannot create an instance of an abstract class"},
                       {"the MDI styles", "begin Form1.FormStyle := fsMDIChild end.",
                        "EInvalidOperation: MDI forms are not supported"},
@@ -352,6 +357,116 @@ TEST_F(GuiRttiTest, HandlersFireOnClicksTimersAndTreeEvents) {
     gui::testing::Click(*Button);
     EXPECT_FALSE(Button->OnClick);
     EXPECT_TRUE(host.trace.empty());
+}
+
+// Every class of the groups that the class library once lacked: a script
+// makes each on the form, sets and reads what it publishes, and its
+// handlers hear the controls the user drives.
+TEST_F(GuiRttiTest, ScriptsMakeAndDriveTheExtendedControls) {
+    ShowForm();
+    EXPECT_EQ(
+        host.Run(Text({
+            "var sh: TShape; sb, sb2: TSpeedButton; bb: TBitBtn; tc: TTabControl;",
+            "  tb: TTrackBar; dp: TDateTimePicker; mc: TMonthCalendar; re: TRichEdit;",
+            "  cl: TCheckListBox; mf: TMetafile; mfc: TMetafileCanvas; bmp: TBitmap;",
+            "  io: TIconOptions; cc: TMonthCalColors; csb: TControlScrollBar;",
+            "  sw: TScrollingWinControl; cre: TCustomRichEdit;",
+            "procedure Clicked(Sender: TObject);",
+            "begin Trace('click ' + TComponent(Sender).Name) end;",
+            "function Made(c: TControl; const Name: string; X, Y, W, H: Integer): TControl;",
+            "begin c.Name := Name; c.Parent := Form1; c.SetBounds(X, Y, W, H);",
+            "  c.OnClick := 'Clicked'; Result := c end;",
+            "begin",
+            "  sh := TShape(Made(TShape.Create(Form1), 'Shape1', 8, 200, 40, 40));",
+            "  sh.Shape := stCircle; sh.Brush.Color := clRed; sh.Pen.Width := 3;",
+            "  Trace(sh.Shape); Trace(sh.Brush.Color); Trace(sh.Pen.Width);",
+            "  sb := TSpeedButton(Made(TSpeedButton.Create(Form1), 'Speed1', 60, 200, 30, 30));",
+            "  sb2 := TSpeedButton(Made(TSpeedButton.Create(Form1), 'Speed2', 95, 200, 30, 30));",
+            "  sb.GroupIndex := 1; sb2.GroupIndex := 1; sb.Down := True; sb2.Down := True;",
+            "  sb.Flat := True; sb.Caption := 'B';",
+            "  Trace(sb.Down); Trace(sb2.Down); Trace(sb.Flat); Trace(sb.Layout);",
+            "  bb := TBitBtn(Made(TBitBtn.Create(Form1), 'Bit1', 130, 200, 80, 26));",
+            "  bb.Kind := bkCancel; Trace(bb.Caption); Trace(bb.ModalResult); Trace(bb.Cancel);",
+            "  tc := TTabControl(Made(TTabControl.Create(Form1), 'Tabs1', 220, 170, 240, 60));",
+            "  tc.Tabs.Add('A'); tc.Tabs.Add('B'); tc.TabIndex := 1; tc.TabPosition := tpBottom;",
+            "  Trace(tc.TabIndex); Trace(tc.Tabs.Count); Trace(tc.TabPosition);",
+            "  tb := TTrackBar(Made(TTrackBar.Create(Form1), 'Track1', 8, 250, 150, 30));",
+            "  tb.Max := 50; tb.Position := 70; tb.Frequency := 5; Trace(tb.Position);",
+            "  dp := TDateTimePicker(Made(TDateTimePicker.Create(Form1), 'Picker1', 8, 290, 140, "
+            "22));",
+            "  dp.Date := EncodeDate(2021, 3, 4); dp.CalColors.TextColor := clNavy;",
+            "  Trace(FormatDateTime('yyyy-mm-dd', dp.Date)); Trace(dp.CalColors.TextColor);",
+            "  mc := TMonthCalendar(Made(TMonthCalendar.Create(Form1), 'Calendar1', 470, 8, 200, "
+            "160));",
+            "  mc.Date := EncodeDate(2021, 3, 4); mc.FirstDayOfWeek := dowMonday;",
+            "  Trace(FormatDateTime('yyyy-mm-dd', mc.Date)); Trace(mc.FirstDayOfWeek);",
+            "  re := TRichEdit(Made(TRichEdit.Create(Form1), 'Rich1', 160, 240, 150, 60));",
+            "  re.Lines.Add('one'); re.Lines.Add('two'); Trace(re.Lines.Count);",
+            "  re.PlainText := True; Trace(re.PlainText); Trace(re.Lines[1]);",
+            "  cl := TCheckListBox(Made(TCheckListBox.Create(Form1), 'Checks1', 320, 240, 120, "
+            "60));",
+            "  cl.Items.Add('x'); cl.Items.Add('y'); cl.Checked[1] := True;",
+            "  Trace(cl.Checked[0]); Trace(cl.Checked[1]);",
+            "  mf := TMetafile.Create; mf.Width := 20; mf.Height := 10;",
+            "  mfc := TMetafileCanvas.Create(mf, 0); mfc.Brush.Color := clLime;",
+            "  mfc.Rectangle(0, 0, 20, 10); mfc.Free;",
+            "  bmp := TBitmap.Create; bmp.Width := 20; bmp.Height := 10;",
+            "  bmp.Canvas.StretchDraw(0, 0, 20, 10, mf); Trace(bmp.Canvas.Pixels[10, 5]);",
+            "  Trace(mf.Width); bmp.Free; mf.Free;",
+            "  Form1.ListView1.IconOptions.Arrangement := iaLeft;",
+            "  Trace(Form1.ListView1.IconOptions.Arrangement);",
+            "  Form1.VertScrollBar.Increment := 12; Form1.AutoScroll := True;",
+            "  Trace(Form1.VertScrollBar.Increment); Trace(Form1.HorzScrollBar.Range > 600);",
+            // The option objects also stand alone, as values to assign.
+            "  io := TIconOptions.Create; io.WrapText := False; io.Arrangement := iaLeft;",
+            "  Form1.ListView1.IconOptions := io; io.Free;",
+            "  Trace(Form1.ListView1.IconOptions.WrapText);",
+            "  cc := TMonthCalColors.Create; cc.TitleBackColor := clMaroon;",
+            "  mc.CalColors := cc; cc.Free; Trace(mc.CalColors.TitleBackColor);",
+            "  csb := TControlScrollBar.Create; csb.Increment := 30; csb.Range := 100;",
+            "  csb.Position := 5;",
+            "  Trace(csb.Position); Form1.HorzScrollBar := csb; csb.Free;",
+            "  Trace(Form1.HorzScrollBar.Increment);",
+            "  sw := TScrollingWinControl(Made(TScrollingWinControl.Create(Form1), 'Scroll1', 470, "
+            "180, 100, 60));",
+            "  sw.AutoScroll := False; sw.VertScrollBar.Range := 300;",
+            "  sw.VertScrollBar.Position := 40; Trace(sw.VertScrollBar.ScrollPos);",
+            "  cre := TCustomRichEdit(Made(TCustomRichEdit.Create(Form1), 'Rich2', 470, 250, 100, "
+            "40));",
+            "  cre.Text := '{\\rtf1 {\\b x}y}'; Trace(cre.Text);",
+            "end.",
+        })),
+        "5 255 3 False True True 0 Cancel 2 True 1 2 1 50 2021-03-04 8388608 2021-03-04 0 2 "
+        "True two False True 65280 20 1 12 True False 128 5 30 40 xy");
+
+    // The user clicks: the handlers hear it, and what the controls do holds.
+    host.trace.clear();
+    auto* speed = dynamic_cast<gui::TSpeedButton*>(form->FindComponent("Speed1"));
+    auto* checks = dynamic_cast<gui::TCheckListBox*>(form->FindComponent("Checks1"));
+    auto* bit = dynamic_cast<gui::TBitBtn*>(form->FindComponent("Bit1"));
+    auto* calendar = dynamic_cast<gui::TMonthCalendar*>(form->FindComponent("Calendar1"));
+    auto* shape = dynamic_cast<gui::TShape*>(form->FindComponent("Shape1"));
+    ASSERT_TRUE(speed != nullptr && checks != nullptr && bit != nullptr && calendar != nullptr &&
+                shape != nullptr);
+    gui::testing::Click(*speed);
+    EXPECT_TRUE(speed->Down());
+    gui::testing::Click(*checks, gui::TPoint{6, checks->ItemHeight() / 2});
+    EXPECT_TRUE(checks->Checked(0));
+    gui::testing::Click(*bit);
+    EXPECT_EQ(form->ModalResult(), gui::mrCancel);
+    gui::testing::Click(*shape);
+    std::optional<gui::TPoint> day;
+    for (int y = 0; y < calendar->Height() && !day; y += 3)
+        for (int x = 0; x < calendar->Width() && !day; x += 3) {
+            runtime::TDateTime date = 0;
+            if (calendar->DateAt({x, y}, date) && date == runtime::EncodeDate(2021, 3, 10))
+                day = gui::TPoint{x, y};
+        }
+    ASSERT_TRUE(day.has_value());
+    gui::testing::Click(*calendar, *day);
+    EXPECT_EQ(host.Joined(), "click Speed1 click Checks1 click Bit1 click Shape1 click Calendar1");
+    EXPECT_EQ(host.Run("begin Trace(FormatDateTime('yyyy-mm-dd', Form1.Calendar1.Date)) end."),
+              "2021-03-10");
 }
 
 // A form's close asks its script first and lets the script choose what the

@@ -4,6 +4,7 @@
 #include "gui/actions.h"
 #include "gui/appevents.h"
 #include "gui/application.h"
+#include "gui/calendar.h"
 #include "gui/comctrls.h"
 #include "gui/controls.h"
 #include "gui/dialogs.h"
@@ -51,6 +52,9 @@ bool BelongsToMainThread(const runtime::TClassInfo& classInfo, const runtime::TO
         &gui::TListColumns::StaticClassInfo(),
         &gui::TStatusPanel::StaticClassInfo(),
         &gui::TStatusPanels::StaticClassInfo(),
+        &gui::TControlScrollBar::StaticClassInfo(),
+        &gui::TIconOptions::StaticClassInfo(),
+        &gui::TMonthCalColors::StaticClassInfo(),
     };
     for (const runtime::TClassInfo* root : kRoots)
         if (classInfo.InheritsFrom(*root)) return true;
