@@ -9,14 +9,12 @@
 //   growth_bench        (from a Release tree without sanitizers, see
 //                        CMakeLists.txt)
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/growth.h"
 #include "core/xmldocument.h"
 #include "net/cookies.h"
 #include "runtime/stringlist.h"
@@ -25,30 +23,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
-
-// The best of a few runs of `work`, in milliseconds: a busy machine only
-// ever adds time.
-double BestMs(const std::function<void()>& work) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-// `make(size)` prepares the input outside the timing and gives the work.
-void Report(const char* what, int n, const std::function<std::function<void()>(int)>& make) {
-    const double small = BestMs(make(n));
-    const double large = BestMs(make(8 * n));
-    std::printf("%-32s %7d and %7d: %9.2f ms, %9.2f ms: %5.1f times\n", what, n, 8 * n, small,
-                large, large / small);
-    std::fflush(stdout);
-}
+constexpr int kRuns = 5;
 
 std::function<void()> ElementOfAttributes(int count) {
     std::u16string text = u"<e";
@@ -107,9 +82,9 @@ std::function<void()> SetCookieLines(int count) {
 }  // namespace
 
 int main() {
-    Report("attributes of one element", 12500, ElementOfAttributes);
-    Report("colliding names", 4096, CollidingNames);
-    Report("children added out of order", 6000, ChildrenAdded);
-    Report("Set-Cookie lines", 3000, SetCookieLines);
+    bench::ReportGrowth("attributes of one element", "names", 12500, kRuns, ElementOfAttributes);
+    bench::ReportGrowth("colliding names", "names", 4096, kRuns, CollidingNames);
+    bench::ReportGrowth("children added out of order", "children", 6000, kRuns, ChildrenAdded);
+    bench::ReportGrowth("Set-Cookie lines", "lines", 3000, kRuns, SetCookieLines);
     return 0;
 }

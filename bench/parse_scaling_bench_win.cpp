@@ -13,16 +13,14 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/growth.h"
 #include "core/engines.h"
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
@@ -33,30 +31,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
-
-// The best of a few runs of `work`, in milliseconds.
-double BestMs(const std::function<void()>& work) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
-// `make(size)` prepares the input outside the timing and gives the work.
-void Report(const char* what, const char* unit, int n,
-            const std::function<std::function<void()>(int)>& make) {
-    const double small = BestMs(make(n));
-    const double large = BestMs(make(8 * n));
-    std::printf("%-34s %7d and %7d %s: %9.2f ms, %9.2f ms: %5.1f times\n", what, n, 8 * n, unit,
-                small, large, large / small);
-    std::fflush(stdout);
-}
+constexpr int kRuns = 3;
 
 // A page of news: a script, a style sheet, a link and a paragraph per part.
 std::string NewsPage(int parts) {
@@ -102,15 +77,15 @@ class EngineFolder {
 }  // namespace
 
 int main() {
-    Report("news page links (parts of 120 bytes)", "parts", 280, [](int parts) {
+    bench::ReportGrowth("news page links (parts of 120 bytes)", "parts", 280, kRuns, [](int parts) {
         auto page = std::make_shared<std::string>(NewsPage(parts));
         return [page] { (void)ui::HtmlLinks(*page); };
     });
-    Report("selist.ini read into engines", "sections", 2000, [](int sections) {
+    bench::ReportGrowth("selist.ini read into engines", "sections", 2000, kRuns, [](int sections) {
         auto folder = std::make_shared<EngineFolder>(sections);
         return [folder] { (void)core::LoadSearchEngines(folder->Path()); };
     });
-    Report("sorted string list, random adds", "lines", 20000, [](int lines) {
+    bench::ReportGrowth("sorted string list, random adds", "lines", 20000, kRuns, [](int lines) {
         auto words = std::make_shared<std::vector<std::string>>();
         std::mt19937 random(1);
         for (int i = 0; i < lines; ++i) words->push_back("keyword " + std::to_string(random()));

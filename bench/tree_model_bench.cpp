@@ -4,13 +4,12 @@
 //
 //   build/release/bench/tree_model_bench
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/growth.h"
 #include "controls/tree/treeitems.h"
 #include "controls/tree/treemodel.h"
 #include "runtime/streams.h"
@@ -21,19 +20,6 @@ namespace {
 using namespace controls::tree;
 constexpr int kRows = 100000;
 constexpr int kRuns = 5;
-
-double BestMs(const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 std::vector<std::u16string> Texts(std::mt19937& rng) {
     std::vector<std::u16string> texts;
@@ -73,57 +59,60 @@ int main() {
     }
 
     std::unique_ptr<TGtTreeModel> tree;
-    const double add =
-        BestMs([&] { tree = std::make_unique<TGtTreeModel>(); }, [&] { Fill(*tree, texts); });
+    const double add = bench::BestMs(
+        kRuns, [&] { Fill(*tree, texts); }, [&] { tree = std::make_unique<TGtTreeModel>(); });
     Line("add 100,000 rows", add);
-    const double clear = BestMs([&] { Fill(*tree, texts); }, [&] { tree->Items().Clear(); });
+    const double clear = bench::BestMs(
+        kRuns, [&] { tree->Items().Clear(); }, [&] { Fill(*tree, texts); });
     Line("clear 100,000 rows", clear);
     Fill(*tree, texts);
 
     int walked = 0;
-    const double walk =
-        BestMs([&] { walked = 0; },
-               [&] {
-                   tree->Items().IterateAll(
-                       false, true,
-                       [&](TGtTreeItem*, int, bool&, void*, TGtTreeModel*) { ++walked; }, nullptr);
-               });
+    const double walk = bench::BestMs(
+        kRuns,
+        [&] {
+            tree->Items().IterateAll(
+                false, true, [&](TGtTreeItem*, int, bool&, void*, TGtTreeModel*) { ++walked; },
+                nullptr);
+        },
+        [&] { walked = 0; });
     Line("walk 100,000 rows", walk);
 
     std::vector<std::u16string> textKeys;
-    const double textSort = BestMs(
+    const double textSort = bench::BestMs(
+        kRuns, [&] { tree->Sort(false); },
         [&] {
             tree = std::make_unique<TGtTreeModel>();
             tree->SetSortType(stText);
             Fill(*tree, texts);
-        },
-        [&] { tree->Sort(false); });
-    const double textPeer =
-        BestMs([&] { textKeys = texts; }, [&] { std::sort(textKeys.begin(), textKeys.end()); });
+        });
+    const double textPeer = bench::BestMs(
+        kRuns, [&] { std::sort(textKeys.begin(), textKeys.end()); }, [&] { textKeys = texts; });
     Line("sort by a text key", textSort, textPeer);
 
     std::vector<int32_t> intKeys;
-    const double numberSort = BestMs(
+    const double numberSort = bench::BestMs(
+        kRuns, [&] { tree->Sort(false); },
         [&] {
             tree = std::make_unique<TGtTreeModel>();
             tree->SetSortType(stNumber);
             Fill(*tree, numbers);
-        },
-        [&] { tree->Sort(false); });
-    const double numberPeer =
-        BestMs([&] { intKeys = numberKeys; }, [&] { std::sort(intKeys.begin(), intKeys.end()); });
+        });
+    const double numberPeer = bench::BestMs(
+        kRuns, [&] { std::sort(intKeys.begin(), intKeys.end()); }, [&] { intKeys = numberKeys; });
     Line("sort by an integer key", numberSort, numberPeer);
 
     runtime::TMemoryStream stream;
-    const double out = BestMs([&] { stream.Clear(); }, [&] { tree->Items().SaveToStream(stream); });
+    const double out = bench::BestMs(
+        kRuns, [&] { tree->Items().SaveToStream(stream); }, [&] { stream.Clear(); });
     Line("stream out", out);
     std::unique_ptr<TGtTreeModel> back;
-    const double in = BestMs(
+    const double in = bench::BestMs(
+        kRuns, [&] { back->Items().LoadFromStream(stream); },
         [&] {
             back = std::make_unique<TGtTreeModel>();
             stream.SetPosition(0);
-        },
-        [&] { back->Items().LoadFromStream(stream); });
+        });
     Line("stream in", in);
     std::printf("(%d rows walked, %lld bytes streamed)\n", walked,
                 static_cast<long long>(stream.Size()));
