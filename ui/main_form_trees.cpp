@@ -127,8 +127,13 @@ void TForm1::GtTree1ItemDraw(runtime::TObject*, TGtTreeItem* item, gui::TCanvas*
     const int x = rect.Left;
     const int y = rect.Top;
     // The tree has filled the cell in the row's stripe; the texts lie on
-    // the same colour, or on the highlight of a selected row.
-    if (item->Selected()) canvas.Brush().SetColor(gui::clHighlight);
+    // the same colour, or on the selection's colour of a selected row,
+    // which the tree greys without the focus as it does its own cells.
+    if (item->Selected()) {
+        const bool focusLook = GtTree1->HasFocus() || !GtTree1->HideSelection();
+        canvas.Brush().SetColor(
+            gui::MakeColor(focusLook ? GtTree1->FocusedSelectColor() : GtTree1->HideSelectColor()));
+    }
     canvas.Font().SetSize(8);
     const gui::TColor textColor = canvas.Font().Color();
     auto drawNumberOrNone = [&](int64_t value, bool none) {
