@@ -4,25 +4,45 @@ set -eu
 # Wine takes only an absolute prefix; a relative one would fail unseen.
 prefix=$(realpath -m "$1")
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Runs a Wine command quietly; if it fails, says which and shows what it
+# printed, so a failing set-up is not one silent exit code.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+quiet() {
+  if ! "$@" >"$log" 2>&1; then
+    echo "wine-prefix: failed: $*" >&2
+    tail -n 40 "$log" >&2
+    df -h "$(dirname "$prefix")" >&2 || true
+    exit 1
+  fi
+}
 if [ ! -f "$prefix/system.reg" ]; then
   echo "making the Wine prefix $prefix"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
+  # A first boot that fails gets one more try on a fresh folder, and what it
+  # printed is shown, before the run gives up.
+  if ! wineboot -i >"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1 || [ ! -f "$prefix/system.reg" ]; then
+    echo "wine-prefix: the first boot failed, trying again:" >&2
+    tail -n 20 "$log" >&2
+    wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+    quiet wineboot -i
+    quiet wineserver -w
+  fi
 fi
 # Windows the X server shows without a window manager (Xvfb has none):
 # managed windows make every activation wait for a manager that never
 # answers, about two seconds per window shown.
 if ! grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wineserver -w
+  quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  quiet wineserver -w
 fi
 # A program that crashes has Wine's debugger print the backtrace on the
 # program's standard error and end it. Its crash dialog would wait on the
 # X server for a click nobody makes, and the test would hang until its
 # time-out with nothing said.
 if ! grep -q '"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" 2>/dev/null; then
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  wineserver -w
+  quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  quiet wineserver -w
 fi
 # Wine draws caption buttons, check marks and scroll arrows with the Marlett
 # font, which this Wine build does not find in its own data folder: without
@@ -41,8 +61,7 @@ if [ -f "$cjk" ] && ! grep -q 'wqy-zenhei.ttc,WenQuanYi' "$prefix/system.reg" 2>
   link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
   for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma \
       "Segoe UI" Arial "Liberation Sans" "Times New Roman" "Courier New"; do
-    wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei' /f \
-      >/dev/null 2>&1
+    quiet wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei' /f
   done
-  wineserver -w
+  quiet wineserver -w
 fi
