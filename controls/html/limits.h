@@ -21,3 +21,25 @@ inline constexpr uint64_t kMaxGifScreenPixels = uint64_t{1} << 24;
 inline constexpr uint64_t kMaxGifFramePixels = uint64_t{1} << 25;
 
 }  // namespace html
+
+namespace html {
+
+// Lengths a page states (WIDTH, HEIGHT, SIZE, HSPACE, VSPACE, START, ...)
+// are clamped before layout sees them, so that the sums the layout forms
+// (a line of objects, a float stack, a block's height) stay far inside
+// 32 bits: 2^15 objects of kMaxPageLength fit in 2^31.
+inline constexpr int kMaxPageLength = 30000;
+// Margins of the document (MARGINWIDTH, MARGINHEIGHT).
+inline constexpr int kMaxPageMargin = 200;
+// List numbers (OL START, counters): a list of kMaxListNumber items is
+// far beyond a page, and its numbers still print in a few characters.
+inline constexpr int kMaxListNumber = 1000000000;
+
+// Nested lists, BLOCKQUOTE, CENTER and DIV deeper than this are read as if
+// at this depth, so a page of nested tags costs no deeper recursion.
+inline constexpr int kMaxNesting = 64;
+
+// Include texts handed back by OnInclude: their bytes join the document.
+inline constexpr size_t kMaxIncludeText = size_t{1} << 24;
+
+}  // namespace html

@@ -1,0 +1,485 @@
+#include "controls/html/tokenizer.h"
+
+#include <algorithm>
+
+#include "controls/html/limits.h"
+#include "runtime/strings.h"
+
+namespace html {
+
+namespace {
+
+constexpr size_t kMaxNameLength = 255;
+constexpr int kMaxTextToken = 100;
+constexpr int kMaxEntityDigits = 5;
+constexpr int kMaxEntityName = 6;
+
+bool IsLetter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+int Upper(int c) {
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+const TTagEntry* FindTag(std::string_view name) {
+    for (const auto& t : kTags)
+        if (t.Name == name) return &t;
+    return nullptr;
+}
+
+Symbol FindAttribute(std::string_view name) {
+    for (const auto& a : kAttributes)
+        if (a.Name == name) return a.Sy;
+    return UnknownAttrSy;
+}
+
+bool KeepsAttributes(Symbol sy) {
+    for (const auto& t : kTags)
+        if (t.Sy == sy) return t.KeepsAttributes;
+    return false;
+}
+
+// The number a value stands for: blanks trimmed, one trailing "%" dropped
+// when it is the only one; 0 when it is no decimal integer.
+int32_t ValueNumber(const std::string& text) {
+    std::string s = runtime::Trim(text);
+    if (!s.empty() && s.find('%') == s.size() - 1) s.pop_back();
+    return runtime::StrToIntDef(s, 0);
+}
+
+// The character of a decimal reference, or -1 for none.
+int ReferencedChar(int32_t value) {
+    if (value == 9) return ' ';
+    if (value == 10 || (value >= 32 && value <= 255)) return value;
+    if (value > 255) {
+        if (value > 0xFFFF) return '?';
+        const std::string ansi =
+            runtime::WideToAnsi(std::u16string(1, static_cast<char16_t>(value)));
+        return ansi.empty() ? '?' : static_cast<unsigned char>(ansi[0]);
+    }
+    return -1;
+}
+
+// The text of a named entity, or empty for an unknown name.
+std::string EntityText(std::string_view name) {
+    for (size_t i = 0; i < kEntities.size(); ++i) {
+        if (kEntities[i] != name) continue;
+        if (i < kFirstEntityTexts.size()) return std::string(kFirstEntityTexts[i]);
+        return std::string(1, static_cast<char>(kLatin1EntityBase + static_cast<int>(i)));
+    }
+    return {};
+}
+
+}  // namespace
+
+bool ColorFromString(std::string_view text, TColor& color) {
+    if (text.empty()) return false;
+    const std::string upper = runtime::UpperCase(text.substr(0, 10));
+    for (const auto& c : kColorNames)
+        if (c.Name == upper) {
+            color = c.Color;
+            return true;
+        }
+    std::string s(text);
+    if (const size_t hash = s.find('#'); hash != std::string::npos) s.erase(hash, 1);
+    if (s.empty() || s.size() > 8) return false;
+    while (s.size() < 6) s.push_back('0');
+    uint32_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    color = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return true;
+}
+
+std::string SymbolName(Symbol sy) {
+    for (const auto& t : kTags) {
+        if (t.Sy == sy) return std::string(t.Name);
+        if (t.HasEnd && EndOf(t.Sy) == sy) return "/" + std::string(t.Name);
+    }
+    for (const auto& a : kAttributes)
+        if (a.Sy == sy) return std::string(a.Name);
+    switch (sy) {
+        case TextSy:
+            return "Text";
+        case OtherChar:
+            return "Other";
+        case UnknownTagSy:
+            return "Unknown";
+        case EofSy:
+            return "Eof";
+        case EolSy:
+            return "Eol";
+        default:
+            return "UnknownAttr";
+    }
+}
+
+void ThlTokenizer::Start(std::string_view text) {
+    main_ = text;
+    mainPos_ = 0;
+    include_.clear();
+    includePos_ = 0;
+    inInclude_ = false;
+    inComment_ = false;
+    lastEnd_ = LineEnd::None;
+    SourcePos = -1;
+    TagPosition = 0;
+    Sy = EofSy;
+    HeadingLevel = 0;
+    Token.Clear();
+    Attributes.Clear();
+    LCh = Ch = kEofChar;
+}
+
+int ThlTokenizer::ReadRaw() {
+    if (inInclude_) {
+        if (includePos_ < include_.size())
+            return static_cast<unsigned char>(include_[includePos_++]);
+        inInclude_ = false;
+        include_.clear();
+    }
+    if (mainPos_ < main_.size()) {
+        ++SourcePos;
+        return static_cast<unsigned char>(main_[mainPos_++]);
+    }
+    return kEofChar;
+}
+
+int ThlTokenizer::PeekRaw() const {
+    if (inInclude_ && includePos_ < include_.size())
+        return static_cast<unsigned char>(include_[includePos_]);
+    return mainPos_ < main_.size() ? static_cast<unsigned char>(main_[mainPos_]) : kEofChar;
+}
+
+void ThlTokenizer::NextRawChar() {
+    int c;
+    for (;;) {
+        c = ReadRaw();
+        const LineEnd before = lastEnd_;
+        lastEnd_ = c == '\r' ? LineEnd::CR : c == '\n' ? LineEnd::LF : LineEnd::None;
+        if ((c == '\n' && before == LineEnd::CR) || (c == '\r' && before == LineEnd::LF)) {
+            lastEnd_ = LineEnd::None;  // the pair is one line end
+            continue;
+        }
+        break;
+    }
+    if (c == '\n')
+        c = '\r';
+    else if (c == '\t')
+        c = ' ';
+    LCh = c;
+    Ch = Upper(c);
+    if (c == kEofChar && inComment_) throw EParseError("Open Comment at End of HTML File");
+}
+
+void ThlTokenizer::SkipComment() {
+    // Two dashes, any blanks and line ends, then ">" end it; the current
+    // character is the first looked at.
+    int dashes = 0;
+    bool afterDashes = false;
+    for (;;) {
+        if (Ch == '-') {
+            dashes = std::min(dashes + 1, 2);
+            afterDashes = dashes == 2;
+        } else if (afterDashes && (Ch == ' ' || Ch == '\r')) {
+            // still waiting for ">"
+        } else if (afterDashes && Ch == '>') {
+            return;
+        } else if (Ch == kEofChar) {
+            throw EParseError("Open Comment at End of HTML File");
+        } else {
+            dashes = 0;
+            afterDashes = false;
+        }
+        NextRawChar();
+    }
+}
+
+void ThlTokenizer::SkipDeclaration() {
+    while (Ch != '>') {
+        if (Ch == kEofChar) throw EParseError("Open Comment at End of HTML File");
+        NextRawChar();
+    }
+}
+
+void ThlTokenizer::DoInclude() {
+    NextRawChar();  // past "#"
+    std::string command;
+    while (IsLetter(Ch)) {
+        if (command.size() < kMaxNameLength) command.push_back(static_cast<char>(LCh));
+        NextRawChar();
+    }
+    std::vector<std::string> params;
+    Symbol sym;
+    std::string name, text;
+    int32_t value;
+    while (ReadAttribute(sym, name, value, text)) params.push_back(name + "=\"" + text + "\"");
+    SkipComment();
+    std::string included;
+    onInclude_(command, params, included);
+    if (!included.empty()) {
+        if (included.size() > kMaxIncludeText) included.resize(kMaxIncludeText);
+        include_ = std::move(included);
+        includePos_ = 0;
+        inInclude_ = true;
+    }
+}
+
+void ThlTokenizer::GetChar() {
+    for (;;) {
+        NextRawChar();
+        if (Ch != '<' || InScript || PeekRaw() != '!') return;
+        inComment_ = true;
+        NextRawChar();  // the "!"
+        NextRawChar();
+        if (Ch == '-') {
+            NextRawChar();
+            if (Ch == '-') {
+                const bool fromInclude = inInclude_;
+                NextRawChar();
+                if (!onInclude_ || Ch != '#' || fromInclude)
+                    SkipComment();
+                else
+                    DoInclude();
+                inComment_ = false;
+                continue;
+            }
+        }
+        SkipDeclaration();
+        inComment_ = false;
+    }
+}
+
+void ThlTokenizer::SkipBlanks() {
+    while (Ch == ' ' || Ch == '\r') GetChar();
+}
+
+void ThlTokenizer::GetToken() {
+    Token.Clear();
+    if (Ch == kEofChar) {
+        Sy = EofSy;
+        return;
+    }
+    if (!GetTag()) {
+        if (GetEntity(Token)) {
+            Sy = TextSy;
+        } else if (!GetText()) {
+            Sy = OtherChar;
+            Token.AddChar(static_cast<char>(LCh), SourcePos);
+            GetChar();
+        }
+    }
+    if (SuppressParaSpace) {
+        switch (Sy) {
+            case BRSy:
+            case HeadingSy:
+            case HRSy:
+            case ImageSy:
+            case TextSy:
+            case TableSy:
+            case InputSy:
+            case TextAreaSy:
+            case SelectSy:
+                SuppressParaSpace = false;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool ThlTokenizer::GetTag() {
+    if (Ch != '<') return false;
+    TagPosition = SourcePos;
+    GetChar();
+    bool endTag = false;
+    if (Ch == '/') {
+        endTag = true;
+        GetChar();
+    } else if (!IsLetter(Ch)) {
+        Sy = TextSy;
+        Token.AddChar('<', TagPosition);
+        return true;
+    }
+    std::string name;
+    while (IsLetter(Ch)) {
+        if (name.size() < kMaxNameLength) name.push_back(static_cast<char>(Ch));
+        GetChar();
+    }
+    const TTagEntry* tag = FindTag(name);
+    if (!tag || (endTag && !tag->HasEnd))
+        Sy = UnknownTagSy;
+    else
+        Sy = endTag ? EndOf(tag->Sy) : tag->Sy;
+    SkipBlanks();
+    if (Sy == HeadingSy || Sy == HeadingEndSy) {
+        HeadingLevel = 0;
+        if (Ch >= '1' && Ch <= '6') {
+            HeadingLevel = Ch - '0';
+            GetChar();
+        }
+    }
+    const bool keep = KeepsAttributes(Sy);
+    if (keep) Attributes.Clear();
+    Symbol sym;
+    std::string attrName, text;
+    int32_t value;
+    while (ReadAttribute(sym, attrName, value, text))
+        if (keep) Attributes.Add(std::make_unique<TAttribute>(sym, text, value));
+    while (Ch != '>' && Ch != kEofChar) GetChar();
+    if (Ch == '>' && !inInclude_ && mainPos_ == main_.size() && (Sy == PEndSy || Sy == BRSy)) {
+        // A page that ends with its break keeps one blank after it.
+        LCh = Ch = ' ';
+    } else if (Ch == '>') {
+        GetChar();
+    }
+    return true;
+}
+
+bool ThlTokenizer::ReadAttribute(Symbol& sym, std::string& name, int32_t& value,
+                                 std::string& text) {
+    SkipBlanks();
+    if (!IsLetter(Ch)) return false;
+    name.clear();
+    while (IsLetter(Ch) || Ch == '-') {
+        if (name.size() < kMaxNameLength) name.push_back(static_cast<char>(Ch));
+        GetChar();
+    }
+    sym = FindAttribute(name);
+    SkipBlanks();
+    value = sym == BorderSy ? 1 : 0;
+    text.clear();
+    if (Ch != '=') return true;
+    GetChar();
+    SkipBlanks();
+    if (!GetQuotedValue(text, value) && !GetNumber(text, value)) GetUnquotedValue(text);
+    return true;
+}
+
+bool ThlTokenizer::GetQuotedValue(std::string& text, int32_t& value) {
+    if (Ch != '"' && Ch != '\'') return false;
+    const int quote = Ch;
+    GetChar();
+    TokenObj entity;
+    while (Ch != quote && Ch != kEofChar) {
+        if (Ch == '\r') {
+            GetChar();
+        } else if (Ch == '&') {
+            entity.Clear();
+            GetEntity(entity);
+            text += entity.Text;
+        } else {
+            text.push_back(static_cast<char>(LCh));
+            GetChar();
+        }
+    }
+    if (Ch == quote) GetChar();
+    value = ValueNumber(text);
+    return true;
+}
+
+bool ThlTokenizer::GetNumber(std::string& text, int32_t& value) {
+    if (Ch != '+' && Ch != '-' && !IsDigit(Ch)) return false;
+    while (Ch != ' ' && Ch != '\r' && Ch != kEofChar && Ch != '%' && Ch != '>') {
+        text.push_back(static_cast<char>(Ch));
+        GetChar();
+    }
+    SkipBlanks();
+    value = runtime::StrToIntDef(text, 0);
+    if (Ch == '%') {
+        text.push_back('%');
+        GetChar();
+    }
+    return true;
+}
+
+void ThlTokenizer::GetUnquotedValue(std::string& text) {
+    while (Ch != ' ' && Ch != '\r' && Ch != kEofChar && Ch != '>') {
+        text.push_back(static_cast<char>(LCh));
+        GetChar();
+    }
+}
+
+bool ThlTokenizer::GetEntity(TokenObj& into) {
+    if (Ch != '&') return false;
+    const int32_t ampPos = SourcePos;
+    // What was read, given back unchanged when no entity results.
+    TokenObj read;
+    read.AddChar('&', ampPos);
+    GetChar();
+    std::string result;
+    if (Ch == '#') {
+        read.AddChar('#', SourcePos);
+        GetChar();
+        int digits = 0;
+        int32_t number = 0;
+        while (IsDigit(Ch) && digits < kMaxEntityDigits) {
+            number = number * 10 + (Ch - '0');
+            read.AddChar(static_cast<char>(Ch), SourcePos);
+            GetChar();
+            ++digits;
+        }
+        if (digits > 0 && !IsDigit(Ch)) {
+            if (Ch == ';') {
+                read.AddChar(';', SourcePos);
+                GetChar();
+            }
+            if (const int c = ReferencedChar(number); c >= 0)
+                result.assign(1, static_cast<char>(c));
+        }
+    } else if (IsLetter(Ch) || IsDigit(Ch)) {
+        std::string name;
+        while ((IsLetter(Ch) || IsDigit(Ch)) && static_cast<int>(name.size()) < kMaxEntityName) {
+            name.push_back(static_cast<char>(LCh));
+            read.AddChar(static_cast<char>(LCh), SourcePos);
+            GetChar();
+        }
+        if (!IsLetter(Ch) && !IsDigit(Ch)) {
+            if (Ch == ';') {
+                read.AddChar(';', SourcePos);
+                GetChar();
+            }
+            result = EntityText(name);
+        }
+    }
+    if (result.empty()) {
+        into.AddToken(read);
+        return true;
+    }
+    for (char c : result) into.AddChar(c, ampPos);
+    return true;
+}
+
+bool ThlTokenizer::GetText() {
+    int count = 0;
+    while (count < kMaxTextToken && Ch != kEofChar && Ch != '&' && Ch != '<' &&
+           (Ch >= 32 || Ch == '\r')) {
+        if (InPre || (Ch != ' ' && Ch != '\r')) {
+            Token.AddChar(static_cast<char>(LCh), SourcePos);
+            GetChar();
+        } else {
+            Token.AddChar(NoBreak ? '\x05' : ' ', SourcePos);
+            GetChar();
+            while (Ch == ' ' || Ch == '\r') GetChar();
+        }
+        ++count;
+    }
+    if (count == 0) return false;
+    Sy = TextSy;
+    return true;
+}
+
+}  // namespace html

@@ -1,0 +1,86 @@
+#pragma once
+
+// The lexical layer of the HTML parser: characters with line ends folded,
+// comments, declarations and include comments, tags with their attributes,
+// entities and text runs, each character carrying its source position.
+// The tree builder drives it token by token.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/html/attributes.h"
+#include "controls/html/symbols.h"
+#include "runtime/exceptions.h"
+
+namespace html {
+
+using runtime::Exception;
+RUNTIME_DECLARE_EXCEPTION(EParseError, Exception);
+
+// An include comment <!--#command NAME="value" ...-->: the handler gets the
+// command as written and one line NAME="value" per parameter, and returns
+// the text to read in the comment's place (empty: nothing).
+using TIncludeEvent = std::function<void(
+    const std::string& command, const std::vector<std::string>& params, std::string& text)>;
+
+// The end of the text. Byte 26 inside a page is an ordinary character.
+inline constexpr int kEofChar = 256;
+
+class ThlTokenizer {
+  public:
+    // Starts reading text (which must outlive the parse) at its beginning.
+    void Start(std::string_view text);
+    void SetIncludeHandler(TIncludeEvent handler) { onInclude_ = std::move(handler); }
+
+    void GetChar();
+    void SkipBlanks();
+    void GetToken();
+
+    // The current token.
+    Symbol Sy = EofSy;
+    int HeadingLevel = 0;
+    TokenObj Token;
+    TAttributeList Attributes;
+
+    // The current character as read and its upper-case copy (kEofChar at
+    // the end of the text).
+    int LCh = kEofChar;
+    int Ch = kEofChar;
+    int32_t SourcePos = -1;
+    int32_t TagPosition = 0;
+
+    bool InPre = false;
+    bool NoBreak = false;
+    bool InScript = false;
+    bool SuppressParaSpace = false;
+
+  private:
+    int ReadRaw();
+    void NextRawChar();
+    int PeekRaw() const;
+    void SkipComment();
+    void SkipDeclaration();
+    void DoInclude();
+
+    bool GetTag();
+    bool GetEntity(TokenObj& into);
+    bool GetText();
+    bool ReadAttribute(Symbol& sym, std::string& name, int32_t& value, std::string& text);
+    bool GetQuotedValue(std::string& text, int32_t& value);
+    bool GetNumber(std::string& text, int32_t& value);
+    void GetUnquotedValue(std::string& text);
+
+    std::string_view main_;
+    size_t mainPos_ = 0;
+    std::string include_;
+    size_t includePos_ = 0;
+    bool inInclude_ = false;
+    bool inComment_ = false;
+    enum class LineEnd { None, CR, LF } lastEnd_ = LineEnd::None;
+    TIncludeEvent onInclude_;
+};
+
+}  // namespace html

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "controls/html/tokenizer.h"
+
+namespace html {
+namespace {
+
+// Every token of the text, one per line: symbol, then for text the
+// characters and their source positions, for tags the kept attributes.
+std::string Tokens(std::string_view text, bool nobreak = false, TIncludeEvent include = nullptr) {
+    ThlTokenizer t;
+    t.Start(text);
+    t.NoBreak = nobreak;
+    if (include) t.SetIncludeHandler(std::move(include));
+    std::string out;
+    try {
+        t.GetChar();
+        for (int guard = 0; guard < 1000; ++guard) {
+            t.GetToken();
+            out += SymbolName(t.Sy);
+            if (t.Sy == HeadingSy || t.Sy == HeadingEndSy) out += std::to_string(t.HeadingLevel);
+            if (t.Sy == TextSy || t.Sy == OtherChar) {
+                out += " \"";
+                for (char c : t.Token.Text)
+                    out += static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126
+                               ? "\\" + std::to_string(static_cast<unsigned char>(c))
+                               : std::string(1, c);
+                out += "\"";
+                for (int i = 0; i < t.Token.Length(); ++i)
+                    out += (i ? "," : " @") + std::to_string(t.Token.Position(i));
+            } else if (t.Sy != EofSy && t.Sy != UnknownTagSy) {
+                const bool endTag = t.Sy >= HtmlEndSy && t.Sy < LISy;
+                for (int i = 0; !endTag && i < t.Attributes.Count(); ++i) {
+                    const TAttribute& a = t.Attributes[i];
+                    out += " " + SymbolName(static_cast<Symbol>(a.Symbol)) + "=" + a.Text + "#" +
+                           std::to_string(a.IntValue);
+                }
+                out += " <" + std::to_string(t.TagPosition);
+            }
+            out += "\n";
+            if (t.Sy == EofSy) break;
+        }
+    } catch (const EParseError& e) {
+        out += "error: " + e.Message() + "\n";
+    }
+    return out;
+}
+
+struct Row {
+    const char* html;
+    const char* tokens;
+};
+
+TEST(HtmlTokenizer, TextEntitiesAndPositions) {
+    const Row rows[] = {
+        {"a &amp; b", "Text \"a \" @0,1\nText \"&\" @2\nText \" b\" @7,8\nEof\n"},
+        {"&AMP;", "Text \"&AMP;\" @0,1,2,3,4\nEof\n"},
+        {"&nbsp;x", "Text \"\\160\" @0\nText \"x\" @6\nEof\n"},
+        {"&hellip;", "Text \"...\" @0,0,0\nEof\n"},
+        {"&#65;&#9;&#10;", "Text \"A\" @0\nText \" \" @5\nText \"\\10\" @9\nEof\n"},
+        {"&#5;", "Text \"&#5;\" @0,1,2,3\nEof\n"},
+        {"&#123456;", "Text \"&#12345\" @0,1,2,3,4,5,6\nText \"6;\" @7,8\nEof\n"},
+        {"&#8364;", "Text \"\\128\" @0\nEof\n"},
+        {"&abcdefg;", "Text \"&abcdef\" @0,1,2,3,4,5,6\nText \"g;\" @7,8\nEof\n"},
+        {"&trade &lt;", "Text \"\\153\" @0\nText \" \" @6\nText \"<\" @7\nEof\n"},
+        {"& x", "Text \"&\" @0\nText \" x\" @1,2\nEof\n"},
+        // Blanks and line ends collapse to one blank; CR LF is one line end.
+        {"a  \r\n\t b\n\rc", "Text \"a b c\" @0,1,7,8,10\nEof\n"},
+        {"a < b", "Text \"a \" @0,1\nText \"<\" @2\nText \" b\" @3,4\nEof\n"},
+        // Control characters are single other characters; byte 26 too.
+        {"a\x1a"
+         "b",
+         "Text \"a\" @0\nOther \"\\26\" @1\nText \"b\" @2\nEof\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Tokens(r.html), r.tokens) << r.html;
+}
+
+TEST(HtmlTokenizer, NoBreakBlanksBecomeCharacterFive) {
+    EXPECT_EQ(Tokens("a  b", true), "Text \"a\\5b\" @0,1,3\nEof\n");
+}
+
+TEST(HtmlTokenizer, TextTokensHoldAtMostAHundredCharacters) {
+    const std::string text(250, 'x');
+    const std::string dump = Tokens(text);
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 4);
+}
+
+TEST(HtmlTokenizer, TagsAndAttributes) {
+    const Row rows[] = {
+        {"<P ALIGN=center>", "P ALIGN=center#0 <0\nEof\n"},
+        {"<p align='ri\nght' width=50%>", "P ALIGN=right#0 WIDTH=50%#50 <0\nEof\n"},
+        {"<table border>", "TABLE BORDER=#1 <0\nEof\n"},
+        {"<img width=10px height=\" 20% \" alt=\"a&amp;b\">",
+         "IMG WIDTH=10PX#0 HEIGHT= 20% #20 ALT=a&b#0 <0\nEof\n"},
+        {"<font size=+2 color=#FF0000 data-x=1>",
+         "FONT SIZE=+2#2 COLOR=#FF0000#0 UnknownAttr=1#1 <0\nEof\n"},
+        {"<h3>x</h3>", "H3 <0\nText \"x\" @4\n/H3 <5\nEof\n"},
+        {"<H>", "H0 <0\nEof\n"},
+        {"</LI><BLINK>", "Unknown\nUnknown\nEof\n"},
+        // LI keeps no attributes: the list keeps those of the last tag that did.
+        {"<A HREF=x.htm><LI TYPE=a>", "A HREF=x.htm#0 <0\nLI HREF=x.htm#0 <14\nEof\n"},
+        {"<a href=\"x\" target=_top >t</a>",
+         "A HREF=x#0 TARGET=_top#0 <0\nText \"t\" @25\n/A <26\nEof\n"},
+        // A page that ends with its break keeps one blank after it.
+        {"x<BR>", "Text \"x\" @0\nBR <1\nText \" \" @4\nEof\n"},
+        {"x</P>", "Text \"x\" @0\n/P <1\nText \" \" @4\nEof\n"},
+        {"x<BR> ", "Text \"x\" @0\nBR <1\nText \" \" @5\nEof\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Tokens(r.html), r.tokens) << r.html;
+}
+
+TEST(HtmlTokenizer, CommentsAndDeclarations) {
+    const Row rows[] = {
+        {"a<!-- x -- y -- >b", "Text \"ab\" @0,17\nEof\n"},
+        {"<!DOCTYPE html>x", "Text \"x\" @15\nEof\n"},
+        {"a<!---->b", "Text \"ab\" @0,8\nEof\n"},
+        // A dash, a blank, a dash and ">" do not end a comment.
+        {"<!-- - -> still -->z", "Text \"z\" @19\nEof\n"},
+        {"ab<!-- open", "error: Open Comment at End of HTML File\n"},
+        {"<!DOCTYPE", "error: Open Comment at End of HTML File\n"},
+        // An include comment without a handler is an ordinary comment.
+        {"<!--#include file=x-->y", "Text \"y\" @22\nEof\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Tokens(r.html), r.tokens) << r.html;
+}
+
+TEST(HtmlTokenizer, IncludeCommentsReadTheHandlersText) {
+    std::vector<std::string> seen;
+    auto handler = [&](const std::string& command, const std::vector<std::string>& params,
+                       std::string& text) {
+        seen.push_back(command);
+        for (const auto& p : params) seen.push_back(p);
+        text = "<B>in<!--#include file=y.htm-->c</B>";
+    };
+    EXPECT_EQ(Tokens("a<!--#include file=x.htm -->b", false, handler),
+              "Text \"a\" @0\nB <27\nText \"inc\" @27,27,27\n/B <27\nText \"b\" @28\nEof\n");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "include");
+    EXPECT_EQ(seen[1], "FILE=\"x.htm\"");
+}
+
+TEST(HtmlTokenizer, ColorFromString) {
+    struct {
+        const char* text;
+        bool ok;
+        TColor color;
+    } rows[] = {
+        {"red", true, RGB(255, 0, 0)},
+        {"Silver", true, RGB(192, 192, 192)},
+        {"#FF8000", true, RGB(255, 128, 0)},
+        {"#F80", true, RGB(248, 0, 0)},
+        {"8000ff", true, RGB(128, 0, 255)},
+        {"", false, 0},
+        {"#GG0000", false, 0},
+        {"nocolour", false, 0},
+        {"#123456789", false, 0},
+    };
+    for (const auto& r : rows) {
+        TColor c = 0;
+        EXPECT_EQ(ColorFromString(r.text, c), r.ok) << r.text;
+        if (r.ok) {
+            EXPECT_EQ(c, r.color) << r.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace html
