@@ -1,0 +1,815 @@
+#include "controls/html/builder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "controls/html/limits.h"
+#include "controls/html/spacers.h"
+#include "controls/html/urlpath.h"
+#include "runtime/strings.h"
+
+namespace html {
+
+namespace {
+
+constexpr size_t kFontStackSize = 25;
+constexpr std::array<int32_t, 7> kFontSizes{8, 10, 12, 14, 18, 24, 36};
+constexpr std::array<int32_t, 7> kFixedFontSizes{7, 8, 10, 12, 15, 20, 30};
+constexpr std::array<int32_t, 7> kHeadingSizes{12, 24, 18, 14, 12, 10, 8};
+
+struct TCharsetEntry {
+    std::string_view Text;
+    uint8_t CharSet;
+};
+constexpr std::array<TCharsetEntry, 14> kCharsets{{
+    {"1252", 0},
+    {"8859-1", 0},
+    {"1253", 161},
+    {"8859-7", 161},
+    {"1250", 238},
+    {"8859-2", 238},
+    {"1251", 204},
+    {"8859-5", 204},
+    {"koi8-r", 204},
+    {"1254", 162},
+    {"8859-3", 162},
+    {"8859-9", 162},
+    {"1257", 186},
+    {"8859-4", 186},
+}};
+
+int AlignValue(const std::string& text, int def) {
+    const std::string v = runtime::LowerCase(text);
+    return v == "left" ? 1 : v == "center" ? 2 : v == "right" ? 3 : def;
+}
+
+}  // namespace
+
+uint8_t ThlParser::CharsetFromContent(std::string_view content, uint8_t fallback) {
+    const std::string lower = runtime::LowerCase(content);
+    for (const auto& c : kCharsets)
+        if (lower.find(c.Text) != std::string::npos) return c.CharSet;
+    return fallback;
+}
+
+bool ThlParser::IsCommon(Symbol sy) {
+    switch (sy) {
+        case PSy:
+        case PEndSy:
+        case BSy:
+        case BEndSy:
+        case StrongSy:
+        case StrongEndSy:
+        case ISy:
+        case IEndSy:
+        case EmSy:
+        case EmEndSy:
+        case CiteSy:
+        case CiteEndSy:
+        case VarSy:
+        case VarEndSy:
+        case USy:
+        case UEndSy:
+        case SSy:
+        case SEndSy:
+        case StrikeSy:
+        case StrikeEndSy:
+        case BRSy:
+        case HeadingSy:
+        case HeadingEndSy:
+        case TTSy:
+        case TTEndSy:
+        case CodeSy:
+        case CodeEndSy:
+        case KbdSy:
+        case KbdEndSy:
+        case SampSy:
+        case SampEndSy:
+        case FontEndSy:
+        case BigEndSy:
+        case SmallEndSy:
+        case AddressSy:
+        case AddressEndSy:
+        case PreSy:
+        case ImageSy:
+        case ASy:
+        case AEndSy:
+        case TextSy:
+        case TableSy:
+        case InputSy:
+        case SelectSy:
+        case FormSy:
+        case FormEndSy:
+        case TextAreaSy:
+        case TextAreaEndSy:
+        case FontSy:
+        case BaseFontSy:
+        case SubSy:
+        case SupSy:
+        case SubEndSy:
+        case SupEndSy:
+        case BigSy:
+        case SmallSy:
+        case MapSy:
+        case ScriptSy:
+        case NoBrSy:
+        case NoBrEndSy:
+        case WbrSy:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ThlParser::IsListStart(Symbol sy) {
+    return sy == OLSy || sy == ULSy || sy == DirSy || sy == MenuSy || sy == DLSy;
+}
+
+bool ThlParser::IsListEnd(Symbol sy) {
+    return sy == OLEndSy || sy == ULEndSy || sy == DirEndSy || sy == MenuEndSy || sy == DLEndSy ||
+           sy == BlockQuoteEndSy;
+}
+
+// ---- entry and state ---------------------------------------------------------
+
+void ThlParser::Init(TSectionList& list, TNameList* names) {
+    list_ = &list;
+    cell_ = &list;
+    names_ = names;
+    list.Parser = this;
+    fontStack_.clear();
+    TMyFont base;
+    base.Name = list.FontName;
+    base.Color = list.FontColor;
+    base.CharSet = list.CharSet;
+    base.SetNormalSize(list, 12);
+    fontStack_.push_back(base);
+    link_.Clear();
+    inLink_ = false;
+    baseFontSize_ = 3;
+    Title.clear();
+    Base.clear();
+    BaseTarget.clear();
+    justify_ = 1;
+    FontStyleBits = 0;
+    SubSup = 0;
+    depth_ = 0;
+    skippedLists_ = 0;
+    section_ = NewSection(0, 1);
+    InScript = SuppressParaSpace = NoBreak = InPre = false;
+}
+
+void ThlParser::ParseHtml(std::string_view text, TSectionList& list, TNameList* names) {
+    Init(list, names);
+    Start(text);
+    try {
+        Parse();
+    } catch (const EParseError&) {
+        // An open comment ends the document where it starts.
+    } catch (...) {
+        if (!CatchAll) {
+            AddSection();
+            throw;
+        }
+    }
+    Attributes.Clear();
+    AddSection();
+    fontStack_.clear();
+    link_.Clear();
+    list.Parser = nullptr;
+}
+
+void ThlParser::Parse() {
+    GetChar();
+    GetToken();
+    DoBody(0, SymbolSet{});
+}
+
+std::unique_ptr<TSection> ThlParser::NewSection(int32_t level, int justify) {
+    return std::make_unique<TSection>(list_, level, CurFont(), inLink_ ? &link_ : nullptr, justify);
+}
+
+void ThlParser::EnsureSection(int32_t level) {
+    if (!section_) section_ = NewSection(level, justify_);
+}
+
+void ThlParser::AddSection() {
+    if (section_) cell_->Add(std::move(section_));
+}
+
+bool ThlParser::PushFont() {
+    if (fontStack_.size() >= kFontStackSize) return false;
+    fontStack_.push_back(fontStack_.back());
+    return true;
+}
+
+void ThlParser::PopFont() {
+    if (fontStack_.size() > 1) fontStack_.pop_back();
+}
+
+void ThlParser::ApplyFont() {
+    if (section_) section_->ChangeFont(CurFont());
+}
+
+int ThlParser::AlignOf(int def) const {
+    const TAttribute* a = Attributes.Find(AlignSy);
+    return a ? AlignValue(a->Text, def) : def;
+}
+
+void ThlParser::EndLink() {
+    if (inLink_) {
+        link_.Clear();
+        inLink_ = false;
+        PopFont();
+    }
+    if (section_) section_->SetLink(false, CurFont(), nullptr);
+}
+
+// ---- the body ------------------------------------------------------------------
+
+// body := { TITLE text* | BODY | HR | BASE | list | LI | BLOCKQUOTE | CENTER body
+//          | DIV body | BGSOUND | META | common } EOF
+void ThlParser::DoBody(int32_t level, const SymbolSet& ends) {
+    ++depth_;
+    while (Sy != EofSy) {
+        switch (Sy) {
+            case TitleSy:
+                GetToken();
+                while (Sy == TextSy) {
+                    Title += Token.Text;
+                    GetToken();
+                }
+                break;
+            case BodySy:
+                DoBodyTag();
+                GetToken();
+                break;
+            case HRSy:
+                AddSection();
+                cell_->Add(std::make_unique<THorzLine>(list_, Attributes));
+                GetToken();
+                break;
+            case BaseSy:
+                DoBase();
+                GetToken();
+                break;
+            case OLSy:
+            case ULSy:
+            case DirSy:
+            case MenuSy:
+            case DLSy:
+                DoLists(1, Sy, ends);
+                GetToken();
+                break;
+            case LISy:
+                if (level > 0)
+                    GetToken();
+                else
+                    LooseListItem();
+                break;
+            case BlockQuoteSy:
+                AddSection();
+                DoLists(1, BlockQuoteSy, ends);
+                GetToken();
+                break;
+            case CenterSy:
+            case DivSy:
+                CenterOrDiv(level, ends);
+                break;
+            case BgSoundSy:
+                DoSound();
+                GetToken();
+                break;
+            case MetaSy:
+                DoMeta();
+                GetToken();
+                break;
+            default:
+                if (IsCommon(Sy)) {
+                    DoCommon(level);
+                } else if (ends[Sy]) {
+                    --depth_;
+                    return;
+                } else {
+                    GetToken();
+                }
+                break;
+        }
+    }
+    GetToken();
+    --depth_;
+}
+
+void ThlParser::CenterOrDiv(int32_t level, const SymbolSet& ends) {
+    AddSection();
+    const int saved = justify_;
+    justify_ = Sy == CenterSy ? 2 : AlignOf(justify_);
+    section_ = NewSection(level, justify_);
+    GetToken();
+    if (depth_ < kMaxNesting) {
+        SymbolSet inner = ends;
+        inner[CenterEndSy] = inner[DivEndSy] = true;
+        DoBody(level, inner);
+    } else {
+        // Beyond the cap the content stays at this depth until its end tag.
+        while (Sy != EofSy && Sy != CenterEndSy && Sy != DivEndSy && !ends[Sy]) {
+            if (IsCommon(Sy))
+                DoCommon(level);
+            else
+                GetToken();
+        }
+    }
+    AddSection();
+    justify_ = saved;
+    section_ = NewSection(level, justify_);
+    if (Sy == CenterEndSy || Sy == DivEndSy) GetToken();
+}
+
+void ThlParser::LooseListItem() {
+    AddSection();
+    const int savedIndent = ListIndent;
+    ListIndent = 15;
+    section_ = std::make_unique<TUListItem>(list_, 1, CurFont(), inLink_ ? &link_ : nullptr);
+    SkipBlanks();
+    GetToken();
+    for (;;) {
+        switch (Sy) {
+            case BSy:
+            case BEndSy:
+            case ISy:
+            case IEndSy:
+            case EmSy:
+            case EmEndSy:
+            case StrongSy:
+            case StrongEndSy:
+            case USy:
+            case UEndSy:
+            case CiteSy:
+            case CiteEndSy:
+            case VarSy:
+            case VarEndSy:
+            case TTSy:
+            case TTEndSy:
+            case CodeSy:
+            case CodeEndSy:
+            case KbdSy:
+            case KbdEndSy:
+            case SampSy:
+            case SampEndSy:
+            case ASy:
+            case AEndSy:
+            case TextSy:
+            case FontEndSy:
+            case SubSy:
+            case SubEndSy:
+            case SupSy:
+            case SupEndSy:
+            case BigSy:
+            case BigEndSy:
+            case SmallSy:
+            case SmallEndSy:
+            case SSy:
+            case SEndSy:
+            case StrikeSy:
+            case StrikeEndSy:
+            case NoBrSy:
+            case NoBrEndSy:
+            case WbrSy:
+                DoCommon(1);
+                continue;
+            default:
+                break;
+        }
+        break;
+    }
+    AddSection();
+    ListIndent = savedIndent;
+}
+
+void ThlParser::DoBodyTag() {
+    if (cell_->Count() != 0) return;
+    // An anchor already made for the discarded block moves to the new one.
+    std::unique_ptr<TSection> old = std::move(section_);
+    for (int i = 0; i < Attributes.Count(); ++i) {
+        const TAttribute& a = Attributes[i];
+        TColor c = 0;
+        switch (a.Symbol) {
+            case TextAttrSy:
+                if (ColorFromString(a.Text, c)) {
+                    CurFont().Color = c | kPaletteRelative;
+                    list_->FontColor = c | kPaletteRelative;
+                }
+                break;
+            case LinkSy:
+                if (ColorFromString(a.Text, c)) list_->HotSpotColor = c | kPaletteRelative;
+                break;
+            case VLinkSy:
+                if (ColorFromString(a.Text, c)) list_->VisitedColor = c | kPaletteRelative;
+                break;
+            case OLinkSy:
+                if (ColorFromString(a.Text, c)) {
+                    list_->OverColor = c | kPaletteRelative;
+                    list_->LinksActive = true;
+                }
+                break;
+            case BGColorSy:
+                if (ColorFromString(a.Text, c)) list_->ApplyBackground(c | kPaletteRelative);
+                break;
+            case BackgroundSy:
+                list_->BitmapName = a.Text;
+                break;
+            case MarginWidthSy:
+                if (InViewer) list_->MarginWidth = std::clamp(a.IntValue, 0, kMaxPageMargin);
+                break;
+            case MarginHeightSy:
+                if (InViewer) list_->MarginHeight = std::clamp(a.IntValue, 0, kMaxPageMargin);
+                break;
+            default:
+                break;
+        }
+    }
+    section_ = NewSection(0, justify_);
+    if (names_ && old)
+        for (auto& [name, block] : *names_)
+            if (block == old.get()) block = section_.get();
+}
+
+void ThlParser::DoBase() {
+    for (int i = 0; i < Attributes.Count(); ++i) {
+        if (Attributes[i].Symbol == HrefSy)
+            Base = Attributes[i].Text;
+        else if (Attributes[i].Symbol == TargetSy)
+            BaseTarget = Attributes[i].Text;
+    }
+}
+
+void ThlParser::DoSound() {
+    const TAttribute* src = Attributes.Find(SrcSy);
+    if (!OnSoundRequest || !src) return;
+    const TAttribute* loop = Attributes.Find(LoopSy);
+    OnSoundRequest(src->Text, loop ? loop->IntValue : 1, false);
+}
+
+void ThlParser::DoMeta() {
+    const auto text = [&](Symbol sy) {
+        const TAttribute* a = Attributes.Find(sy);
+        return a ? a->Text : std::string();
+    };
+    HttpEq = text(HttpEqSy);
+    MetaName = text(NameSy);
+    MetaContent = text(ContentSy);
+    if (InViewer && runtime::SameText(HttpEq, "content-type"))
+        CurFont().CharSet = CharsetFromContent(MetaContent, list_->CharSet);
+    if (OnMeta) OnMeta(HttpEq, MetaName, MetaContent);
+}
+
+// ---- inline and block tags -------------------------------------------------------
+
+void ThlParser::DoParagraph(int32_t level) {
+    AddSection();
+    if (!SuppressParaSpace) cell_->Add(std::make_unique<TParagraphSpace>(list_));
+    int align = justify_;
+    do {
+        align = Sy == PSy ? AlignOf(justify_) : justify_;
+        SuppressParaSpace = true;
+        SkipBlanks();
+        GetToken();
+    } while (Sy == PSy || Sy == PEndSy);
+    section_ = NewSection(level, align);
+}
+
+void ThlParser::DoHeading(int32_t level) {
+    if (Sy == HeadingSy) {
+        if (fontStack_.size() >= kFontStackSize) return GetToken();
+        AddSection();
+        PushFont();
+        TMyFont& f = CurFont();
+        f.SetNormalSize(*list_, kHeadingSizes[static_cast<size_t>(HeadingLevel)]);
+        if (HeadingLevel > 0) f.Style |= fsBold;
+        cell_->Add(std::make_unique<THeadingSpace>(list_, HeadingLevel));
+        section_ = NewSection(level, AlignOf(justify_));
+    } else if (fontStack_.size() > 1) {
+        AddSection();
+        cell_->Add(std::make_unique<THeadingSpace>(list_, HeadingLevel));
+        PopFont();
+    }
+    GetToken();
+}
+
+void ThlParser::DoAnchor(int32_t level) {
+    const TAttribute* target = Attributes.Find(TargetSy);
+    for (int i = 0; i < Attributes.Count(); ++i) {
+        const TAttribute& a = Attributes[i];
+        if (a.Symbol == HrefSy) {
+            EndLink();
+            if (a.Text.empty()) continue;
+            link_.Assign(a.Text, target ? target->Text : std::string());
+            inLink_ = true;
+            PushFont();
+            CurFont().Style |= list_->LinkStyle;
+            CurFont().Color = list_->HotSpotColor;
+            if (section_) section_->SetLink(true, CurFont(), &link_);
+        } else if (a.Symbol == NameSy && !a.Text.empty()) {
+            EnsureSection(level);
+            std::string name = runtime::UpperCase(a.Text);
+            if (name[0] == '#') name.erase(0, 1);
+            if (names_) names_->emplace(name, section_.get());
+        }
+    }
+    GetToken();
+}
+
+void ThlParser::SkipBodyTo(Symbol end) {
+    const bool script = end == ScriptEndSy;
+    InScript = script;
+    GetToken();
+    while (Sy != EofSy && Sy != end) GetToken();
+    InScript = false;
+    GetToken();
+}
+
+// common := P | B | ... : the tags that may stand anywhere text can
+void ThlParser::DoCommon(int32_t level) {
+    switch (Sy) {
+        case PSy:
+        case PEndSy:
+            return DoParagraph(level);
+        case BSy:
+        case StrongSy:
+            FontStyleBits |= fsBold;
+            ApplyFont();
+            break;
+        case BEndSy:
+        case StrongEndSy:
+            FontStyleBits &= ~fsBold;
+            ApplyFont();
+            break;
+        case ISy:
+        case EmSy:
+        case CiteSy:
+        case VarSy:
+            FontStyleBits |= fsItalic;
+            ApplyFont();
+            break;
+        case IEndSy:
+        case EmEndSy:
+        case CiteEndSy:
+        case VarEndSy:
+            FontStyleBits &= ~fsItalic;
+            ApplyFont();
+            break;
+        case USy:
+            FontStyleBits |= fsUnderline;
+            ApplyFont();
+            break;
+        case UEndSy:
+            FontStyleBits &= ~fsUnderline;
+            ApplyFont();
+            break;
+        case SSy:
+        case StrikeSy:
+            FontStyleBits |= fsStrikeOut;
+            ApplyFont();
+            break;
+        case SEndSy:
+        case StrikeEndSy:
+            FontStyleBits &= ~fsStrikeOut;
+            ApplyFont();
+            break;
+        case BRSy: {
+            const int align = section_ ? section_->FinishLine(TagPosition, NoBreak) : justify_;
+            AddSection();
+            section_ = NewSection(level, align);
+            section_->SetClear(Attributes);
+            break;
+        }
+        case HeadingSy:
+        case HeadingEndSy:
+            return DoHeading(level);
+        case TTSy:
+        case CodeSy:
+        case KbdSy:
+        case SampSy:
+            if (PushFont()) {
+                CurFont().Name = list_->PreFontName;
+                CurFont().Fixed = true;
+                CurFont().SetNormalSize(*list_, 10);
+            }
+            ApplyFont();
+            break;
+        case TTEndSy:
+        case CodeEndSy:
+        case KbdEndSy:
+        case SampEndSy:
+        case FontEndSy:
+        case BigEndSy:
+        case SmallEndSy:
+            PopFont();
+            ApplyFont();
+            break;
+        case AddressSy:
+            AddSection();
+            if (PushFont()) CurFont().Style |= fsItalic;
+            section_ = NewSection(level, justify_);
+            break;
+        case AddressEndSy:
+            AddSection();
+            PopFont();
+            break;
+        case ImageSy:
+            EnsureSection(level);
+            section_->AddImage(Attributes, NoBreak, TagPosition);
+            break;
+        case ASy:
+            return DoAnchor(level);
+        case AEndSy:
+            EndLink();
+            break;
+        case TextSy:
+            EnsureSection(level);
+            section_->AddTokenObj(Token, NoBreak);
+            break;
+        case FontSy:
+        case BaseFontSy:
+            if (DoFont(Sy)) ApplyFont();
+            break;
+        case SubSy:
+        case SupSy:
+            EnsureSection(level);
+            SubSup = Sy == SubSy ? 1 : 2;
+            ApplyFont();
+            break;
+        case SubEndSy:
+        case SupEndSy:
+            SubSup = 0;
+            ApplyFont();
+            break;
+        case BigSy:
+        case SmallSy:
+            if (DoBigSmall(Sy)) ApplyFont();
+            break;
+        case MapSy:
+            return SkipBodyTo(MapEndSy);
+        case ScriptSy:
+            return SkipBodyTo(ScriptEndSy);
+        case NoBrSy:
+        case NoBrEndSy:
+            NoBreak = Sy == NoBrSy;
+            if (section_) section_->AddTokenObj(TokenObj(), NoBreak);
+            break;
+        case WbrSy:
+            if (section_ && NoBreak) section_->AddChar(' ', TagPosition, NoBreak);
+            break;
+        default:
+            // Tables, forms, PRE, INPUT, SELECT and TEXTAREA: read past,
+            // their text shows as text.
+            break;
+    }
+    GetToken();
+}
+
+bool ThlParser::DoFont(Symbol sy) {
+    int32_t step = -1;
+    bool hasColor = false;
+    TColor color = 0;
+    std::string face;
+    for (int i = 0; i < Attributes.Count(); ++i) {
+        const TAttribute& a = Attributes[i];
+        if (a.Symbol == SizeSy) {
+            int32_t v = std::clamp(a.IntValue, -100, 100);
+            if (a.Text.size() > 1 && (a.Text[0] == '+' || a.Text[0] == '-')) v += baseFontSize_;
+            step = std::clamp(v, 1, 7);
+            if (sy == BaseFontSy) baseFontSize_ = step;
+        } else if (a.Symbol == ColorSy && sy == FontSy) {
+            hasColor = ColorFromString(a.Text, color) || hasColor;
+        } else if (a.Symbol == FaceSy && sy == FontSy) {
+            std::string f = a.Text.substr(0, 50);
+            face = TrimBlanks(f.substr(0, f.find(',')));
+        }
+    }
+    if (sy == BaseFontSy && (cell_ != list_ || list_->Count() != 0)) return false;
+    if (!PushFont()) return false;
+    if (step < 0 && !hasColor && face.empty()) return false;
+    TMyFont& f = CurFont();
+    if (hasColor) f.Color = color | kPaletteRelative;
+    if (step > 0)
+        f.SetNormalSize(*list_,
+                        (InPre ? kFixedFontSizes : kFontSizes)[static_cast<size_t>(step - 1)]);
+    if (!face.empty()) f.Name = face;
+    return true;
+}
+
+bool ThlParser::DoBigSmall(Symbol sy) {
+    const auto& sizes = InPre ? kFixedFontSizes : kFontSizes;
+    int step = 1;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i] <= CurFont().NormalSize) step = static_cast<int>(i) + 1;
+    if (sy == BigSy && step <= 6)
+        ++step;
+    else if (sy == SmallSy && step >= 2)
+        --step;
+    if (!PushFont()) return false;
+    CurFont().SetNormalSize(*list_, sizes[static_cast<size_t>(step - 1)]);
+    return true;
+}
+
+// list := (OL | UL | DIR | MENU | DL | BLOCKQUOTE) { LI | DD | DT | common | list } list-end
+void ThlParser::DoLists(int32_t level, Symbol tag, const SymbolSet& ends) {
+    if (depth_ >= kMaxNesting) {
+        // Read as if at the cap: the caller reads the items, and the list
+        // loop that meets this list's end tag absorbs it.
+        ++skippedLists_;
+        return;
+    }
+    int32_t counter = 1;
+    char style = '1';
+    bool plain = false;
+    if (tag == OLSy) {
+        if (const TAttribute* a = Attributes.Find(StartSy); a && a->IntValue >= 0)
+            counter = std::min(a->IntValue, kMaxListNumber);
+        if (const TAttribute* a = Attributes.Find(TypeSy); a && !a->Text.empty())
+            style = a->Text[0];
+    } else if (tag == ULSy) {
+        plain = Attributes.Find(PlainSy) != nullptr;
+    }
+    AddSection();
+    GetToken();
+    if (IsListEnd(Sy)) return;
+    ++depth_;
+    SymbolSet innerEnds = ends;
+    for (Symbol e : {OLEndSy, ULEndSy, DirEndSy, MenuEndSy, DLEndSy, BlockQuoteEndSy, EofSy})
+        innerEnds[e] = true;
+    int32_t itemLevel = level;
+    while (Sy != EofSy) {
+        if (IsListEnd(Sy)) {
+            if (skippedLists_ == 0) break;
+            --skippedLists_;  // the end of a list read as if at the cap
+            GetToken();
+            continue;
+        }
+        if (IsCommon(Sy)) {
+            DoCommon(itemLevel);
+            continue;
+        }
+        switch (Sy) {
+            case HRSy:
+                AddSection();
+                cell_->Add(std::make_unique<THorzLine>(list_, Attributes));
+                GetToken();
+                break;
+            case LISy:
+                AddSection();
+                if (tag == OLSy) {
+                    section_ = std::make_unique<TOListItem>(
+                        list_, level, CurFont(), inLink_ ? &link_ : nullptr, style, counter);
+                    counter = std::min(counter + 1, kMaxListNumber);
+                } else {
+                    section_ = std::make_unique<TUListItem>(list_, level, CurFont(),
+                                                            inLink_ ? &link_ : nullptr);
+                    section_->Plain = plain;
+                }
+                SkipBlanks();
+                GetToken();
+                if (Sy == PSy) GetToken();
+                itemLevel = level;
+                break;
+            case DDSy:
+            case DTSy:
+                AddSection();
+                itemLevel = Sy == DDSy ? level : level - 1;
+                section_ = std::make_unique<TDListItem>(list_, itemLevel, CurFont(),
+                                                        inLink_ ? &link_ : nullptr);
+                GetToken();
+                break;
+            case BlockQuoteSy:
+            case OLSy:
+            case ULSy:
+            case DirSy:
+            case MenuSy:
+            case DLSy:
+                if (Sy == BlockQuoteSy) AddSection();
+                DoLists(level + 1, Sy, ends);
+                GetToken();
+                break;
+            case CenterSy:
+            case DivSy:
+                DoBody(itemLevel, innerEnds);
+                break;
+            case TableSy:
+                if (section_) section_->FinishLine(TagPosition, NoBreak);
+                GetToken();
+                break;
+            default:
+                if (ends[Sy]) {
+                    --depth_;
+                    return;
+                }
+                GetToken();
+                break;
+        }
+    }
+    AddSection();
+    --depth_;
+}
+
+}  // namespace html

@@ -1,0 +1,100 @@
+#pragma once
+
+// The tree-building layer of the HTML parser: turns tokens into the
+// document model (text blocks, spacers, rules, list items, fonts, links,
+// anchors). Tables, forms, preformatted text and image maps come with their
+// own readers; until then their tags are read past and their text shown.
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/html/document.h"
+#include "controls/html/section.h"
+#include "controls/html/tokenizer.h"
+
+namespace html {
+
+// Anchor names (upper case, without a leading "#") and their blocks.
+using TNameList = std::map<std::string, TSectionBase*>;
+
+class ThlParser : public ThlTokenizer, public TBuildState {
+  public:
+    using TMetaEvent = std::function<void(const std::string& httpEq, const std::string& name,
+                                          const std::string& content)>;
+    using TSoundEvent = std::function<void(const std::string& src, int32_t loop, bool terminate)>;
+
+    // Parses HTML into the given, empty document. Whatever goes wrong ends
+    // the parse with what was built so far.
+    void ParseHtml(std::string_view text, TSectionList& list, TNameList* names);
+
+    TMetaEvent OnMeta;
+    TSoundEvent OnSoundRequest;
+    // The document belongs to a viewer (margins and META character sets
+    // apply).
+    bool InViewer = true;
+    // Tests and fuzzing clear it, so a fault the parse would hide fails.
+    bool CatchAll = true;
+
+    std::string Title;
+    std::string Base;
+    std::string BaseTarget;
+    std::string HttpEq, MetaName, MetaContent;
+
+    // The character set META CONTENT names, else the document's.
+    static uint8_t CharsetFromContent(std::string_view content, uint8_t fallback);
+
+  private:
+    using SymbolSet = std::bitset<256>;
+
+    void Init(TSectionList& list, TNameList* names);
+    void Parse();
+    void DoBody(int32_t level, const SymbolSet& ends);
+    void DoCommon(int32_t level);
+    void DoLists(int32_t level, Symbol tag, const SymbolSet& ends);
+    bool DoFont(Symbol sy);
+    bool DoBigSmall(Symbol sy);
+    void DoBodyTag();
+    void DoMeta();
+    void DoSound();
+    void DoBase();
+    void DoHeading(int32_t level);
+    void DoParagraph(int32_t level);
+    void DoAnchor(int32_t level);
+    void LooseListItem();
+    void CenterOrDiv(int32_t level, const SymbolSet& ends);
+    void SkipBodyTo(Symbol end);
+
+    TMyFont& CurFont() { return fontStack_.back(); }
+    bool PushFont();
+    void PopFont();
+    void ApplyFont();
+    void EnsureSection(int32_t level);
+    void AddSection();
+    std::unique_ptr<TSection> NewSection(int32_t level, int justify);
+    void EndLink();
+    int AlignOf(int def) const;
+
+    static bool IsCommon(Symbol sy);
+    static bool IsListStart(Symbol sy);
+    static bool IsListEnd(Symbol sy);
+
+    TSectionList* list_ = nullptr;
+    TCell* cell_ = nullptr;
+    TNameList* names_ = nullptr;
+    std::unique_ptr<TSection> section_;
+    std::vector<TMyFont> fontStack_;
+    TUrlTarget link_;
+    bool inLink_ = false;
+    int32_t baseFontSize_ = 3;
+    int justify_ = 1;
+    int depth_ = 0;
+    int skippedLists_ = 0;
+};
+
+}  // namespace html

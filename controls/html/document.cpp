@@ -1,0 +1,283 @@
+#include "controls/html/document.h"
+
+#include <algorithm>
+
+#include "controls/html/section.h"
+
+namespace html {
+
+// ---- the common block -------------------------------------------------------
+
+int32_t TSectionBase::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& imgr,
+                                int32_t& maxWidth, int32_t& curs) {
+    (void)measure;
+    YValue = y;
+    StartCurs = curs;
+    DrawHeight = SectionHeight;
+    maxWidth = imgr.LayoutWidth;
+    return SectionHeight;
+}
+
+int32_t TSectionBase::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManager& imgr,
+                           int32_t x, int32_t y) {
+    (void)canvas, (void)clip, (void)imgr, (void)x;
+    YValue = y;
+    return y + SectionHeight;
+}
+
+int32_t TSectionBase::FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt,
+                                 int32_t& caretX, int32_t& caretY) {
+    (void)x, (void)y, (void)inText, (void)caretHt, (void)caretX, (void)caretY;
+    return -1;
+}
+
+// ---- cells ------------------------------------------------------------------
+
+void TCell::Add(std::unique_ptr<TSectionBase> block) {
+    if (!block) return;
+    if (auto* s = dynamic_cast<TSection*>(block.get())) s->Finish();
+    block->SetParent(MasterList);
+    Sections.push_back(std::move(block));
+}
+
+int32_t TCell::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, int32_t& maxWidth,
+                       int32_t& curs) {
+    IMgr.Clear();
+    IMgr.Reset(0, width);
+    IMgr.LayoutWidth = width;
+    YValue = y;
+    StartCurs = curs;
+    int64_t height = 0;
+    for (size_t i = 0; i < Sections.size();) {
+        int32_t blockWidth = 0;
+        try {
+            const int32_t h = Sections[i]->DrawLogic(measure, static_cast<int32_t>(y + height),
+                                                     IMgr, blockWidth, curs);
+            height = std::min<int64_t>(height + h, INT32_MAX / 2);
+        } catch (const EProcessError&) {
+            // A block that cannot be laid out is dropped; the rest goes on.
+            Sections.erase(Sections.begin() + static_cast<ptrdiff_t>(i));
+            continue;
+        }
+        maxWidth = std::max(maxWidth, blockWidth);
+        ++i;
+    }
+    Len = curs - StartCurs;
+    return static_cast<int32_t>(std::max<int64_t>(height, IMgr.FloatsBottom() - y));
+}
+
+void TCell::MinMaxWidth(TTextMeasure& measure, int32_t& min, int32_t& max) {
+    min = max = 0;
+    for (auto& s : Sections) {
+        int32_t a = 0, b = 0;
+        s->MinMaxWidth(measure, a, b);
+        min = std::max(min, a);
+        max = std::max(max, b);
+    }
+}
+
+int32_t TCell::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t clipWidth, int32_t x,
+                    int32_t y) {
+    IMgr.Reset(x, x + IMgr.LayoutWidth);
+    IMgr.PaintClip = clipWidth;
+    for (auto& s : Sections) y = s->Draw(canvas, clip, IMgr, x, y);
+    return y;
+}
+
+int TCell::FindSectionAtY(int32_t y) const {
+    int32_t top = YValue;
+    for (size_t i = 0; i < Sections.size(); ++i) {
+        const TSectionBase& s = *Sections[i];
+        if (y >= top && y < top + std::max(s.SectionHeight, s.DrawHeight) && y < top + s.DrawHeight)
+            return static_cast<int>(i);
+        top += s.SectionHeight;
+    }
+    return -1;
+}
+
+bool TCell::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
+    // Floats can reach below their block, so every block whose painted
+    // extent holds y is asked, in order.
+    for (auto& s : Sections)
+        if (y >= s->YValue && y < s->YValue + s->DrawHeight && s->UrlAt(x, y, link)) return true;
+    return false;
+}
+
+int32_t TCell::FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
+                          int32_t& caretY) {
+    for (auto& s : Sections)
+        if (y >= s->YValue && y < s->YValue + std::max(1, s->SectionHeight)) {
+            const int32_t c = s->FindCursor(x, y, inText, caretHt, caretX, caretY);
+            if (c >= 0) return c;
+        }
+    return -1;
+}
+
+int32_t TCell::FindString(int32_t from, std::string_view text, bool matchCase) {
+    for (auto& s : Sections)
+        if (const int32_t r = s->FindString(from, text, matchCase); r >= 0) return r;
+    return -1;
+}
+
+int32_t TCell::FindSourcePos(int32_t curs) {
+    for (auto& s : Sections)
+        if (const int32_t r = s->FindSourcePos(curs); r >= 0) return r;
+    return -1;
+}
+
+int32_t TCell::FindDocPos(int32_t sourcePos, bool prev) {
+    if (prev) {
+        for (auto it = Sections.rbegin(); it != Sections.rend(); ++it)
+            if (const int32_t r = (*it)->FindDocPos(sourcePos, true); r >= 0) return r;
+        return -1;
+    }
+    for (auto& s : Sections)
+        if (const int32_t r = s->FindDocPos(sourcePos, false); r >= 0) return r;
+    return -1;
+}
+
+bool TCell::CursorToXY(int32_t curs, int32_t& x, int32_t& y) {
+    for (auto& s : Sections)
+        if (s->CursorToXY(curs, x, y)) return true;
+    return false;
+}
+
+bool TCell::GetChAtPos(int32_t curs, char& ch) {
+    if (curs < StartCurs || curs > StartCurs + Len) return false;
+    for (auto& s : Sections)
+        if (s->GetChAtPos(curs, ch)) return true;
+    return false;
+}
+
+void TCell::CopyToClipboard() {
+    const int32_t selB = MasterList->SelB, selE = MasterList->SelE;
+    for (auto& s : Sections) {
+        if (s->StartCurs >= selE && s->Len > 0) break;
+        if (s->StartCurs + s->Len > selB || s->Len == 0) {
+            if (s->Len == 0 && (s->StartCurs <= selB || s->StartCurs >= selE)) continue;
+            s->CopyToClipboard();
+        }
+    }
+}
+
+void TCell::UpdateFonts() {
+    for (auto& s : Sections) s->UpdateFonts();
+}
+
+// ---- the document -----------------------------------------------------------
+
+void TSectionList::Clear() {
+    BitmapName.clear();
+    AnimatedImages.clear();
+    LinkList.clear();
+    SelB = SelE = 0;
+    ActiveLink = nullptr;
+    ActiveImage = nullptr;
+    Sections.clear();
+    IMgr.Clear();
+}
+
+void TSectionList::SetFonts(std::string_view fontName, std::string_view preFontName,
+                            bool linksActive, TColor background, TColor hotSpot, TColor visited,
+                            TColor over, TColor fontColor, int32_t fontSize) {
+    constexpr size_t kMaxFontName = 33;
+    FontName = std::string(fontName.substr(0, kMaxFontName));
+    PreFontName = std::string(preFontName.substr(0, kMaxFontName));
+    LinksActive = linksActive;
+    HotSpotColor = hotSpot;
+    VisitedColor = visited;
+    OverColor = over;
+    FontColor = fontColor;
+    FontSize = fontSize;
+    ApplyBackground(background);
+    UpdateFonts();
+}
+
+void TSectionList::ApplyBackground(TColor color) {
+    Background = color;
+    if (OnBackgroundChange) OnBackgroundChange(color);
+}
+
+void TSectionList::SetYOffset(int32_t y) {
+    if (y == YOff) return;
+    YOff = y;
+    YOffChange = true;
+}
+
+void TSectionList::CancelActives() {
+    if (!ActiveLink && !ActiveImage) return;
+    if (ActiveLink) ActiveLink->SetHover(false);
+    ActiveLink = nullptr;
+    ActiveImage = nullptr;
+    if (OnRepaint) OnRepaint();
+}
+
+int32_t TSectionList::PositionOfSection(int n) const {
+    const int blocks = std::min(n - 1, Count() - 2) + 1;
+    int32_t y = 0;
+    for (int i = 0; i < blocks; ++i) y += Sections[static_cast<size_t>(i)]->SectionHeight;
+    return y;
+}
+
+bool TSectionList::BackgroundIsLight() const {
+    constexpr TColor clBtnFace = 0x8000000F;
+    constexpr TColor clWindow = 0x80000005;
+    const TColor rgb = Background & 0xFFFFFF;
+    return Background == clBtnFace || Background == clWindow || rgb == 0xFFFFFF ||
+           rgb == RGB(192, 192, 192);
+}
+
+int32_t TSectionList::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, int32_t& maxWidth,
+                              int32_t& curs) {
+    if (AnimationTimer) AnimationTimer->SetEnabled(false);
+    const int32_t h = TCell::DoLogic(measure, y, width, maxWidth, curs);
+    if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
+    return h;
+}
+
+int32_t TSectionList::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t clipWidth,
+                           int32_t x, int32_t y) {
+    BottomVisible = YOff + clip.Bottom;
+    if (AnimationTimer) AnimationTimer->SetEnabled(false);
+    const int32_t r = TCell::Draw(canvas, clip, clipWidth, x, y);
+    YOffChange = false;
+    if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
+    return r;
+}
+
+bool TSectionList::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
+    TFontObj* oldLink = ActiveLink;
+    ActiveLink = nullptr;
+    ActiveImage = nullptr;
+    const bool found = TCell::UrlAt(x, y, link);
+    if (LinksActive && oldLink != ActiveLink) {
+        if (oldLink) oldLink->SetHover(false);
+        if (ActiveLink) ActiveLink->SetHover(true);
+        if (OnRepaint) OnRepaint();
+    }
+    return found;
+}
+
+// ---- dumps ------------------------------------------------------------------
+
+std::string DumpTree(const TCell& cell) {
+    std::string out;
+    for (const auto& s : cell.Sections) out += s->DumpTree();
+    return out;
+}
+
+std::string DumpLayout(const TCell& cell) {
+    std::string out;
+    for (const auto& s : cell.Sections) {
+        const std::string tree = s->DumpTree();
+        out +=
+            tree.substr(0, tree.find(' ') == std::string::npos ? tree.find('\n') : tree.find(' '));
+        out += " y=" + std::to_string(s->YValue) + " height=" + std::to_string(s->SectionHeight) +
+               " draw=" + std::to_string(s->DrawHeight) + " curs=" + std::to_string(s->StartCurs) +
+               "+" + std::to_string(s->Len) + "\n";
+        out += s->DumpLayout();
+    }
+    return out;
+}
+
+}  // namespace html

@@ -1,0 +1,550 @@
+#include "controls/html/section.h"
+
+#include <algorithm>
+
+#include "controls/html/limits.h"
+#include "controls/html/symbols.h"
+#include "runtime/strings.h"
+
+namespace html {
+
+namespace {
+
+// Widths beyond any screen: preformatted text never wraps.
+constexpr int32_t kNoWrapWidth = 32000;
+
+bool IsBreakObject(char c) {
+    return c == kControlChar || c == kImageChar;
+}
+
+TFloatingObj::Align AlignFrom(const TAttributeList& attributes) {
+    const TAttribute* a = attributes.Find(AlignSy);
+    if (!a) return TFloatingObj::Align::Bottom;
+    const std::string v = runtime::LowerCase(a->Text);
+    if (v == "top") return TFloatingObj::Align::Top;
+    if (v == "middle" || v == "center" || v == "absmiddle") return TFloatingObj::Align::Middle;
+    if (v == "left") return TFloatingObj::Align::Left;
+    if (v == "right") return TFloatingObj::Align::Right;
+    return TFloatingObj::Align::Bottom;
+}
+
+int32_t ClampedLength(const TAttributeList& attributes, Symbol sy, int32_t def) {
+    const TAttribute* a = attributes.Find(sy);
+    if (!a) return def;
+    return std::clamp(a->IntValue, 0, kMaxPageLength);
+}
+
+// Puts a floating object at the margin on its side at row y.
+void PlaceFloat(TFloatingObj& o, IndentManager& imgr, int32_t y) {
+    const int32_t w = o.ObjWidth + 2 * o.HSpace;
+    const int32_t h = o.ObjHeight + 2 * o.VSpace;
+    if (o.ObjAlign == TFloatingObj::Align::Left) {
+        o.DrawX = imgr.LeftLimitAt(y) + o.HSpace;
+        imgr.AddFloat(y, w, 1, h);
+    } else {
+        o.DrawX = imgr.RightLimitAt(y) - w + o.HSpace;
+        imgr.AddFloat(y, w, 3, h);
+    }
+    o.DrawY = y + o.VSpace;
+}
+
+std::string Roman(int32_t n) {
+    static constexpr struct {
+        int32_t Value;
+        const char* Text;
+    } kNumerals[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"},
+                     {90, "XC"},  {50, "L"},   {40, "XL"}, {10, "X"},   {9, "IX"},
+                     {5, "V"},    {4, "IV"},   {1, "I"}};
+    std::string out;
+    for (const auto& r : kNumerals)
+        for (; n >= r.Value; n -= r.Value) out += r.Text;
+    return out;
+}
+
+}  // namespace
+
+std::string ListNumberText(char style, int32_t number) {
+    if (number < 1) return std::to_string(number);
+    switch (style) {
+        case 'A':
+        case 'a': {
+            std::string out;
+            for (int64_t n = number; n > 0; n = (n - 1) / 26)
+                out.insert(out.begin(), static_cast<char>(style + (n - 1) % 26));
+            return out;
+        }
+        case 'I':
+        case 'i':
+            if (number > 3999) return std::to_string(number);
+            return style == 'I' ? Roman(number) : runtime::LowerCase(Roman(number));
+        default:
+            return std::to_string(number);
+    }
+}
+
+// ---- font runs and objects ------------------------------------------------
+
+void TFontObj::UpdateMetrics(TTextMeasure& measure) {
+    const TFontMetrics m = measure.Metrics(TheFont);
+    tmHeight = m.Height;
+    LineHeight = m.Height + m.ExternalLeading;
+    Descent = m.Descent;
+    Overhang = m.Overhang;
+}
+
+TColor TFontObj::LinkColor() const {
+    const TSectionList& list = *Section->ParentSectionList;
+    return Hover ? list.OverColor : Visited ? list.VisitedColor : list.HotSpotColor;
+}
+
+void TFontObj::SetVisited(bool visited) {
+    if (visited == Visited) return;
+    Visited = visited;
+    TheFont.Color = LinkColor();
+}
+
+void TFontObj::SetHover(bool hover) {
+    if (hover == Hover) return;
+    Hover = hover;
+    TheFont.Color = LinkColor();
+}
+
+TImageObj::TImageObj(const TAttributeList& attributes, int32_t pos) {
+    Pos = pos;
+    constexpr int32_t kDelayedPictureSize = 16;
+    ObjWidth = ClampedLength(attributes, WidthSy, kDelayedPictureSize);
+    ObjHeight = ClampedLength(attributes, HeightSy, kDelayedPictureSize);
+    HSpace = ClampedLength(attributes, HSpaceSy, 0);
+    VSpace = ClampedLength(attributes, VSpaceSy, 0);
+    ObjAlign = AlignFrom(attributes);
+    if (const TAttribute* a = attributes.Find(SrcSy)) Source = a->Text;
+}
+
+// ---- building -------------------------------------------------------------
+
+TSection::TSection(TSectionList* list, int32_t level, const TMyFont& font, const TUrlTarget* link,
+                   int justify)
+    : TSectionBase(list), Level(level), Justify(justify) {
+    TMyFont f = font;
+    if (list->Parser) {
+        list->Parser->SubSup = 0;
+        f.Style |= list->Parser->FontStyleBits;
+    }
+    Fonts.push_back(std::make_unique<TFontObj>(this, 0, f));
+    if (link && !link->Url.empty()) {
+        Fonts[0]->UrlTarget = *link;
+        list->LinkList.push_back(Fonts[0].get());
+    }
+    FirstFont = f;
+    Indent = level * ListIndent;
+}
+
+void TSection::AppendChar(char ch, int32_t pos) {
+    Buff.push_back(ch);
+    Positions.push_back(pos);
+    Len = static_cast<int32_t>(Buff.size());
+}
+
+void TSection::AddTokenObj(const TokenObj& token, bool noBreak) {
+    std::string text = token.Text;
+    std::vector<int32_t> pos(token.Positions(), token.Positions() + token.Length());
+    const auto dropFirst = [&] {
+        text.erase(0, 1);
+        pos.erase(pos.begin());
+    };
+    const char last = Buff.empty() ? '\0' : Buff.back();
+    if (noBreak) {
+        if ((Buff.empty() || last == kNoBreakToken || last == ' ' || last == kNbsp) &&
+            !text.empty() && text[0] == kNoBreakToken)
+            dropFirst();
+        std::string t2;
+        std::vector<int32_t> p2;
+        for (size_t i = 0; i < text.size(); ++i) {
+            char c = text[i];
+            if (c == kNoBreakToken) {
+                const char before = !t2.empty() ? t2.back() : i > 0 ? text[i - 1] : last;
+                const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+                if (before == ' ' || after == kNoBreakToken || after == ' ') continue;
+                c = kNbsp;
+            }
+            t2.push_back(c);
+            p2.push_back(pos[i]);
+        }
+        text.swap(t2);
+        pos.swap(p2);
+    } else if ((Buff.empty() || last == ' ') && !text.empty() && text[0] == ' ') {
+        dropFirst();
+    }
+    if (!Buff.empty() && !text.empty() && (text[0] == ' ' || text[0] == kNbsp)) {
+        bool allFloats = true;
+        for (int32_t i = 0; i < Len && allFloats; ++i) {
+            const TFloatingObj* o =
+                IsImageChar(Buff[static_cast<size_t>(i)]) ? ObjectAt(i) : nullptr;
+            allFloats = o && o->Floats();
+        }
+        if (allFloats) dropFirst();
+    }
+    for (size_t i = 0; i < text.size(); ++i) AppendChar(text[i], pos[i]);
+}
+
+void TSection::AddChar(char ch, int32_t sourcePos, bool noBreak) {
+    TokenObj t;
+    t.AddChar(ch, sourcePos);
+    AddTokenObj(t, noBreak);
+}
+
+void TSection::AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos) {
+    Images.push_back(std::make_unique<TImageObj>(attributes, Len));
+    AppendChar(noBreak ? kImageNoBreakChar : kImageChar, sourcePos);
+}
+
+int TSection::FinishLine(int32_t sourcePos, bool noBreak) {
+    (void)noBreak;
+    if (Len == 0) AppendChar(' ', sourcePos);
+    return Justify;
+}
+
+void TSection::SetClear(const TAttributeList& attributes) {
+    const TAttribute* a = attributes.Find(ClearSy);
+    if (!a) return;
+    const std::string v = runtime::LowerCase(a->Text);
+    ClearAttr = v == "left" ? 1 : v == "right" ? 2 : 3;
+}
+
+void TSection::ChangeFont(const TMyFont& font) {
+    TFontObj* run = Fonts.back().get();
+    if (run->Pos == Len) {
+        run->TheFont = font;
+    } else {
+        auto next = std::make_unique<TFontObj>(this, Len, font);
+        if (run->IsLink()) {
+            next->UrlTarget = run->UrlTarget;
+            ParentSectionList->LinkList.push_back(next.get());
+        }
+        Fonts.push_back(std::move(next));
+        run = Fonts.back().get();
+    }
+    if (const TBuildState* p = ParentSectionList->Parser) {
+        run->TheFont.Style |= p->FontStyleBits;
+        run->SScript = p->SubSup;
+        if (run->SScript != 0)
+            run->TheFont.SetNormalSize(*ParentSectionList, font.NormalSize * 3 / 4);
+    }
+}
+
+void TSection::SetLink(bool linkStart, const TMyFont& font, const TUrlTarget* link) {
+    ChangeFont(font);
+    TFontObj* run = Fonts.back().get();
+    if (run->IsLink()) {
+        auto& links = ParentSectionList->LinkList;
+        links.erase(std::remove(links.begin(), links.end(), run), links.end());
+        run->UrlTarget.Clear();
+    }
+    if (linkStart && link && !link->Url.empty()) {
+        run->UrlTarget = *link;
+        ParentSectionList->LinkList.push_back(run);
+    }
+}
+
+void TSection::Finish() {
+    SIndexList.clear();
+    for (size_t i = 0; i < Positions.size(); ++i)
+        if (i == 0 || Positions[i] != Positions[i - 1] + 1)
+            SIndexList.push_back({static_cast<int32_t>(i), Positions[i]});
+    Positions.clear();
+    Positions.shrink_to_fit();
+}
+
+// ---- lookups ----------------------------------------------------------------
+
+size_t TSection::RunIndexAt(int32_t pos) const {
+    auto it =
+        std::upper_bound(Fonts.begin(), Fonts.end(), pos,
+                         [](int32_t p, const std::unique_ptr<TFontObj>& f) { return p < f->Pos; });
+    return it == Fonts.begin() ? 0 : static_cast<size_t>(it - Fonts.begin()) - 1;
+}
+
+const TFontObj& TSection::FontAt(int32_t pos) const {
+    return *Fonts[RunIndexAt(pos)];
+}
+
+TFloatingObj* TSection::ObjectAt(int32_t pos) const {
+    auto it = std::lower_bound(
+        Images.begin(), Images.end(), pos,
+        [](const std::unique_ptr<TFloatingObj>& o, int32_t p) { return o->Pos < p; });
+    return it != Images.end() && (*it)->Pos == pos ? it->get() : nullptr;
+}
+
+namespace {
+
+// The end of the text piece that starts at i: the next font run, the next
+// object or limit, whichever comes first.
+int32_t PieceEnd(const TSection& s, int32_t i, int32_t limit) {
+    auto run =
+        std::upper_bound(s.Fonts.begin(), s.Fonts.end(), i,
+                         [](int32_t p, const std::unique_ptr<TFontObj>& f) { return p < f->Pos; });
+    if (run != s.Fonts.end()) limit = std::min(limit, (*run)->Pos);
+    auto obj = std::upper_bound(
+        s.Images.begin(), s.Images.end(), i,
+        [](int32_t p, const std::unique_ptr<TFloatingObj>& o) { return p < o->Pos; });
+    if (obj != s.Images.end()) limit = std::min(limit, (*obj)->Pos);
+    return limit;
+}
+
+}  // namespace
+
+int32_t TSection::FindTextWidth(TTextMeasure& measure, int32_t start, int32_t count,
+                                bool dropTrailingBlanks) const {
+    if (count <= 0) return 0;
+    if (dropTrailingBlanks)
+        while (count > 1 && Buff[static_cast<size_t>(start + count - 1)] == ' ') --count;
+    const int32_t end = start + count;
+    int32_t width = 0;
+    for (int32_t i = start; i < end;) {
+        const char c = Buff[static_cast<size_t>(i)];
+        if (IsObjectChar(c)) {
+            const TFloatingObj* o = ObjectAt(i);
+            if (o && !o->Floats()) width += o->ObjWidth + 2 * o->HSpace;
+            ++i;
+            continue;
+        }
+        const int32_t pieceEnd = PieceEnd(*this, i, end);
+        const TFontObj& f = FontAt(i);
+        width += measure.Extent(f.TheFont,
+                                std::string_view(Buff).substr(static_cast<size_t>(i),
+                                                              static_cast<size_t>(pieceEnd - i))) -
+                 f.Overhang;
+        i = pieceEnd;
+    }
+    return width;
+}
+
+int32_t TSection::FindCountThatFits(TTextMeasure& measure, int32_t width,
+                                    std::vector<TFloatingObj*>* floats, int32_t& imgHt,
+                                    IndentManager* imgr, int32_t y, int32_t maxCount,
+                                    int32_t start) {
+    int32_t used = 0;
+    int32_t count = 0;
+    bool any = false;
+    const int32_t end = std::min(Len, start + maxCount);
+    while (start + count < end) {
+        const int32_t i = start + count;
+        const char c = Buff[static_cast<size_t>(i)];
+        if (IsObjectChar(c)) {
+            TFloatingObj* o = ObjectAt(i);
+            if (o && o->Floats()) {
+                if (imgr && !any) {
+                    PlaceFloat(*o, *imgr, y);
+                    width -= o->ObjWidth + 2 * o->HSpace;
+                    imgHt = std::max(imgHt, o->ObjHeight + 2 * o->VSpace);
+                } else if (imgr && floats) {
+                    floats->push_back(o);
+                }
+                ++count;
+                continue;
+            }
+            const int32_t w = o ? o->ObjWidth + 2 * o->HSpace : 0;
+            if (used + w > width) break;
+            used += w;
+            ++count;
+            any = true;
+            continue;
+        }
+        const int32_t pieceEnd = PieceEnd(*this, i, end);
+        const TFontObj& f = FontAt(i);
+        const std::string_view piece = std::string_view(Buff).substr(
+            static_cast<size_t>(i), static_cast<size_t>(pieceEnd - i));
+        const int32_t k = measure.FitCount(f.TheFont, piece, width - used + f.Overhang);
+        if (k > 0) {
+            used += measure.Extent(f.TheFont, piece.substr(0, static_cast<size_t>(k))) - f.Overhang;
+            count += k;
+            any = true;
+        }
+        if (k < pieceEnd - i) break;
+    }
+    return count;
+}
+
+// ---- layout -----------------------------------------------------------------
+
+int32_t TSection::ClearanceY(const IndentManager& imgr, int32_t y) const {
+    int32_t leftY = 0, rightY = 0;
+    imgr.ClearBelowFloats(leftY, rightY);
+    const int32_t target = ClearAttr == 1   ? leftY
+                           : ClearAttr == 2 ? rightY
+                           : ClearAttr == 3 ? std::max(leftY, rightY)
+                                            : 0;
+    return std::max(target, y);
+}
+
+void TSection::FinishLineRec(TTextMeasure& measure, LineRec& line, IndentManager& imgr, int32_t y) {
+    const int32_t end = line.Start + line.Ln;
+    bool onlyObjects = true;
+    for (int32_t i = line.Start; i < end && onlyObjects; ++i)
+        onlyObjects = IsObjectChar(Buff[static_cast<size_t>(i)]);
+    if (!onlyObjects)
+        for (size_t r = RunIndexAt(line.Start); r < Fonts.size() && Fonts[r]->Pos < end; ++r) {
+            line.LineHt = std::max(line.LineHt, Fonts[r]->LineHeight);
+            line.Descent = std::max(line.Descent, Fonts[r]->Descent);
+        }
+    // Inline images raise the room above or below the text.
+    auto first = std::lower_bound(
+        Images.begin(), Images.end(), line.Start,
+        [](const std::unique_ptr<TFloatingObj>& o, int32_t p) { return o->Pos < p; });
+    for (auto it = first; it != Images.end() && (*it)->Pos < end; ++it) {
+        const TFloatingObj& o = **it;
+        const int32_t h = o.ObjHeight + 2 * o.VSpace;
+        switch (o.ObjAlign) {
+            case TFloatingObj::Align::Top:
+                line.SpaceAfter = std::max(line.SpaceAfter, h - line.LineHt);
+                break;
+            case TFloatingObj::Align::Middle: {
+                const int32_t extra = h - line.LineHt;
+                line.SpaceAfter = std::max(line.SpaceAfter, extra / 2);
+                line.SpaceBefore = std::max(line.SpaceBefore, extra - extra / 2);
+                break;
+            }
+            case TFloatingObj::Align::Bottom:
+                line.SpaceBefore = std::max(line.SpaceBefore, h + line.Descent - line.LineHt);
+                break;
+            default:
+                break;
+        }
+    }
+    const int32_t left = imgr.LeftLimitAt(y);
+    const int32_t right = imgr.RightLimitAt(y);
+    const int32_t w = FindTextWidth(measure, line.Start, line.Ln, true);
+    if (Justify == 2)
+        line.LineIndent = std::max(left, (left + right - w) / 2);
+    else if (Justify == 3)
+        line.LineIndent = std::max(left, right - w - 1);
+    else
+        line.LineIndent = left;
+    line.DrawX = line.LineIndent;
+    line.DrawY = y;
+    // Inline images take their place along the line.
+    int32_t x = line.DrawX;
+    const int32_t baseline = y + line.SpaceBefore + line.LineHt - line.Descent;
+    for (int32_t i = line.Start; i < end;) {
+        TFloatingObj* o = IsObjectChar(Buff[static_cast<size_t>(i)]) ? ObjectAt(i) : nullptr;
+        if (o) {
+            if (!o->Floats()) {
+                o->DrawX = x + o->HSpace;
+                const int32_t h = o->ObjHeight + 2 * o->VSpace;
+                o->DrawY =
+                    (o->ObjAlign == TFloatingObj::Align::Top      ? y + line.SpaceBefore
+                     : o->ObjAlign == TFloatingObj::Align::Middle ? y + (line.Height() - h) / 2
+                                                                  : baseline - h) +
+                    o->VSpace;
+                x += o->ObjWidth + 2 * o->HSpace;
+            }
+            ++i;
+            continue;
+        }
+        if (IsObjectChar(Buff[static_cast<size_t>(i)])) {
+            ++i;
+            continue;
+        }
+        const int32_t pieceEnd = PieceEnd(*this, i, end);
+        x += FindTextWidth(measure, i, pieceEnd - i, false);
+        i = pieceEnd;
+    }
+}
+
+int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& imgr,
+                            int32_t& maxWidth, int32_t& curs) {
+    YValue = y;
+    StartCurs = curs;
+    SectionHeight = 0;
+    Lines.clear();
+    for (auto& f : Fonts) f->UpdateMetrics(measure);
+    if (Indent == 15)
+        imgr.StepLevel(y, Level);
+    else
+        imgr.SetLevel(y, Level);
+    if (Len == 0) {
+        SectionHeight = ClearanceY(imgr, y) - y;
+        DrawHeight = SectionHeight;
+        maxWidth = 0;
+        return SectionHeight;
+    }
+    LeftIndent = imgr.LeftLimitAt(y);
+    maxWidth = imgr.LayoutWidth;
+    for (const auto& o : Images) maxWidth = std::max(maxWidth, o->ObjWidth + Indent);
+    int32_t lineY = ClearanceY(imgr, y);
+    SectionHeight = lineY - y;
+    std::vector<TFloatingObj*> floats;
+    int32_t pos = 0;
+    while (pos < Len) {
+        const int32_t width =
+            Preformatted ? kNoWrapWidth : imgr.RightLimitAt(lineY) - imgr.LeftLimitAt(lineY);
+        floats.clear();
+        int32_t imgHt = 0;
+        int32_t n = std::max(
+            1, FindCountThatFits(measure, width, &floats, imgHt, &imgr, lineY, Len - pos, pos));
+        const auto at = [&](int32_t i) { return Buff[static_cast<size_t>(i)]; };
+        if (pos + n >= Len) {
+            n = Len - pos;
+        } else if (at(pos + n - 1) == ' ') {
+            while (pos + n < Len && at(pos + n) == ' ') ++n;
+        } else if (IsObjectChar(at(pos + n))) {
+            // the line ends before the object
+        } else {
+            int32_t k = pos + n - 1;
+            while (k >= pos && at(k) != ' ' && !IsBreakObject(at(k))) --k;
+            if (k >= pos) {
+                n = k - pos + 1;
+            } else {
+                // One word wider than the room: it runs on and overflows.
+                int32_t e = pos + n;
+                while (e < Len && at(e) != ' ' && !IsBreakObject(at(e))) ++e;
+                if (e < Len) ++e;
+                while (e < Len && at(e) == ' ') ++e;
+                n = e - pos;
+                maxWidth = std::max(maxWidth, FindTextWidth(measure, pos, n, true) + Indent);
+            }
+        }
+        LineRec line;
+        line.Start = pos;
+        line.Ln = n;
+        FinishLineRec(measure, line, imgr, lineY);
+        lineY += line.Height();
+        SectionHeight += line.Height();
+        line.LineImgHt = std::max(line.Height(), imgHt);
+        for (TFloatingObj* o : floats) {
+            PlaceFloat(*o, imgr, lineY);
+            line.LineImgHt = std::max(line.LineImgHt, line.LineHt + o->ObjHeight + 2 * o->VSpace);
+        }
+        Lines.push_back(line);
+        pos += n;
+    }
+    curs += Len;
+    if (Level > 0) SectionHeight = std::max(SectionHeight, imgr.BelowWiderLeft() - y);
+    DrawHeight = std::max(SectionHeight, imgr.FloatsBottom() - y);
+    return SectionHeight;
+}
+
+void TSection::MinMaxWidth(TTextMeasure& measure, int32_t& min, int32_t& max) {
+    for (auto& f : Fonts) f->UpdateMetrics(measure);
+    int32_t floats = 0;
+    int32_t minImage = 0;
+    for (const auto& o : Images) {
+        if (o->Floats())
+            floats += o->ObjWidth + 2 * o->HSpace;
+        else
+            minImage = std::max(minImage, o->ObjWidth);
+    }
+    max = FindTextWidth(measure, 0, Len, false) + Indent + floats;
+    int32_t widest = 0;
+    for (int32_t i = 0; i < Len;) {
+        int32_t e = i;
+        while (e < Len && Buff[static_cast<size_t>(e)] != ' ' &&
+               !IsImageChar(Buff[static_cast<size_t>(e)]))
+            ++e;
+        if (e > i) widest = std::max(widest, FindTextWidth(measure, i, e - i, false));
+        i = e + 1;
+    }
+    min = std::max(widest, minImage) + Indent + floats;
+}
+
+}  // namespace html

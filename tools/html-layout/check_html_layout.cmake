@@ -1,0 +1,23 @@
+# Runs html-layout over the pages in CASES and checks its exit status and
+# output. Called by ctest:
+#   cmake -DTOOL=<tool> -DCASES=<dir> -P check_html_layout.cmake
+
+# run(<exit status> <expected stdout file or ""> <stderr pattern> args...)
+function(run status outfile err)
+  execute_process(COMMAND ${TOOL} ${ARGN}
+    RESULT_VARIABLE got_status OUTPUT_VARIABLE got_out ERROR_VARIABLE got_err)
+  set(out "")
+  if(outfile)
+    file(READ ${outfile} out)
+  endif()
+  if(NOT got_status STREQUAL status OR NOT got_out STREQUAL out OR NOT got_err MATCHES "^${err}$")
+    message(SEND_ERROR "html-layout ${ARGN}: expected exit ${status}, stdout [${out}], stderr [${err}]\n"
+                       "  got exit ${got_status}, stdout [${got_out}], stderr [${got_err}]")
+  endif()
+endfunction()
+
+run(0 ${CASES}/news.600.txt "" ${CASES}/news.htm)
+run(0 ${CASES}/news.600.txt "" ${CASES}/news.htm --width 600)
+run(0 ${CASES}/news.200.txt "" ${CASES}/news.htm --width 200)
+run(1 "" "html-layout: cannot read .*missing.htm\n" ${CASES}/missing.htm)
+run(1 "" "usage: .*" --width 0 ${CASES}/news.htm)
