@@ -387,7 +387,7 @@ void ThlParser::LooseListItem() {
 }
 
 void ThlParser::DoBodyTag() {
-    if (cell_->Count() != 0) return;
+    if (cell_->Count() != 0 || (section_ && section_->Len > 0)) return;
     // An anchor already made for the discarded block moves to the new one.
     std::unique_ptr<TSection> old = std::move(section_);
     for (int i = 0; i < Attributes.Count(); ++i) {
@@ -458,8 +458,10 @@ void ThlParser::DoMeta() {
     HttpEq = text(HttpEqSy);
     MetaName = text(NameSy);
     MetaContent = text(ContentSy);
-    if (InViewer && runtime::SameText(HttpEq, "content-type"))
+    if (InViewer && runtime::SameText(HttpEq, "content-type")) {
         CurFont().CharSet = CharsetFromContent(MetaContent, list_->CharSet);
+        ApplyFont();
+    }
     if (OnMeta) OnMeta(HttpEq, MetaName, MetaContent);
 }
 
@@ -520,10 +522,8 @@ void ThlParser::DoAnchor(int32_t level) {
 }
 
 void ThlParser::SkipBodyTo(Symbol end) {
-    const bool script = end == ScriptEndSy;
-    InScript = script;
-    GetToken();
-    while (Sy != EofSy && Sy != end) GetToken();
+    InScript = end == ScriptEndSy;
+    SkipPastEndTag(end == ScriptEndSy ? "SCRIPT" : "MAP");
     InScript = false;
     GetToken();
 }
@@ -687,7 +687,9 @@ bool ThlParser::DoFont(Symbol sy) {
             face = TrimBlanks(f.substr(0, f.find(',')));
         }
     }
-    if (sy == BaseFontSy && (cell_ != list_ || list_->Count() != 0)) return false;
+    if (sy == BaseFontSy &&
+        (cell_ != list_ || list_->Count() != 0 || (section_ && section_->Len > 0)))
+        return false;
     if (!PushFont()) return false;
     if (step < 0 && !hasColor && face.empty()) return false;
     TMyFont& f = CurFont();

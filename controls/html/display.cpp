@@ -1,14 +1,16 @@
 #include "controls/html/display.h"
 
-#include "runtime/format.h"
+#include <cstdio>
 
 namespace html {
 
 namespace {
 
 std::string Hex(TColor c) {
+    if (c & 0x80000000) return "sys" + std::to_string(c & 0xFF);
     char buf[16];
-    snprintf(buf, sizeof buf, "%06X", static_cast<unsigned>(c & 0xFFFFFF));
+    snprintf(buf, sizeof buf, "#%02X%02X%02X", static_cast<unsigned>(c & 0xFF),
+             static_cast<unsigned>((c >> 8) & 0xFF), static_cast<unsigned>((c >> 16) & 0xFF));
     return buf;
 }
 
@@ -30,9 +32,9 @@ std::string TDisplayList::Dump() const {
         out += " " + std::to_string(i.X) + "," + std::to_string(i.Y);
         if (i.What != TDisplayItem::Kind::Text)
             out += " " + std::to_string(i.X2) + "," + std::to_string(i.Y2);
-        out += " #" + Hex(i.Color);
+        out += " " + Hex(i.Color);
         if (i.What == TDisplayItem::Kind::Text) {
-            out += i.Opaque ? " on #" + Hex(i.BkColor) : "";
+            out += i.Opaque ? " on " + Hex(i.BkColor) : "";
             out += " " + i.Font.Name + "/" + std::to_string(i.Font.Size) + "/" +
                    std::to_string(i.Font.Style) + "/" + std::to_string(i.Font.CharSet) + " \"" +
                    Printable(i.Text) + "\"";

@@ -485,7 +485,8 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
         const auto at = [&](int32_t i) { return Buff[static_cast<size_t>(i)]; };
         if (pos + n >= Len) {
             n = Len - pos;
-        } else if (at(pos + n - 1) == ' ') {
+        } else if (at(pos + n - 1) == ' ' || at(pos + n) == ' ') {
+            // A word that ends exactly at the margin stays on the line.
             while (pos + n < Len && at(pos + n) == ' ') ++n;
         } else if (IsObjectChar(at(pos + n))) {
             // the line ends before the object

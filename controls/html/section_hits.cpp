@@ -185,7 +185,9 @@ std::string Printable(std::string_view s) {
 
 std::string FontText(const TMyFont& f) {
     char colour[16];
-    snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(f.Color & 0xFFFFFF));
+    snprintf(colour, sizeof colour, "%02X%02X%02X", static_cast<unsigned>(f.Color & 0xFF),
+             static_cast<unsigned>((f.Color >> 8) & 0xFF),
+             static_cast<unsigned>((f.Color >> 16) & 0xFF));
     return f.Name + "/" + std::to_string(f.NormalSize) + "/" + std::to_string(f.Size) + "/" +
            std::to_string(f.Style) + "/" + std::to_string(f.CharSet) + (f.Fixed ? "/fixed" : "") +
            " #" + colour;

@@ -301,6 +301,25 @@ void ThlTokenizer::GetToken() {
     }
 }
 
+void ThlTokenizer::SkipPastEndTag(std::string_view name) {
+    const std::string end = "</" + std::string(name);
+    size_t matched = 0;
+    while (Ch != kEofChar) {
+        if (Ch == '<')
+            matched = 1;
+        else if (matched > 0 && matched < end.size() && Ch == end[matched])
+            ++matched;
+        else
+            matched = 0;
+        if (matched == end.size()) {
+            while (Ch != '>' && Ch != kEofChar) GetChar();
+            if (Ch == '>') GetChar();
+            return;
+        }
+        GetChar();
+    }
+}
+
 bool ThlTokenizer::GetTag() {
     if (Ch != '<') return false;
     TagPosition = SourcePos;

@@ -38,6 +38,9 @@ class ThlTokenizer {
     void GetChar();
     void SkipBlanks();
     void GetToken();
+    // Reads raw characters past the end tag "</name ...>" (name in upper
+    // case), for bodies that are no HTML (scripts).
+    void SkipPastEndTag(std::string_view name);
 
     // The current token.
     Symbol Sy = EofSy;
