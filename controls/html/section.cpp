@@ -36,6 +36,8 @@ int32_t ClampedLength(const TAttributeList& attributes, Symbol sy, int32_t def) 
 
 // Puts a floating object at the margin on its side at row y.
 void PlaceFloat(TFloatingObj& o, IndentManager& imgr, int32_t y) {
+    if (o.Placed) return;
+    o.Placed = true;
     const int32_t w = o.ObjWidth + 2 * o.HSpace;
     const int32_t h = o.ObjHeight + 2 * o.VSpace;
     if (o.ObjAlign == TFloatingObj::Align::Left) {
@@ -46,6 +48,16 @@ void PlaceFloat(TFloatingObj& o, IndentManager& imgr, int32_t y) {
         imgr.AddFloat(y, w, 3, h);
     }
     o.DrawY = y + o.VSpace;
+}
+
+// The nearest bottom of a float that covers row y, or -1.
+int32_t NextFloatBottom(const IndentManager& imgr, int32_t y) {
+    int32_t below = -1;
+    for (const auto* list : {&imgr.LeftFloats, &imgr.RightFloats})
+        for (const IndentRec& r : *list)
+            if (r.Level == 0 && r.Top <= y && y < r.Bottom && (below < 0 || r.Bottom < below))
+                below = r.Bottom;
+    return below;
 }
 
 std::string Roman(int32_t n) {
@@ -333,11 +345,11 @@ int32_t TSection::FindCountThatFits(TTextMeasure& measure, int32_t width,
         if (IsObjectChar(c)) {
             TFloatingObj* o = ObjectAt(i);
             if (o && o->Floats()) {
-                if (imgr && !any) {
+                if (imgr && !any && !o->Placed) {
                     PlaceFloat(*o, *imgr, y);
                     width -= o->ObjWidth + 2 * o->HSpace;
                     imgHt = std::max(imgHt, o->ObjHeight + 2 * o->VSpace);
-                } else if (imgr && floats) {
+                } else if (imgr && floats && !o->Placed) {
                     floats->push_back(o);
                 }
                 ++count;
@@ -480,8 +492,17 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
             Preformatted ? kNoWrapWidth : imgr.RightLimitAt(lineY) - imgr.LeftLimitAt(lineY);
         floats.clear();
         int32_t imgHt = 0;
-        int32_t n = std::max(
-            1, FindCountThatFits(measure, width, &floats, imgHt, &imgr, lineY, Len - pos, pos));
+        int32_t n = FindCountThatFits(measure, width, &floats, imgHt, &imgr, lineY, Len - pos, pos);
+        if (n == 0) {
+            // Floats leave no room here: the line moves below the first of
+            // them that ends, rather than printing over them.
+            if (const int32_t below = NextFloatBottom(imgr, lineY); below > lineY) {
+                SectionHeight += below - lineY;
+                lineY = below;
+                continue;
+            }
+            n = 1;
+        }
         const auto at = [&](int32_t i) { return Buff[static_cast<size_t>(i)]; };
         if (pos + n >= Len) {
             n = Len - pos;
@@ -495,6 +516,11 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
             while (k >= pos && at(k) != ' ' && !IsBreakObject(at(k))) --k;
             if (k >= pos) {
                 n = k - pos + 1;
+            } else if (const int32_t below = NextFloatBottom(imgr, lineY); below > lineY) {
+                // A word that does not fit beside floats goes below them.
+                SectionHeight += below - lineY;
+                lineY = below;
+                continue;
             } else {
                 // One word wider than the room: it runs on and overflows.
                 int32_t e = pos + n;
@@ -513,6 +539,7 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
         SectionHeight += line.Height();
         line.LineImgHt = std::max(line.Height(), imgHt);
         for (TFloatingObj* o : floats) {
+            if (o->Pos >= pos + n) continue;  // its character starts the next line
             PlaceFloat(*o, imgr, lineY);
             line.LineImgHt = std::max(line.LineImgHt, line.LineHt + o->ObjHeight + 2 * o->VSpace);
         }

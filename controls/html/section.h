@@ -55,6 +55,9 @@ class TFloatingObj {
     int32_t HSpace = 0;
     int32_t VSpace = 0;
     Align ObjAlign = Align::Bottom;
+    // A float placed by the current layout (placed once however often its
+    // line is fitted).
+    bool Placed = false;
     // Where layout put it (document coordinates).
     int32_t DrawX = 0;
     int32_t DrawY = 0;

@@ -61,13 +61,13 @@ int32_t TSection::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManage
     // Layout placed the lines in document coordinates from the cell's left
     // edge; painting shifts them by the cell's position and the scroll offset.
     const int32_t dy = y - YValue - list.YOff;
-    if (YValue + DrawHeight + dy < clip.Top || YValue + dy >= clip.Bottom) return result;
+    if (YValue + DrawHeight + dy <= clip.Top || YValue + dy >= clip.Bottom) return result;
     const int32_t selB = list.SelB - StartCurs;
     const int32_t selE = list.SelE - StartCurs;
     for (size_t li = 0; li < Lines.size(); ++li) {
         const LineRec& line = Lines[li];
         const int32_t top = line.DrawY + dy;
-        if (top + line.Height() < clip.Top || top >= clip.Bottom) continue;
+        if (top + line.Height() <= clip.Top || top >= clip.Bottom) continue;
         if (li == 0 && ListType != 0) DrawListMark(canvas, line, x, top);
         const int32_t baseline = top + line.SpaceBefore + line.LineHt - line.Descent;
         int32_t cx = line.DrawX + x;
