@@ -18,5 +18,14 @@ corpus=$(find "$top" -path "$top/build" -prune -o -type d -name "${target}_corpu
 work=$(mktemp -d)
 [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
 exe=$(find "$top/build/fuzz" -type f -name "$target" | head -n 1)
+# A dictionary beside the corpus whose name starts the target's name
+# (html.dict for html_*_fuzz) seeds the mutations with the format's words.
+set --
+if [ -n "$corpus" ]; then
+  for d in "$(dirname "$corpus")"/*.dict; do
+    [ -f "$d" ] || continue
+    case "$target" in "$(basename "$d" .dict)"*) set -- "-dict=$d" ;; esac
+  done
+fi
 "$exe" -max_total_time="$seconds" -timeout=10 -max_len=1048576 \
-  -rss_limit_mb=2048 -malloc_limit_mb=1024 "$work"
+  -rss_limit_mb=2048 -malloc_limit_mb=1024 "$@" "$work"
