@@ -50,6 +50,7 @@ int32_t TCell::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, int32_t&
     int64_t height = 0;
     for (size_t i = 0; i < Sections.size();) {
         int32_t blockWidth = 0;
+        IMgr.DropEntriesAbove(static_cast<int32_t>(y + height));
         try {
             const int32_t h = Sections[i]->DrawLogic(measure, static_cast<int32_t>(y + height),
                                                      IMgr, blockWidth, curs);

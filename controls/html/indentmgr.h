@@ -39,6 +39,10 @@ class IndentManagerBasic {
     int32_t BelowWiderLeft() const;
     void SetLevel(int32_t y, int32_t level);
     void StepLevel(int32_t y, int32_t level);
+    // Forgets the float and closed-level entries that end above row y:
+    // layout goes down the page, so they answer nothing any more, and a
+    // page of many lists keeps its scans short.
+    void DropEntriesAbove(int32_t y);
 
     int32_t LayoutWidth = 0;
     int32_t PaintClip = 0;

@@ -380,6 +380,18 @@ TEST(HtmlSectionProperties, HitTestsAgreeWithLayout) {
     }
 }
 
+TEST(HtmlSectionProperties, ManyListsKeepTheIndentScansShort) {
+    // Every list leaves an entry behind when it closes; the ones above the
+    // row being laid out are dropped, so a page of many lists costs linear
+    // work, not a scan of every list before it per block.
+    std::string html;
+    for (int i = 0; i < 5000; ++i)
+        html += "<ul><li>item</ul><p>text";
+    auto page = BuildPage(html, 300);
+    EXPECT_LT(page->List.IMgr.LeftFloats.size(), 10u);
+    EXPECT_EQ(page->List.Count(), 3 * 5000 + 1);  // item, space, text
+}
+
 TEST(HtmlSectionProperties, LongParagraphsCostLinearWork) {
     // Count the bytes measured: laying out a paragraph twice as long
     // measures about twice as much, never ever-longer prefixes per line.

@@ -80,14 +80,21 @@ void THorzLine::CopyToClipboard() {
     WriteEmptyLine(*ParentSectionList);
 }
 
+int32_t THorzLine::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& imgr,
+                             int32_t& maxWidth, int32_t& curs) {
+    LeftLimit = imgr.LeftLimitAt(y) - imgr.LeftEdge;
+    RightLimit = imgr.RightLimitAt(y) - imgr.LeftEdge;
+    return TSectionBase::DrawLogic(measure, y, imgr, maxWidth, curs);
+}
+
 int32_t THorzLine::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManager& imgr, int32_t x,
                         int32_t y) {
-    (void)x;
+    (void)imgr;
     const TSectionList& list = *ParentSectionList;
     const int32_t result = y + SectionHeight;
     const int32_t top = y - list.YOff + (SectionHeight - VSize) / 2;
     if (top + VSize < clip.Top || top >= clip.Bottom) return result;
-    const int32_t l = imgr.LeftLimitAt(y), r = imgr.RightLimitAt(y);
+    const int32_t l = LeftLimit + x, r = RightLimit + x;
     int32_t x1, x2;
     if (HWidth < 0) {
         x1 = l + 10;

@@ -32,11 +32,17 @@ class THorzLine : public TSectionBase {
     THorzLine(TSectionList* list, const TAttributeList& attributes);
     void FontsChanged() override;
     void CopyToClipboard() override;
+    int32_t DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& imgr, int32_t& maxWidth,
+                      int32_t& curs) override;
     int32_t Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManager& imgr, int32_t x,
                  int32_t y) override;
     std::string DumpTree() const override;
 
     int32_t VSize = 2;
+    // The margins at the rule's row from the cell's left edge: layout finds
+    // them, painting adds the cell's position.
+    int32_t LeftLimit = 0;
+    int32_t RightLimit = 0;
     int32_t HWidth = -1;
     bool PercentWidth = false;
     int HAlign = 2;

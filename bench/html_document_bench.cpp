@@ -1,0 +1,151 @@
+// The HTML viewer's document: tokenizing and building a generated 1 MB
+// HTML 3.2 page beside libxml2's HTML parser building its tree and
+// Python's html.parser (Debian's /usr/bin/python3) on the same bytes in the
+// same run; laying the page out at 600, 601 and 300 pixels; laying out one
+// paragraph of 200 KB and one of 400 KB in one font.
+//
+//   html_document_bench [runs]
+//
+// Prints the best of the runs. Aims: build within 1.5 times libxml2's time,
+// layout of the page under 100 ms, the 400 KB paragraph at most 2.5 times
+// the 200 KB one.
+#include <libxml/HTMLparser.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "controls/html/builder.h"
+#include "growth.h"
+
+namespace {
+
+std::string GeneratedPage(size_t bytes) {
+    std::mt19937 rng(7);
+    const char* const words[] = {"search", "engine", "rank", "keyword", "site", "position", "result",
+                                 "tracking", "report", "the", "a", "of", "and", "daily", "check"};
+    const auto sentence = [&] {
+        std::string s;
+        const int n = 5 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            s += words[rng() % std::size(words)];
+            s += ' ';
+        }
+        return s;
+    };
+    std::string html = "<HTML><HEAD><TITLE>Generated</TITLE></HEAD><BODY BGCOLOR=#FFFFFF>\n";
+    int item = 0;
+    while (html.size() < bytes) {
+        switch (rng() % 6) {
+            case 0:
+                html += "<H2>" + sentence() + "</H2>\n";
+                break;
+            case 1:
+                html += "<P>" + sentence() + "<A HREF=\"http://example.test/page" + std::to_string(item++) +
+                        ".htm\">" + sentence() + "</A> " + sentence() + "\n";
+                break;
+            case 2:
+                html += "<UL>\n";
+                for (int i = 0; i < 4; ++i)
+                    html += "<LI>" + sentence() + "\n";
+                html += "</UL>\n";
+                break;
+            case 3:
+                html += "<P><FONT SIZE=+1 COLOR=navy>" + sentence() + "</FONT><B>" + sentence() + "</B> &amp; " +
+                        sentence() + "<I>" + sentence() + "</I>\n";
+                break;
+            case 4:
+                html += "<OL><LI>" + sentence() + "<LI>" + sentence() + "</OL>\n";
+                break;
+            default:
+                html += "<P ALIGN=center>" + sentence() + "<BR>" + sentence() + "<HR>\n";
+                break;
+        }
+    }
+    return html + "</BODY></HTML>\n";
+}
+
+struct TDocument {
+    html::TSectionList List;
+    html::TFakeMeasure Measure;
+    html::TNameList Names;
+};
+
+std::unique_ptr<TDocument> Build(const std::string& page) {
+    auto doc = std::make_unique<TDocument>();
+    doc->List.Measure = &doc->Measure;
+    html::ThlParser parser;
+    parser.ParseHtml(page, doc->List, &doc->Names);
+    return doc;
+}
+
+double LayoutMs(int runs, TDocument& doc, int32_t width) {
+    return bench::BestMs(runs, [&] {
+        int32_t maxWidth = 0, curs = 0;
+        doc.List.DoLogic(doc.Measure, 0, width, maxWidth, curs);
+    });
+}
+
+// html.parser over the file, timed inside Python (its start excluded).
+double PythonMs(int runs, const std::string& file) {
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys,time,html.parser\n"
+        "data=open(sys.argv[1],encoding=\"latin-1\").read()\n"
+        "best=1e9\n"
+        "for i in range(int(sys.argv[2])):\n"
+        "  t=time.perf_counter(); p=html.parser.HTMLParser(); p.feed(data); p.close()\n"
+        "  best=min(best,time.perf_counter()-t)\n"
+        "print(best*1000)' " +
+        file + " " + std::to_string(runs);
+    FILE* pipe = popen(command.c_str(), "r");
+    double ms = -1;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lf", &ms) != 1)
+            ms = -1;
+        pclose(pipe);
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string page = GeneratedPage(1 << 20);
+    char file[] = "/tmp/html_document_bench_XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0 || write(fd, page.data(), page.size()) != static_cast<ssize_t>(page.size()))
+        return 1;
+    close(fd);
+
+    const double ours = bench::BestMs(runs, [&] { Build(page); });
+    const double libxml = bench::BestMs(runs, [&] {
+        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "windows-1252",
+                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        xmlFreeDoc(doc);
+    });
+    const double python = PythonMs(runs, file);
+    unlink(file);
+    std::printf("tokenize and build %zu bytes:   ours %8.2f ms, libxml2 %8.2f ms (%.2f times), "
+                "html.parser %8.2f ms (%.2f times)\n",
+                page.size(), ours, libxml, ours / libxml, python, ours / python);
+
+    auto doc = Build(page);
+    for (int32_t width : {600, 601, 300})
+        std::printf("layout of the page at %4d px:     %8.2f ms\n", width, LayoutMs(runs, *doc, width));
+
+    double paragraph[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string text = "<P>";
+        while (text.size() < static_cast<size_t>(200 * 1024 * (k + 1)))
+            text += "lorem ipsum dolor sit amet consectetur ";
+        auto p = Build(text);
+        paragraph[k] = LayoutMs(runs, *p, 600);
+    }
+    std::printf("one paragraph of 200 KB and 400 KB: %8.2f ms, %8.2f ms: %.2f times\n", paragraph[0], paragraph[1],
+                paragraph[1] / paragraph[0]);
+    return 0;
+}
