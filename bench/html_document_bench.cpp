@@ -25,8 +25,9 @@ namespace {
 
 std::string GeneratedPage(size_t bytes) {
     std::mt19937 rng(7);
-    const char* const words[] = {"search", "engine", "rank", "keyword", "site", "position", "result",
-                                 "tracking", "report", "the", "a", "of", "and", "daily", "check"};
+    const char* const words[] = {"search",   "engine", "rank",     "keyword", "site",
+                                 "position", "result", "tracking", "report",  "the",
+                                 "a",        "of",     "and",      "daily",   "check"};
     const auto sentence = [&] {
         std::string s;
         const int n = 5 + static_cast<int>(rng() % 12);
@@ -44,18 +45,18 @@ std::string GeneratedPage(size_t bytes) {
                 html += "<H2>" + sentence() + "</H2>\n";
                 break;
             case 1:
-                html += "<P>" + sentence() + "<A HREF=\"http://example.test/page" + std::to_string(item++) +
-                        ".htm\">" + sentence() + "</A> " + sentence() + "\n";
+                html += "<P>" + sentence() + "<A HREF=\"http://example.test/page" +
+                        std::to_string(item++) + ".htm\">" + sentence() + "</A> " + sentence() +
+                        "\n";
                 break;
             case 2:
                 html += "<UL>\n";
-                for (int i = 0; i < 4; ++i)
-                    html += "<LI>" + sentence() + "\n";
+                for (int i = 0; i < 4; ++i) html += "<LI>" + sentence() + "\n";
                 html += "</UL>\n";
                 break;
             case 3:
-                html += "<P><FONT SIZE=+1 COLOR=navy>" + sentence() + "</FONT><B>" + sentence() + "</B> &amp; " +
-                        sentence() + "<I>" + sentence() + "</I>\n";
+                html += "<P><FONT SIZE=+1 COLOR=navy>" + sentence() + "</FONT><B>" + sentence() +
+                        "</B> &amp; " + sentence() + "<I>" + sentence() + "</I>\n";
                 break;
             case 4:
                 html += "<OL><LI>" + sentence() + "<LI>" + sentence() + "</OL>\n";
@@ -103,8 +104,7 @@ double PythonMs(int runs, const std::string& file) {
     FILE* pipe = popen(command.c_str(), "r");
     double ms = -1;
     if (pipe) {
-        if (std::fscanf(pipe, "%lf", &ms) != 1)
-            ms = -1;
+        if (std::fscanf(pipe, "%lf", &ms) != 1) ms = -1;
         pclose(pipe);
     }
     return ms;
@@ -123,19 +123,22 @@ int main(int argc, char** argv) {
 
     const double ours = bench::BestMs(runs, [&] { Build(page); });
     const double libxml = bench::BestMs(runs, [&] {
-        htmlDocPtr doc = htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "windows-1252",
-                                        HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        htmlDocPtr doc =
+            htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "windows-1252",
+                           HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         xmlFreeDoc(doc);
     });
     const double python = PythonMs(runs, file);
     unlink(file);
-    std::printf("tokenize and build %zu bytes:   ours %8.2f ms, libxml2 %8.2f ms (%.2f times), "
-                "html.parser %8.2f ms (%.2f times)\n",
-                page.size(), ours, libxml, ours / libxml, python, ours / python);
+    std::printf(
+        "tokenize and build %zu bytes:   ours %8.2f ms, libxml2 %8.2f ms (%.2f times), "
+        "html.parser %8.2f ms (%.2f times)\n",
+        page.size(), ours, libxml, ours / libxml, python, ours / python);
 
     auto doc = Build(page);
     for (int32_t width : {600, 601, 300})
-        std::printf("layout of the page at %4d px:     %8.2f ms\n", width, LayoutMs(runs, *doc, width));
+        std::printf("layout of the page at %4d px:     %8.2f ms\n", width,
+                    LayoutMs(runs, *doc, width));
 
     double paragraph[2];
     for (int k = 0; k < 2; ++k) {
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
         auto p = Build(text);
         paragraph[k] = LayoutMs(runs, *p, 600);
     }
-    std::printf("one paragraph of 200 KB and 400 KB: %8.2f ms, %8.2f ms: %.2f times\n", paragraph[0], paragraph[1],
-                paragraph[1] / paragraph[0]);
+    std::printf("one paragraph of 200 KB and 400 KB: %8.2f ms, %8.2f ms: %.2f times\n",
+                paragraph[0], paragraph[1], paragraph[1] / paragraph[0]);
     return 0;
 }

@@ -89,7 +89,8 @@ void IndentManagerBasic::DropEntriesAbove(int32_t y) {
     // Bottom + 1 < y: not even ClearBelowFloats (1 + Bottom) reaches y.
     const auto dead = [y](const IndentRec& r) { return r.Level == 0 && r.Bottom + 1 < y; };
     LeftFloats.erase(std::remove_if(LeftFloats.begin(), LeftFloats.end(), dead), LeftFloats.end());
-    RightFloats.erase(std::remove_if(RightFloats.begin(), RightFloats.end(), dead), RightFloats.end());
+    RightFloats.erase(std::remove_if(RightFloats.begin(), RightFloats.end(), dead),
+                      RightFloats.end());
 }
 
 void IndentManagerBasic::SetLevel(int32_t y, int32_t level) {

@@ -157,46 +157,56 @@ void TSection::AppendChar(char ch, int32_t pos) {
     Len = static_cast<int32_t>(Buff.size());
 }
 
+bool TSection::OnlyFloatingImages() const {
+    for (int32_t i = 0; i < Len; ++i) {
+        const TFloatingObj* o = IsImageChar(Buff[static_cast<size_t>(i)]) ? ObjectAt(i) : nullptr;
+        if (!o || !o->Floats()) return false;
+    }
+    return Len > 0;
+}
+
 void TSection::AddTokenObj(const TokenObj& token, bool noBreak) {
-    std::string text = token.Text;
-    std::vector<int32_t> pos(token.Positions(), token.Positions() + token.Length());
-    const auto dropFirst = [&] {
-        text.erase(0, 1);
-        pos.erase(pos.begin());
-    };
+    const std::string_view text = token.Text;
     const char last = Buff.empty() ? '\0' : Buff.back();
+    // The kept characters, each with its source position.
+    std::string kept;
+    std::vector<int32_t> keptPos;
+    size_t from = 0;
     if (noBreak) {
         if ((Buff.empty() || last == kNoBreakToken || last == ' ' || last == kNbsp) &&
             !text.empty() && text[0] == kNoBreakToken)
-            dropFirst();
-        std::string t2;
-        std::vector<int32_t> p2;
-        for (size_t i = 0; i < text.size(); ++i) {
+            from = 1;
+        for (size_t i = from; i < text.size(); ++i) {
             char c = text[i];
             if (c == kNoBreakToken) {
-                const char before = !t2.empty() ? t2.back() : i > 0 ? text[i - 1] : last;
+                const char before = !kept.empty() ? kept.back() : i > 0 ? text[i - 1] : last;
                 const char after = i + 1 < text.size() ? text[i + 1] : '\0';
                 if (before == ' ' || after == kNoBreakToken || after == ' ') continue;
                 c = kNbsp;
             }
-            t2.push_back(c);
-            p2.push_back(pos[i]);
+            kept.push_back(c);
+            keptPos.push_back(token.Position(static_cast<int>(i)));
         }
-        text.swap(t2);
-        pos.swap(p2);
-    } else if ((Buff.empty() || last == ' ') && !text.empty() && text[0] == ' ') {
-        dropFirst();
-    }
-    if (!Buff.empty() && !text.empty() && (text[0] == ' ' || text[0] == kNbsp)) {
-        bool allFloats = true;
-        for (int32_t i = 0; i < Len && allFloats; ++i) {
-            const TFloatingObj* o =
-                IsImageChar(Buff[static_cast<size_t>(i)]) ? ObjectAt(i) : nullptr;
-            allFloats = o && o->Floats();
+    } else {
+        // The common case appends in place.
+        if ((Buff.empty() || last == ' ') && !text.empty() && text[0] == ' ') from = 1;
+        if (from < text.size() && (text[from] == ' ' || text[from] == kNbsp) &&
+            OnlyFloatingImages())
+            ++from;
+        if (from < text.size()) {
+            Buff.append(text.substr(from));
+            Positions.insert(Positions.end(), token.Positions() + from,
+                             token.Positions() + text.size());
+            Len = static_cast<int32_t>(Buff.size());
         }
-        if (allFloats) dropFirst();
+        return;
     }
-    for (size_t i = 0; i < text.size(); ++i) AppendChar(text[i], pos[i]);
+    size_t skip = 0;
+    if (!kept.empty() && (kept[0] == ' ' || kept[0] == kNbsp) && OnlyFloatingImages()) skip = 1;
+    Buff.append(kept, skip);
+    Positions.insert(Positions.end(), keptPos.begin() + static_cast<ptrdiff_t>(skip),
+                     keptPos.end());
+    Len = static_cast<int32_t>(Buff.size());
 }
 
 void TSection::AddChar(char ch, int32_t sourcePos, bool noBreak) {

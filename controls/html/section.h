@@ -162,6 +162,7 @@ class TSection : public TSectionBase {
     void DrawListMark(THtmlCanvas& canvas, const LineRec& line, int32_t x, int32_t y);
 
   private:
+    bool OnlyFloatingImages() const;
     size_t RunIndexAt(int32_t pos) const;
     int32_t LineIndexAt(int32_t y) const;
     int32_t LineOfChar(int32_t index) const;

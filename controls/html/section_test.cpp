@@ -385,8 +385,7 @@ TEST(HtmlSectionProperties, ManyListsKeepTheIndentScansShort) {
     // row being laid out are dropped, so a page of many lists costs linear
     // work, not a scan of every list before it per block.
     std::string html;
-    for (int i = 0; i < 5000; ++i)
-        html += "<ul><li>item</ul><p>text";
+    for (int i = 0; i < 5000; ++i) html += "<ul><li>item</ul><p>text";
     auto page = BuildPage(html, 300);
     EXPECT_LT(page->List.IMgr.LeftFloats.size(), 10u);
     EXPECT_EQ(page->List.Count(), 3 * 5000 + 1);  // item, space, text
