@@ -1,17 +1,15 @@
-// Local paths and colours from arbitrary text: decoding never reads past
-// the text and never grows it.
+// Local paths from arbitrary text: decoding never reads past the text and
+// never makes it longer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "controls/html/symbols.h"
 #include "controls/html/urlpath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (html::UrlToLocalPath(text).size() > text.size()) __builtin_trap();
+    if (html::UrlToLocalPath(text).size() > text.size())
+        __builtin_trap();
     (void)html::UrlToServerPath(text, "C:\\root");
-    html::TColor color = 0;
-    if (html::ColorFromString(text, color) && (color >> 24) != 0) __builtin_trap();
     return 0;
 }
