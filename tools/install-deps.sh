@@ -13,7 +13,7 @@ libpng-dev libgif-dev
 libssl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 wine64 fonts-wine xvfb xauth fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
-python3
+python3 python3-aiosmtpd python3-pyftpdlib
 tar gzip
 libxml2-utils
 nginx tinyproxy microsocks curl openssl

@@ -40,6 +40,11 @@ TPeerScript& TPeerScript::ReadBytes(size_t count) {
     return *this;
 }
 
+TPeerScript& TPeerScript::ReadUntil(std::string marker) {
+    steps_.push_back({Kind::ReadUntil, std::move(marker)});
+    return *this;
+}
+
 TPeerScript& TPeerScript::Send(std::string bytes) {
     steps_.push_back({Kind::Send, std::move(bytes)});
     return *this;
@@ -189,6 +194,17 @@ void TScriptedPeer::RunScript(TSocket s, size_t index, const TPeerScript& script
                 size_t want = consumed + step.count;
                 waitFor([&] { return bytesSeen() >= want; });
                 consumed = want;
+                break;
+            }
+            case TPeerScript::Kind::ReadUntil: {
+                size_t end = std::string::npos;
+                auto found = [&] {
+                    std::lock_guard guard(mutex_);
+                    end = received_[index].find(step.bytes, consumed);
+                    return end != std::string::npos;
+                };
+                if (!waitFor(found)) break;
+                consumed = end + step.bytes.size();
                 break;
             }
             case TPeerScript::Kind::Send:

@@ -26,6 +26,8 @@ class TPeerScript {
     TPeerScript& ReadRequest();
     // Reads until `count` more bytes have arrived.
     TPeerScript& ReadBytes(size_t count);
+    // Reads up to and including the next `marker` ("\n": a line).
+    TPeerScript& ReadUntil(std::string marker);
     TPeerScript& Send(std::string bytes);
     // Sends in pieces of `piece` bytes with a pause after each.
     TPeerScript& SendSlowly(std::string bytes, size_t piece, int pauseMs);
@@ -39,7 +41,17 @@ class TPeerScript {
 
   private:
     friend class TScriptedPeer;
-    enum class Kind { ReadRequest, ReadBytes, Send, SendSlowly, Pause, Shutdown, Reset, WaitClose };
+    enum class Kind {
+        ReadRequest,
+        ReadBytes,
+        ReadUntil,
+        Send,
+        SendSlowly,
+        Pause,
+        Shutdown,
+        Reset,
+        WaitClose
+    };
     struct Step {
         Kind kind;
         std::string bytes;

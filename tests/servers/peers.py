@@ -1,7 +1,7 @@
 """Starts the local peers a test program needs, runs it, and stops them.
 
     /usr/bin/python3 peers.py [--nginx] [--proxy] [--socks] [--web] [--serp]
-                              [--soap] [--maker] [--file NAME:BYTES ...]
+                              [--soap] [--maker] [--smtp] [--ftp] [--file NAME:BYTES ...]
                               -- PROGRAM [ARGS...]
 
 Every peer listens on a free port of 127.0.0.1 and its port reaches the
@@ -15,6 +15,10 @@ program in the environment:
     SERPLOW_TEST_SERP_TLS_PORT    the same over HTTPS (--serp and --tls)
     SERPLOW_TEST_SOAP_PORT        soap_server.py, the SOAP search interface
     SERPLOW_TEST_MAKER_PORT       maker_server.py, the maker's news and version
+    SERPLOW_TEST_SMTP_PORT        smtp_server.py (aiosmtpd), messages written
+                                  into SERPLOW_TEST_SMTP_DIR (--smtp)
+    SERPLOW_TEST_FTP_PORT         ftp_server.py (pyftpdlib), files stored in
+                                  SERPLOW_TEST_FTP_DIR (--ftp)
     SERPLOW_TEST_TLS12_PORT       openssl s_server, TLS 1.2 only (--tls)
     SERPLOW_TEST_TLS13_PORT       openssl s_server, TLS 1.3 only, choosing
                                   its certificate by the server name (--tls)
@@ -301,6 +305,20 @@ class Peers:
                       "serp.log") and tls_port:
             self.env["SERPLOW_TEST_SERP_TLS_PORT"] = str(tls_port[0])
 
+    def python_peer(self, name, module, variable, folder_variable):
+        """Starts a server of this folder that takes its port and a work
+        folder, when Debian's package of `module` is installed."""
+        probe = subprocess.run(["/usr/bin/python3", "-c", "import " + module],
+                               capture_output=True)
+        if probe.returncode != 0:
+            self.missing.append("python3-" + module)
+            return
+        folder = os.path.join(self.work, name.replace(".py", ""))
+        if self.start(name, "/usr/bin/python3",
+                      lambda port: [os.path.join(HERE, name), str(port), folder], variable,
+                      name.replace(".py", ".log")):
+            self.env[folder_variable] = folder
+
     def script(self, name, variable):
         """Starts a server of this folder that takes its port as its only
         argument."""
@@ -330,6 +348,8 @@ def main():
     parser.add_argument("--tls", action="store_true")
     parser.add_argument("--soap", action="store_true")
     parser.add_argument("--maker", action="store_true")
+    parser.add_argument("--smtp", action="store_true")
+    parser.add_argument("--ftp", action="store_true")
     parser.add_argument("--file", action="append", default=[])
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
@@ -357,6 +377,12 @@ def main():
             peers.serp()
         if args.soap:
             peers.script("soap_server.py", "SERPLOW_TEST_SOAP_PORT")
+        if args.smtp:
+            peers.python_peer("smtp_server.py", "aiosmtpd", "SERPLOW_TEST_SMTP_PORT",
+                              "SERPLOW_TEST_SMTP_DIR")
+        if args.ftp:
+            peers.python_peer("ftp_server.py", "pyftpdlib", "SERPLOW_TEST_FTP_PORT",
+                              "SERPLOW_TEST_FTP_DIR")
         if args.maker:
             peers.script("maker_server.py", "SERPLOW_TEST_MAKER_PORT")
         env = dict(os.environ, **peers.env)

@@ -1,0 +1,3 @@
+#include "crashreport/mx_lookup.h"
+
+#include <gtest/gtest.h>

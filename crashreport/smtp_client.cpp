@@ -1,0 +1,362 @@
+#include "crashreport/smtp_client.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "crashreport/encodings.h"
+#include "crashreport/mail_message.h"
+#include "crashreport/smtp_reply.h"
+#include "net/socket_error.h"
+#include "net/tick.h"
+#include "runtime/os/clock.h"
+#include "runtime/strings.h"
+
+namespace crashreport {
+
+namespace {
+
+constexpr size_t kSendBlock = 1024;
+constexpr size_t kMaxHostNameInHello = 250;
+constexpr std::string_view kLogHeading = "\r\nSocket log:\r\n";
+// The domain part of the Message-ID.
+constexpr std::string_view kMessageIdDomain = "crashreport.serplow";
+
+std::mutex& ReporterSocketsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string ErrorText(int code) {
+    return net::GetErrorDesc(code);
+}
+
+// The host's IPv4 address in network order; false when it has none.
+bool ResolveIPv4(const std::string& host, uint32_t& address) {
+    net::TSocketLibrary& library = net::SocketLibrary();
+    const net::TSocketApi& api = library.Api();
+    address = api.inet_addr(host.c_str());
+    if (address != net::kInAddrNone || host == "255.255.255.255") return true;
+    std::lock_guard<std::mutex> guard(library.Lock());
+    const net::THostEnt* entry = api.gethostbyname(host.c_str());
+    if (!entry || entry->h_addrtype != net::kAfInet || entry->h_length != 4 ||
+        !entry->h_addr_list || !entry->h_addr_list[0])
+        return false;
+    std::memcpy(&address, entry->h_addr_list[0], 4);
+    return true;
+}
+
+std::string LocalHostName() {
+    std::string name = net::SocketLibrary().GetHostName();
+    if (name.empty() || !FitsOneLine(name)) name = "localhost";
+    if (name.size() > kMaxHostNameInHello) name.resize(kMaxHostNameInHello);
+    return name;
+}
+
+std::string CounterPrefix(const TSendTexts& texts, int counter, int total) {
+    return texts.Message + " " + std::to_string(counter) + "/" + std::to_string(total) + ": ";
+}
+
+void ShowLabel(const TSmtpJob& job, int counter, int total, const std::string& text) {
+    if (job.Progress) job.Progress->SetLabel(CounterPrefix(job.Texts, counter, total) + text);
+}
+
+void Failed(const TSmtpJob& job, const std::string& message) {
+    if (job.OnFailure) job.OnFailure(message);
+}
+
+std::vector<TMailFile> MailFiles(const std::vector<TMailAttachment>& attachments) {
+    std::vector<TMailFile> files;
+    for (const auto& a : attachments) {
+        if (runtime::WideTrim(a.Name).empty()) continue;
+        auto bytes = ReadFileBytes(a.File);
+        if (!bytes) continue;
+        files.push_back({runtime::WideToAnsi(a.Name), std::move(*bytes)});
+    }
+    return files;
+}
+
+}  // namespace
+
+bool StartReporterSockets() {
+    std::lock_guard<std::mutex> guard(ReporterSocketsLock());
+    return net::SocketLibrary().Load("");
+}
+
+void StopReporterSockets() {
+    std::lock_guard<std::mutex> guard(ReporterSocketsLock());
+    net::SocketLibrary().Unload();
+}
+
+// ---- TVvClientSocket ----------------------------------------------------------
+
+TVvClientSocket::TVvClientSocket(std::string host, uint16_t port, bool stream, uint32_t timeout)
+    : Host(std::move(host)),
+      Port(port),
+      SocketType(stream ? 1 : 2),
+      Timeout(timeout),
+      api_(net::SocketLibrary().Api()) {}
+
+TVvClientSocket::~TVvClientSocket() {
+    Close();
+}
+
+void TVvClientSocket::Raise(const std::string& message) const {
+    if (!Log.empty() && message.find(Log) != std::string::npos) throw EVvSocketError(message);
+    throw EVvSocketError(message + std::string(kLogHeading) + Log);
+}
+
+void TVvClientSocket::RaiseIoError(const char* what, int code) {
+    Close();
+    Raise("Error into " + Quoted(what) + ": " + Quoted(ErrorText(code)));
+}
+
+void TVvClientSocket::Connect() {
+    if (connected_) return;
+    if (!net::SocketLibrary().Loaded())
+        Raise("Invalid socket: " + Quoted(ErrorText(net::kWsaNotInitialised)) + ".");
+    const bool stream = SocketType == 1;
+    socket_ = api_.socket(net::kAfInet, stream ? net::kSockStream : net::kSockDgram,
+                          stream ? net::kIpProtoTcp : net::kIpProtoUdp);
+    if (socket_ == net::kInvalidSocket)
+        Raise("Invalid socket: " + Quoted(ErrorText(api_.WSAGetLastError())) + ".");
+    uint32_t address = 0;
+    if (!ResolveIPv4(Host, address)) {
+        Close();
+        Raise("Connection error: " + Quoted("host not found") + " (" + Host + ")");
+    }
+    net::TSockAddr to{};
+    to.in4.sin_family = net::kAfInet;
+    to.in4.sin_port = api_.htons(Port);
+    to.in4.sin_addr.value = address;
+    uint32_t blocking = 0;
+    api_.ioctlsocket(socket_, net::kFionBio, &blocking);
+    if (net::SocketLibrary().Connect(socket_, to) != 0) {
+        const int code = api_.WSAGetLastError();
+        Close();
+        Raise("Connection error: " + Quoted(ErrorText(code)));
+    }
+    connected_ = true;
+    const auto* b = reinterpret_cast<const uint8_t*>(&address);
+    char line[64];
+    std::snprintf(line, sizeof line, "Connected to %d.%d.%d.%d port %d\r\n", b[0], b[1], b[2], b[3],
+                  Port);
+    Log = line;
+}
+
+void TVvClientSocket::Close() {
+    if (socket_ != net::kInvalidSocket) api_.closesocket(socket_);
+    socket_ = net::kInvalidSocket;
+    connected_ = false;
+}
+
+void TVvClientSocket::Disconnect() {
+    Close();
+    Log.clear();
+}
+
+bool TVvClientSocket::WaitWritable(int ms) {
+    net::TFDSet set{};
+    net::FDSetAdd(set, socket_);
+    net::TTimeVal time{ms / 1000, ms % 1000 * 1000};
+    return api_.select(static_cast<int>(socket_ + 1), nullptr, &set, nullptr, &time) > 0;
+}
+
+bool TVvClientSocket::WaitReadable(int ms) {
+    if (!connected_) return false;
+    net::TFDSet set{};
+    net::FDSetAdd(set, socket_);
+    net::TTimeVal time{ms / 1000, ms % 1000 * 1000};
+    const int n = api_.select(static_cast<int>(socket_ + 1), &set, nullptr, nullptr, &time);
+    if (n < 0) RaiseIoError("recv", api_.WSAGetLastError());
+    return n > 0;
+}
+
+size_t TVvClientSocket::Receive(char* buffer, size_t size) {
+    const int n = api_.recv(socket_, buffer, static_cast<int>(size), 0);
+    if (n < 0) {
+        const int code = api_.WSAGetLastError();
+        if (code == net::kWsaEWouldBlock) return 0;
+        RaiseIoError("recv", code);
+    }
+    return static_cast<size_t>(n);
+}
+
+size_t TVvClientSocket::SendText(std::string_view text) {
+    if (!connected_) return 0;
+    const net::TDeadline deadline(static_cast<int>(Timeout));
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const size_t block = std::min(kSendBlock, text.size() - sent);
+        size_t done = 0;
+        while (done < block) {
+            // A peer that stops reading must not hold the report forever.
+            if (!WaitWritable(deadline.Left())) RaiseIoError("send", net::kWsaETimedOut);
+            const int n =
+                api_.send(socket_, text.data() + sent + done, static_cast<int>(block - done), 0);
+            if (n < 0) {
+                const int code = api_.WSAGetLastError();
+                if (code == net::kWsaEWouldBlock) continue;
+                RaiseIoError("send", code);
+            }
+            done += static_cast<size_t>(n);
+        }
+        sent += block;
+        if (OnSent) OnSent(sent, text.size());
+    }
+    return sent;
+}
+
+std::string TVvClientSocket::ReadReply() {
+    if (!WaitReadable(static_cast<int>(Timeout))) return {};
+    std::string reply(SocketType == 1 ? 16384 : 65536, '\0');
+    reply.resize(Receive(reply.data(), reply.size()));
+    Log += reply;
+    return reply;
+}
+
+// ---- TVvClientSMTP --------------------------------------------------------------
+
+void TVvClientSMTP::Connect() {
+    TVvClientSocket::Connect();
+    ReadSmtpReply();
+    Expect({220});
+}
+
+void TVvClientSMTP::ReadSmtpReply() {
+    TSmtpReplyReader reader;
+    const net::TDeadline deadline(static_cast<int>(Timeout));
+    char buffer[4096];
+    while (true) {
+        const size_t taken = reader.Feed(pending_);
+        Log.append(pending_, 0, taken);
+        pending_.erase(0, taken);
+        if (reader.State() == TSmtpReplyReader::TState::Done) break;
+        if (reader.State() == TSmtpReplyReader::TState::Failed) {
+            Disconnect();
+            Raise("Protocol error: " + reader.Error());
+        }
+        if (!WaitReadable(deadline.Left())) Raise("Socket timeout.");
+        const size_t n = Receive(buffer, sizeof buffer);
+        if (n == 0) Raise("Connection closed by the server.");
+        pending_.assign(buffer, n);
+    }
+    replyCode_ = reader.Code();
+}
+
+void TVvClientSMTP::Expect(std::initializer_list<int> accepted) {
+    if (std::find(accepted.begin(), accepted.end(), replyCode_) == accepted.end()) Raise(Log);
+}
+
+bool TVvClientSMTP::Command(std::string_view text, std::initializer_list<int> accepted,
+                            bool hidden) {
+    if (text.empty()) return false;
+    std::string line(text);
+    if (!line.ends_with("\r\n")) line += "\r\n";
+    if (SendText(line) == line.size()) Log += hidden ? std::string("<hidden>\r\n") : line;
+    ReadSmtpReply();
+    Expect(accepted);
+    return true;
+}
+
+bool TVvClientSMTP::SendData(std::string_view message, std::initializer_list<int> accepted) {
+    if (SendText(message) == message.size())
+        Log += "<message of " + std::to_string(message.size()) + " bytes>\r\n";
+    ReadSmtpReply();
+    Expect(accepted);
+    return true;
+}
+
+// ---- sending ----------------------------------------------------------------------
+
+bool SMTPSendMessage(const TSmtpJob& job, const std::string& host, const std::string& recipient,
+                     int counter, int total) {
+    try {
+        // A line break here would end the header or the command early and
+        // let the rest pass as commands of its own.
+        for (const auto& [what, text] :
+             {std::pair{"sender", &job.Sender}, std::pair{"recipient", &recipient},
+              std::pair{"subject", &job.Subject}}) {
+            if (!FitsOneLine(*text))
+                throw EVvSocketError(std::string("The ") + what + " holds a line break.");
+        }
+        ShowLabel(job, counter, total, job.Texts.Connecting);
+        TVvClientSMTP smtp(host, job.Port, job.Timeout);
+        smtp.Connect();
+        ShowLabel(job, counter, total, job.Texts.Connected);
+        const std::string hello = LocalHostName();
+        if (!job.User.empty() || !job.Password.empty()) {
+            smtp.Command("EHLO " + hello, {250});
+            smtp.Command("RSET", {250});
+            smtp.Command("AUTH LOGIN", {334});
+            smtp.Command(ToBase64(job.User), {334}, true);
+            smtp.Command(ToBase64(job.Password), {235}, true);
+        } else {
+            smtp.Command("HELO " + hello, {250});
+            smtp.Command("RSET", {250});
+        }
+        smtp.Command("MAIL FROM:<" + job.Sender + ">", {250});
+        ShowLabel(job, counter, total, job.Texts.Sending);
+        smtp.Command("RCPT TO:<" + recipient + ">", {250, 251});
+        smtp.Command("DATA", {354});
+        TMailMessage message;
+        message.Date = CurrentMailDate();
+        message.Sender = job.Sender;
+        message.Recipient = recipient;
+        message.Subject = job.Subject;
+        message.Body = job.Body;
+        message.MessageId =
+            std::to_string(runtime::os::TickCount64()) + "@" + std::string(kMessageIdDomain);
+        message.Charset = CharsetOfCodePage(runtime::SystemCodePage());
+        message.Files = MailFiles(job.Attachments);
+        const std::string data = BuildMailMessage(message);
+        if (job.Progress) {
+            job.Progress->SetPosition(0);
+            smtp.OnSent = [&job](size_t sent, size_t all) {
+                job.Progress->SetPosition(static_cast<int>(all ? sent * 100 / all : 100));
+            };
+        }
+        smtp.SendData(data, {250});
+        smtp.OnSent = nullptr;
+        // The message is in; a server that drops QUIT changes nothing.
+        try {
+            smtp.Command("QUIT", {221});
+        } catch (const EVvSocketError&) {
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Failed(job, e.what());
+        return false;
+    }
+}
+
+bool SendBySMTP(const TSmtpJob& job, bool exchangerMode, const std::string& server,
+                const std::string& recipients) {
+    const std::vector<std::string> list = SplitRecipients(recipients);
+    const int total = static_cast<int>(list.size());
+    bool sent = false;
+    for (int j = 0; j < total; ++j) {
+        if (job.Progress) job.Progress->SetPosition(0);
+        std::string host = server;
+        if (exchangerMode) {
+            ShowLabel(job, j + 1, total, job.Texts.ResolvingDns);
+            try {
+                host = ResolveMXHost(list[j], job.Timeout, job.Dns);
+            } catch (const std::exception& e) {
+                // The other recipients may still be reached.
+                Failed(job, e.what());
+                continue;
+            }
+        }
+        if (SMTPSendMessage(job, host, list[j], j + 1, total)) sent = true;
+    }
+    if (job.Progress) job.Progress->Close();
+    return sent;
+}
+
+}  // namespace crashreport
