@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "crashreport/mx_lookup.h"
+#include "crashreport/dns_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reply(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "crashreport/dns_reply.h"
+
 namespace crashreport {
 
 struct TDnsServer {
@@ -25,24 +27,6 @@ struct TDnsServers {
 // The machine's DNS servers (the network parameters on Windows, none
 // elsewhere) and the built-in one.
 TDnsServers MachineDnsServers();
-
-// The MX question for `domain` with the query id `id`; empty when the
-// domain cannot be written as a DNS name.
-std::string BuildMXQuery(std::string_view domain, uint16_t id);
-
-enum class TMXAnswer {
-    // Host is the exchanger: the MX answer of lowest preference, or the
-    // domain itself when the reply has no MX answer.
-    Found,
-    // The server says the domain does not exist.
-    NoSuchDomain,
-    // Not an answer to the question (another id, not a reply).
-    NotOurs,
-    // A reply that cannot be read, or a failure of the server.
-    Damaged,
-};
-TMXAnswer ParseMXReply(std::string_view reply, uint16_t id, std::string_view domain,
-                       std::string& host);
 
 // The exchanger of the domain of `address` (the text after its first "@",
 // or all of it): five rounds over the servers, each with a little more

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "crashreport/upload_url.h"
+
 namespace crashreport {
 
 class TVvModuleOptions;
@@ -45,21 +47,6 @@ struct TMailAttachment {
 // The recipients of a "," or ";" separated list, trimmed, empty ones
 // dropped.
 std::vector<std::string> SplitRecipients(std::string_view text);
-
-// The parts of an upload URL, read as URLs are written:
-// [scheme "://"] [user [":" password] "@"] host [":" port] ["/" document].
-struct TURLParts {
-    std::string Scheme;
-    std::string User;
-    std::string Password;
-    std::string Host;
-    // 0 when the URL names none.
-    int Port = 0;
-    // Without its leading and trailing "/".
-    std::string Document;
-};
-// False when the port is not a number of 0-65535 or the host is empty.
-[[nodiscard]] bool SplitURL(std::string_view url, TURLParts& parts);
 
 // One file of a multipart form: its name in the form and its bytes.
 struct TFormFile {

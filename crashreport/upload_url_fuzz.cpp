@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "crashreport/send_parts.h"
+#include "crashreport/upload_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string url(reinterpret_cast<const char*>(data), size);
@@ -15,6 +15,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.Host.empty() || parts.Port < 0 || parts.Port > 65535) std::abort();
     if (parts.Host.find_first_of("/@") != std::string::npos) std::abort();
     if (parts.Document.starts_with('/') || parts.Document.ends_with('/')) std::abort();
-    (void)crashreport::MailtoEncode(url);
     return 0;
 }
