@@ -113,7 +113,7 @@ TEST_F(SendTest, SmtpFaultsEndTheMessageWithTheirReason) {
          false,
          "dev@y.test",
          false,
-         {"Error into \""}},
+         {"354 go on\r\n<message of "}},
         {"a reply of 1 MiB",
          [](TScriptedPeer& p) {
              std::string huge;

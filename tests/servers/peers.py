@@ -11,6 +11,7 @@ program in the environment:
     SERPLOW_TEST_SOCKS_PORT       microsocks without authentication
     SERPLOW_TEST_SOCKS_AUTH_PORT  microsocks asking for socksuser/sockspass
     SERPLOW_TEST_WEB_PORT         web_server.py
+    SERPLOW_TEST_WEB_TLS_PORT     the same over HTTPS (--web and --tls)
     SERPLOW_TEST_SERP_PORT        serp/serp_server.py, the local result pages
     SERPLOW_TEST_SERP_TLS_PORT    the same over HTTPS (--serp and --tls)
     SERPLOW_TEST_SOAP_PORT        soap_server.py, the SOAP search interface
@@ -284,7 +285,22 @@ class Peers:
                    "SERPLOW_TEST_SOCKS_AUTH_PORT", "socks_auth.log")
 
     def web(self):
-        self.script("web_server.py", "SERPLOW_TEST_WEB_PORT")
+        tls_dir = self.env.get("SERPLOW_TEST_TLS_DIR")
+        tls_port = []
+
+        def configure(port):
+            args = [os.path.join(HERE, "web_server.py"), str(port)]
+            tls_port.clear()
+            if tls_dir:
+                tls_port.append(free_port())
+                args += ["--tls-port", str(tls_port[0]),
+                         "--cert", os.path.join(tls_dir, "localhost.pem"),
+                         "--key", os.path.join(tls_dir, "localhost.key")]
+            return args
+
+        if self.start("web_server.py", "/usr/bin/python3", configure, "SERPLOW_TEST_WEB_PORT",
+                      "web_server.log") and tls_port:
+            self.env["SERPLOW_TEST_WEB_TLS_PORT"] = str(tls_port[0])
 
     def serp(self):
         tls_dir = self.env.get("SERPLOW_TEST_TLS_DIR")

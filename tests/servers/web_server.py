@@ -1,6 +1,7 @@
 """A small HTTP/1.1 server for the network client's tests: cookies,
 redirects, Basic authentication, an echo of the request and the parts of a
-multipart/form-data body (read by Python's own MIME parser).
+multipart/form-data body (read by Python's own MIME parser), and uploads
+to /upload... recorded for GET /record (/upload/404 and /upload/407 fail).
 
 Run by /usr/bin/python3 with the port as its only argument; serves
 127.0.0.1 until it is terminated.
@@ -10,10 +11,31 @@ import email.parser
 import email.policy
 import http.server
 import sys
+import threading
 import urllib.parse
 
 AUTH_USER = "user"
 AUTH_PASSWORD = "secret"
+
+# Requests to /upload..., oldest first, served by GET /record.
+RECORD = []
+RECORD_LOCK = threading.Lock()
+
+
+def form_lines(content_type, body):
+    """One line per part of a multipart/form-data body: name, file name,
+    type, size, the bytes in hex."""
+    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body.encode("latin-1"))
+    if not message.is_multipart():
+        return ["not multipart"]
+    lines = []
+    for part in message.iter_parts():
+        data = part.get_payload(decode=True) or b""
+        lines.append("|".join([
+            part.get_param("name", header="content-disposition") or "",
+            part.get_filename() or "", part.get_content_type(), str(len(data)), data.hex()]))
+    return lines
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -56,18 +78,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 self.reply(401, "who are you", [("WWW-Authenticate", 'Basic realm="test"')])
         elif url.path == "/form":
-            # One line per part: name, file name, type, size, the bytes in hex.
-            message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
-                b"Content-Type: " + self.headers.get("Content-Type", "").encode("latin-1") +
-                b"\r\n\r\n" + body.encode("latin-1"))
-            lines = []
-            for part in message.iter_parts():
-                data = part.get_payload(decode=True) or b""
-                lines.append("|".join([
-                    part.get_param("name", header="content-disposition") or "",
-                    part.get_filename() or "", part.get_content_type(), str(len(data)),
-                    data.hex()]))
-            self.reply(200, "\n".join(lines) if message.is_multipart() else "not multipart")
+            self.reply(200, "\n".join(form_lines(self.headers.get("Content-Type", ""), body)))
+        elif url.path.startswith("/upload"):
+            # Recorded, then answered as the path asks: /upload/404 and
+            # /upload/407 fail, anything else is taken.
+            entry = [f"{self.command} {self.path}"] + form_lines(
+                self.headers.get("Content-Type", ""), body)
+            with RECORD_LOCK:
+                RECORD.append("\n".join(entry))
+            if url.path == "/upload/404":
+                self.reply(404, "no such place")
+            elif url.path == "/upload/407":
+                self.reply(407, "who are you", [("Proxy-Authenticate", 'Basic realm="proxy"')])
+            else:
+                self.reply(200, "stored")
+        elif url.path == "/record":
+            # The recorded requests, each ended by a line "--".
+            with RECORD_LOCK:
+                self.reply(200, "".join(r + "\n--\n" for r in RECORD))
         elif url.path == "/echo":
             head = f"{self.command} {self.path}\n" + "".join(
                 f"{k}: {v}\n" for k, v in self.headers.items())
@@ -79,9 +107,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
+    # PORT [--tls-port PORT --cert FILE --key FILE]: the same pages over
+    # HTTPS too, with one record.
     port = int(sys.argv[1])
+    options = dict(zip(sys.argv[2::2], sys.argv[3::2]))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
+    if "--tls-port" in options:
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options["--cert"], options["--key"])
+        tls = http.server.ThreadingHTTPServer(("127.0.0.1", int(options["--tls-port"])), Handler)
+        tls.daemon_threads = True
+        tls.socket = context.wrap_socket(tls.socket, server_side=True)
+        threading.Thread(target=tls.serve_forever, daemon=True).start()
     server.serve_forever()
 
 
