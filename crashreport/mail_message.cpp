@@ -126,11 +126,14 @@ std::string ToCrLf(std::string_view text) {
 std::string DotStuffed(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 16);
-    bool lineStart = true;
-    for (char c : text) {
-        if (lineStart && c == '.') out += '.';
-        out += c;
-        lineStart = c == '\n';
+    // Copies whole lines, adding a "." before each that begins with one.
+    size_t start = 0;
+    while (start < text.size()) {
+        if (text[start] == '.') out += '.';
+        size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        out.append(text, start, end - start);
+        start = end;
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include "crashreport/interception_win.h"
 #include "crashreport/process_win.h"
 #include "crashreport/request_dialog_win.h"
+#include "crashreport/smtp_client.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/threadhooks_win.h"
 #include "runtime/exceptions.h"
@@ -40,6 +41,8 @@ struct Request {
 struct LibraryState {
     std::atomic<bool> Active{false};
     std::atomic<bool> Stopping{false};
+    // The reporter holds a use of the socket interface.
+    bool SocketsHeld = false;
     CRITICAL_SECTION Main;
     HANDLE RequestReady = nullptr;
     HANDLE RequestDone = nullptr;
@@ -293,6 +296,9 @@ void InitExceptionReporting(const TReporterSetup& setup) {
 
     InitThreadStates(threadCapacity);
     InitStartModules();
+    // The reporter's own use of the socket interface, so that it can mail
+    // before the program's network start and after its end.
+    state->SocketsHeld = StartReporterSockets();
     // The program's own options come from its library data; its shared
     // block holds a 0 (nothing changed at run time) until they change.
     if (TVvModuleInfo* program =
@@ -336,6 +342,8 @@ void DoneExceptionReporting() {
         library->Processing.Reset();
     }
     library->Active = false;
+    if (library->SocketsHeld) StopReporterSockets();
+    library->SocketsHeld = false;
     DoneThreadStates();
     // The state stays: a thread still ending may look at it.
 }

@@ -136,6 +136,13 @@ void TVvClientSocket::Connect() {
     to.in4.sin_addr.value = address;
     uint32_t blocking = 0;
     api_.ioctlsocket(socket_, net::kFionBio, &blocking);
+    if (stream) {
+        // The message goes in blocks of 1024 bytes: without this its last
+        // piece waits for the server's delayed acknowledgement (40 ms).
+        const int noDelay = 1;
+        api_.setsockopt(socket_, net::kIpProtoTcp, net::kTcpNoDelay,
+                        reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    }
     if (net::SocketLibrary().Connect(socket_, to) != 0) {
         const int code = api_.WSAGetLastError();
         Close();
