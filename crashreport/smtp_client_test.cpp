@@ -16,16 +16,29 @@ namespace {
 using net::testing::TPeerScript;
 using net::testing::TScriptedPeer;
 
-// A server's side of one whole dialogue after the greeting: HELO, RSET,
-// MAIL, RCPT, DATA, the message and QUIT.
-TPeerScript& Dialogue(TPeerScript& s) {
-    for (int i = 0; i < 4; ++i) s.ReadUntil("\n").Send("250 ok\r\n");
+// A server's side of a dialogue after the greeting: `accepted` commands
+// answered 250 (HELO, RSET, MAIL, RCPT), then DATA, the message and QUIT.
+TPeerScript& Dialogue(TPeerScript& s, int accepted = 4) {
+    for (int i = 0; i < accepted; ++i) s.ReadUntil("\n").Send("250 ok\r\n");
     return s.ReadUntil("\n")
         .Send("354 go on\r\n")
         .ReadUntil("\r\n.\r\n")
         .Send("250 queued\r\n")
         .ReadUntil("\n")
         .Send("221 bye\r\n");
+}
+
+// A server's side of the login after EHLO: RSET, AUTH LOGIN, the user and
+// the password, whose reply is `verdict`.
+TPeerScript& Login(TPeerScript& s, const char* verdict) {
+    return s.ReadUntil("\n")
+        .Send("250 reset\r\n")
+        .ReadUntil("\n")
+        .Send("334 VXNlcm5hbWU6\r\n")
+        .ReadUntil("\n")
+        .Send("334 UGFzc3dvcmQ6\r\n")
+        .ReadUntil("\n")
+        .Send(verdict);
 }
 
 struct TFaultCase {
@@ -52,25 +65,9 @@ TEST_F(SendTest, SmtpFaultsEndTheMessageWithTheirReason) {
                            .Pause(300)
                            .Send("250-AUTH LOGIN PLAIN\r\n250-SIZE")
                            .Pause(300)
-                           .Send(" 1000000\r\n250 8BITMIME\r\n")
-                           .ReadUntil("\n")
-                           .Send("250 reset\r\n")
-                           .ReadUntil("\n")
-                           .Send("334 VXNlcm5hbWU6\r\n")
-                           .ReadUntil("\n")
-                           .Send("334 UGFzc3dvcmQ6\r\n")
-                           .ReadUntil("\n")
-                           .Send("235 welcome\r\n")
-                           .ReadUntil("\n")
-                           .Send("250 ok\r\n")
-                           .ReadUntil("\n")
-                           .Send("250 ok\r\n");
-             s.ReadUntil("\n")
-                 .Send("354 go on\r\n")
-                 .ReadUntil("\r\n.\r\n")
-                 .Send("250 queued\r\n")
-                 .ReadUntil("\n")
-                 .Send("221 bye\r\n");
+                           .Send(" 1000000\r\n250 8BITMIME\r\n");
+             Login(s, "235 welcome\r\n");
+             Dialogue(s, 2);
          },
          5000,
          true,
@@ -134,18 +131,8 @@ TEST_F(SendTest, SmtpFaultsEndTheMessageWithTheirReason) {
          {"Socket timeout."}},
         {"refused password",
          [](TScriptedPeer& p) {
-             p.Connection()
-                 .Send("220 ready\r\n")
-                 .ReadUntil("\n")
-                 .Send("250 hi\r\n")
-                 .ReadUntil("\n")
-                 .Send("250 reset\r\n")
-                 .ReadUntil("\n")
-                 .Send("334 VXNlcm5hbWU6\r\n")
-                 .ReadUntil("\n")
-                 .Send("334 UGFzc3dvcmQ6\r\n")
-                 .ReadUntil("\n")
-                 .Send("535 bad credentials\r\n")
+             Login(p.Connection().Send("220 ready\r\n").ReadUntil("\n").Send("250 hi\r\n"),
+                   "535 bad credentials\r\n")
                  .WaitClose();
          },
          5000,

@@ -285,29 +285,21 @@ class Peers:
                    "SERPLOW_TEST_SOCKS_AUTH_PORT", "socks_auth.log")
 
     def web(self):
-        tls_dir = self.env.get("SERPLOW_TEST_TLS_DIR")
-        tls_port = []
-
-        def configure(port):
-            args = [os.path.join(HERE, "web_server.py"), str(port)]
-            tls_port.clear()
-            if tls_dir:
-                tls_port.append(free_port())
-                args += ["--tls-port", str(tls_port[0]),
-                         "--cert", os.path.join(tls_dir, "localhost.pem"),
-                         "--key", os.path.join(tls_dir, "localhost.key")]
-            return args
-
-        if self.start("web_server.py", "/usr/bin/python3", configure, "SERPLOW_TEST_WEB_PORT",
-                      "web_server.log") and tls_port:
-            self.env["SERPLOW_TEST_WEB_TLS_PORT"] = str(tls_port[0])
+        self.with_tls(os.path.join(HERE, "web_server.py"), "web_server.py",
+                      "SERPLOW_TEST_WEB_PORT", "SERPLOW_TEST_WEB_TLS_PORT", "web_server.log")
 
     def serp(self):
+        self.with_tls(os.path.join(HERE, "serp", "serp_server.py"), "serp_server.py",
+                      "SERPLOW_TEST_SERP_PORT", "SERPLOW_TEST_SERP_TLS_PORT", "serp.log")
+
+    def with_tls(self, script, name, variable, tls_variable, log):
+        """Starts a python server that takes its port and, after --tls, a
+        second port for HTTPS with the localhost certificate."""
         tls_dir = self.env.get("SERPLOW_TEST_TLS_DIR")
         tls_port = []
 
         def configure(port):
-            args = [os.path.join(HERE, "serp", "serp_server.py"), str(port)]
+            args = [script, str(port)]
             tls_port.clear()
             if tls_dir:
                 tls_port.append(free_port())
@@ -317,9 +309,8 @@ class Peers:
             return args
 
         # The server gives up when either port is taken, so both are chosen again.
-        if self.start("serp_server.py", "/usr/bin/python3", configure, "SERPLOW_TEST_SERP_PORT",
-                      "serp.log") and tls_port:
-            self.env["SERPLOW_TEST_SERP_TLS_PORT"] = str(tls_port[0])
+        if self.start(name, "/usr/bin/python3", configure, variable, log) and tls_port:
+            self.env[tls_variable] = str(tls_port[0])
 
     def python_peer(self, name, module, variable, folder_variable):
         """Starts a server of this folder that takes its port and a work
