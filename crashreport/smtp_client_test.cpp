@@ -202,7 +202,8 @@ TEST_F(SendTest, SmtpRefusesLineBreaksInHeadersAndCommands) {
 TEST_F(SendTest, SmtpHostThatCannotBeResolvedFails) {
     std::vector<std::string> failures;
     TSmtpJob job = Job(failures);
-    EXPECT_FALSE(SMTPSendMessage(job, "no-such-host.invalid", "dev@y.test"));
+    // A name longer than DNS allows fails in the hosts file: no query leaves.
+    EXPECT_FALSE(SMTPSendMessage(job, std::string(300, 'h'), "dev@y.test"));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("host not found"), std::string::npos) << failures[0];
 }
