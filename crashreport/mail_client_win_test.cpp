@@ -142,6 +142,25 @@ TEST_F(MailClientTest, MapiDoesNotSendWhenARecipientDoesNotResolve) {
     EXPECT_EQ(FakeLog(), "logon 1\nresolve dev@y.test\nresolve unknown@z.test\nfree\nlogoff 77\n");
 }
 
+TEST_F(MailClientTest, AClientWithoutEveryFunctionLeavesTheSystemsMapi) {
+    TRegistryValue client(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail", nullptr,
+                          "Serplow Test Mail");
+    TRegistryValue dll(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail\\Serplow Test Mail", "DLLPath",
+                       ProgramFolder() + "crashreport_fakemapi_nofree.dll");
+    std::vector<std::string> failures;
+    TMailClientJob job;
+    job.Recipients = "dev@y.test";
+    job.Subject = "Fallback";
+    job.OnFailure = [&](const std::string& m) { failures.push_back(m); };
+    EXPECT_EQ(SendByMAPI(job), TMapiResult::Sent);
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    // The system's MAPI hands the mail on to the client and frees what the
+    // client gave it.
+    EXPECT_EQ(FakeLog(),
+              "logon 1\nresolve dev@y.test\nsend 1 subject=Fallback note=\n"
+              "to 1|Name of dev@y.test|SMTP:dev@y.test|4\nlogoff 77\n");
+}
+
 class MailtoTest : public SendTest {
   protected:
     void SetUp() override {

@@ -1,7 +1,8 @@
 // A mail client's Simple MAPI DLL for the tests: it writes what it is given
 // to the file named by SERPLOW_FAKE_MAPI_LOG and answers MAPISendMail with
 // the code in SERPLOW_FAKE_MAPI_SEND_CODE (0 when unset). A name holding
-// "unknown" does not resolve.
+// "unknown" does not resolve. Built with FAKE_MAPI_WITHOUT_FREE it lacks
+// MAPIFreeBuffer, as Wine's own mail client does.
 
 #include <windows.h>
 
@@ -25,6 +26,22 @@ void Record(const std::string& line) {
 
 std::string Text(const char* s) {
     return s ? s : "<null>";
+}
+
+// The variant without MAPIFreeBuffer gets its buffers from the system's
+// MAPI, which frees them, as a real client of that kind does.
+void* Allocate(size_t size) {
+#ifdef FAKE_MAPI_WITHOUT_FREE
+    using TAllocate = LONG(WINAPI*)(ULONG, LPVOID*);
+    auto allocate = reinterpret_cast<TAllocate>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("mapi32.dll"), "MAPIAllocateBuffer")));
+    void* buffer = nullptr;
+    if (!allocate || allocate(static_cast<ULONG>(size), &buffer) != 0) return nullptr;
+    std::memset(buffer, 0, size);
+    return buffer;
+#else
+    return std::calloc(1, size);
+#endif
 }
 
 struct TResolved {
@@ -52,7 +69,7 @@ ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG) {
 ULONG WINAPI MAPIResolveName(LHANDLE, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMapiRecipDesc* recip) {
     Record("resolve " + Text(name));
     if (std::strstr(name, "unknown")) return MAPI_E_UNKNOWN_RECIPIENT;
-    auto* r = static_cast<TResolved*>(std::calloc(1, sizeof(TResolved)));
+    auto* r = static_cast<TResolved*>(Allocate(sizeof(TResolved)));
     std::snprintf(r->name, sizeof r->name, "Name of %s", name);
     std::snprintf(r->address, sizeof r->address, "SMTP:%s", name);
     std::memcpy(r->entry, "EID", 4);
@@ -65,11 +82,13 @@ ULONG WINAPI MAPIResolveName(LHANDLE, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMap
     return SUCCESS_SUCCESS;
 }
 
+#ifndef FAKE_MAPI_WITHOUT_FREE
 ULONG WINAPI MAPIFreeBuffer(LPVOID buffer) {
     Record("free");
     std::free(buffer);
     return SUCCESS_SUCCESS;
 }
+#endif
 
 ULONG WINAPI MAPISendMail(LHANDLE, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG) {
     Record("send " + std::to_string(flags) + " subject=" + Text(message->lpszSubject) +
