@@ -451,8 +451,10 @@ int TBlockSocket::ReceiveSome(char* buffer, int length, int timeout) {
     bool waited = false;
     while (true) {
         // Wait first unless bytes are known to be there, so that a read
-        // (a TLS plug's included) never blocks past the time-out.
-        if (!nonBlock_ && WaitingData() <= 0) {
+        // (a TLS plug's included) never blocks past the time-out. A wait
+        // ends at once when the handle has bytes: asking how many first
+        // would cost one more call for each receive.
+        if (!nonBlock_ && !HeldAboveHandle()) {
             if (waited && timeout >= 0 && TimeLeft(timeout, start) == 0) {
                 WaitFailed();
                 return 0;
@@ -485,14 +487,16 @@ int TBlockSocket::ReceiveSome(char* buffer, int length, int timeout) {
     }
 }
 
-bool TBlockSocket::FillReadAhead(int timeout) {
+bool TBlockSocket::FillReadAhead(int timeout, int piece) {
     if (bufferStart_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + bufferStart_, bufferEnd_ - bufferStart_);
         bufferEnd_ -= bufferStart_;
         bufferStart_ = 0;
     }
-    if (buffer_.size() < bufferEnd_ + kPacketSize) buffer_.resize(bufferEnd_ + kPacketSize);
-    int count = ReceiveSome(buffer_.data() + bufferEnd_, kPacketSize, timeout);
+    piece = std::clamp(piece, 1, kPacketSize);
+    if (buffer_.size() < bufferEnd_ + static_cast<size_t>(piece))
+        buffer_.resize(bufferEnd_ + static_cast<size_t>(piece));
+    int count = ReceiveSome(buffer_.data() + bufferEnd_, piece, timeout);
     bufferEnd_ += static_cast<size_t>(count);
     return count > 0;
 }
@@ -507,7 +511,7 @@ int TBlockSocket::WaitingData() {
 std::string TBlockSocket::RecvPacket(int timeout) {
     lastError_ = 0;
     while (true) {
-        if (!HasReadAhead() && !FillReadAhead(timeout)) return {};
+        if (!HasReadAhead() && !FillReadAhead(timeout, kPacketSize)) return {};
         std::string packet(ReadAheadBuffer());
         ClearReadAhead();
         if (lastWasCR_ && packet.front() == '\n') {
@@ -520,6 +524,11 @@ std::string TBlockSocket::RecvPacket(int timeout) {
         lastWasLF_ = false;
         return packet;
     }
+}
+
+bool TBlockSocket::RecvAhead(int timeout) {
+    lastError_ = 0;
+    return HasReadAhead() || FillReadAhead(timeout, kPacketSize);
 }
 
 int TBlockSocket::RecvBufferEx(void* buffer, int length, int timeout) {
@@ -617,9 +626,15 @@ std::string TBlockSocket::RecvTerminated(int timeout, std::string_view terminato
     size_t terminatorLength = 0;
     int left = timeout;
     bool useBuffered = HasReadAhead();
+    // The first receive asks for LineReadAhead bytes, the ones after it
+    // (a long line) for whole packets.
+    int piece = LineReadAhead;
     while (true) {
         uint32_t tick = CurrentTick();
-        if (!useBuffered && !FillReadAhead(left)) return {};
+        if (!useBuffered) {
+            if (!FillReadAhead(left, piece)) return {};
+            piece = kPacketSize;
+        }
         useBuffered = false;
 
         if (lineEndMode && (lastWasCR_ || lastWasLF_)) {

@@ -95,6 +95,11 @@ class TBlockSocket : public runtime::TObject {
     bool RaiseExcept = false;
     // Longest line that line reads accept; 0 means no limit.
     int MaxLineLength = 0;
+    // Bytes the first receive of a line read asks for when the read-ahead
+    // buffer is empty (1..65536; a longer line takes full packets). A
+    // reader that takes bulk data straight after a short line asks for
+    // little, so that the data does not pass through the buffer.
+    int LineReadAhead = 65536;
     // Bytes per second; 0 means no limit.
     int MaxSendBandwidth = 0;
     int MaxRecvBandwidth = 0;
@@ -184,6 +189,10 @@ class TBlockSocket : public runtime::TObject {
     virtual std::string RecvTerminated(int timeout, std::string_view terminator);
     // Whatever is available: the read-ahead buffer, or one packet.
     virtual std::string RecvPacket(int timeout);
+    // Waits for bytes and takes one packet into the read-ahead buffer
+    // unless it holds bytes already; false with the last error set when
+    // none came (10054: the peer had closed).
+    bool RecvAhead(int timeout);
     virtual std::string RecvBlock(int timeout);
     virtual void RecvStreamRaw(runtime::TStream& stream, int timeout);
     virtual void RecvStream(runtime::TStream& stream, int timeout);
@@ -254,6 +263,9 @@ class TBlockSocket : public runtime::TObject {
     int AfterRead(void* buffer, int count);
     // Ends a failed wait of a read: 10053 when a stop was asked, else 10060.
     void WaitFailed();
+    // Whether bytes wait above the handle (a TLS session's decrypted
+    // records), where a wait on the handle does not see them.
+    virtual bool HeldAboveHandle() { return false; }
     // Sends what a blocking send would, waiting for room as needed; the
     // count sent, with LastError set on a failure. SendBuffer cuts its data
     // into such pieces (a TLS socket sends them through its session).
@@ -271,9 +283,9 @@ class TBlockSocket : public runtime::TObject {
     // Receives at most `length` bytes into `buffer`, waiting up to `timeout`
     // for the first; 0 with the last error set when none came.
     int ReceiveSome(char* buffer, int length, int timeout);
-    // Appends one packet (up to the socket's packet size) to the read-ahead
-    // buffer; false with the last error set when none came.
-    bool FillReadAhead(int timeout);
+    // Appends one packet of at most `piece` bytes to the read-ahead buffer;
+    // false with the last error set when none came.
+    bool FillReadAhead(int timeout, int piece);
     bool HasReadAhead() const { return bufferStart_ < bufferEnd_; }
 
     // Resolves on a thread of its own when the host is a name, waiting

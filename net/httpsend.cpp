@@ -22,6 +22,12 @@ constexpr int64_t kBodyPiece = int64_t{1} << 20;
 constexpr int64_t kFirstRoom = int64_t{256} << 10;
 // A request body that goes out in the same send as the header block.
 constexpr int64_t kSmallBody = 65536;
+// A chunk from which on the next chunk's size line is read on its own: the
+// line end, the size and its own line end, with room for an extension.
+// Bytes that come with the line pass through the socket's read-ahead
+// buffer; the rest of the chunk goes straight into the document.
+constexpr int64_t kLargeChunk = 4096;
+constexpr int kChunkLineRead = 64;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -77,6 +83,7 @@ class TRequestSettings {
         : socket_(socket),
           interPacket_(socket.InterPacketTimeout),
           maxLine_(socket.MaxLineLength),
+          lineReadAhead_(socket.LineReadAhead),
           connectTimeout_(socket.ConnectTimeout),
           sendTimeout_(socket.SendTimeout),
           tunnelTimeout_(socket.HTTPTunnelTimeout),
@@ -99,6 +106,7 @@ class TRequestSettings {
     ~TRequestSettings() {
         socket_.InterPacketTimeout = interPacket_;
         socket_.MaxLineLength = maxLine_;
+        socket_.LineReadAhead = lineReadAhead_;
         socket_.ConnectTimeout = connectTimeout_;
         socket_.SendTimeout = sendTimeout_;
         socket_.HTTPTunnelTimeout = tunnelTimeout_;
@@ -112,6 +120,7 @@ class TRequestSettings {
     TTCPBlockSocket& socket_;
     bool interPacket_;
     int maxLine_;
+    int lineReadAhead_;
     int connectTimeout_;
     int sendTimeout_;
     int tunnelTimeout_;
@@ -418,6 +427,7 @@ bool THTTPSend::ReadSized(int64_t size) {
 }
 
 bool THTTPSend::ReadChunked() {
+    const int lineReadAhead = sock_->LineReadAhead;
     while (true) {
         std::string line;
         if (!ReadFirstLine(line, "a chunk size")) return false;
@@ -429,6 +439,7 @@ bool THTTPSend::ReadChunked() {
         if (size == 0) break;
         downloadSize_ = size;
         if (!AppendBody(size, false)) return false;
+        sock_->LineReadAhead = size >= kLargeChunk ? kChunkLineRead : lineReadAhead;
         // The line end that closes the chunk's data.
         line = sock_->RecvString(Timeout);
         if (sock_->LastError() != 0) return false;
@@ -619,10 +630,10 @@ bool THTTPSend::Run(const std::string& method, const std::string& url) {
         aliveKey_.clear();
         return false;
     }
-    // Readable with nothing to read: the server had closed the connection.
-    if (retry && sock_->CanReadBuffered(Timeout) && sock_->ReadAheadBuffer().empty() &&
-        sock_->WaitingData() == 0) {
-        if (!Connect(request) || !SendRequest(request)) {
+    // The answer's first bytes, or the close of a server that had closed
+    // the connection before it saw the request.
+    if (retry && !sock_->RecvAhead(Timeout)) {
+        if (sock_->LastError() != kWsaEConnReset || !Connect(request) || !SendRequest(request)) {
             aliveKey_.clear();
             return false;
         }

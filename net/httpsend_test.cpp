@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/base64.h"
+#include "net/limits.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
@@ -32,6 +35,58 @@ std::string Sized(const std::string& body, const std::string& extra = "") {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
            "\r\n" + body;
 }
+
+// The system's socket library with its calls counted: waits (select) apart,
+// since their number depends on how long the peer takes, and all others.
+class TCountingProvider : public TLibraryProvider {
+  public:
+    static inline std::atomic<int> waits{0};
+    static inline std::atomic<int> others{0};
+
+    void* Open(const std::string& name) override { return system_->Open(name); }
+    void* Symbol(void* library, const char* name) override {
+        void* real = system_->Symbol(library, name);
+        std::string_view which = name;
+        if (which == "select") return Wrap(real, realSelect_, &Select);
+        if (which == "recv") return Wrap(real, realRecv_, &Recv);
+        if (which == "send") return Wrap(real, realSend_, &Send);
+        if (which == "ioctlsocket") return Wrap(real, realIoctl_, &Ioctl);
+        return real;
+    }
+    void Close(void* library) override { system_->Close(library); }
+
+  private:
+    template <class F>
+    static void* Wrap(void* real, F& slot, F counted) {
+        slot = reinterpret_cast<F>(real);
+        return reinterpret_cast<void*>(counted);
+    }
+    using TSelect = decltype(TSocketApi::select);
+    using TRecv = decltype(TSocketApi::recv);
+    using TSend = decltype(TSocketApi::send);
+    using TIoctl = decltype(TSocketApi::ioctlsocket);
+    static int NET_WSAAPI Select(int n, TFDSet* r, TFDSet* w, TFDSet* e, const TTimeVal* t) {
+        ++waits;
+        return realSelect_(n, r, w, e, t);
+    }
+    static int NET_WSAAPI Recv(TSocket s, char* buffer, int length, int flags) {
+        ++others;
+        return realRecv_(s, buffer, length, flags);
+    }
+    static int NET_WSAAPI Send(TSocket s, const char* buffer, int length, int flags) {
+        ++others;
+        return realSend_(s, buffer, length, flags);
+    }
+    static int NET_WSAAPI Ioctl(TSocket s, int32_t command, uint32_t* value) {
+        ++others;
+        return realIoctl_(s, command, value);
+    }
+    static inline TSelect realSelect_ = nullptr;
+    static inline TRecv realRecv_ = nullptr;
+    static inline TSend realSend_ = nullptr;
+    static inline TIoctl realIoctl_ = nullptr;
+    std::unique_ptr<TLibraryProvider> system_ = SystemLibraryProvider();
+};
 
 class HttpTest : public ::testing::Test {
   protected:
@@ -350,6 +405,58 @@ TEST_F(HttpTest, KeptConnectionClosedUnderTheRequestIsRetried) {
     ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer)));
     EXPECT_EQ(Body(http), "two");
     EXPECT_EQ(peer.Accepted(), 2u);
+}
+
+TEST_F(HttpTest, KeptConnectionRequestCostsOneSendAndOneReceive) {
+    TSocketLibrary library(std::make_unique<TCountingProvider>());
+    ASSERT_TRUE(library.Load(""));
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(Sized("one")).ReadRequest().Send(Sized("two"));
+    peer.Start();
+    {
+        THTTPSend http(std::make_unique<TTCPBlockSocket>(library));
+        http.Protocol = "1.1";
+        ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer))) << http.LastErrorDesc();
+        http.Clear();
+        TCountingProvider::others = 0;
+        ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer))) << http.LastErrorDesc();
+        EXPECT_EQ(TCountingProvider::others, 2);
+        EXPECT_EQ(Body(http), "two");
+        EXPECT_EQ(peer.Accepted(), 1u);
+    }
+    library.Unload();
+}
+
+// Each chunk's data goes from the socket straight into the document; only
+// the size lines and the bytes that come with them pass through the
+// socket's read-ahead buffer.
+TEST_F(HttpTest, LargeChunksAreReceivedIntoTheDocument) {
+    constexpr int kChunks = 16;
+    constexpr size_t kChunkSize = 20000;
+    std::string body, response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < kChunks; ++i) {
+        std::string chunk(kChunkSize, static_cast<char>('a' + i));
+        body += chunk;
+        response += "4e20\r\n" + chunk + "\r\n";
+    }
+    response += "0\r\n\r\n";
+    TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send(response).Shutdown().Pause(300);
+    peer.Start();
+    THTTPSend http;
+    int64_t outside = 0;
+    int receives = 0;
+    http.Sock().OnMonitor = [&](TBlockSocket*, bool writing, const void* buffer, int length) {
+        if (writing) return;
+        // The first receive takes the head and what follows it.
+        if (receives++ == 0) return;
+        auto* at = static_cast<const char*>(buffer);
+        auto* document = static_cast<const char*>(http.Document().Memory());
+        if (at < document || at >= document + kMaxDocumentSize) outside += length;
+    };
+    ASSERT_TRUE(http.ExecuteRequest("GET", Url(peer))) << http.LastErrorDesc();
+    EXPECT_EQ(Body(http), body);
+    EXPECT_LE(outside, 64 * (kChunks + 1));
 }
 
 TEST_F(HttpTest, HeadAndNoContentReadNoBody) {

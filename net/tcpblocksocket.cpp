@@ -214,6 +214,10 @@ int TTCPBlockSocket::WaitingData() {
     return TSocksBlockSocket::WaitingData();
 }
 
+bool TTCPBlockSocket::HeldAboveHandle() {
+    return ssl_->SSLEnabled() && Socket() != kInvalidSocket && ssl_->WaitingData() > 0;
+}
+
 std::string TTCPBlockSocket::LocalAddress() {
     return usingSocks_ ? socksLocalIP_ : TSocksBlockSocket::LocalAddress();
 }

@@ -55,6 +55,7 @@ class TTCPBlockSocket : public TSocksBlockSocket {
     int SocketProtocol() const override { return kIpProtoTcp; }
 
   protected:
+    bool HeldAboveHandle() override;
     int SendPiece(const char* data, int length) override;
     // The connection to the target, the SOCKS server or the proxy itself:
     // the base's Connect. A test's fake socket stands in for the network
