@@ -1,5 +1,6 @@
 // The script engine against its peers, measured in the same run on the
-// same four workloads: a 10-million-iteration integer loop, recursive
+// same five workloads: a 10-million-iteration integer loop, the same count
+// of small remainders added to an Integer (s := s + i mod 7), recursive
 // Fib(30), extracting the links of a 266 KB result page 50 times with
 // Pos/Copy/Delete, and building such a page from 2,000 pieces appended to a
 // growing text and scanning it, 50 times. The peers are Lua 5.4 (lua5.4,
@@ -47,7 +48,7 @@ constexpr int kRuns = 3;  // each figure is the best of this many runs
 constexpr int kWarmUpRuns = 3;
 constexpr int kCompileRuns = 200;
 constexpr size_t kPageSize = 266 * 1024;
-constexpr double kCompileAimMs = 2.0;
+constexpr double kCompileAimMs = 1.0;
 
 // The workloads of the engine and its peers, and the engine-like script,
 // beside this file.
@@ -63,8 +64,9 @@ struct Workload {
     double pythonAim;      // and within this many times CPython's
 };
 
-constexpr std::array<Workload, 4> kWorkloads{{
-    {"loop", "loop, 10M iterations", "Loop", 5, 1},
+constexpr std::array<Workload, 5> kWorkloads{{
+    {"loop", "loop, 10M iterations", "Loop", 2, 1},
+    {"sum", "sum of i mod 7, 10M", "Sum", 2, 1},
     {"fib", "Fib(30)", "Fib", 5, 0.8},
     {"scan", "page scan, 266 KB x 50", "Scan", 2, 1},
     {"build", "page build, 2000 x 50", "Build", 2, 1},
@@ -212,7 +214,7 @@ class Engine {
 
     Figure Run(const Workload& w) {
         Variant args;
-        if (w.name == std::string("loop"))
+        if (w.name == std::string("loop") || w.name == std::string("sum"))
             args = Variant::ArrayOf({Variant(int32_t{10000000})});
         else if (w.name == std::string("fib"))
             args = Variant::ArrayOf({Variant(int32_t{30})});

@@ -116,6 +116,13 @@ void TscAssignPlusStmt::Execute() {
         Store(Sum(Target(), 0));
         return;
     }
+    if (!slot->IsString() && MorePieces.empty() && slot == DirectTarget() && !impure_) {
+        // A number (or anything but text) plus one value, added in place:
+        // i := i + 1 costs no more than any other sum.
+        Variant scratch;
+        AddTo(*slot, SourceRef(scratch));
+        return;
+    }
     if (!slot->IsString() || !MorePieces.empty()) {
         AppendPieces(*slot);
         return;

@@ -89,6 +89,8 @@ class TscAssignmentStmt : public TscStatement {
     runtime::Variant Target() const {
         return directTarget_ != nullptr ? *directTarget_ : WriteTarget->GetValue();
     }
+    // The value a plain variable target is written to in place, or null.
+    runtime::Variant* DirectTarget() const { return directTarget_; }
     // ReadSource's value in place where it is held (a variable's own), else
     // computed into `scratch`.
     const runtime::Variant& SourceRef(runtime::Variant& scratch) const;

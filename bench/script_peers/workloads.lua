@@ -1,11 +1,19 @@
 -- The benchmark's workloads in Lua (see workloads.pas).
---   lua5.4 workloads.lua loop|fib|scan|build <page file>
+--   lua5.4 workloads.lua loop|sum|fib|scan|build <page file>
 -- prints "<milliseconds> <checksum>".
 
 local function loop(n)
   local s = 0
   for i = 1, n do
     s = (s + i) % 1000003
+  end
+  return s
+end
+
+local function sum(n)
+  local s = 0
+  for i = 1, n do
+    s = s + i % 7
   end
   return s
 end
@@ -58,6 +66,8 @@ local start = os.clock()
 local result
 if workload == "loop" then
   result = loop(10000000)
+elseif workload == "sum" then
+  result = sum(10000000)
 elseif workload == "fib" then
   result = fib(30)
 elseif workload == "build" then

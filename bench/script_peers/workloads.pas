@@ -13,6 +13,17 @@ begin
   Result := s;
 end;
 
+{ The same count, each step adding a small remainder to an Integer. }
+function Sum(n: Integer): Integer;
+var
+  i, s: Integer;
+begin
+  s := 0;
+  for i := 1 to n do
+    s := s + i mod 7;
+  Result := s;
+end;
+
 function Fib(n: Integer): Integer;
 begin
   if n < 2 then

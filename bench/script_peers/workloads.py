@@ -1,5 +1,5 @@
 # The benchmark's workloads in Python (see workloads.pas).
-#   python3 workloads.py loop|fib|scan|build <page file>
+#   python3 workloads.py loop|sum|fib|scan|build <page file>
 # prints "<milliseconds> <checksum>".
 import sys
 import time
@@ -9,6 +9,13 @@ def loop(n):
     s = 0
     for i in range(1, n + 1):
         s = (s + i) % 1000003
+    return s
+
+
+def sum_(n):
+    s = 0
+    for i in range(1, n + 1):
+        s = s + i % 7
     return s
 
 
@@ -53,6 +60,8 @@ def main():
     start = time.perf_counter()
     if workload == "loop":
         result = loop(10000000)
+    elif workload == "sum":
+        result = sum_(10000000)
     elif workload == "fib":
         result = fib(30)
     elif workload == "build":

@@ -1,6 +1,6 @@
 { The benchmark's workloads in Free Pascal (see workloads.pas), built with
   fpc -O2 by the harness.
-    workloads_fpc loop|fib|scan|build <page file>
+    workloads_fpc loop|sum|fib|scan|build <page file>
   prints "<milliseconds> <checksum>". }
 program workloads_fpc;
 
@@ -16,6 +16,16 @@ begin
   s := 0;
   for i := 1 to n do
     s := (s + i) mod 1000003;
+  Result := s;
+end;
+
+function Sum(n: Integer): Integer;
+var
+  i, s: Integer;
+begin
+  s := 0;
+  for i := 1 to n do
+    s := s + i mod 7;
   Result := s;
 end;
 
@@ -95,6 +105,8 @@ begin
   start := Microseconds;
   if ParamStr(1) = 'loop' then
     checksum := Loop(10000000)
+  else if ParamStr(1) = 'sum' then
+    checksum := Sum(10000000)
   else if ParamStr(1) = 'fib' then
     checksum := Fib(30)
   else if ParamStr(1) = 'build' then
