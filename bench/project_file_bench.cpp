@@ -1,6 +1,7 @@
 // Saving and loading a large project: 10,000 keywords with 100 results each
-// (1,000,000 links). Each phase runs in a child process of its own, so its
-// peak memory is its own; the model's size is what building it took.
+// (1,000,000 links), and an eighth of it, to show how the times grow. Each
+// phase runs in a child process of its own, so its peak memory is its own;
+// the model's size is what building it took.
 //
 //   project_file_bench [folder]     (default: the system's temporary folder)
 
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr int Sites = 10;
-constexpr int KeywordsPerSite = 1000;
 constexpr int LinksPerKeyword = 100;
 
 double ResidentMB() {
@@ -53,7 +53,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BuildModel() {
+void BuildModel(int KeywordsPerSite) {
     core::Sites = std::make_unique<core::TSiteList>();
     for (int s = 0; s < Sites; ++s) {
         auto& site = core::Sites->Add(
@@ -73,30 +73,41 @@ void BuildModel() {
     }
 }
 
+// Runs `phase` in a child process; its seconds come back through a pipe.
 template <class Phase>
-void InChild(Phase phase) {
+double InChild(Phase phase) {
     std::fflush(stdout);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return 0;
     pid_t child = fork();
     if (child == 0) {
-        phase();
+        double seconds = phase();
         std::fflush(stdout);
+        (void)!write(pipeEnds[1], &seconds, sizeof seconds);
         _exit(0);
     }
+    close(pipeEnds[1]);
+    double seconds = 0;
+    if (read(pipeEnds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = 0;
+    close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    return seconds;
 }
 
-}  // namespace
+struct Times {
+    double save = 0;
+    double load = 0;
+};
 
-int main(int argc, char** argv) {
-    std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
+Times SaveAndLoad(const std::filesystem::path& folder, int keywordsPerSite) {
     const std::u16string file = runtime::AnsiToWide((folder / "project_file_bench.spj").string());
-
-    InChild([&] {
+    Times times;
+    times.save = InChild([&] {
         double base = ResidentMB();
-        BuildModel();
+        BuildModel(keywordsPerSite);
         double model = ResidentMB() - base;
-        std::printf("model: %d keywords x %d links, %.0f MB in memory\n", Sites * KeywordsPerSite,
+        std::printf("model: %d keywords x %d links, %.0f MB in memory\n", Sites * keywordsPerSite,
                     LinksPerKeyword, model);
         auto start = std::chrono::steady_clock::now();
         double processor = ProcessorSeconds();
@@ -107,8 +118,9 @@ int main(int argc, char** argv) {
             "save: %.3f s (%.3f s of processor), peak %.0f MB (%.2fx the model), file %.0f MB\n",
             seconds, processor, PeakMB() - base, (PeakMB() - base) / model,
             double(std::filesystem::file_size(folder / "project_file_bench.spj")) / 1048576.0);
+        return seconds;
     });
-    InChild([&] {
+    times.load = InChild([&] {
         double base = ResidentMB();
         core::Sites = std::make_unique<core::TSiteList>();
         auto start = std::chrono::steady_clock::now();
@@ -121,7 +133,21 @@ int main(int argc, char** argv) {
             "load: %.3f s (%.3f s of processor), peak %.0f MB (%.2fx the loaded model of %.0f "
             "MB)\n",
             seconds, processor, PeakMB() - base, (PeakMB() - base) / model, model);
+        return seconds;
     });
+    std::filesystem::remove(folder / "project_file_bench.spj");
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
+
+    const Times eighth = SaveAndLoad(folder, 125);
+    const Times whole = SaveAndLoad(folder, 1000);
+    std::printf("8x the keywords: save %.1fx the time, load %.1fx (linear: 8x; aim: at most 9x)\n",
+                whole.save / eighth.save, whole.load / eighth.load);
     // What this machine takes to touch fresh memory of the model's size once:
     // on a virtual machine page faults can cost more than the reading.
     InChild([&] {
@@ -137,7 +163,7 @@ int main(int argc, char** argv) {
             "machine\n",
             seconds, processor);
         std::free(memory);
+        return seconds;
     });
-    std::filesystem::remove(folder / "project_file_bench.spj");
     return 0;
 }

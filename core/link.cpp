@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/link_memory.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/properties.h"
@@ -30,18 +31,30 @@ TLink::TLink(std::string_view name, std::u16string_view title, std::u16string_vi
     SetTexts(name, title, description);
 }
 
+TLink::~TLink() {
+    linkmemory::Free(text_, TextUnits() * sizeof(char16_t));
+}
+
+void* TLink::operator new(size_t size) {
+    return linkmemory::Allocate(size);
+}
+
+void TLink::operator delete(void* block, size_t size) noexcept {
+    linkmemory::Free(block, size);
+}
+
 std::string_view TLink::Name() const {
     if (nameSize_ == 0) return {};
-    return {reinterpret_cast<const char*>(text_.get() + titleSize_ + descriptionSize_), nameSize_};
+    return {reinterpret_cast<const char*>(text_ + titleSize_ + descriptionSize_), nameSize_};
 }
 
 std::u16string_view TLink::Title() const {
-    return titleSize_ == 0 ? std::u16string_view() : std::u16string_view(text_.get(), titleSize_);
+    return titleSize_ == 0 ? std::u16string_view() : std::u16string_view(text_, titleSize_);
 }
 
 std::u16string_view TLink::Description() const {
     if (descriptionSize_ == 0) return {};
-    return {text_.get() + titleSize_, descriptionSize_};
+    return {text_ + titleSize_, descriptionSize_};
 }
 
 void TLink::SetName(std::string_view name) {
@@ -64,14 +77,15 @@ void TLink::SetTexts(std::string_view name, std::u16string_view title,
     // The new block is filled before the old one goes: the texts given may
     // be views of it.
     const size_t units = title.size() + description.size() + (name.size() + 1) / 2;
-    std::unique_ptr<char16_t[]> text;
+    char16_t* text = nullptr;
     if (units > 0) {
-        text.reset(new char16_t[units]);
-        std::copy(title.begin(), title.end(), text.get());
-        std::copy(description.begin(), description.end(), text.get() + title.size());
-        std::memcpy(text.get() + title.size() + description.size(), name.data(), name.size());
+        text = static_cast<char16_t*>(linkmemory::Allocate(units * sizeof(char16_t)));
+        std::copy(title.begin(), title.end(), text);
+        std::copy(description.begin(), description.end(), text + title.size());
+        std::memcpy(text + title.size() + description.size(), name.data(), name.size());
     }
-    text_ = std::move(text);
+    linkmemory::Free(text_, TextUnits() * sizeof(char16_t));
+    text_ = text;
     titleSize_ = uint32_t(title.size());
     descriptionSize_ = uint32_t(description.size());
     nameSize_ = uint32_t(name.size());

@@ -29,6 +29,11 @@ class TLink : public runtime::TObject {
     // `name` is in the system code page already.
     TLink(std::string_view name, std::u16string_view title, std::u16string_view description,
           int32_t position, int32_t page, double cost);
+    ~TLink() override;
+
+    // Links and their texts live in core/link_memory.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 
     // The texts. A view lasts until the next setter call or the link's end.
     [[nodiscard]] std::string_view Name() const;  // the result's URL, in the system code page
@@ -49,10 +54,15 @@ class TLink : public runtime::TObject {
     friend class TLinkList;
     // The list that owns the link; nullptr while it is in none.
     const TLinkList* list_ = nullptr;
+    // The units of the text block.
+    [[nodiscard]] size_t TextUnits() const {
+        return size_t(titleSize_) + descriptionSize_ + (size_t(nameSize_) + 1) / 2;
+    }
+
     // A project holds a million links: their three texts share one block
     // (title, description, then the name's bytes), so a link costs two
     // allocations rather than four, and no unused capacity.
-    std::unique_ptr<char16_t[]> text_;
+    char16_t* text_ = nullptr;
     uint32_t titleSize_ = 0;        // units
     uint32_t descriptionSize_ = 0;  // units
     uint32_t nameSize_ = 0;         // bytes

@@ -6,6 +6,7 @@
 
 #include "core/keyword.h"
 #include "core/link.h"
+#include "core/link_memory.h"
 #include "core/site.h"
 #include "core/state.h"
 #include "runtime/classinfo.h"
@@ -142,6 +143,33 @@ TEST(LinkTest, NameIsKeptInTheSystemCodePage) {
     EXPECT_EQ(link.Position, 3);
     EXPECT_EQ(link.Page, 1);
     EXPECT_EQ(link.Cost, -1.0);
+}
+
+// A project's links come from few large steps of memory, and the blocks of
+// freed links serve new ones: a second project of the same size takes no
+// more memory from the system.
+TEST(LinkTest, LinksShareLargeStepsOfMemoryAndReuseFreedOnes) {
+    constexpr int Count = 20000;
+    auto fill = [](TLinkList& list) {
+        for (int i = 0; i < Count; ++i)
+            list.Add(std::make_unique<TLink>(std::string_view("http://www.example.org/page.html"),
+                                             u"A result title", u"", i + 1, 1, -1.0));
+    };
+    const linkmemory::TStats before = linkmemory::Stats();
+    auto list = std::make_unique<TLinkList>();
+    fill(*list);
+    const linkmemory::TStats filled = linkmemory::Stats();
+    // Each link's object and text block are pooled.
+    EXPECT_GE(filled.InUse - before.InUse, size_t(Count) * (sizeof(TLink) + 28 + 32));
+    // About 2 MB at a time: a handful of steps for a few MB.
+    EXPECT_LE(filled.Commits - before.Commits, (filled.InUse - before.InUse) / (1 << 20));
+    list.reset();
+    EXPECT_EQ(linkmemory::Stats().InUse, before.InUse);
+    list = std::make_unique<TLinkList>();
+    fill(*list);
+    EXPECT_EQ(linkmemory::Stats().Committed, filled.Committed);
+    EXPECT_EQ(list->Links(Count - 1)->Title(), u"A result title");
+    EXPECT_EQ(list->Links(Count - 1)->Position, Count);
 }
 
 // The three texts share one block: setting one keeps the others, whatever

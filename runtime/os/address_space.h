@@ -11,8 +11,10 @@ namespace runtime::os {
 class TAddressSpace {
   public:
     // Reserves `size` bytes (rounded up to whole pages); nothing is reserved
-    // when the system refuses.
-    explicit TAddressSpace(size_t size);
+    // when the system refuses. `largePages`: the system may back what is
+    // committed with large pages where it does so on request (a page fault
+    // then serves far more than a page); elsewhere nothing changes.
+    explicit TAddressSpace(size_t size, bool largePages = false);
     ~TAddressSpace();
     TAddressSpace(const TAddressSpace&) = delete;
     TAddressSpace& operator=(const TAddressSpace&) = delete;

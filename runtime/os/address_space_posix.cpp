@@ -14,7 +14,7 @@ size_t RoundToPages(size_t size) {
 
 }  // namespace
 
-TAddressSpace::TAddressSpace(size_t size) {
+TAddressSpace::TAddressSpace(size_t size, bool largePages) {
     size = RoundToPages(size);
     if (size == 0) return;
     // Inaccessible and not counted against the system's commit limit until
@@ -24,6 +24,9 @@ TAddressSpace::TAddressSpace(size_t size) {
     if (block == MAP_FAILED) return;
     data_ = static_cast<char*>(block);
     reserved_ = size;
+    // Marked before anything is committed, so that the committed part and
+    // the rest stay alike and grow as one. A refusal leaves small pages.
+    if (largePages) (void)::madvise(block, size, MADV_HUGEPAGE);
 }
 
 TAddressSpace::~TAddressSpace() {

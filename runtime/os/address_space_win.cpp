@@ -15,7 +15,8 @@ size_t RoundToPages(size_t size) {
 
 }  // namespace
 
-TAddressSpace::TAddressSpace(size_t size) {
+// Large pages need a privilege that a program of users does not hold.
+TAddressSpace::TAddressSpace(size_t size, bool) {
     size = RoundToPages(size);
     if (size == 0) return;
     void* block = ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
