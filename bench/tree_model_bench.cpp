@@ -1,6 +1,7 @@
 // The tree's data side with 100,000 rows: adding, walking, sorting by a
 // text key and by an integer key (beside std::sort of the same keys in the
-// same run), and streaming out and in. Best of five runs each.
+// same run), and streaming out and in, also at 8 times the rows to show
+// how streaming grows. Best of five runs each.
 //
 //   build/release/bench/tree_model_bench
 #include <algorithm>
@@ -116,5 +117,59 @@ int main() {
     Line("stream in", in);
     std::printf("(%d rows walked, %lld bytes streamed)\n", walked,
                 static_cast<long long>(stream.Size()));
+
+    // The same texts over and over: only the number of rows grows.
+    auto filled = [&](int rows) {
+        auto model = std::make_unique<TGtTreeModel>();
+        model->Items().BeginUpdate();
+        for (int i = 0; i < rows; ++i) model->Items().Add(nullptr, texts[size_t(i) % texts.size()]);
+        model->Items().EndUpdate();
+        return model;
+    };
+    std::unique_ptr<TGtTreeModel> grown;
+    runtime::TMemoryStream grownStream;
+    // The model's own work: into a stream that keeps nothing.
+    struct TDiscard final : runtime::TStream {
+        int64_t written = 0;
+        int64_t Read(void*, int64_t) override { return 0; }
+        int64_t Write(const void*, int64_t count) override {
+            written += count;
+            return count;
+        }
+        int64_t Seek(int64_t, uint16_t) override { return written; }
+    } discard;
+    bench::ReportGrowth("stream out, bytes discarded", "rows", kRows, kRuns, [&](int rows) {
+        grown = filled(rows);
+        return [&] { grown->Items().SaveToStream(discard); };
+    });
+    // Into memory the stream kept from the run before: the same work, and
+    // the bytes stored.
+    bench::ReportGrowth("stream out, into kept memory", "rows", kRows, kRuns, [&](int rows) {
+        grown = filled(rows);
+        return [&] {
+            grownStream.SetSize(0);
+            grown->Items().SaveToStream(grownStream);
+        };
+    });
+    // Into a new stream each run: the memory stream grows into fresh memory,
+    // whose page faults grow with the machine's cost of fresh memory (large
+    // blocks are new mappings each time, small ones reuse the heap's).
+    bench::ReportGrowth("stream out, into a new stream", "rows", kRows, kRuns, [&](int rows) {
+        grown = filled(rows);
+        return [&] {
+            grownStream.Clear();
+            grown->Items().SaveToStream(grownStream);
+        };
+    });
+    bench::ReportGrowth("stream in", "rows", kRows, kRuns, [&](int rows) {
+        grown = filled(rows);
+        grownStream.Clear();
+        grown->Items().SaveToStream(grownStream);
+        return [&] {
+            grown = std::make_unique<TGtTreeModel>();
+            grownStream.SetPosition(0);
+            grown->Items().LoadFromStream(grownStream);
+        };
+    });
     return back->Items().Count() == kRows ? 0 : 1;
 }
