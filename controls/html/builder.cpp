@@ -52,31 +52,22 @@ uint8_t ThlParser::CharsetFromContent(std::string_view content, uint8_t fallback
     return fallback;
 }
 
-bool ThlParser::IsCommon(Symbol sy) {
+bool ThlParser::IsInline(Symbol sy) {
     switch (sy) {
-        case PSy:
-        case PEndSy:
         case BSy:
         case BEndSy:
-        case StrongSy:
-        case StrongEndSy:
         case ISy:
         case IEndSy:
         case EmSy:
         case EmEndSy:
+        case StrongSy:
+        case StrongEndSy:
+        case USy:
+        case UEndSy:
         case CiteSy:
         case CiteEndSy:
         case VarSy:
         case VarEndSy:
-        case USy:
-        case UEndSy:
-        case SSy:
-        case SEndSy:
-        case StrikeSy:
-        case StrikeEndSy:
-        case BRSy:
-        case HeadingSy:
-        case HeadingEndSy:
         case TTSy:
         case TTEndSy:
         case CodeSy:
@@ -85,16 +76,42 @@ bool ThlParser::IsCommon(Symbol sy) {
         case KbdEndSy:
         case SampSy:
         case SampEndSy:
+        case ASy:
+        case AEndSy:
+        case TextSy:
         case FontEndSy:
+        case SubSy:
+        case SubEndSy:
+        case SupSy:
+        case SupEndSy:
+        case BigSy:
         case BigEndSy:
+        case SmallSy:
         case SmallEndSy:
+        case SSy:
+        case SEndSy:
+        case StrikeSy:
+        case StrikeEndSy:
+        case NoBrSy:
+        case NoBrEndSy:
+        case WbrSy:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ThlParser::IsCommon(Symbol sy) {
+    switch (sy) {
+        case PSy:
+        case PEndSy:
+        case BRSy:
+        case HeadingSy:
+        case HeadingEndSy:
         case AddressSy:
         case AddressEndSy:
         case PreSy:
         case ImageSy:
-        case ASy:
-        case AEndSy:
-        case TextSy:
         case TableSy:
         case InputSy:
         case SelectSy:
@@ -104,20 +121,11 @@ bool ThlParser::IsCommon(Symbol sy) {
         case TextAreaEndSy:
         case FontSy:
         case BaseFontSy:
-        case SubSy:
-        case SupSy:
-        case SubEndSy:
-        case SupEndSy:
-        case BigSy:
-        case SmallSy:
         case MapSy:
         case ScriptSy:
-        case NoBrSy:
-        case NoBrEndSy:
-        case WbrSy:
             return true;
         default:
-            return false;
+            return IsInline(sy);
     }
 }
 
@@ -332,56 +340,7 @@ void ThlParser::LooseListItem() {
     section_ = std::make_unique<TUListItem>(list_, 1, CurFont(), inLink_ ? &link_ : nullptr);
     SkipBlanks();
     GetToken();
-    for (;;) {
-        switch (Sy) {
-            case BSy:
-            case BEndSy:
-            case ISy:
-            case IEndSy:
-            case EmSy:
-            case EmEndSy:
-            case StrongSy:
-            case StrongEndSy:
-            case USy:
-            case UEndSy:
-            case CiteSy:
-            case CiteEndSy:
-            case VarSy:
-            case VarEndSy:
-            case TTSy:
-            case TTEndSy:
-            case CodeSy:
-            case CodeEndSy:
-            case KbdSy:
-            case KbdEndSy:
-            case SampSy:
-            case SampEndSy:
-            case ASy:
-            case AEndSy:
-            case TextSy:
-            case FontEndSy:
-            case SubSy:
-            case SubEndSy:
-            case SupSy:
-            case SupEndSy:
-            case BigSy:
-            case BigEndSy:
-            case SmallSy:
-            case SmallEndSy:
-            case SSy:
-            case SEndSy:
-            case StrikeSy:
-            case StrikeEndSy:
-            case NoBrSy:
-            case NoBrEndSy:
-            case WbrSy:
-                DoCommon(1);
-                continue;
-            default:
-                break;
-        }
-        break;
-    }
+    while (IsInline(Sy)) DoCommon(1);
     AddSection();
     ListIndent = savedIndent;
 }

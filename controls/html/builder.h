@@ -80,6 +80,7 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void EndLink();
     int AlignOf(int def) const;
 
+    static bool IsInline(Symbol sy);
     static bool IsCommon(Symbol sy);
     static bool IsListStart(Symbol sy);
     static bool IsListEnd(Symbol sy);

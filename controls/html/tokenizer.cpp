@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/html/limits.h"
+#include "controls/html/urlpath.h"
 #include "runtime/strings.h"
 
 namespace html {
@@ -89,15 +90,8 @@ bool ColorFromString(std::string_view text, TColor& color) {
     while (s.size() < 6) s.push_back('0');
     uint32_t v = 0;
     for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return false;
+        const int d = HexDigit(c);
+        if (d < 0) return false;
         v = v * 16 + static_cast<uint32_t>(d);
     }
     color = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);

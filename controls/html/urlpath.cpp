@@ -6,13 +6,6 @@ namespace html {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
@@ -32,8 +25,8 @@ std::string DecodePercentEscapes(std::string_view s) {
         }
         // A "%" first in the text, or one without two hexadecimal digits
         // after it, ends the decoding: the rest stays as written.
-        const int hi = i > 0 && i + 2 < s.size() ? HexValue(s[i + 1]) : -1;
-        const int lo = hi >= 0 ? HexValue(s[i + 2]) : -1;
+        const int hi = i > 0 && i + 2 < s.size() ? HexDigit(s[i + 1]) : -1;
+        const int lo = hi >= 0 ? HexDigit(s[i + 2]) : -1;
         if (lo < 0) {
             out.append(s.substr(i));
             break;
@@ -52,6 +45,13 @@ size_t FindNoCase(const std::string& s, std::string_view what) {
 }
 
 }  // namespace
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 std::string TrimBlanks(std::string_view s) {
     size_t b = 0, e = s.size();

@@ -15,6 +15,9 @@ inline int32_t IntMax(int32_t a, int32_t b) {
     return a > b ? a : b;
 }
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char c);
+
 // s without its leading and trailing characters 0 to 32.
 std::string TrimBlanks(std::string_view s);
 
