@@ -9,7 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     html::TColor color = 0;
-    if (html::ColorFromString(text, color) && (color >> 24) != 0)
-        __builtin_trap();
+    if (html::ColorFromString(text, color) && (color >> 24) != 0) __builtin_trap();
     return 0;
 }

@@ -8,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (html::UrlToLocalPath(text).size() > text.size())
-        __builtin_trap();
+    if (html::UrlToLocalPath(text).size() > text.size()) __builtin_trap();
     (void)html::UrlToServerPath(text, "C:\\root");
     return 0;
 }
