@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "controls/html/attributes.h"
+#include "controls/html/fonts.h"
 #include "controls/html/indentmgr.h"
 #include "controls/html/urlpath.h"
+#include "runtime/strings.h"
 
 namespace html {
 namespace {
@@ -133,6 +135,19 @@ TEST(HtmlUrls, LongEscapedNameDecodesInLinearWork) {
     const std::string path = UrlToLocalPath(url);
     EXPECT_EQ(path.size(), 200001u);
     EXPECT_EQ(path.back(), 'A');
+}
+
+TEST(HtmlFonts, CharacterSetsNameCodePages) {
+    const struct {
+        uint8_t charSet;
+        unsigned codePage;
+    } rows[] = {{0, 1252}, {161, 1253}, {162, 1254}, {186, 1257}, {204, 1251}, {238, 1250}};
+    for (const auto& r : rows)
+        EXPECT_EQ(CodePageOfCharSet(r.charSet), r.codePage) << int(r.charSet);
+    EXPECT_EQ(CodePageOfCharSet(1), runtime::SystemCodePage());
+    EXPECT_EQ(MulDiv(12, 18, 12), 18);
+    EXPECT_EQ(MulDiv(7, 9, 12), 5);      // 5.25
+    EXPECT_EQ(MulDiv(-7, 18, 12), -11);  // -10.5 rounds away from zero
 }
 
 TEST(HtmlUrls, TrimBlanksAndWriteLine) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/html/limits.h"
 #include "controls/html/section.h"
 
 namespace html {
@@ -54,7 +55,7 @@ int32_t TCell::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, int32_t&
         try {
             const int32_t h = Sections[i]->DrawLogic(measure, static_cast<int32_t>(y + height),
                                                      IMgr, blockWidth, curs);
-            height = std::min<int64_t>(height + h, INT32_MAX / 2);
+            height = LayoutAdd(height, h);
         } catch (const EProcessError&) {
             // A block that cannot be laid out is dropped; the rest goes on.
             Sections.erase(Sections.begin() + static_cast<ptrdiff_t>(i));

@@ -43,3 +43,18 @@ inline constexpr int kMaxNesting = 64;
 inline constexpr size_t kMaxIncludeText = size_t{1} << 24;
 
 }  // namespace html
+
+namespace html {
+
+// Positions in a laid-out document (Y down the page, X along a line) stop
+// growing here, so no sum of heights or widths leaves 32 bits however many
+// objects of kMaxPageLength a page stacks.
+inline constexpr int32_t kMaxLayoutPosition = 1 << 30;
+
+// a + b, held below kMaxLayoutPosition.
+inline int32_t LayoutAdd(int64_t a, int64_t b) {
+    const int64_t sum = a + b;
+    return static_cast<int32_t>(sum < kMaxLayoutPosition ? sum : kMaxLayoutPosition);
+}
+
+}  // namespace html

@@ -321,7 +321,7 @@ int32_t TSection::FindTextWidth(TTextMeasure& measure, int32_t start, int32_t co
     if (dropTrailingBlanks)
         while (count > 1 && Buff[static_cast<size_t>(start + count - 1)] == ' ') --count;
     const int32_t end = start + count;
-    int32_t width = 0;
+    int64_t width = 0;
     for (int32_t i = start; i < end;) {
         const char c = Buff[static_cast<size_t>(i)];
         if (IsObjectChar(c)) {
@@ -338,7 +338,7 @@ int32_t TSection::FindTextWidth(TTextMeasure& measure, int32_t start, int32_t co
                  f.Overhang;
         i = pieceEnd;
     }
-    return width;
+    return LayoutAdd(width, 0);
 }
 
 int32_t TSection::FindCountThatFits(TTextMeasure& measure, int32_t width,
@@ -458,7 +458,7 @@ void TSection::FinishLineRec(TTextMeasure& measure, LineRec& line, IndentManager
                      : o->ObjAlign == TFloatingObj::Align::Middle ? y + (line.Height() - h) / 2
                                                                   : baseline - h) +
                     o->VSpace;
-                x += o->ObjWidth + 2 * o->HSpace;
+                x = LayoutAdd(x, o->ObjWidth + 2 * o->HSpace);
             }
             ++i;
             continue;
@@ -468,7 +468,7 @@ void TSection::FinishLineRec(TTextMeasure& measure, LineRec& line, IndentManager
             continue;
         }
         const int32_t pieceEnd = PieceEnd(*this, i, end);
-        x += FindTextWidth(measure, i, pieceEnd - i, false);
+        x = LayoutAdd(x, FindTextWidth(measure, i, pieceEnd - i, false));
         i = pieceEnd;
     }
 }
@@ -507,7 +507,7 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
             // Floats leave no room here: the line moves below the first of
             // them that ends, rather than printing over them.
             if (const int32_t below = NextFloatBottom(imgr, lineY); below > lineY) {
-                SectionHeight += below - lineY;
+                SectionHeight = below - y;
                 lineY = below;
                 continue;
             }
@@ -528,7 +528,7 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
                 n = k - pos + 1;
             } else if (const int32_t below = NextFloatBottom(imgr, lineY); below > lineY) {
                 // A word that does not fit beside floats goes below them.
-                SectionHeight += below - lineY;
+                SectionHeight = below - y;
                 lineY = below;
                 continue;
             } else {
@@ -545,8 +545,8 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
         line.Start = pos;
         line.Ln = n;
         FinishLineRec(measure, line, imgr, lineY);
-        lineY += line.Height();
-        SectionHeight += line.Height();
+        lineY = LayoutAdd(lineY, line.Height());
+        SectionHeight = lineY - y;
         line.LineImgHt = std::max(line.Height(), imgHt);
         for (TFloatingObj* o : floats) {
             if (o->Pos >= pos + n) continue;  // its character starts the next line

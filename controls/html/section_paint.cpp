@@ -1,6 +1,7 @@
 // Painting a text block into the display list.
 #include <algorithm>
 
+#include "controls/html/limits.h"
 #include "controls/html/section.h"
 
 namespace html {
@@ -77,7 +78,7 @@ int32_t TSection::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManage
             if (IsObjectChar(c)) {
                 if (TFloatingObj* o = ObjectAt(i)) {
                     o->Draw(canvas, o->DrawX + x, o->DrawY + dy);
-                    if (!o->Floats()) cx += o->ObjWidth + 2 * o->HSpace;
+                    if (!o->Floats()) cx = LayoutAdd(cx, o->ObjWidth + 2 * o->HSpace);
                 }
                 ++i;
                 continue;
@@ -125,10 +126,10 @@ int32_t TSection::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManage
                 canvas.Emit(caret);
             }
             canvas.Emit(item);
-            cx += measure.Extent(f.TheFont,
-                                 std::string_view(Buff).substr(static_cast<size_t>(i),
-                                                               static_cast<size_t>(pieceEnd - i))) -
-                  f.Overhang;
+            cx = LayoutAdd(cx, measure.Extent(f.TheFont, std::string_view(Buff).substr(
+                                                             static_cast<size_t>(i),
+                                                             static_cast<size_t>(pieceEnd - i))) -
+                                   f.Overhang);
             i = pieceEnd;
         }
     }

@@ -391,6 +391,24 @@ TEST(HtmlSectionProperties, ManyListsKeepTheIndentScansShort) {
     EXPECT_EQ(page->List.Count(), 3 * 5000 + 1);  // item, space, text
 }
 
+TEST(HtmlSectionProperties, TallAndWidePagesStayInsideThirtyTwoBits) {
+    // 80,000 images of the largest size, one a line, and as many on one line
+    // that cannot break (a word run on through NOBR images): the sums would
+    // pass 2^31; they stop at the cap.
+    std::string tall, wide = "<nobr>abc";
+    for (int i = 0; i < 80000; ++i) {
+        tall += "<img width=1 height=99999>";
+        wide += "<img width=99999 height=1>x";
+    }
+    auto t = BuildPage(tall, 1);
+    EXPECT_EQ(t->Height, kMaxLayoutPosition);
+    auto w = BuildPage(wide, 10);
+    ASSERT_EQ(SectionAt(*w, 0).Lines.size(), 1u);
+    EXPECT_EQ(w->MaxWidth, kMaxLayoutPosition);
+    TDisplayList display;
+    w->List.Draw(display, {0, 0, 600, 600}, 6000, 0, 0);
+}
+
 TEST(HtmlSectionProperties, LongParagraphsCostLinearWork) {
     // Count the bytes measured: laying out a paragraph twice as long
     // measures about twice as much, never ever-longer prefixes per line.

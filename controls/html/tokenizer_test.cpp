@@ -9,10 +9,12 @@ namespace {
 
 // Every token of the text, one per line: symbol, then for text the
 // characters and their source positions, for tags the kept attributes.
-std::string Tokens(std::string_view text, bool nobreak = false, TIncludeEvent include = nullptr) {
+std::string Tokens(std::string_view text, bool nobreak = false, TIncludeEvent include = nullptr,
+                   bool pre = false) {
     ThlTokenizer t;
     t.Start(text);
     t.NoBreak = nobreak;
+    t.InPre = pre;
     if (include) t.SetIncludeHandler(std::move(include));
     std::string out;
     try {
@@ -79,6 +81,11 @@ TEST(HtmlTokenizer, TextEntitiesAndPositions) {
 
 TEST(HtmlTokenizer, NoBreakBlanksBecomeCharacterFive) {
     EXPECT_EQ(Tokens("a  b", true), "Text \"a\\5b\" @0,1,3\nEof\n");
+}
+
+TEST(HtmlTokenizer, PreformattedTextKeepsBlanksAndLineEnds) {
+    EXPECT_EQ(Tokens("a  b\r\n\tc", false, nullptr, true),
+              "Text \"a  b\\13 c\" @0,1,2,3,4,6,7\nEof\n");
 }
 
 TEST(HtmlTokenizer, TextTokensHoldAtMostAHundredCharacters) {
