@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/html/document_test_support.h"
+#include "controls/html/drawroutines.h"
 #include "controls/html/limits.h"
 #include "controls/html/section.h"
 #include "controls/html/spacers.h"
@@ -274,6 +275,30 @@ TEST(HtmlSection, ABlockThatFailsLayoutIsDropped) {
     page->Layout(100);
     ASSERT_EQ(page->List.Count(), 2);
     EXPECT_EQ(page->Height, 30);
+}
+
+TEST(HtmlDrawing, WrappedTextTextWidthAndFrames) {
+    TSectionList list;
+    TFakeMeasure measure;
+    TMyFont font;
+    TDisplayList d;
+    DrawWrappedText(d, measure, font, 0, 0, 50, 14, "lower than a line");
+    EXPECT_TRUE(d.Items.empty());
+    DrawWrappedText(d, measure, font, 0, 0, 50, 100, "  aa bbb cccccccccc dd ");
+    EXPECT_EQ(d.Dump(),
+              "text 0,12 #000000 /12/0/0 \"aa bbb \" clip 0,0,50,100\n"
+              "text 0,27 #000000 /12/0/0 \"cccccccccc \" clip 0,0,50,100\n"
+              "text 0,42 #000000 /12/0/0 \"dd \" clip 0,0,50,100\n");
+    EXPECT_EQ(TextExtentWidth(measure, font, "abcdef", 4), 28);
+
+    d.Items.clear();
+    DrawBevelFrame(list, d, 1, -500, 9, 5000, true);
+    list.ApplyBackground(RGB(0, 0, 0));
+    DrawBevelFrame(list, d, 1, 2, 9, 8, false);
+    EXPECT_EQ(d.Dump(),
+              "line 1,3000 1,-200 #C0C0C0\nline 1,-200 9,-200 #C0C0C0\n"
+              "line 9,-200 9,3000 sys16\nline 9,3000 1,3000 sys16\n"
+              "line 1,8 1,2 sys16\nline 1,2 9,2 sys16\nline 9,2 9,8 sys20\nline 9,8 1,8 sys20\n");
 }
 
 // ---- properties over generated pages -----------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/html/drawroutines.h"
 #include "controls/html/limits.h"
 #include "controls/html/symbols.h"
 #include "runtime/strings.h"
@@ -11,7 +12,6 @@ namespace html {
 namespace {
 
 constexpr TColor clBtnShadow = 0x80000010;
-constexpr TColor clBtnHighlight = 0x80000014;
 constexpr int32_t kMaxPreformattedLength = 20000;
 constexpr int32_t kMaxRuleSize = 20;
 
@@ -115,27 +115,8 @@ int32_t THorzLine::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManag
         canvas.Emit(item);
         return result;
     }
-    const TColor dark = NoShade ? RGB(0, 0, 0) : clBtnShadow;
-    constexpr TColor clWindow = 0x80000005;
-    const bool white = (list.Background & 0xFFFFFF) == 0xFFFFFF || list.Background == clWindow;
-    const TColor light = white ? RGB(192, 192, 192) : clBtnHighlight;
-    const int32_t bottom = top + VSize - 1;
-    const struct {
-        int32_t X, Y, X2, Y2;
-        TColor Color;
-    } edges[] = {{x1, bottom, x1, top, dark},
-                 {x1, top, x2, top, dark},
-                 {x2, top, x2, bottom, light},
-                 {x2, bottom, x1, bottom, light}};
-    item.What = TDisplayItem::Kind::Line;
-    for (const auto& e : edges) {
-        item.X = e.X;
-        item.Y = e.Y;
-        item.X2 = e.X2;
-        item.Y2 = e.Y2;
-        item.Color = e.Color;
-        canvas.Emit(item);
-    }
+    DrawFrame(canvas, x1, top, x2, top + VSize - 1, NoShade ? RGB(0, 0, 0) : clBtnShadow,
+              LightEdgeColor(list));
     return result;
 }
 
