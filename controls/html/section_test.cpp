@@ -210,6 +210,23 @@ TEST(HtmlSection, HitTests) {
     EXPECT_EQ(list.FindDocPos(100000, false), -1);
 }
 
+TEST(HtmlSection, HoverRecoloursLinksOnlyWhenLinksAreActive) {
+    for (bool active : {false, true}) {
+        auto page = BuildPage("<body olink=#00FF00><a href=x.htm>link</a> text", 600);
+        TSectionList& list = page->List;
+        list.LinksActive = active;
+        const TFontObj& run = *SectionAt(*page, 0).Fonts[0];
+        const TColor normal = run.TheFont.Color;
+        TUrlTarget link;
+        ASSERT_TRUE(list.UrlAt(3, 5, link));
+        EXPECT_EQ(run.Hover, active);
+        EXPECT_EQ(run.TheFont.Color, active ? list.OverColor : normal);
+        EXPECT_FALSE(list.UrlAt(60, 5, link));
+        EXPECT_FALSE(run.Hover);
+        EXPECT_EQ(run.TheFont.Color, active ? list.HotSpotColor : normal);
+    }
+}
+
 TEST(HtmlSection, CopyingASelection) {
     auto page = BuildPage("<ul><li>one two three<li>four</ul><p>five", 70);
     TSectionList& list = page->List;
