@@ -5,6 +5,7 @@
 //
 // The document has 2,000 elements of 100 children each, every one with
 // attributes (about 40 MB as UTF-16). Prints the median of the runs.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,21 +48,38 @@ xml::Ref<xml::IXmlDocument> BuildDocument() {
     return doc;
 }
 
-// Median wall time of `runs` runs of a shell command, in seconds. Every
-// load runs in a process of its own, ours as xmllint's, so that each pays
-// for the memory it takes from the system.
-double MedianOfCommand(int runs, const std::string& command) {
-    std::vector<double> times;
+// Processor seconds (user and system) of the children waited for so far.
+double ChildrenProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Timing {
+    double wall = 0;       // median seconds
+    double processor = 0;  // median processor seconds: what the load costs, however busy the
+                           // machine is with other work
+};
+
+// Medians of `runs` runs of a shell command. Every load runs in a process
+// of its own, ours as xmllint's, so that each pays for the memory it takes
+// from the system.
+Timing MedianOfCommand(int runs, const std::string& command) {
+    std::vector<double> walls, processors;
     for (int i = 0; i < runs; ++i) {
+        const double processor = ChildrenProcessorSeconds();
         auto start = Clock::now();
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "failed: %s\n", command.c_str());
             std::exit(1);
         }
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        processors.push_back(ChildrenProcessorSeconds() - processor);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(processors.begin(), processors.end());
+    return {walls[walls.size() / 2], processors[processors.size() / 2]};
 }
 
 // Loads one file and frees the document; false when the tree is not whole.
@@ -106,20 +124,24 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(binaryFile)) / 1e6, runs);
 
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const double start = MedianOfCommand(runs, "'" + self + "' --load /dev/null || true");
-    const double xmllint = MedianOfCommand(runs, "xmllint --noout '" + textFile + "'");
-    const double text = MedianOfCommand(runs, "'" + self + "' --load '" + textFile + "'");
-    const double binary = MedianOfCommand(runs, "'" + self + "' --load '" + binaryFile + "'");
+    const Timing start = MedianOfCommand(runs, "'" + self + "' --load /dev/null || true");
+    const Timing xmllint = MedianOfCommand(runs, "xmllint --noout '" + textFile + "'");
+    const Timing text = MedianOfCommand(runs, "'" + self + "' --load '" + textFile + "'");
+    const Timing binary = MedianOfCommand(runs, "'" + self + "' --load '" + binaryFile + "'");
     const double warmText = MedianInProcess(runs, textFile);
     const double warmBinary = MedianInProcess(runs, binaryFile);
 
-    std::printf("one process per load (as xmllint runs):\n");
-    std::printf("  process start alone      %8.3f s\n", start);
-    std::printf("  xmllint --noout, text    %8.3f s\n", xmllint);
-    std::printf("  Load, text form          %8.3f s   %.2f x xmllint's time\n", text,
-                text / xmllint);
-    std::printf("  Load, binary form        %8.3f s   text form / binary form = %.2f\n", binary,
-                text / binary);
+    std::printf("one process per load (as xmllint runs), wall time and processor time:\n");
+    std::printf("  process start alone      %8.3f s %8.3f s\n", start.wall, start.processor);
+    std::printf("  xmllint --noout, text    %8.3f s %8.3f s\n", xmllint.wall, xmllint.processor);
+    std::printf(
+        "  Load, text form          %8.3f s %8.3f s   %.2f x xmllint's time (%.2f x its "
+        "processor time)\n",
+        text.wall, text.processor, text.wall / xmllint.wall, text.processor / xmllint.processor);
+    std::printf(
+        "  Load, binary form        %8.3f s %8.3f s   text form / binary form = %.2f "
+        "(processor time: %.2f)\n",
+        binary.wall, binary.processor, text.wall / binary.wall, text.processor / binary.processor);
     std::printf("in one process, heap already grown:\n");
     std::printf("  Load, text form          %8.3f s\n", warmText);
     std::printf("  Load, binary form        %8.3f s   text form / binary form = %.2f\n", warmBinary,

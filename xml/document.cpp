@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/os/address_space.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "runtime/textmarks.h"
@@ -138,8 +139,37 @@ void TXmlDocument::LoadBinaryRest(runtime::TStream& stream, std::string_view hea
     // One byte of room past the reported end lets the read that finds the
     // end happen without growing the block.
     size_t room = head.size() + (remaining >= 0 ? static_cast<size_t>(remaining) + 1 : kPiece);
+    // A block of many megabytes may be backed by large pages: filling it
+    // then costs a few page faults, not one for every page.
+    struct TLargeBlock {
+        void* block;
+        size_t size;
+        ~TLargeBlock() { runtime::os::FreeLargeBlock(block, size); }
+    } large{room >= runtime::os::kLargePageSize ? runtime::os::AllocateLargeBlock(room) : nullptr,
+            room};
+    if (large.block != nullptr) {
+        char* const data = static_cast<char*>(large.block);
+        size_t filled = head.copy(data, head.size());
+        while (filled < room) {
+            const int64_t n = stream.Read(data + filled, static_cast<int64_t>(room - filled));
+            if (n <= 0) break;
+            filled += static_cast<size_t>(n);
+        }
+        // A stream longer than it said is read on as one of unknown length.
+        if (filled < room) {
+            ReadBinaryXml(*this, std::string_view(data, filled));
+            return;
+        }
+    }
+    // A length not known, or more than the stream said: read on in pieces.
     auto block = std::make_unique_for_overwrite<char[]>(room);
-    size_t filled = head.copy(block.get(), head.size());
+    size_t filled = 0;
+    if (large.block != nullptr) {
+        std::memcpy(block.get(), large.block, room);
+        filled = room;
+    } else {
+        filled = head.copy(block.get(), head.size());
+    }
     for (;;) {
         if (filled == room) {
             room += std::max(room / 2, kPiece);

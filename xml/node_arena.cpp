@@ -2,13 +2,16 @@
 
 #include <new>
 
+#include "runtime/os/address_space.h"
 #include "xml/node_classes.h"
 
 namespace xml {
 
 namespace {
 
-constexpr size_t kLargestChunkBytes = 256 * 1024;
+// The chunks of a large document are large pages: a page fault then serves
+// thousands of nodes.
+constexpr size_t kLargestChunkBytes = runtime::os::kLargePageSize;
 // Where the blocks of a chunk start.
 constexpr size_t kChunkHeadBytes =
     (sizeof(TXmlNodeChunk) + TXmlNodeArena::kAlign - 1) & ~(TXmlNodeArena::kAlign - 1);
@@ -17,12 +20,16 @@ static_assert(alignof(TXmlNodeChunk) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 }  // namespace
 
-TXmlNodeChunk::TXmlNodeChunk(TXmlNameTable& names) : names_(&names) {}
+TXmlNodeChunk::TXmlNodeChunk(TXmlNameTable& names, size_t bytes) : names_(&names), bytes_(bytes) {}
 
 void TXmlNodeChunk::ReleaseBlock() noexcept {
     if (blocks_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const size_t bytes = bytes_;
     this->~TXmlNodeChunk();
-    ::operator delete(static_cast<void*>(this));
+    if (bytes == kLargestChunkBytes)
+        runtime::os::FreeLargeBlock(this, bytes);
+    else
+        ::operator delete(static_cast<void*>(this));
 }
 
 TXmlNodeArena::~TXmlNodeArena() {
@@ -31,8 +38,10 @@ TXmlNodeArena::~TXmlNodeArena() {
 
 void TXmlNodeArena::NewChunk() {
     const size_t bytes = nextChunkBytes_;
-    void* memory = ::operator new(bytes);
-    auto* chunk = new (memory) TXmlNodeChunk(names_);
+    void* memory = bytes == kLargestChunkBytes ? runtime::os::AllocateLargeBlock(bytes)
+                                               : ::operator new(bytes);
+    if (memory == nullptr) throw std::bad_alloc();
+    auto* chunk = new (memory) TXmlNodeChunk(names_, bytes);
     if (chunk_) chunk_->ReleaseBlock();
     chunk_ = chunk;
     next_ = static_cast<char*>(memory) + kChunkHeadBytes;

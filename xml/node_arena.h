@@ -28,11 +28,12 @@ class TXmlNodeChunk {
 
   private:
     friend class TXmlNodeArena;
-    explicit TXmlNodeChunk(TXmlNameTable& names);
+    TXmlNodeChunk(TXmlNameTable& names, size_t bytes);
 
     // Blocks alive, plus one while the arena fills the chunk.
     std::atomic<size_t> blocks_{1};
     Ref<TXmlNameTable> names_;
+    size_t bytes_;  // the chunk's size, its head included
 };
 
 class TXmlNodeArena {

@@ -34,4 +34,15 @@ class TAddressSpace {
     size_t committed_ = 0;
 };
 
+// The size of a large page, to which large blocks are aligned.
+inline constexpr size_t kLargePageSize = size_t(2) << 20;
+
+// A block of `size` bytes, usable at once, that the system may back with
+// large pages (as TAddressSpace's with `largePages`): for data of many
+// megabytes made in one go, whose page faults would cost more than filling
+// it. Null when the system refuses. Freed by FreeLargeBlock with the same
+// size.
+void* AllocateLargeBlock(size_t size);
+void FreeLargeBlock(void* block, size_t size) noexcept;
+
 }  // namespace runtime::os

@@ -1,6 +1,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 #include "runtime/os/address_space.h"
 
 namespace runtime::os {
@@ -41,6 +43,29 @@ bool TAddressSpace::Commit(size_t size) {
         return false;
     committed_ = size;
     return true;
+}
+
+void* AllocateLargeBlock(size_t size) {
+    size = (size + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
+    if (size == 0) return nullptr;
+    // Mapped with a large page's room to spare, then trimmed to a block
+    // that starts on a large page's boundary.
+    void* mapped = ::mmap(nullptr, size + kLargePageSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    char* const start = static_cast<char*>(mapped);
+    const size_t head =
+        (kLargePageSize - reinterpret_cast<uintptr_t>(start) % kLargePageSize) % kLargePageSize;
+    if (head > 0) ::munmap(start, head);
+    ::munmap(start + head + size, kLargePageSize - head);
+    (void)::madvise(start + head, size, MADV_HUGEPAGE);
+    return start + head;
+}
+
+void FreeLargeBlock(void* block, size_t size) noexcept {
+    if (block == nullptr) return;
+    size = (size + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
+    ::munmap(block, size);
 }
 
 }  // namespace runtime::os

@@ -39,4 +39,15 @@ bool TAddressSpace::Commit(size_t size) {
     return true;
 }
 
+// Large pages need a privilege that a program of users does not hold: the
+// block is committed memory as any other.
+void* AllocateLargeBlock(size_t size) {
+    if (size == 0) return nullptr;
+    return ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void FreeLargeBlock(void* block, size_t) noexcept {
+    if (block != nullptr) ::VirtualFree(block, 0, MEM_RELEASE);
+}
+
 }  // namespace runtime::os
