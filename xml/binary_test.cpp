@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -161,6 +162,54 @@ TEST(XmlBinary, LoadsFromTheStreamsPosition) {
         check(file, "file");
     }
     std::filesystem::remove(path);
+}
+
+// A document of megabytes is read into a block of its own kind and its
+// nodes fill chunks of that kind: it loads whole from a stream that tells
+// its length, and from one that tells less than it holds.
+TEST(XmlBinary, LargeDocumentsLoadWhole) {
+    Ref<IXmlDocument> doc = NewDoc();
+    Ref<IXmlElement> root = doc->AppendElement(u"root");
+    for (int i = 0; i < 40000; ++i) {
+        Ref<IXmlElement> e = root->AppendElement(u"item");
+        e->SetAttr(u"name", u"http://www.example.com/" + runtime::AnsiToWide(std::to_string(i)));
+        e->SetIntAttr(u"position", i);
+    }
+    const std::string typed = DumpTree(*doc, DumpMode::Typed);
+    const std::string bytes = doc->BinaryXML();
+    ASSERT_GT(bytes.size(), size_t(2) << 20);
+    // Tells a length a kilobyte short of what it reads out.
+    class TShortStream final : public runtime::TStream {
+      public:
+        explicit TShortStream(const std::string& bytes) : bytes_(bytes) {}
+        int64_t Read(void* buffer, int64_t count) override {
+            const auto n = std::min<int64_t>(count, int64_t(bytes_.size()) - position_);
+            std::memcpy(buffer, bytes_.data() + position_, size_t(n));
+            position_ += n;
+            return n;
+        }
+        int64_t Write(const void*, int64_t) override { return 0; }
+        int64_t Seek(int64_t offset, uint16_t origin) override {
+            if (origin == runtime::soFromBeginning) position_ = offset;
+            if (origin == runtime::soFromCurrent) position_ += offset;
+            if (origin == runtime::soFromEnd) position_ = Size() + offset;
+            return position_;
+        }
+        int64_t Size() override { return int64_t(bytes_.size()) - 1024; }
+
+      private:
+        const std::string& bytes_;
+        int64_t position_ = 0;
+    };
+    runtime::TStringStream exact(bytes);
+    TShortStream shorter(bytes);
+    for (runtime::TStream* stream :
+         {static_cast<runtime::TStream*>(&exact), static_cast<runtime::TStream*>(&shorter)}) {
+        Ref<IXmlDocument> back = NewDoc();
+        EXPECT_EQ(ErrorOf([&] { back->Load(*stream); }), "");
+        // Not EXPECT_EQ: the difference of megabytes of text takes long.
+        EXPECT_TRUE(DumpTree(*back, DumpMode::Typed) == typed);
+    }
 }
 
 TEST(XmlBinary, ChoosesWideStringsWhenTheCodePageLosesCharacters) {
