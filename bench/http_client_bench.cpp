@@ -5,13 +5,13 @@
 //
 // The client keeps the body in memory, curl writes it to /dev/null: a new
 // client pays for 64 MiB of fresh memory, which on some virtual machines
-// costs more than the transfer itself. So each run of a body measures, one
-// after the other, what the machine charges for touching 64 MiB of fresh
-// memory once (a new block, one write per page), a new client, curl and a
-// reused client; the new client is also shown less the touch measured
-// beside it. The figures of the bodies are medians of kBodyRuns such runs,
-// which holds up on a machine shared with other work; the small GETs are
-// the best of a few runs.
+// costs more than the transfer itself when it comes in small pages (the
+// client asks for large ones). So each run of a body measures, one after
+// the other, what the machine charges for touching 64 MiB of fresh memory
+// once in small pages (a new block, one write per page), a new client,
+// curl and a reused client. The figures of the bodies are medians of
+// kBodyRuns such runs, which holds up on a machine shared with other work;
+// the small GETs are the best of a few runs.
 //
 // Run from the repository root, after a release build:
 //   cmake -S . -B build/bench-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERPLOW_SANITIZE=OFF
@@ -110,23 +110,21 @@ int main() {
             }
             return true;
         };
-        std::vector<double> touch, fresh, lessMemory, curl, warm;
+        std::vector<double> touch, fresh, curl, warm;
         for (int run = 0; run < kBodyRuns; ++run) {
             touch.push_back(Time(TouchFreshMemory));
             fresh.push_back(Time([&] {
                 net::THTTPSend http;
                 return fetch(http);
             }));
-            lessMemory.push_back(fresh.back() - touch.back());
             curl.push_back(
                 Time([&] { return Curl(std::string(body.curlOptions) + " -o /dev/null " + url); }));
             warm.push_back(Time([&] { return fetch(reused); }));
         }
         double curlMedian = Median(curl);
-        std::printf("%-40s %10.1f ms\n", (std::string(body.what) + ": memory touched once").c_str(),
-                    Median(touch));
+        std::printf("%-40s %10.1f ms\n",
+                    (std::string(body.what) + ": small pages touched once").c_str(), Median(touch));
         Report(std::string(body.what) + ", new client", Median(fresh), curlMedian);
-        Report(std::string(body.what) + ", new, less memory", Median(lessMemory), curlMedian);
         Report(std::string(body.what) + ", reused client", Median(warm), curlMedian);
     }
 

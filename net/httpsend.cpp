@@ -145,7 +145,9 @@ class THTTPSend::TDocument final : public runtime::TMemoryStream {
     char* Room(int64_t want, int64_t announced) {
         const int64_t size = Size();
         if (want > kMaxDocumentSize - size) return nullptr;
-        if (!space_) space_ = std::make_unique<runtime::os::TAddressSpace>(kMaxDocumentSize);
+        // A large body fills large pages where the system grants them: a
+        // page fault then serves 2 MB of it.
+        if (!space_) space_ = std::make_unique<runtime::os::TAddressSpace>(kMaxDocumentSize, true);
         char* data = space_->Data();
         if (!data) return nullptr;
         if (Memory() != data) {
