@@ -282,6 +282,80 @@ TEST_F(UiDialogs, ARightClickOnTheListAsksItsMenu) {
     EXPECT_EQ(dialog.GtTree1->SelectedCount(), 0);
 }
 
+// Where a scroll bar's thumb lies along it: the first and last pixel, on
+// the bar's middle line between its buttons, unlike the track's colour.
+struct TThumbSpan {
+    int First = -1, Last = -1;
+    bool Dark = false;  // a pixel of it near black
+};
+
+TThumbSpan ThumbSpan(gui::TWinControl& bar, bool vertical) {
+    std::unique_ptr<gui::TBitmap> picture = gt::PaintControl(bar);
+    const int length = vertical ? picture->Height() : picture->Width();
+    const int button = GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL);
+    const auto at = [&](int along) {
+        return vertical ? gt::PixelAt(*picture, picture->Width() / 2, along)
+                        : gt::PixelAt(*picture, along, picture->Height() / 2);
+    };
+    const uint32_t track = at(length - button - 2);
+    TThumbSpan span;
+    for (int along = button; along < length - button; ++along) {
+        const uint32_t p = at(along);
+        if (p == track) continue;
+        if (span.First < 0) span.First = along;
+        span.Last = along;
+        if ((p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
+            span.Dark = true;
+    }
+    return span;
+}
+
+// The keyword list shows every row's text to its last letter, and the
+// thumbs of its scroll bars are buttons at least half a button long, for
+// 500 keywords and one of 2,000 characters, scrolled with the wheel.
+TEST_F(UiDialogs, KeywordListShowsWholeRowsAndSolidThumbs) {
+    Keywords many;
+    for (int i = 0; i < 500; ++i)
+        many.push_back(runtime::AnsiToWide("keyword " + std::to_string(100 + i) + " at:5"));
+    many.push_back(u"a long keyword " + std::u16string(2000, u'x'));
+    TForm2& dialog = KeywordDialog(many);
+    controls::tree::TGtTree& list = *dialog.GtTree1;
+    controls::tree::TGtTreeView& view = *list.View();
+    for (int notch = 0; notch < 10; ++notch) gt::Wheel(view, -WHEEL_DELTA);
+    EXPECT_GT(list.TopIndex(), 0);
+
+    for (const bool vertical : {true, false}) {
+        gui::TWinControl& bar = vertical ? static_cast<gui::TWinControl&>(*list.VertScrollBar())
+                                         : *list.HorzScrollBar();
+        const TThumbSpan thumb = ThumbSpan(bar, vertical);
+        const int button = GetSystemMetrics(vertical ? SM_CYVSCROLL : SM_CXHSCROLL);
+        ASSERT_GE(thumb.First, 0) << "vertical " << vertical;
+        EXPECT_GE(thumb.Last - thumb.First + 1, button / 2) << "vertical " << vertical;
+        EXPECT_FALSE(thumb.Dark) << "vertical " << vertical;
+    }
+
+    // Each row's text is painted as wide as its extent, its ink inside.
+    std::unique_ptr<gui::TBitmap> rows = gt::PaintControl(view);
+    rows->Canvas().Font().Assign(list.Font());
+    for (int y = 2; y < view.ClientHeight() - list.LineHeight(); y += list.LineHeight()) {
+        const controls::tree::TGtTreeItem* row = view.GetItemAtY(y);
+        ASSERT_NE(row, nullptr);
+        const int extent = rows->Canvas().TextExtent(row->Text()).Width;
+        const controls::tree::TGtRect box = row->TextRect;
+        EXPECT_GE(box.Right - box.Left, extent) << runtime::WideToUtf8(row->Text());
+        const int left = list.LeftPosition();
+        const uint32_t paper = gt::PixelAt(*rows, box.Right + 6 - left, box.Top + 1);
+        int inkRight = -1;
+        for (int x = box.Left; x < box.Right + 4; ++x)
+            for (int yy = box.Top; yy < box.Bottom; ++yy)
+                if (gt::PixelAt(*rows, x - left, yy) != paper) inkRight = x;
+        EXPECT_GE(inkRight, box.Left + extent - 2) << runtime::WideToUtf8(row->Text());
+    }
+    std::unique_ptr<gui::TBitmap> picture = gt::CaptureWindow(dialog.Handle());
+    gt::SavePng(*picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
+                                              "/project_keywords_scrolled.png"));
+}
+
 TEST_F(UiDialogs, ProjectPropertiesFocusTheirPage) {
     TForm2& dialog = Make<TForm2>();
     dialog.PageControl1->SetActivePage(dialog.TabSheet2);

@@ -836,6 +836,40 @@ TEST_F(UiMain, HeaderClicksSortKeywordsByEachColumn) {
         EXPECT_EQ(KeywordOf(&testing::Row(keywords, row))->Name, RowText(keywords, row, 0));
 }
 
+// With its sort arrow shown every caption of the keyword list stays whole:
+// each section holds its caption's extent with the 6 pixels before it, 3
+// between it and the 9-pixel arrow and 4 after the arrow.
+TEST_F(UiMain, SortArrowLeavesEveryKeywordCaptionWhole) {
+    NotFirstStart();
+    testing::BuildProject(1, 3, 0);
+    testing::SaveBuiltProject(data_.Path());
+    TForm1& main = Start();
+    controls::tree::TGtTree& keywords = *main.GtTree1;
+    controls::tree::TCustomGtHeader& header = *keywords.Header();
+    for (int column = 0; column < keywords.HeaderSections()->Count(); ++column) {
+        testing::ClickHeader(keywords, column);
+        const controls::tree::TGtHeaderSection& section =
+            *keywords.HeaderSections()->GetSection(column);
+        std::unique_ptr<gui::TBitmap> picture = gt::PaintControl(header);
+        // The arrow's pixels: unlike the face beside the caption.
+        const int centre = header.Height() / 2;
+        const uint32_t face = gt::PixelAt(*picture, section.Left() + 3, centre);
+        int arrow = 0;
+        for (int y = centre - 4; y <= centre + 4; ++y)
+            for (int x = section.Left() + section.Width() - 13;
+                 x < section.Left() + section.Width() - 4; ++x)
+                if (gt::PixelAt(*picture, x, y) != face) ++arrow;
+        EXPECT_GE(arrow, 5) << "the sort arrow of column " << column;
+        picture->Canvas().Font().Assign(header.Font());
+        const int caption = picture->Canvas().TextExtent(section.Text()).Width;
+        EXPECT_GE(section.Width(), 6 + caption + 3 + 9 + 4)
+            << runtime::WideToUtf8(section.Text()) << " is cut short by its arrow";
+    }
+    std::unique_ptr<gui::TBitmap> window = gt::CaptureWindow(main.Handle());
+    gt::SavePng(*window, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
+                                             "/keyword_header_sorted.png"));
+}
+
 // A click with Shift held, as the key state and the message both say.
 // On the Best cell, or on the keyword's text.
 void ShiftClickRow(controls::tree::TGtTree& tree, int row, bool onText = false) {

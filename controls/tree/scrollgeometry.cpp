@@ -60,6 +60,10 @@ int ThumbLength(const TGtScrollMetrics& m) {
         else
             t = track;
         t = std::max(t, m.MinThumbSize);
+        // With the system's metrics the thumb is never shorter than the
+        // platform's own, half a button: a few pixels of frame are no thumb
+        // to see or to grab.
+        if (m.UseSystemMetrics) t = std::max(t, m.SystemButton / 2);
     }
     return t > track ? 0 : t;
 }

@@ -49,14 +49,19 @@ TEST(GtScrollGeometry, ThumbFollowsPageAndPosition) {
     EXPECT_FALSE(CanScrollForward(m));
     EXPECT_FALSE(PressAccepted(m, sbpThumb, sbkOpposite, {}, false));
 
-    // Page 0 takes the system's thumb; a tiny page the least thumb.
+    // Page 0 takes the system's thumb; a tiny page the least thumb: half
+    // the system's button, or the bar's own least when that is longer.
     m.Page = 0;
     EXPECT_EQ(ThumbLength(m), 17);
     m.Page = 1;
     m.Max = 10000;
-    EXPECT_EQ(ThumbLength(m), 4);
+    EXPECT_EQ(ThumbLength(m), 8);
     m.MinThumbSize = 12;
     EXPECT_EQ(ThumbLength(m), 12);
+    m.MinThumbSize = 4;
+    m.UseSystemMetrics = false;
+    EXPECT_EQ(ThumbLength(m), 4);
+    m.UseSystemMetrics = true;
 
     // A fixed thumb, from the system or the stored size.
     m.ThumbMode = etmFixed;
@@ -82,7 +87,7 @@ TEST(GtScrollGeometry, ShortBarsShareTheirLength) {
     // No buttons at all.
     m.ShowLeftArrows = m.ShowRightArrows = false;
     EXPECT_EQ(ButtonLength(m), 17);
-    EXPECT_EQ(ThumbLength(m), 4);  // page 14 of 101 in 20 pixels, at least 4
+    EXPECT_EQ(ThumbLength(m), 8);  // page 14 of 101 in 20 pixels, at least half a button
 }
 
 TEST(GtScrollGeometry, PartsAndHitTesting) {
