@@ -270,28 +270,6 @@ TEST_F(UiMain, ProjectOfThreeSitesShowsItsKeywordsAndResults) {
     gt::Pump();
     EXPECT_EQ(main.PageControl2->ActivePage(), main.TabSheet4);
 
-    // The position cells: the arrow of each move, none for keywords never
-    // checked.
-    for (int k = 0; k < 14; ++k) {
-        const gui::TRect cell = CellRect(keywords, keywordRow(0, k), 1);
-        std::unique_ptr<gui::TBitmap> picture = gt::PaintControl(*keywords.View());
-        int green = 0;
-        int red = 0;
-        // Inside the row's edges, where the focus frame of a selected row runs.
-        for (int y = cell.Top + 2; y < cell.Bottom - 2; ++y) {
-            for (int x = cell.Left + 33; x < cell.Left + 49; ++x) {
-                const uint32_t p = gt::PixelAt(*picture, x, y);
-                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                if (g > r + 60 && g > b + 40) ++green;
-                if (r > g + 60 && r > b + 60) ++red;
-            }
-        }
-        core::TKeyword& keyword = *core::Sites->Items(0)->Keywords.Items(k);
-        const int arrow = keyword.Best > 0 ? ChangeArrow(keyword) : -1;
-        EXPECT_EQ(green > 10, arrow == 1) << "keyword " << k;
-        EXPECT_EQ(red > 10, arrow == 0) << "keyword " << k;
-    }
-
     // Another site, chosen in the selector as the user does.
     HWND selector = main.ComboBox1->Handle();
     SendMessageW(selector, CB_SETCURSEL, 1, 0);
@@ -971,6 +949,101 @@ TEST_F(UiMain, KeywordListSelectsFindsAndDeletesLikeThePlatformsLists) {
     EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Confirm");
     EXPECT_EQ(core::Sites->Items(0)->Keywords.Count(), 3);
     EXPECT_EQ(RowCount(keywords), 3);
+}
+
+// What a position cell shows: the ink of its number, of its change arrow
+// and of the difference, each in its own stretch of the cell.
+struct TPositionCell {
+    int NumberWidth = 0, DifferenceWidth = 0;  // 0: nothing drawn there
+    bool GreyNumber = false;
+    int ArrowInk = 0, Green = 0, Red = 0;
+};
+
+TPositionCell ReadPositionCell(const gui::TBitmap& picture, const gui::TRect& cell) {
+    // The row's own colour, where nothing is drawn: the cell's last pixels.
+    const uint32_t paper = gt::PixelAt(picture, cell.Right - 3, cell.Top + 2);
+    TPositionCell read;
+    const auto span = [&](int from, int to, auto&& look) {
+        int first = -1, last = -1;
+        for (int x = from; x < to; ++x)
+            for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y) {
+                const uint32_t p = gt::PixelAt(picture, x, y);
+                if (p == paper) continue;
+                if (first < 0) first = x;
+                last = x;
+                look(p);
+            }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int darkest = 255;
+    read.NumberWidth = span(cell.Left + 1, cell.Left + 33, [&](uint32_t p) {
+        darkest = std::min(darkest, static_cast<int>(p & 0xFF));
+    });
+    read.GreyNumber = darkest >= 0x90;
+    span(cell.Left + 33, cell.Left + 49, [&](uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        ++read.ArrowInk;
+        if (g > r + 60 && g > b + 40) ++read.Green;
+        if (r > g + 60 && r > b + 60) ++read.Red;
+    });
+    read.DifferenceWidth = span(cell.Left + 49, cell.Right - 4, [](uint32_t) {});
+    return read;
+}
+
+// Each keyword's Position cell shows its place (or a grey "--"), the arrow
+// of its move (green up, red down, grey level) once it has a best place,
+// and how far it moved: read from the painted pixels, the numbers by
+// their extents in the list's font.
+TEST_F(UiMain, PositionCellsShowThePlaceTheMoveAndItsSize) {
+    NotFirstStart();
+    enum Arrow { None, Up, Level, Down };
+    struct Case {
+        const char16_t* name;
+        int32_t position, last, best;
+        const char16_t* number;
+        Arrow arrow;
+        const char16_t* difference;  // nullptr: none drawn
+    };
+    const Case cases[] = {
+        {u"a moved up", 3, 27, 3, u"3", Up, u"24"},
+        {u"b stayed", 15, 15, 15, u"15", Level, u"0"},
+        {u"c fell", 100, 3, 3, u"100", Down, u"97"},
+        {u"d not found", 0, 4, 4, u"--", Down, nullptr},
+        {u"e found at last", 12, 0, 12, u"12", Up, nullptr},
+        {u"f never checked", 0, 0, 0, u"--", None, nullptr},
+    };
+    testing::BuildProject(1, 0, 0);
+    core::TSite& site = *core::Sites->Items(0);
+    for (const Case& c : cases) {
+        core::TKeyword& keyword = site.AddKeyword(c.name);
+        keyword.Position = c.position;
+        keyword.LastPosition = c.last;
+        keyword.Best = c.best;
+        keyword.Date = c.best > 0 ? 45000 : 0;
+    }
+    testing::SaveBuiltProject(data_.Path());
+    TForm1& main = Start();
+    controls::tree::TGtTree& keywords = *main.GtTree1;
+    std::unique_ptr<gui::TBitmap> picture = gt::PaintControl(*keywords.View());
+    gui::TCanvas& measure = picture->Canvas();
+    measure.Font().SetName("Microsoft Sans Serif");
+    for (int k = 0; k < static_cast<int>(std::size(cases)); ++k) {
+        const Case& c = cases[k];
+        const int row = testing::RowOf(keywords, core::Sites->Items(0)->Keywords.Items(k));
+        ASSERT_GE(row, 0);
+        const TPositionCell read = ReadPositionCell(*picture, CellRect(keywords, row, 1));
+        const std::string name = runtime::WideToUtf8(c.name);
+        measure.Font().SetSize(8);
+        EXPECT_NEAR(read.NumberWidth, measure.TextExtent(c.number).Width, 2) << name;
+        EXPECT_EQ(read.GreyNumber, c.position == 0) << name;
+        EXPECT_EQ(read.ArrowInk > 10, c.arrow != None) << name;
+        EXPECT_EQ(read.Green > 10, c.arrow == Up) << name;
+        EXPECT_EQ(read.Red > 10, c.arrow == Down) << name;
+        measure.Font().SetSize(7);
+        EXPECT_NEAR(read.DifferenceWidth,
+                    c.difference != nullptr ? measure.TextExtent(c.difference).Width : 0, 2)
+            << name;
+    }
 }
 
 TEST(MainWindowTest, ArrowsShowEachMove) {
