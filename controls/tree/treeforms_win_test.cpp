@@ -315,10 +315,17 @@ TEST_F(GtTreeForms, TheFrameAnswersHitTestsForTheBarsShown) {
             }
         return seen;
     };
-    // The tree's own bars lie inside the client area; the frame is border.
+    // The tree's own bars lie inside the client area; the frame is border,
+    // also where a window style naming the system's bars has the system
+    // answer as if they stood beside the client area.
+    HWND w = tree_->WindowHandle();
+    const LONG style = GetWindowLongW(w, GWL_STYLE);
+    SetWindowLongW(w, GWL_STYLE, style | WS_VSCROLL | WS_HSCROLL);
     std::set<LRESULT> own = answers();
+    SetWindowLongW(w, GWL_STYLE, style);
     EXPECT_EQ(own.count(HTVSCROLL), 0u);
     EXPECT_EQ(own.count(HTHSCROLL), 0u);
+    EXPECT_EQ(own.count(HTBORDER), 1u);
     // The system's bars take their room outside it and answer as bars.
     tree_->SetUseCustomScrollBars(false);
     gui::testing::Pump();
