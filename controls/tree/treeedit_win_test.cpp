@@ -308,6 +308,24 @@ TEST_F(GtTreeEdit, ScrollingOrPressingTheHeaderAcceptsTheEdit) {
         EXPECT_EQ(runtime::WideToUtf8(Item(0)->Text()), c.what);
         EXPECT_EQ(TakeLog(log_), std::string("end ") + c.what + " section 0");
     }
+
+    // The wheel moves the rows under the editor: the edit ends once, kept,
+    // and the next turns scroll on without starting or ending anything.
+    tree_->SetTopIndex(0);
+    tree_->EditItem(Item(0), 0);
+    ASSERT_TRUE(tree_->IsEditing());
+    editor->ValueAsText = u"wheel";
+    TakeLog(log_);
+    gui::testing::Wheel(View(), -WHEEL_DELTA);
+    EXPECT_FALSE(tree_->IsEditing());
+    EXPECT_FALSE(editor->Shown());
+    EXPECT_GT(tree_->TopIndex(), 0);
+    EXPECT_EQ(runtime::WideToUtf8(Item(0)->Text()), "wheel");
+    EXPECT_EQ(TakeLog(log_), "end wheel section 0");
+    const int top = tree_->TopIndex();
+    gui::testing::Wheel(View(), -WHEEL_DELTA);
+    EXPECT_GT(tree_->TopIndex(), top);
+    EXPECT_EQ(TakeLog(log_), "");
 }
 
 TEST_F(GtTreeEdit, DeletingTheEditedRowCancelsTheEdit) {

@@ -178,6 +178,9 @@ bool TGtTreeView::DoMouseWheel(runtime::TShiftState shift, int wheelDelta, gui::
     SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
     const int rows = wheel_.Turn(wheelDelta, lines, GetVisibleRowCount() - 1);
     if (rows == 0) return true;
+    // As with the bars: the rows move, so a running edit ends and keeps
+    // what was typed rather than stay over a row it does not belong to.
+    DoEndEdit(false);
     if (frameSelecting_) {
         if (tree_->MouseFrameVisible) DrawSelectionFrame();
         tree_->SetTopIndex(topIndex_ - rows);
