@@ -75,10 +75,10 @@ void TCustomGtTree::WMNCCalcSize(gui::TMessage& msg) {
 }
 
 void TCustomGtTree::WMNCPaint(gui::TMessage& msg) {
-    if (borderStyle_ != gui::bsSingle) {
-        GUI_INHERITED(msg);
-        return;
-    }
+    // The system's bars are the system's to paint first; the flat look
+    // goes over them.
+    if (!useCustomScrollBars_ || borderStyle_ != gui::bsSingle) GUI_INHERITED(msg);
+    if (borderStyle_ != gui::bsSingle) return;
     gui::TWindowDC dc(WindowHandle(), true);
     DrawFrame(dc.Get());
     msg.Result = 0;
@@ -128,6 +128,16 @@ void TCustomGtTree::DrawFrame(HDC dc) {
             static_cast<gui::TColor>(active ? lineBorderActiveColor_ : lineBorderInactiveColor_),
             type, borderSides_, static_cast<gui::TColor>(BkColor()));
     }
+    if (useCustomScrollBars_ || ThemeInUse()) return;
+    // The system's bars, flat: raised only for a control in use (focused
+    // or under the pointer) that does not keep them flat then too.
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    const bool inUse = HasFocus() || PtInRect(&bounds, pointer);
+    const int which = (HorzBarVisible() ? 1 : 0) | (VertBarVisible() ? 2 : 0);
+    DrawFlatScrollBars(window, dc, whole, static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)),
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), false, false,
+                       inUse && !flatFocusedScrollbars_, which);
 }
 
 }  // namespace controls::tree

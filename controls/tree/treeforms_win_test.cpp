@@ -3,6 +3,7 @@
 // and reading forms that hold settings of earlier versions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -330,6 +331,57 @@ TEST_F(GtTreeForms, TheFrameAnswersHitTestsForTheBarsShown) {
     tree_->SetUseCustomScrollBars(false);
     gui::testing::Pump();
     EXPECT_EQ(answers().count(HTVSCROLL), 1u);
+}
+
+// With the system's bars and no themes the tree draws them flat; a focused
+// tree shows them in 3-D only with FlatFocusedScrollbars off. Read from
+// the screen: the lower edge of the vertical bar's upper button.
+TEST_F(GtTreeForms, SystemBarsAreFlatUnlessFocusedWithFlatFocusedScrollbarsOff) {
+    tree_->SetUseXPThemes(false);
+    tree_->SetUseCustomScrollBars(false);
+    tree_->Items().BeginUpdate();
+    for (int i = 0; i < 60; ++i) tree_->Items().Add(nullptr, u"row");
+    tree_->Items().EndUpdate();
+    SetWindowPos(form_.WindowHandle(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetCursorPos(0, 0);  // the pointer away from the tree
+    gui::testing::Pump();
+    HWND w = tree_->WindowHandle();
+    ASSERT_NE(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL, 0);
+    const auto rgb = [](int index) {
+        const COLORREF c = GetSysColor(index);
+        return uint32_t{GetRValue(c)} << 16 | uint32_t{GetGValue(c)} << 8 | GetBValue(c);
+    };
+    const uint32_t flat = rgb(COLOR_BTNSHADOW);
+    const uint32_t raised = rgb(COLOR_3DDKSHADOW);
+    ASSERT_NE(flat, raised);
+    const auto buttonEdge = [&] {
+        RECT bounds, client;
+        GetWindowRect(w, &bounds);
+        GetClientRect(w, &client);
+        MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        std::unique_ptr<gui::TBitmap> shot = gui::testing::CaptureWindow(w);
+        return gui::testing::PixelAt(
+            *shot, client.right - bounds.left + GetSystemMetrics(SM_CXVSCROLL) / 2,
+            client.top - bounds.top + GetSystemMetrics(SM_CYVSCROLL) - 1);
+    };
+    struct Case {
+        bool focused, flatFocused;
+        uint32_t edge;
+    };
+    for (const Case& c : {Case{false, true, flat}, Case{true, true, flat},
+                          Case{true, false, raised}, Case{false, false, flat}}) {
+        tree_->SetFlatFocusedScrollbars(c.flatFocused);
+        SetForegroundWindow(form_.WindowHandle());
+        ::SetFocus(c.focused ? tree_->View()->WindowHandle() : form_.WindowHandle());
+        gui::testing::Pump();
+        EXPECT_EQ(tree_->HasFocus(), c.focused);
+        EXPECT_EQ(buttonEdge(), c.edge)
+            << "focused " << c.focused << ", flat when focused " << c.flatFocused;
+    }
+    gui::testing::SavePng(
+        *gui::testing::CaptureWindow(form_.WindowHandle()),
+        runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/tree_system_bars_flat.png"));
 }
 
 TEST_F(GtTreeForms, NewSystemColoursRepaintTheRows) {
