@@ -27,6 +27,9 @@ std::atomic<bool> shownPainted{false};
 // icon, task-modal, top-most, a service notification.
 constexpr UINT fallbackBoxFlags = 0x242010;
 
+// The paint check's answer; every command closes with its button's id.
+constexpr INT_PTR notShown = 0;
+
 // The push buttons and check boxes, which lose their flat style without
 // the own look.
 constexpr int buttonIds[] = {idTerminate, idOk, idDetails, idSend, idScreenshot, idCopy};
@@ -94,13 +97,16 @@ class TExceptionDialog {
           picture_(LoadReporterPicture("VV_Error")),
           caption_(WideText(o_.GetText(2))) {}
 
-    // True when the dialog was painted.
+    // True when the dialog was shown: painted, or answered before its
+    // first paint. Keys typed ahead and clicks already queued come before
+    // a paint, and a dialog the user has answered is not one that could
+    // not be shown: its answer holds, and no message box follows it.
     bool Run() {
         const TDialogTemplate t = reportTemplate();
-        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), nullptr,
-                                  ObjectDialogProcedure<TExceptionDialog>,
-                                  reinterpret_cast<LPARAM>(this));
-        return painted_;
+        const INT_PTR answer = ::DialogBoxIndirectParamW(
+            ::GetModuleHandleW(nullptr), t.Get(), nullptr, ObjectDialogProcedure<TExceptionDialog>,
+            reinterpret_cast<LPARAM>(this));
+        return painted_ || answer > 0;
     }
 
   private:
@@ -439,7 +445,7 @@ class TExceptionDialog {
                     // before the first paint it has pending: a dialog that
                     // can paint now is not one that cannot be shown.
                     if (!painted_ && ::IsWindowVisible(window_)) ::UpdateWindow(window_);
-                    if (!painted_) close(0);
+                    if (!painted_) close(notShown);
                 } else if (guard_) {
                     guard_->OnTimer(wParam);
                 }
@@ -548,18 +554,17 @@ bool ShowExceptionDialog(const TReportView& view) {
     const runtime::os::TModuleHandle richEdit(::LoadLibraryW(L"RICHED32.DLL"));
     const HWND foreground = ::GetForegroundWindow();
     ::MessageBeep(MB_ICONHAND);
-    bool painted = false;
+    bool shown = false;
     for (;;) {
         TExceptionDialog dialog(view);
-        painted = dialog.Run();
-        if (!painted) {
+        shown = dialog.Run();
+        if (!shown) {
             gui::Desktop().MessageBox(nullptr,
                                       WideText(view.Message != nullptr ? *view.Message : ""),
                                       WideText(view.Options->GetText(2)), fallbackBoxFlags);
         }
         // The program's action event may keep it running after all.
-        if (painted && view.TerminateRequest != nullptr && *view.TerminateRequest &&
-            view.OnAction) {
+        if (shown && view.TerminateRequest != nullptr && *view.TerminateRequest && view.OnAction) {
             bool keep = true;
             view.OnAction(8, keep);
             if (!keep) {
@@ -570,7 +575,7 @@ bool ShowExceptionDialog(const TReportView& view) {
         break;
     }
     if (foreground != nullptr) ::SetForegroundWindow(foreground);
-    return painted;
+    return shown;
 }
 
 HWND ShownReportDialog() {

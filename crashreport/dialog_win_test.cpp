@@ -707,9 +707,9 @@ ChildRun runChild(const std::string& mode, const fs::path& folder) {
     return run;
 }
 
-// Disabled: under Wine the child, started cold, does not always end after
-// its button is clicked; to be found out.
-TEST_F(DialogTest, DISABLED_TerminateEndsTheProgramAndRestartStartsASecondCopy) {
+// The button is pressed as soon as the dialog shows, often before its first
+// paint: the answer holds either way.
+TEST_F(DialogTest, TerminateEndsTheProgramAndRestartStartsASecondCopy) {
     const ChildRun terminated = runChild("terminate", folder() / "terminate");
     EXPECT_TRUE(terminated.ButtonShown);
     EXPECT_EQ(terminated.ExitCode, 1u);
