@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "crashreport/dialog_layout.h"
@@ -232,23 +234,14 @@ __attribute__((noinline)) void Fail(const std::string& message) {
     throw E(message);
 }
 
-// Fails on this thread (the main thread) while `drive` works the dialog
-// from a thread of its own, as a user would. Whatever the drive leaves
-// open is closed after it, so a failed check never leaves the report
-// waiting.
-template <class Drive>
-bool reportDriven(const std::string& message, Drive drive) {
+// Fails on this thread (the main thread) while `drive` runs on a thread of
+// its own, told when the report is done. Whatever the drive leaves open is
+// closed after it, so a failed check never leaves the report waiting.
+bool failWhile(const std::string& message,
+               const std::function<void(const std::atomic<bool>& done)>& drive) {
     std::atomic<bool> done{false};
     std::thread driver([&] {
-        HWND dialog = nullptr;
-        if (waitUntil([&] {
-                dialog = ShownReportDialog();
-                return dialog != nullptr && ReportDialogPainted();
-            })) {
-            drive(dialog);
-        } else {
-            ADD_FAILURE() << "no report dialog";
-        }
+        drive(done);
         while (!done) {
             if (HWND open = ShownReportDialog()) ::PostMessageW(open, WM_CLOSE, 0, 0);
             if (HWND request = findDialog(u"Request")) ::PostMessageW(request, WM_CLOSE, 0, 0);
@@ -264,6 +257,29 @@ bool reportDriven(const std::string& message, Drive drive) {
     done = true;
     driver.join();
     return result;
+}
+
+// The report with its dialog worked by `drive` as a user would, once the
+// dialog is painted.
+template <class Drive>
+bool reportDriven(const std::string& message, Drive drive) {
+    return failWhile(message, [&](const std::atomic<bool>&) {
+        HWND dialog = nullptr;
+        if (waitUntil([&] {
+                dialog = ShownReportDialog();
+                return dialog != nullptr && ReportDialogPainted();
+            })) {
+            drive(dialog);
+        } else {
+            ADD_FAILURE() << "no report dialog";
+        }
+    });
+}
+
+// The report with nobody at the dialog, for 30 seconds at most.
+bool reportAlone(const std::string& message) {
+    return failWhile(message,
+                     [](const std::atomic<bool>& done) { waitUntil([&] { return done.load(); }); });
 }
 
 class DialogTest : public ::testing::Test {
@@ -647,6 +663,233 @@ TEST_F(DialogTest, TheOwnLookPaintsItsCaptionActiveAndInactive) {
     // The caption's outer band: the start colour times 0.96.
     EXPECT_EQ(active, rgb(125, 149, 186)) << std::hex << active;
     EXPECT_EQ(inactive, rgb(145, 145, 145)) << std::hex << inactive;
+}
+
+// ---- the dialog's own thread ---------------------------------------------------------------
+
+// Called on the report dialog's thread once its WM_INITDIALOG has returned,
+// before the dialog has had a chance to paint.
+std::function<void(HWND)> onDialogInit;
+
+LRESULT CALLBACK afterDialogInit(int code, WPARAM wParam, LPARAM lParam) {
+    const auto& m = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && m.message == WM_INITDIALOG && m.hwnd == ShownReportDialog() &&
+        onDialogInit)
+        onDialogInit(m.hwnd);
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Shows the reports with `onInit` run as each dialog has been made; the
+// answers of the dialogs (shown or not) go to `shown`.
+void presentWith(std::function<void(HWND)> onInit, std::vector<bool>& shown) {
+    onDialogInit = std::move(onInit);
+    SetReportPresenter([&shown](const TReportView& view) {
+        const gui::THookHandle hook(::SetWindowsHookExW(WH_CALLWNDPROCRET, afterDialogInit, nullptr,
+                                                        ::GetCurrentThreadId()));
+        shown.push_back(ShowExceptionDialog(view));
+        return shown.back();
+    });
+}
+
+// The window procedure of a dialog that never gets painted, as on a
+// desktop nobody sees: its paints are swallowed.
+WNDPROC paintedProcedure = nullptr;
+LRESULT CALLBACK unpaintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        ::BeginPaint(window, &ps);
+        ::EndPaint(window, &ps);
+        return 0;
+    }
+    return ::CallWindowProcW(paintedProcedure, window, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, ADialogNeverPaintedFallsBackToAMessageBoxAndWarns) {
+    CurrentVuvuvuVozOptions().SetSaveLogFile(0);
+    gui::testing::TFakeDesktop desktop;
+    const gui::TDesktopOverride override(desktop);
+    std::vector<bool> shown;
+    presentWith(
+        [](HWND dialog) {
+            paintedProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+                dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(unpaintedProcedure)));
+        },
+        shown);
+    ProcessContext().LastWarningCode = eeNone;
+    const bool result = reportAlone("Never seen");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(shown, std::vector<bool>{false});
+    ASSERT_EQ(desktop.MessageBoxes.size(), 1u);
+    EXPECT_EQ(desktop.MessageBoxes[0].text, u"Never seen.");
+    EXPECT_EQ(desktop.MessageBoxes[0].caption, u"Error.");
+    EXPECT_EQ(
+        desktop.MessageBoxes[0].flags,
+        static_cast<UINT>(MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION));
+    EXPECT_EQ(ProcessContext().LastWarningCode, eeShowError);
+    EXPECT_EQ(ProcessContext().LastWarning, "Cannot show the DialogBox window.");
+}
+
+TEST_F(DialogTest, ADialogAnsweredBeforeItsFirstPaintKeepsTheAnswer) {
+    CurrentVuvuvuVozOptions().SetSaveLogFile(0);
+    gui::testing::TFakeDesktop desktop;
+    const gui::TDesktopOverride override(desktop);
+    std::vector<bool> shown;
+    // A click already queued when the dialog shows, as keys typed ahead are.
+    presentWith(
+        [](HWND dialog) {
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(idOk, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(dialog, idOk)));
+        },
+        shown);
+    ProcessContext().LastWarningCode = eeNone;
+    const bool result = reportAlone("Answered at once");
+    EXPECT_FALSE(result);
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    EXPECT_TRUE(desktop.MessageBoxes.empty());
+    EXPECT_EQ(ProcessContext().LastWarningCode, eeNone);
+}
+
+TEST_F(DialogTest, TheSupportLinkOpensOnlyWebAndMailAddresses) {
+    gui::testing::TFakeDesktop desktop;
+    const gui::TDesktopOverride override(desktop);
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetDialogFlags(o.DialogFlags() | dfCopyOption | dfTopMost);
+    const std::string addresses[] = {" https://example.com/help ", "mailto:help@example.com",
+                                     "file:///c:/windows/notepad.exe", "notepad.exe"};
+    std::vector<bool> topMostBefore, notTopMostAfter;
+    for (const std::string& address : addresses) {
+        o.SetSupportPageURL(address);
+        reportDriven("Help wanted", [&](HWND dialog) {
+            RECT client;
+            ::GetClientRect(dialog, &client);
+            const TDialogLayout l = LayoutDialog(
+                client.right, client.bottom, BottomHeight(false, false, true, true), 75, 8, true);
+            topMostBefore.push_back((::GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) !=
+                                    0);
+            // Beside the link nothing opens; on it, the button's release opens it.
+            postClick(dialog, {10, (l.Link.Top + l.Link.Bottom) / 2});
+            postClick(dialog, {l.Link.Right - 2, (l.Link.Top + l.Link.Bottom) / 2});
+            // The click on the link has been handled once the dialog is no
+            // longer top-most: nothing then covers the page it opens.
+            notTopMostAfter.push_back(waitUntil(
+                [&] { return (::GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0; }));
+            clickItem(dialog, idOk);
+        });
+    }
+    ASSERT_EQ(desktop.ShellCalls.size(), 2u);
+    EXPECT_EQ(desktop.ShellCalls[0].target, u"https://example.com/help");
+    EXPECT_EQ(desktop.ShellCalls[0].showCommand, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(desktop.ShellCalls[1].target, u"mailto:help@example.com");
+    EXPECT_EQ(topMostBefore, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(notTopMostAfter, (std::vector<bool>{true, true, true, true}));
+}
+
+TEST_F(DialogTest, TheForegroundGoesBackToTheDialogFromTheProgramsOlderWindows) {
+    // A window of the program, open before the report.
+    const HWND older = ::CreateWindowExW(0, L"STATIC", L"Older", WS_POPUP | WS_VISIBLE, 10, 10, 200,
+                                         100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(older, nullptr);
+    HWND shownDialog = nullptr, afterOlder = nullptr, afterNewer = nullptr, newer = nullptr;
+    reportDriven("Stay in front", [&](HWND dialog) {
+        shownDialog = dialog;
+        ::SetForegroundWindow(older);
+        // A tick of the guard's timer, handled now.
+        ::SendMessageW(dialog, WM_TIMER, ForegroundTimer, 0);
+        waitUntil([&] { return ::GetForegroundWindow() == dialog; });
+        afterOlder = ::GetForegroundWindow();
+        // A window the program opens while the dialog is up is left alone.
+        newer = ::CreateWindowExW(0, L"STATIC", L"Newer", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
+        ::SetForegroundWindow(newer);
+        waitUntil([&] { return ::GetForegroundWindow() == newer; });
+        ::SendMessageW(dialog, WM_TIMER, ForegroundTimer, 0);
+        afterNewer = ::GetForegroundWindow();
+        ::DestroyWindow(newer);
+        clickItem(dialog, idOk);
+    });
+    EXPECT_EQ(afterOlder, shownDialog);
+    EXPECT_NE(newer, nullptr);
+    EXPECT_EQ(afterNewer, newer);
+    ::DestroyWindow(older);
+}
+
+TEST_F(DialogTest, ClearingTheEndInActionEightShowsTheDialogAgain) {
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetTerminateButtonShown(1);
+    o.SetErrorsBeforeTerminateButton(0);
+    std::vector<int> actions;
+    TReporterEvents events;
+    events.OnAction = [&](const TReportEvent&, int action, bool& success) {
+        actions.push_back(action);
+        // The program keeps running the first time it is asked.
+        if (action == 8 && std::count(actions.begin(), actions.end(), 8) == 1) success = false;
+    };
+    SetReporterEvents(events);
+    HWND first = nullptr, second = nullptr;
+    const bool result = reportDriven("Think again", [&](HWND dialog) {
+        first = dialog;
+        clickItem(dialog, idTerminate);
+        waitUntil([&] {
+            second = ShownReportDialog();
+            return second != nullptr && second != first && ReportDialogPainted();
+        });
+        clickItem(second, idOk);
+    });
+    // Still running: the terminate request is dropped.
+    EXPECT_FALSE(result);
+    EXPECT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), 8), 1);
+    EXPECT_FALSE(ProcessContext().TerminateRequest);
+}
+
+TEST_F(DialogTest, AMaximizedWindowIsKeptMaximizedWithoutItsSize) {
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetDialogFlags(o.DialogFlags() | dfDetailed);
+    reportDriven("Big", [&](HWND dialog) {
+        ::ShowWindow(dialog, SW_MAXIMIZE);
+        clickItem(dialog, idOk);
+    });
+    EXPECT_EQ(profileValue("WindowsState"), "3");
+    EXPECT_EQ(profileValue("Width"), "");
+    EXPECT_EQ(profileValue("Height"), "");
+    bool zoomed = false;
+    reportDriven("Big again", [&](HWND dialog) {
+        zoomed = ::IsZoomed(dialog) != FALSE;
+        clickItem(dialog, idOk);
+    });
+    EXPECT_TRUE(zoomed);
+}
+
+// A window of the main thread that counts the WM_APP messages it handles.
+std::atomic<int> appMessages{0};
+LRESULT CALLBACK countingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) ++appMessages;
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, AQuitRequestWhileTheDialogIsOpenIsPostedAgainAfterIt) {
+    const DWORD mainThread = ::GetCurrentThreadId();
+    WNDCLASSW counting{};
+    counting.lpfnWndProc = countingProcedure;
+    counting.lpszClassName = L"SerplowCountingWindow";
+    ::RegisterClassW(&counting);
+    const HWND window = ::CreateWindowExW(0, counting.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10,
+                                          nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    appMessages = 0;
+    reportDriven("Quit later", [&](HWND dialog) {
+        ::PostThreadMessageW(mainThread, WM_QUIT, 7, 0);
+        // Handled after the quit request: the waiting thread has taken it.
+        ::PostMessageW(window, WM_APP, 0, 0);
+        waitUntil([] { return appMessages > 0; });
+        clickItem(dialog, idOk);
+    });
+    EXPECT_EQ(appMessages, 1);
+    MSG msg{};
+    EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+    ::DestroyWindow(window);
 }
 
 // Runs the child program in `mode`, presses its terminate or restart
