@@ -71,12 +71,61 @@ crashreport::TPageRow frameRow(int thread, int frame) {
             crashreport::riSource};
 }
 
+// The list's owner, as the call-stack page is: it draws the rows the list
+// asks it to draw.
+struct TPageHost {
+    crashreport::TListViewWindow* Window = nullptr;
+    crashreport::TListViewItems* Items = nullptr;
+};
+
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* host = reinterpret_cast<TPageHost*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 18;
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM && host != nullptr && host->Items != nullptr) {
+        host->Window->DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), *host->Items);
+        return TRUE;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Time of `change`, and of the paint it leaves waiting.
+struct TSplit {
+    double Change = 0;
+    double Paint = 0;
+};
+template <class Change>
+TSplit timed(HWND list, Change change) {
+    TSplit split;
+    Clock::time_point start = Clock::now();
+    change();
+    split.Change = millisecondsSince(start);
+    start = Clock::now();
+    ::UpdateWindow(list);
+    split.Paint = millisecondsSince(start);
+    return split;
+}
+
 void pageFigures() {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
-    const HWND list = ::CreateWindowExW(
-        0, WC_LISTVIEWW, L"", WS_POPUP | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0, 0, 700,
-        400, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    WNDCLASSW hostClass{};
+    hostClass.lpfnWndProc = hostProcedure;
+    hostClass.hInstance = ::GetModuleHandleW(nullptr);
+    hostClass.lpszClassName = L"SerplowBenchPage";
+    ::RegisterClassW(&hostClass);
+    TPageHost host;
+    const HWND page =
+        ::CreateWindowExW(0, hostClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 720, 420,
+                          nullptr, nullptr, hostClass.hInstance, nullptr);
+    ::SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&host));
+    const HWND list =
+        ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                          WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL,
+                          0, 0, 700, 400, page, nullptr, hostClass.hInstance, nullptr);
+    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     std::vector<crashreport::TColumnAlign> aligns;
     for (const crashreport::TColumnSpec& spec : crashreport::CallStackColumns) {
         LVCOLUMNW column{};
@@ -89,6 +138,7 @@ void pageFigures() {
     crashreport::TListViewWindow window(
         list, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), aligns);
     crashreport::TListViewItems items(window);
+    host = {&window, &items};
     constexpr int threads = 20, frames = 256;
     std::vector<crashreport::TPageRow> rows;
     for (int t = 0; t < threads; ++t) {
@@ -101,24 +151,26 @@ void pageFigures() {
                         crashreport::riNone});
         for (int f = 0; f < frames; ++f) rows.push_back(frameRow(t, f));
     }
-    const Clock::time_point fill = Clock::now();
-    window.SetRedraw(false);
-    for (const crashreport::TPageRow& row : rows) items.AddRow(row);
-    window.SetRedraw(true);
-    ::UpdateWindow(list);
-    std::printf("fill the call-stack page, %d threads x %d frames (%d rows): %.1f ms (aim 100)\n",
-                threads, frames, items.Count(), millisecondsSince(fill));
+    const TSplit fill = timed(list, [&] {
+        window.SetRedraw(false);
+        for (const crashreport::TPageRow& row : rows) items.AddRow(row);
+        window.SetRedraw(true);
+    });
+    std::printf(
+        "fill the call-stack page, %d threads x %d frames (%d rows): %.1f ms (aim 100): rows %.1f, "
+        "first paint %.1f\n",
+        threads, frames, items.Count(), fill.Change + fill.Paint, fill.Change, fill.Paint);
+    const TSplit repaint = timed(list, [&] { ::InvalidateRect(list, nullptr, TRUE); });
+    std::printf("paint the rows in view again: %.1f ms\n", repaint.Paint);
     // Every group is as large; the first one's sign is the one users meet.
-    const Clock::time_point fold = Clock::now();
-    items.ToggleRow(0, 0, 0, false);
-    ::UpdateWindow(list);
-    const double folded = millisecondsSince(fold);
-    const Clock::time_point unfold = Clock::now();
-    items.ToggleRow(0, 0, 0, false);
-    ::UpdateWindow(list);
-    std::printf("fold a group of %d rows: %.1f ms, unfold it: %.1f ms (aim 30)\n", frames, folded,
-                millisecondsSince(unfold));
-    ::DestroyWindow(list);
+    const TSplit folded = timed(list, [&] { items.ToggleRow(0, 0, 0, false); });
+    const TSplit unfolded = timed(list, [&] { items.ToggleRow(0, 0, 0, false); });
+    std::printf(
+        "fold a group of %d rows: %.1f ms (rows %.1f, paint %.1f), unfold it: %.1f ms (rows %.1f, "
+        "paint %.1f) (aim 30)\n",
+        frames, folded.Change + folded.Paint, folded.Change, folded.Paint,
+        unfolded.Change + unfolded.Paint, unfolded.Change, unfolded.Paint);
+    ::DestroyWindow(page);
 }
 
 }  // namespace
