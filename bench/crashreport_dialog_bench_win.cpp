@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -95,6 +96,7 @@ LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 struct TSplit {
     double Change = 0;
     double Paint = 0;
+    [[nodiscard]] double Total() const { return Change + Paint; }
 };
 template <class Change>
 TSplit timed(HWND list, Change change) {
@@ -107,6 +109,55 @@ TSplit timed(HWND list, Change change) {
     split.Paint = millisecondsSince(start);
     return split;
 }
+
+// The best of five runs: a busy machine only ever adds time.
+constexpr int runs = 5;
+template <class Run>
+TSplit best(Run run) {
+    TSplit fastest{1e300, 0};
+    for (int i = 0; i < runs; ++i) {
+        const TSplit split = run();
+        if (split.Total() < fastest.Total()) fastest = split;
+    }
+    return fastest;
+}
+
+// A call-stack list as the page makes it, in the host window `page`.
+struct TBenchList {
+    HWND List;
+    std::unique_ptr<crashreport::TListViewWindow> Window;
+    std::unique_ptr<crashreport::TListViewItems> Items;
+
+    TBenchList(HWND page, TPageHost& host) {
+        List = ::CreateWindowExW(
+            0, WC_LISTVIEWW, L"",
+            WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SINGLESEL,
+            0, 0, 700, 400, page, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ::SendMessageW(List, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+                       LVS_EX_FULLROWSELECT);
+        std::vector<crashreport::TColumnAlign> aligns;
+        for (const crashreport::TColumnSpec& spec : crashreport::CallStackColumns) {
+            LVCOLUMNW column{};
+            column.mask = LVCF_WIDTH | LVCF_SUBITEM;
+            column.cx = spec.DefaultWidth;
+            column.iSubItem = static_cast<int>(aligns.size());
+            ::SendMessageW(List, LVM_INSERTCOLUMNW, aligns.size(),
+                           reinterpret_cast<LPARAM>(&column));
+            aligns.push_back(spec.Align);
+        }
+        Window = std::make_unique<crashreport::TListViewWindow>(
+            List, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), aligns);
+        Items = std::make_unique<crashreport::TListViewItems>(*Window);
+        host = {Window.get(), Items.get()};
+    }
+    ~TBenchList() {
+        Items.reset();
+        Window.reset();
+        ::DestroyWindow(List);
+    }
+    TBenchList(const TBenchList&) = delete;
+    TBenchList& operator=(const TBenchList&) = delete;
+};
 
 void pageFigures() {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
@@ -121,24 +172,6 @@ void pageFigures() {
         ::CreateWindowExW(0, hostClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 720, 420,
                           nullptr, nullptr, hostClass.hInstance, nullptr);
     ::SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&host));
-    const HWND list =
-        ::CreateWindowExW(0, WC_LISTVIEWW, L"",
-                          WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL,
-                          0, 0, 700, 400, page, nullptr, hostClass.hInstance, nullptr);
-    ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    std::vector<crashreport::TColumnAlign> aligns;
-    for (const crashreport::TColumnSpec& spec : crashreport::CallStackColumns) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_WIDTH | LVCF_SUBITEM;
-        column.cx = spec.DefaultWidth;
-        column.iSubItem = static_cast<int>(aligns.size());
-        ::SendMessageW(list, LVM_INSERTCOLUMNW, aligns.size(), reinterpret_cast<LPARAM>(&column));
-        aligns.push_back(spec.Align);
-    }
-    crashreport::TListViewWindow window(
-        list, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)), aligns);
-    crashreport::TListViewItems items(window);
-    host = {&window, &items};
     constexpr int threads = 20, frames = 256;
     std::vector<crashreport::TPageRow> rows;
     for (int t = 0; t < threads; ++t) {
@@ -151,25 +184,42 @@ void pageFigures() {
                         crashreport::riNone});
         for (int f = 0; f < frames; ++f) rows.push_back(frameRow(t, f));
     }
-    const TSplit fill = timed(list, [&] {
-        window.SetRedraw(false);
-        for (const crashreport::TPageRow& row : rows) items.AddRow(row);
-        window.SetRedraw(true);
+    int count = 0;
+    const TSplit fill = best([&] {
+        TBenchList fresh(page, host);
+        const TSplit split = timed(fresh.List, [&] {
+            fresh.Window->SetRedraw(false);
+            for (const crashreport::TPageRow& row : rows) fresh.Items->AddRow(row);
+            fresh.Window->SetRedraw(true);
+        });
+        count = fresh.Items->Count();
+        return split;
     });
     std::printf(
         "fill the call-stack page, %d threads x %d frames (%d rows): %.1f ms (aim 100): rows %.1f, "
         "first paint %.1f\n",
-        threads, frames, items.Count(), fill.Change + fill.Paint, fill.Change, fill.Paint);
-    const TSplit repaint = timed(list, [&] { ::InvalidateRect(list, nullptr, TRUE); });
+        threads, frames, count, fill.Total(), fill.Change, fill.Paint);
+    TBenchList filled(page, host);
+    filled.Window->SetRedraw(false);
+    for (const crashreport::TPageRow& row : rows) filled.Items->AddRow(row);
+    filled.Window->SetRedraw(true);
+    ::UpdateWindow(filled.List);
+    const TSplit repaint = best(
+        [&] { return timed(filled.List, [&] { ::InvalidateRect(filled.List, nullptr, TRUE); }); });
     std::printf("paint the rows in view again: %.1f ms\n", repaint.Paint);
     // Every group is as large; the first one's sign is the one users meet.
-    const TSplit folded = timed(list, [&] { items.ToggleRow(0, 0, 0, false); });
-    const TSplit unfolded = timed(list, [&] { items.ToggleRow(0, 0, 0, false); });
+    TSplit folded{1e300, 0}, unfolded{1e300, 0};
+    for (int i = 0; i < runs; ++i) {
+        const TSplit fold = timed(filled.List, [&] { filled.Items->ToggleRow(0, 0, 0, false); });
+        if (fold.Total() < folded.Total()) folded = fold;
+        const TSplit unfold = timed(filled.List, [&] { filled.Items->ToggleRow(0, 0, 0, false); });
+        if (unfold.Total() < unfolded.Total()) unfolded = unfold;
+    }
     std::printf(
         "fold a group of %d rows: %.1f ms (rows %.1f, paint %.1f), unfold it: %.1f ms (rows %.1f, "
         "paint %.1f) (aim 30)\n",
-        frames, folded.Change + folded.Paint, folded.Change, folded.Paint,
-        unfolded.Change + unfolded.Paint, unfolded.Change, unfolded.Paint);
+        frames, folded.Total(), folded.Change, folded.Paint, unfolded.Total(), unfolded.Change,
+        unfolded.Paint);
     ::DestroyWindow(page);
 }
 

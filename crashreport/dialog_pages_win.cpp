@@ -49,7 +49,7 @@ TDialogTemplate pageTemplate(int index) {
         case pgModules:
             t.AddItem(PageContentId, u"SysListView32", u"",
                       WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED |
-                          LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
+                          LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS,
                       2, 14, 290, 130);
             break;
         default:
@@ -130,39 +130,103 @@ TListViewWindow::~TListViewWindow() {
     if (::IsWindow(list_)) ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
 }
 
-void TListViewWindow::InsertRow(int at, const TListViewItemRec& record) {
-    const std::u16string first =
-        runtime::AnsiToWide(record.Cols.empty() ? std::string() : record.Cols[0]);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = at;
-    item.pszText = const_cast<wchar_t*>(W(first));
-    item.iImage = record.ImageIndex;
-    item.lParam = reinterpret_cast<LPARAM>(&record);
-    const auto row = ::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    if (row < 0) return;
-    for (size_t c = 1; c < record.Cols.size(); ++c) {
-        if (record.Cols[c].empty()) continue;
-        const std::u16string text = runtime::AnsiToWide(record.Cols[c]);
-        LVITEMW sub{};
-        sub.iSubItem = static_cast<int>(c);
-        sub.pszText = const_cast<wchar_t*>(W(text));
-        ::SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
-                       reinterpret_cast<LPARAM>(&sub));
-    }
+namespace {
+
+// A row index after a row was inserted (step 1) or deleted (step -1) at
+// `at`: the rows after it move, a deleted row is gone.
+int shifted(int row, int at, int step) {
+    if (row < 0 || row < at) return row;
+    if (step < 0 && row == at) return -1;
+    return row + step;
+}
+
+}  // namespace
+
+void TListViewWindow::InsertRow(int at, const TListViewItemRec&) {
+    moveRows(at, 1);
 }
 
 void TListViewWindow::DeleteRow(int at) {
-    ::SendMessageW(list_, LVM_DELETEITEM, static_cast<WPARAM>(at), 0);
+    moveRows(at, -1);
 }
 
+void TListViewWindow::moveRows(int at, int step) {
+    if (!suspended_) capture();
+    count_ += step;
+    selectedRow_ = shifted(selectedRow_, at, step);
+    focusedRow_ = shifted(focusedRow_, at, step);
+    if (!suspended_) {
+        apply();
+        ::InvalidateRect(list_, nullptr, TRUE);
+    }
+}
+
+void TListViewWindow::capture() {
+    selectedRow_ = static_cast<int>(
+        ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    focusedRow_ = static_cast<int>(
+        ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+void TListViewWindow::apply() {
+    // The list sets its scroll bars anew; SetRedraw repaints the rows.
+    ::SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(count_),
+                   LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    // The list keeps its selection by index: it follows the rows here.
+    LVITEMW state{};
+    const auto set = [&](int row, UINT mask, UINT value) {
+        state.stateMask = mask;
+        state.state = value;
+        ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&state));
+    };
+    const auto at = [&](UINT flag) {
+        return static_cast<int>(
+            ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(flag, 0)));
+    };
+    const int selected = at(LVNI_SELECTED);
+    if (selected != selectedRow_) {
+        if (selected >= 0) set(selected, LVIS_SELECTED, 0);
+        if (selectedRow_ >= 0) set(selectedRow_, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    const int focused = at(LVNI_FOCUSED);
+    if (focused != focusedRow_) {
+        if (focused >= 0) set(focused, LVIS_FOCUSED, 0);
+        if (focusedRow_ >= 0) set(focusedRow_, LVIS_FOCUSED, LVIS_FOCUSED);
+    }
+}
+
+// The list itself keeps drawing while a group changes: it hears of the
+// change once, at the end, and a list told to stop redrawing would set
+// and paint its scroll bars twice more when told to go on.
 void TListViewWindow::SetRedraw(bool on) {
-    ::SendMessageW(list_, WM_SETREDRAW, on ? TRUE : FALSE, 0);
-    if (on) ::InvalidateRect(list_, nullptr, TRUE);
+    if (!on) {
+        if (!suspended_) capture();
+        suspended_ = true;
+        return;
+    }
+    suspended_ = false;
+    apply();
+    ::InvalidateRect(list_, nullptr, TRUE);
 }
 
 void TListViewWindow::RedrawRow(int at) {
     ::SendMessageW(list_, LVM_REDRAWITEMS, static_cast<WPARAM>(at), at);
+}
+
+void TListViewWindow::RowInfo(NMLVDISPINFOW& info, const TListViewItems& items) {
+    LVITEMW& item = info.item;
+    if (item.iItem < 0 || item.iItem >= items.ShownCount()) return;
+    const TListViewItemRec& r = items.ShownItem(item.iItem);
+    if (item.mask & LVIF_IMAGE) item.iImage = r.ImageIndex;
+    if ((item.mask & LVIF_TEXT) && item.pszText != nullptr && item.cchTextMax > 0) {
+        const size_t column = static_cast<size_t>(item.iSubItem);
+        const std::u16string text =
+            column < r.Cols.size() ? runtime::AnsiToWide(r.Cols[column]) : std::u16string();
+        const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
+        std::copy_n(text.data(), length, reinterpret_cast<char16_t*>(item.pszText));
+        item.pszText[length] = L'\0';
+    }
 }
 
 int TListViewWindow::TextWidth(std::string_view text) {
@@ -173,8 +237,8 @@ int TListViewWindow::TextWidth(std::string_view text) {
 }
 
 void TListViewWindow::DrawRow(const DRAWITEMSTRUCT& item, const TListViewItems& items) const {
-    const auto* r = reinterpret_cast<const TListViewItemRec*>(item.itemData);
-    if (r == nullptr) return;
+    if (item.itemID >= static_cast<UINT>(items.ShownCount())) return;
+    const TListViewItemRec* r = &items.ShownItem(static_cast<int>(item.itemID));
     const HDC dc = item.hDC;
     const RECT& row = item.rcItem;
     const int step = items.StepWidth();
@@ -433,10 +497,18 @@ INT_PTR TDialogPage::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             if (setup_.Guard != nullptr) setup_.Guard->ResetAutoClose();
             return FALSE;
-        case WM_NOTIFY:
+        case WM_NOTIFY: {
+            // The list asking for a row's text is not the user's doing.
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            if (header->code == LVN_GETDISPINFOW) {
+                if (items_)
+                    TListViewWindow::RowInfo(*reinterpret_cast<NMLVDISPINFOW*>(header), *items_);
+                return FALSE;
+            }
             if (setup_.Guard != nullptr) setup_.Guard->ResetAutoClose();
-            onListNotify(*reinterpret_cast<const NMHDR*>(lParam));
+            onListNotify(*header);
             return FALSE;
+        }
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             if (!list_ || item.CtlType != ODT_LISTVIEW) return FALSE;

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -32,8 +34,13 @@ struct TPageSetup {
     TDialogGuard* Guard = nullptr;
 };
 
-// The page list's window: rows inserted and deleted as groups fold, drawn
-// by the page.
+// The page list's window, a virtual list (LVS_OWNERDATA): it holds no rows
+// of its own, only how many there are, and the page draws each row and
+// answers for its texts from the records. A row inserted or deleted shifts
+// the selected and the focused row as in a list of real rows; while
+// redrawing is suspended the changes are gathered and the list hears of
+// them once, so filling a page or folding a group costs one message
+// however many rows it moves.
 class TListViewWindow final : public TListViewTarget {
   public:
     TListViewWindow(HWND list, HFONT font, const std::vector<TColumnAlign>& aligns);
@@ -49,9 +56,17 @@ class TListViewWindow final : public TListViewTarget {
 
     // WM_DRAWITEM of the list.
     void DrawRow(const DRAWITEMSTRUCT& item, const TListViewItems& items) const;
+    // LVN_GETDISPINFOW of the list: a row's text or picture.
+    static void RowInfo(NMLVDISPINFOW& info, const TListViewItems& items);
     [[nodiscard]] HWND Handle() const { return list_; }
 
   private:
+    void moveRows(int at, int step);
+    // The list's selected and focused rows, to follow the rows' moves.
+    void capture();
+    // The row count and the selected and focused rows, told to the list.
+    void apply();
+
     HWND list_;
     HFONT font_;
     std::vector<TColumnAlign> aligns_;
@@ -62,6 +77,11 @@ class TListViewWindow final : public TListViewTarget {
     gui::TBitmapHandle pictures_[4];
     gui::TBitmapHandle plus_, minus_;
     gui::TImageListHandle images_;
+    int count_ = 0;
+    bool suspended_ = false;
+    // While suspended: the selected and the focused row, -1 for none.
+    int selectedRow_ = -1;
+    int focusedRow_ = -1;
 };
 
 class TDialogPage {

@@ -438,6 +438,76 @@ TEST_F(DialogTest, DetailsShowsEveryPageAndTheGroupsFoldOnTheirSigns) {
     EXPECT_EQ(moduleRows, Modules().Count());
 }
 
+int selectedRow(HWND list) {
+    return static_cast<int>(
+        ::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void selectRow(HWND list, int row) {
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&state));
+}
+
+// The list window holds no rows of its own; the selection it keeps by
+// index follows the rows as a group above them folds and unfolds.
+TEST(ListViewWindowTest, TheSelectedRowStaysWithItsLineAsAGroupFolds) {
+    gui::testing::EnsureGui();
+    const HWND list = ::CreateWindowExW(
+        0, WC_LISTVIEWW, L"",
+        WS_POPUP | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SINGLESEL, 0,
+        0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    std::vector<TColumnAlign> aligns;
+    for (const TColumnSpec& spec : CallStackColumns) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_WIDTH | LVCF_SUBITEM;
+        column.cx = spec.DefaultWidth;
+        column.iSubItem = static_cast<int>(aligns.size());
+        ::SendMessageW(list, LVM_INSERTCOLUMNW, aligns.size(), reinterpret_cast<LPARAM>(&column));
+        aligns.push_back(spec.Align);
+    }
+    {
+        TListViewWindow window(list, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT)),
+                               aligns);
+        TListViewItems items(window);
+        const auto line = [](int n) {
+            std::vector<std::string> cols(CallStackColumnCount);
+            cols[AddressColumn] = std::to_string(n);
+            return TPageRow{cols, "", false, 0, riSource};
+        };
+        // Two groups of three lines.
+        for (int group = 0; group < 2; ++group) {
+            if (group > 0)
+                items.AddRow(
+                    {std::vector<std::string>(CallStackColumnCount), "", false, 0, riNone});
+            items.AddRow(
+                {std::vector<std::string>(CallStackColumnCount), "Thread", true, 1, riNone});
+            for (int n = 0; n < 3; ++n) items.AddRow(line(group * 3 + n));
+        }
+        const int rows = rowCount(list);
+        ASSERT_EQ(rows, 9);
+        const auto selectedAddress = [&] {
+            const int row = selectedRow(list);
+            return row < 0 ? std::string("none") : items.ShownItem(row).Cols[AddressColumn];
+        };
+        selectRow(list, 8);
+        items.ToggleRow(0, 0, 0, false);
+        EXPECT_EQ(rowCount(list), 6);
+        EXPECT_EQ(selectedRow(list), 5);
+        EXPECT_EQ(selectedAddress(), "5");
+        items.ToggleRow(0, 0, 0, false);
+        EXPECT_EQ(selectedRow(list), 8);
+        // A selected line that folds away leaves nothing selected.
+        selectRow(list, 2);
+        items.ToggleRow(0, 0, 0, false);
+        EXPECT_EQ(selectedAddress(), "none");
+    }
+    ::DestroyWindow(list);
+}
+
 TEST_F(DialogTest, ADoubleClickOnALineAsksTheListeningToolForIt) {
     const runtime::os::TFileHandle slot(
         ::CreateMailslotA(SourceRequestMailslot, 0, MAILSLOT_WAIT_FOREVER, nullptr));
