@@ -155,10 +155,7 @@ void TListViewWindow::moveRows(int at, int step) {
     count_ += step;
     selectedRow_ = shifted(selectedRow_, at, step);
     focusedRow_ = shifted(focusedRow_, at, step);
-    if (!suspended_) {
-        apply();
-        ::InvalidateRect(list_, nullptr, TRUE);
-    }
+    if (!suspended_) apply();
 }
 
 void TListViewWindow::capture() {
@@ -169,9 +166,19 @@ void TListViewWindow::capture() {
 }
 
 void TListViewWindow::apply() {
-    // The list sets its scroll bars anew; SetRedraw repaints the rows.
+    // The list sets its scroll bars anew for the count. Told while it
+    // cannot be drawn, it paints them with the rows at the next paint
+    // instead of at once: each drawing straight to the screen costs a
+    // round trip to the display. Only the window's own redraw switch is
+    // turned (DefWindowProc's), so the list does not set its bars again.
+    const bool shown = ::IsWindowVisible(list_) != FALSE;
+    if (shown) ::DefWindowProcW(list_, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(count_),
                    LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+    if (shown) {
+        ::DefWindowProcW(list_, WM_SETREDRAW, TRUE, 0);
+        ::RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    }
     // The list keeps its selection by index: it follows the rows here.
     LVITEMW state{};
     const auto set = [&](int row, UINT mask, UINT value) {
@@ -207,7 +214,6 @@ void TListViewWindow::SetRedraw(bool on) {
     }
     suspended_ = false;
     apply();
-    ::InvalidateRect(list_, nullptr, TRUE);
 }
 
 void TListViewWindow::RedrawRow(int at) {
