@@ -749,16 +749,24 @@ LRESULT CALLBACK afterDialogInit(int code, WPARAM wParam, LPARAM lParam) {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// Shows the reports with `onInit` run as each dialog has been made; the
-// answers of the dialogs (shown or not) go to `shown`.
-void presentWith(std::function<void(HWND)> onInit, std::vector<bool>& shown) {
-    onDialogInit = std::move(onInit);
+// The report, with nobody at its dialog and `onInit` run on the dialog as
+// it is made; whether it was shown goes to `shown`, its message boxes to
+// `desktop`. No log is kept, so the report's last warning is its dialog's.
+bool reportAloneWith(const std::string& message, const std::function<void(HWND)>& onInit,
+                     gui::testing::TFakeDesktop& desktop, std::vector<bool>& shown) {
+    CurrentVuvuvuVozOptions().SetSaveLogFile(0);
+    const gui::TDesktopOverride override(desktop);
+    onDialogInit = onInit;
     SetReportPresenter([&shown](const TReportView& view) {
         const gui::THookHandle hook(::SetWindowsHookExW(WH_CALLWNDPROCRET, afterDialogInit, nullptr,
                                                         ::GetCurrentThreadId()));
         shown.push_back(ShowExceptionDialog(view));
         return shown.back();
     });
+    ProcessContext().LastWarningCode = eeNone;
+    const bool result = reportAlone(message);
+    onDialogInit = nullptr;
+    return result;
 }
 
 // The window procedure of a dialog that never gets painted, as on a
@@ -775,18 +783,15 @@ LRESULT CALLBACK unpaintedProcedure(HWND window, UINT message, WPARAM wParam, LP
 }
 
 TEST_F(DialogTest, ADialogNeverPaintedFallsBackToAMessageBoxAndWarns) {
-    CurrentVuvuvuVozOptions().SetSaveLogFile(0);
     gui::testing::TFakeDesktop desktop;
-    const gui::TDesktopOverride override(desktop);
     std::vector<bool> shown;
-    presentWith(
+    const bool result = reportAloneWith(
+        "Never seen",
         [](HWND dialog) {
             paintedProcedure = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
                 dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(unpaintedProcedure)));
         },
-        shown);
-    ProcessContext().LastWarningCode = eeNone;
-    const bool result = reportAlone("Never seen");
+        desktop, shown);
     EXPECT_FALSE(result);
     EXPECT_EQ(shown, std::vector<bool>{false});
     ASSERT_EQ(desktop.MessageBoxes.size(), 1u);
@@ -800,19 +805,16 @@ TEST_F(DialogTest, ADialogNeverPaintedFallsBackToAMessageBoxAndWarns) {
 }
 
 TEST_F(DialogTest, ADialogAnsweredBeforeItsFirstPaintKeepsTheAnswer) {
-    CurrentVuvuvuVozOptions().SetSaveLogFile(0);
     gui::testing::TFakeDesktop desktop;
-    const gui::TDesktopOverride override(desktop);
     std::vector<bool> shown;
     // A click already queued when the dialog shows, as keys typed ahead are.
-    presentWith(
+    const bool result = reportAloneWith(
+        "Answered at once",
         [](HWND dialog) {
             ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(idOk, BN_CLICKED),
                            reinterpret_cast<LPARAM>(::GetDlgItem(dialog, idOk)));
         },
-        shown);
-    ProcessContext().LastWarningCode = eeNone;
-    const bool result = reportAlone("Answered at once");
+        desktop, shown);
     EXPECT_FALSE(result);
     EXPECT_EQ(shown, std::vector<bool>{true});
     EXPECT_TRUE(desktop.MessageBoxes.empty());
