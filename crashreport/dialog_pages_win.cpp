@@ -112,9 +112,9 @@ TListViewWindow::TListViewWindow(HWND list, HFONT font, const std::vector<TColum
       rowLine_(::CreateSolidBrush(RGB(194, 203, 206))),
       pictures_{LoadReporterPicture("VV_DLL"), LoadReporterPicture("VV_BPL"),
                 LoadReporterPicture("VV_VCL"), LoadReporterPicture("VV_PAS")},
-      plus_(LoadReporterPicture("VV_PLUS")),
-      minus_(LoadReporterPicture("VV_MINUS")),
-      images_(::ImageList_Create(pictureSize, pictureSize, ILC_COLOR32 | ILC_MASK, 4, 0)) {
+      images_(::ImageList_Create(pictureSize, pictureSize, ILC_COLOR32 | ILC_MASK, 4, 0)),
+      plus_(LoadReporterPicture("VV_PLUS").Get()),
+      minus_(LoadReporterPicture("VV_MINUS").Get()) {
     ::SelectObject(measure_.Get(), font_);
     LOGFONTW bold{};
     ::GetObjectW(font_, sizeof bold, &bold);
@@ -122,6 +122,7 @@ TListViewWindow::TListViewWindow(HWND list, HFONT font, const std::vector<TColum
     bold_.Reset(::CreateFontIndirectW(&bold));
     for (const gui::TBitmapHandle& picture : pictures_) {
         ::ImageList_AddMasked(images_.Get(), picture.Get(), RGB(255, 0, 255));
+        drawn_.emplace_back(picture.Get());
     }
     ::SendMessageW(list_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_.Get()));
 }
@@ -268,11 +269,11 @@ void TListViewWindow::DrawRow(const DRAWITEMSTRUCT& item, const TListViewItems& 
         RECT text{x + 15, row.top, row.right, row.bottom};
         ::DrawTextW(dc, W(caption), static_cast<int>(caption.size()), &text,
                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        DrawTransparentBitmap(dc, r->Expanded ? minus_.Get() : plus_.Get(), x + 1, row.top + 1);
+        (r->Expanded ? minus_ : plus_).Draw(dc, x + 1, row.top + 1);
     } else {
-        if (r->ImageIndex >= 0 && r->ImageIndex < static_cast<int>(std::size(pictures_))) {
-            DrawTransparentBitmap(dc, pictures_[r->ImageIndex].Get(), back.left,
-                                  row.top + (row.bottom - row.top - pictureSize) / 2);
+        if (r->ImageIndex >= 0 && r->ImageIndex < static_cast<int>(drawn_.size())) {
+            drawn_[static_cast<size_t>(r->ImageIndex)].Draw(
+                dc, back.left, row.top + (row.bottom - row.top - pictureSize) / 2);
         }
         if (!r->Empty) {
             const RECT line{back.left, row.bottom - 1, row.right, row.bottom};

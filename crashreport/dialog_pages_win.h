@@ -17,6 +17,7 @@
 #include "crashreport/dialog_common_win.h"
 #include "crashreport/dialog_layout.h"
 #include "crashreport/listview_items.h"
+#include "crashreport/pictures_win.h"
 #include "crashreport/pipeline_win.h"
 
 namespace crashreport {
@@ -75,8 +76,10 @@ class TListViewWindow final : public TListViewTarget {
     gui::TBrushHandle selected_, unselected_, focusSelected_, focusUnselected_, headerBar_,
         rowLine_;
     gui::TBitmapHandle pictures_[4];
-    gui::TBitmapHandle plus_, minus_;
     gui::TImageListHandle images_;
+    // What the rows draw: the pictures and the signs.
+    std::vector<TTransparentPicture> drawn_;
+    TTransparentPicture plus_, minus_;
     int count_ = 0;
     bool suspended_ = false;
     // While suspended: the selected and the focused row, -1 for none.

@@ -26,8 +26,26 @@ std::span<const TPictureData> ReporterPictures();
 // A device-independent bitmap of the picture; none for an unknown name.
 gui::TBitmapHandle LoadReporterPicture(std::string_view name);
 
-// Draws the bitmap at x, y: pixels of the top-left pixel's colour leave the
-// background as it was.
+// A bitmap drawn with the colour of its top-left pixel transparent: its
+// monochrome mask is made once, and each drawing is two plain copies
+// (the system's transparent copy costs a good part of a millisecond under
+// Wine, more than the rest of a list row's drawing).
+class TTransparentPicture {
+  public:
+    explicit TTransparentPicture(HBITMAP bitmap);
+    // Pixels of the transparent colour leave the background as it was.
+    void Draw(HDC dc, int x, int y) const;
+
+  private:
+    int width_ = 0;
+    int height_ = 0;
+    // The picture with its transparent pixels black, and the mask: white
+    // where the picture is transparent.
+    gui::TBitmapHandle colour_;
+    gui::TBitmapHandle mask_;
+};
+
+// Draws the bitmap at x, y once, as TTransparentPicture does.
 void DrawTransparentBitmap(HDC dc, HBITMAP bitmap, int x, int y);
 
 }  // namespace crashreport
