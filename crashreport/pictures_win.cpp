@@ -5,23 +5,37 @@
 
 namespace crashreport {
 
+namespace {
+
+// 32-bit pixels, rows from the top.
+BITMAPINFO topDownInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// A device-independent bitmap of the pixels (0xRRGGBB, the DIB's byte
+// order B, G, R, 0 already).
+gui::TBitmapHandle bitmapOf(const uint32_t* pixels, int width, int height) {
+    const BITMAPINFO info = topDownInfo(width, height);
+    void* bits = nullptr;
+    gui::TBitmapHandle bitmap(
+        ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap || bits == nullptr) return {};
+    std::memcpy(bits, pixels, sizeof(uint32_t) * width * height);
+    return bitmap;
+}
+
+}  // namespace
+
 gui::TBitmapHandle LoadReporterPicture(std::string_view name) {
     for (const TPictureData& p : ReporterPictures()) {
-        if (name != p.Name) continue;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = p.Width;
-        info.bmiHeader.biHeight = -p.Height;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        gui::TBitmapHandle bitmap(
-            ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (!bitmap || bits == nullptr) return {};
-        // 0xRRGGBB is the DIB's byte order B, G, R, 0 already.
-        std::memcpy(bits, p.Pixels, sizeof(uint32_t) * p.Width * p.Height);
-        return bitmap;
+        if (name == p.Name) return bitmapOf(p.Pixels, p.Width, p.Height);
     }
     return {};
 }
@@ -29,13 +43,7 @@ gui::TBitmapHandle LoadReporterPicture(std::string_view name) {
 TTransparentPicture::TTransparentPicture(HBITMAP bitmap) {
     BITMAP b{};
     if (bitmap == nullptr || ::GetObjectW(bitmap, sizeof b, &b) == 0) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = b.bmWidth;
-    info.bmiHeader.biHeight = -b.bmHeight;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDownInfo(b.bmWidth, b.bmHeight);
     std::vector<uint32_t> pixels(static_cast<size_t>(b.bmWidth) * b.bmHeight);
     const gui::TDCHandle dc(::CreateCompatibleDC(nullptr));
     if (pixels.empty() || ::GetDIBits(dc.Get(), bitmap, 0, static_cast<UINT>(b.bmHeight),
@@ -54,10 +62,8 @@ TTransparentPicture::TTransparentPicture(HBITMAP bitmap) {
                 static_cast<uint8_t>(0x80 >> (x % 8));
         }
     }
-    void* bits = nullptr;
-    colour_.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!colour_ || bits == nullptr) return;
-    std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
+    colour_ = bitmapOf(pixels.data(), b.bmWidth, b.bmHeight);
+    if (!colour_) return;
     mask_.Reset(::CreateBitmap(b.bmWidth, b.bmHeight, 1, 1, mask.data()));
     if (!mask_) return;
     width_ = b.bmWidth;
