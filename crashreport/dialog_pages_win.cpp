@@ -236,6 +236,26 @@ void TListViewWindow::RowInfo(NMLVDISPINFOW& info, const TListViewItems& items) 
     }
 }
 
+int TListViewWindow::FindRow(const NMLVFINDITEMW& find, const TListViewItems& items) {
+    const LVFINDINFOW& info = find.lvfi;
+    const int count = items.ShownCount();
+    if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr || count == 0)
+        return -1;
+    const std::u16string wanted =
+        runtime::WideUpperCase(reinterpret_cast<const char16_t*>(info.psz));
+    const bool partial = (info.flags & LVFI_PARTIAL) != 0;
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    const int steps = (info.flags & LVFI_WRAP) != 0 ? count : count - start;
+    for (int step = 0; step < steps; ++step) {
+        const int row = (start + step) % count;
+        const TListViewItemRec& r = items.ShownItem(row);
+        if (r.Cols.empty()) continue;
+        const std::u16string text = runtime::WideUpperCase(runtime::AnsiToWide(r.Cols[0]));
+        if (partial ? text.starts_with(wanted) : text == wanted) return row;
+    }
+    return -1;
+}
+
 int TListViewWindow::TextWidth(std::string_view text) {
     const std::u16string wide = runtime::AnsiToWide(text);
     SIZE extent{};
@@ -511,6 +531,14 @@ INT_PTR TDialogPage::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (items_)
                     TListViewWindow::RowInfo(*reinterpret_cast<NMLVDISPINFOW*>(header), *items_);
                 return FALSE;
+            }
+            if (header->code == LVN_ODFINDITEMW) {
+                // The letters typed into the list: it moves to the row found.
+                const int row = items_ ? TListViewWindow::FindRow(
+                                             *reinterpret_cast<NMLVFINDITEMW*>(header), *items_)
+                                       : -1;
+                ::SetWindowLongPtrW(window_, DWLP_MSGRESULT, row);
+                return TRUE;
             }
             if (setup_.Guard != nullptr) setup_.Guard->ResetAutoClose();
             onListNotify(*header);

@@ -59,6 +59,9 @@ class TListViewWindow final : public TListViewTarget {
     void DrawRow(const DRAWITEMSTRUCT& item, const TListViewItems& items) const;
     // LVN_GETDISPINFOW of the list: a row's text or picture.
     static void RowInfo(NMLVDISPINFOW& info, const TListViewItems& items);
+    // LVN_ODFINDITEMW of the list: the row whose first column starts with
+    // the letters typed, -1 for none.
+    static int FindRow(const NMLVFINDITEMW& find, const TListViewItems& items);
     [[nodiscard]] HWND Handle() const { return list_; }
 
   private:

@@ -489,6 +489,28 @@ TEST(ListViewWindowTest, TheSelectedRowStaysWithItsLineAsAGroupFolds) {
         }
         const int rows = rowCount(list);
         ASSERT_EQ(rows, 9);
+        // Letters typed into the list find the next row whose first column
+        // starts with them, going round to the top only when asked.
+        const struct {
+            const wchar_t* typed;
+            int start;
+            UINT flags;
+            int row;
+        } finds[] = {
+            {L"4", 0, LVFI_STRING | LVFI_PARTIAL, 7},
+            {L"0", 2, LVFI_STRING | LVFI_PARTIAL, -1},
+            {L"0", 2, LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP, 1},
+            {L"5", 9, LVFI_STRING, 8},
+            {L"x", 0, LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP, -1},
+            {L"4", 0, LVFI_PARAM, -1},
+        };
+        for (const auto& f : finds) {
+            NMLVFINDITEMW find{};
+            find.iStart = f.start;
+            find.lvfi.flags = f.flags;
+            find.lvfi.psz = f.typed;
+            EXPECT_EQ(TListViewWindow::FindRow(find, items), f.row) << f.start;
+        }
         const auto selectedAddress = [&] {
             const int row = selectedRow(list);
             return row < 0 ? std::string("none") : items.ShownItem(row).Cols[AddressColumn];
