@@ -180,6 +180,15 @@ struct TEllipsisCut {
 TEllipsisCut CutWithEllipsis(std::u16string_view text, int accelerator, int room,
                              const std::function<int(std::u16string_view)>& width);
 
+// ---- system settings (the platform half) ---------------------------------------------
+
+// The delay before submenus open and close, in milliseconds.
+int MenuShowDelay();
+// Accelerators are underlined at all times, not only after keys are used.
+bool KeyboardCuesAlwaysShown();
+// SM_CXMENUCHECK.
+int MenuCheckWidth();
+
 // ---- wide string values of component streams ----------------------------------------
 
 // vaWString, its length in UTF-16 units and the units.

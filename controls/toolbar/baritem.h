@@ -23,6 +23,7 @@ namespace toolbar {
 
 class TBarCustomItem;
 class TBarItemViewer;
+class TBarView;
 
 RUNTIME_ENUM(TBarItemOption, tboDefault, tboDropdownArrow, tboImageAboveCaption,
              tboLongHintInMenuOnly, tboNoAutoHint, tboNoRotation, tboSameWidth, tboShowHint,
@@ -255,6 +256,8 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     virtual void NotifyPopup(TBarCustomItem* sender, bool fromLink);
     virtual void EnabledChanged();
     virtual bool NeedsViewerRecreated(const TBarItemViewer& viewer) const;
+    // The viewer of this item in a view (barviewer.cpp).
+    virtual std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel);
     virtual void Click();
     virtual void InitiateActionUpdate();
     void UncheckGroupSiblings();
@@ -369,6 +372,7 @@ class TBarSeparatorItem : public TBarCustomItem {
     explicit TBarSeparatorItem(runtime::TComponent* owner);
     bool Blank() const { return blank_; }
     void SetBlank(bool value);
+    std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel) override;
 
   private:
     bool blank_ = false;

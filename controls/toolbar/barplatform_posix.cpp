@@ -3,6 +3,7 @@
 // class library's, and there is no application to report to.
 
 #include "controls/toolbar/baritem.h"
+#include "controls/toolbar/barviewer.h"
 #include "controls/toolbar/deferredclick.h"
 #include "gui/shortcuts.h"
 #include "runtime/strings.h"
@@ -14,6 +15,23 @@ void PostDeferredClickMessage(uintptr_t, intptr_t) {}
 void FreeDeferredClickWindow() {}
 
 void HandleBarException() {}
+
+int MenuShowDelay() {
+    return kDefaultMenuShowDelay;
+}
+
+bool KeyboardCuesAlwaysShown() {
+    return true;
+}
+
+int MenuCheckWidth() {
+    return 13;
+}
+
+// Nothing paints natively.
+void TBarItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
+void TBarSeparatorItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
+void TBarChevronItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
 
 std::u16string BarShortCutText(TBarShortCut shortCut) {
     return runtime::AnsiToWide(gui::ShortCutToText(shortCut));
