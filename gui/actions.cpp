@@ -36,6 +36,14 @@ bool TBasicAction::Update() {
     return true;
 }
 
+void TBasicAction::SetOnExecute(const TNotifyEvent& value) {
+    const std::vector<TBasicActionLink*> clients = clients_;
+    for (TBasicActionLink* client : clients)
+        if (auto* link = dynamic_cast<TActionLink*>(client)) link->SetOnExecute(value);
+    OnExecute = value;
+    Change();
+}
+
 void TBasicAction::RegisterChanges(TBasicActionLink* link) {
     if (std::find(clients_.begin(), clients_.end(), link) == clients_.end())
         clients_.push_back(link);
@@ -149,7 +157,16 @@ void TCustomAction::SetVisible(bool value) {
 }
 
 void TCustomAction::SetHelpContext(int32_t value) {
-    helpContext_ = value;
+    SetLinked(helpContext_, value, &TActionLink::SetHelpContext);
+}
+void TCustomAction::SetAutoCheck(bool value) {
+    SetLinked(autoCheck_, value, &TActionLink::SetAutoCheck);
+}
+
+bool TCustomAction::DoHint(std::string& hint) {
+    bool canShow = true;
+    OnHint(hint, canShow);
+    return canShow;
 }
 
 std::vector<TActionLink*> TCustomAction::Links() const {
@@ -304,8 +321,17 @@ TCustomAction* TActionLink::CustomAction() const {
     return dynamic_cast<TCustomAction*>(Action());
 }
 
+bool TActionLink::IsAutoCheckLinked() const {
+    return CustomAction() != nullptr;
+}
 bool TActionLink::IsCaptionLinked() const {
     return CustomAction() != nullptr;
+}
+bool TActionLink::IsHelpContextLinked() const {
+    return CustomAction() != nullptr;
+}
+bool TActionLink::IsOnExecuteLinked() const {
+    return Action() != nullptr;
 }
 bool TActionLink::IsCheckedLinked() const {
     return CustomAction() != nullptr;

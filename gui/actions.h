@@ -31,6 +31,9 @@ class TCustomActionList;
 class TCustomImageList;
 
 RUNTIME_EVENT_TYPE(TActionEvent, "Action, Handled", TObject*, bool&);
+// An action's hint about to show: the handler may change the text, and
+// clearing CanShow hides it.
+RUNTIME_EVENT_TYPE(THintEvent, "HintStr, CanShow", std::string&, bool&);
 
 class TBasicAction : public TComponent {
     RUNTIME_CLASS(TBasicAction)
@@ -46,6 +49,8 @@ class TBasicAction : public TComponent {
 
     TNotifyEvent OnExecute;
     TNotifyEvent OnUpdate;
+    // Sets OnExecute; the clients' links that show the old handler follow.
+    void SetOnExecute(const TNotifyEvent& value);
 
     // The links that show the action.
     void RegisterChanges(TBasicActionLink* link);
@@ -110,7 +115,7 @@ class TCustomAction : public TContainedAction {
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
     bool AutoCheck() const { return autoCheck_; }
-    void SetAutoCheck(bool value) { autoCheck_ = value; }
+    void SetAutoCheck(bool value);
     int32_t GroupIndex() const { return groupIndex_; }
     void SetGroupIndex(int32_t value);
     int32_t HelpContext() const { return helpContext_; }
@@ -118,6 +123,11 @@ class TCustomAction : public TContainedAction {
 
     // AutoCheck toggles Checked before running the action.
     bool Execute() override;
+
+    // The hint a client is about to show passes OnHint, which may change
+    // it; false when the handler hides it.
+    bool DoHint(std::string& hint);
+    THintEvent OnHint;
 
   protected:
     // The links that are action links (menu items', controls').
@@ -238,21 +248,27 @@ class TActionLink : public TBasicActionLink {
 
     TCustomAction* CustomAction() const;
 
+    virtual bool IsAutoCheckLinked() const;
     virtual bool IsCaptionLinked() const;
     virtual bool IsCheckedLinked() const;
     virtual bool IsEnabledLinked() const;
+    virtual bool IsHelpContextLinked() const;
     virtual bool IsHintLinked() const;
     virtual bool IsImageIndexLinked() const;
     virtual bool IsShortCutLinked() const;
     virtual bool IsVisibleLinked() const;
+    virtual bool IsOnExecuteLinked() const;
 
+    virtual void SetAutoCheck(bool) {}
     virtual void SetCaption(const std::string&) {}
     virtual void SetChecked(bool) {}
     virtual void SetEnabled(bool) {}
+    virtual void SetHelpContext(int32_t) {}
     virtual void SetHint(const std::string&) {}
     virtual void SetImageIndex(int32_t) {}
     virtual void SetShortCut(TShortCut) {}
     virtual void SetVisible(bool) {}
+    virtual void SetOnExecute(const TNotifyEvent&) {}
 };
 
 // The link of a control: caption, enabled, hint and visible.

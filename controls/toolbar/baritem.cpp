@@ -422,11 +422,7 @@ TBarCustomItem* TBarCustomItem::SubitemSource(TBarCustomItem* item) {
 // ---- actions -----------------------------------------------------------------------------
 
 runtime::TComponent* TBarCustomItem::Action() const {
-    return actionLink_ ? actionLink_->Action() : nullptr;
-}
-
-std::unique_ptr<IBarActionLink> TBarCustomItem::CreateActionLink(runtime::TComponent*) {
-    return nullptr;
+    return actionLink_ ? actionLink_->LinkedAction() : nullptr;
 }
 
 void TBarCustomItem::SetAction(runtime::TComponent* action) {
@@ -526,7 +522,7 @@ void TBarCustomItem::ActionValueChanging(TBarLinkedProperty property, const TBar
 }
 
 void TBarCustomItem::InitiateActionUpdate() {
-    if (actionLink_) actionLink_->Update();
+    if (actionLink_) actionLink_->UpdateAction();
 }
 
 // ---- clicks ------------------------------------------------------------------------------
@@ -537,7 +533,7 @@ void TBarCustomItem::Click() {
     if (OnClick && actionLink_ && !actionLink_->IsOnExecute(OnClick)) {
         OnClick(this);
     } else if (!IsDesigning() && actionLink_) {
-        actionLink_->Execute(this);
+        actionLink_->ExecuteAction(this);
     } else {
         OnClick(this);
     }

@@ -112,7 +112,7 @@ struct TBarActionValues {
 class IBarActionLink {
   public:
     virtual ~IBarActionLink() = default;
-    virtual runtime::TComponent* Action() const = 0;
+    virtual runtime::TComponent* LinkedAction() const = 0;
     // Whether the action is a custom action (one with values).
     virtual bool HasValues() const = 0;
     virtual TBarActionValues Values() const = 0;
@@ -120,9 +120,9 @@ class IBarActionLink {
     virtual bool BaseLinked(TBarLinkedProperty property) const = 0;
     // Whether handler is the action's own OnExecute.
     virtual bool IsOnExecute(const runtime::TNotifyEvent& handler) const = 0;
-    virtual bool Execute(runtime::TComponent* target) = 0;
+    virtual bool ExecuteAction(runtime::TComponent* target) = 0;
     // The action's OnUpdate runs; changed values reach the item.
-    virtual void Update() = 0;
+    virtual void UpdateAction() = 0;
     // The action's hint hook: it may change the hint; false empties it.
     virtual bool HintHook(std::u16string& hint) = 0;
 };
@@ -130,6 +130,7 @@ class IBarActionLink {
 // ---- image lists ------------------------------------------------------------------
 
 class TBarImageChangeLink;
+class TBarPaintContext;
 
 // What an item needs of an image list.
 class IBarImageList {
@@ -141,6 +142,8 @@ class IBarImageList {
     virtual int Height() const = 0;
     virtual void RegisterChanges(TBarImageChangeLink* link) = 0;
     virtual void UnRegisterChanges(TBarImageChangeLink* link) = 0;
+    // Draws an image (the Windows half; nothing natively).
+    virtual void Draw(TBarPaintContext& context, int x, int y, int index, bool enabled) = 0;
 };
 
 // A change link that remembers the list's size, so a change tells whether

@@ -361,18 +361,18 @@ TEST(BarItemShortCuts, RunShortCutRunsThePopupsAndClicksOnce) {
 class FakeLink : public IBarActionLink {
   public:
     explicit FakeLink(runtime::TComponent* action) : action_(action) {}
-    runtime::TComponent* Action() const override { return action_; }
+    runtime::TComponent* LinkedAction() const override { return action_; }
     bool HasValues() const override { return true; }
     TBarActionValues Values() const override { return values; }
     bool BaseLinked(TBarLinkedProperty) const override { return true; }
     bool IsOnExecute(const runtime::TNotifyEvent& handler) const override {
         return handler.Name() == "ActionExecute";
     }
-    bool Execute(runtime::TComponent*) override {
+    bool ExecuteAction(runtime::TComponent*) override {
         ++executed;
         return true;
     }
-    void Update() override {
+    void UpdateAction() override {
         if (onUpdate) onUpdate();
     }
     bool HintHook(std::u16string&) override { return true; }

@@ -32,6 +32,13 @@ int MenuCheckWidth() {
 void TBarItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
 void TBarSeparatorItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
 void TBarChevronItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
+void TBarItemViewer::DrawCaption(TBarPaintContext&, gui::TRect, unsigned, bool,
+                                 const std::u16string&) {}
+
+// No action natively can be linked (tests link fakes).
+std::unique_ptr<IBarActionLink> TBarCustomItem::CreateActionLink(runtime::TComponent*) {
+    return nullptr;
+}
 
 std::u16string BarShortCutText(TBarShortCut shortCut) {
     return runtime::AnsiToWide(gui::ShortCutToText(shortCut));

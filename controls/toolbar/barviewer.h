@@ -59,6 +59,9 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
 
     virtual void MeasureSize(IBarMeasureCanvas& canvas, int& width, int& height);
     virtual bool RequestClick();
+    // The caption text in r (DT_ formats), embossed with the disabled shadow.
+    virtual void DrawCaption(TBarPaintContext& context, gui::TRect r, unsigned format,
+                             bool useDisabledShadow, const std::u16string& text);
     virtual void Entering(TBarItemViewer* previouslySelected);
     virtual int AccessibleRole() const;
     virtual std::u16string CaptionText() const;

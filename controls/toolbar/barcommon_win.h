@@ -1,0 +1,69 @@
+#pragma once
+
+// The Windows half of the library's shared routines: system settings,
+// monitors, mouse tracking, message-queue helpers, printing windows into a
+// device context, wide and rotated text and inverted drag frames.
+
+#include <string>
+#include <string_view>
+
+#include "gui/geometry.h"
+#include "gui/handles.h"
+#include "gui/win.h"
+
+namespace toolbar {
+
+bool IsXPOrLater();
+bool FlatMenusEnabled();
+bool SoundEventEnabled(std::string_view name);
+bool HasActiveWindow();
+// The thread's deferred-click window; nullptr before the first click.
+HWND DeferredClickWindowHandle();
+
+// ---- monitors -----------------------------------------------------------------------
+gui::TRect ScreenOrWorkArea(bool workArea);
+bool HasMultipleMonitors();
+gui::TRect MonitorRectOfRect(const gui::TRect& r, bool workArea);
+gui::TRect MonitorRectOfPoint(gui::TPoint p, bool workArea);
+
+// ---- mouse and messages ---------------------------------------------------------------
+// TrackMouseEvent (or comctl32's) for the window; false when neither exists.
+bool TrackMouseLeave(HWND window, DWORD flags);
+// Handles pending paint messages now.
+void FlushPaintMessages();
+// Removes pending messages in the range; a WM_QUIT met is posted again.
+void DiscardMessages(UINT first, UINT last);
+void ClipToNonClientUpdate(HWND window, HDC dc, HRGN region);
+gui::TRegionHandle CreateEmptyRegion();
+
+// WM_PRINT: paints the window's frame through ncPainter, its client area
+// by WM_ERASEBKGND and WM_PRINTCLIENT, then its visible children and owned
+// windows; sets the result to 1.
+using TNCPainter = void (*)(HWND window, HDC dc, void* control);
+LRESULT PrintWindowContents(HWND window, HDC dc, LPARAM flags, TNCPainter ncPainter, void* control);
+
+// ---- text ---------------------------------------------------------------------------
+int TextHeightOf(HDC dc);
+// The width of the wide text; with strip the accelerator ampersands are
+// removed first. 0 when the extent cannot be measured.
+int WideTextWidth(HDC dc, std::u16string_view text, bool strip);
+// The code page of the keyboard layout's language; 0 when unknown.
+UINT KeyboardCodePage();
+char16_t CharToWide(unsigned c);
+// The DC's font turned by 270 degrees, vertical face when there is one.
+gui::TFontHandle CreateRotatedFont(HDC dc);
+// Text drawn top to bottom in r with DT_NOPREFIX, DT_HIDEPREFIX,
+// DT_END_ELLIPSIS, DT_CENTER and DT_NOCLIP as the only formats read.
+void DrawRotatedText(HDC dc, std::u16string_view text, const gui::TRect& r, UINT format);
+
+// ---- inverted frames ------------------------------------------------------------------
+// Inverts the old frame with oldBrush and the new one with newBrush; with
+// one brush for both and both rectangles given, only their difference, so
+// a moving frame leaves no trace. A null rectangle is none.
+void DrawInvertFrames(HDC dc, const gui::TRect* newRect, const gui::TRect* oldRect, HBRUSH oldBrush,
+                      HBRUSH newBrush, gui::TSize oldThickness, gui::TSize newThickness);
+gui::TBrushHandle CreateHalftoneBrush();
+void DrawHalftoneFrames(HDC dc, const gui::TRect* newRect, const gui::TRect* oldRect,
+                        gui::TSize oldThickness, gui::TSize newThickness);
+
+}  // namespace toolbar

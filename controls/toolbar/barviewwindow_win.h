@@ -1,0 +1,40 @@
+#pragma once
+
+// A view shown in any TWinControl: the window half of a view, and the
+// painting of its viewers in the classic look.
+
+#include "controls/toolbar/barview.h"
+#include "gui/controls.h"
+#include "gui/graphics.h"
+
+namespace toolbar {
+
+class TBarViewWindow : public IBarViewWindow {
+  public:
+    explicit TBarViewWindow(gui::TWinControl& control) : control_(control) {}
+
+    bool HasHandle() const override { return control_.HandleAllocated(); }
+    bool IsVisible() const override;
+    gui::TSize ClientSize() const override;
+    void Invalidate(const gui::TRect* rect, bool erase) override;
+    std::unique_ptr<IBarMeasureCanvas> MeasureCanvas() override;
+    bool IsPopupWindow() const override { return false; }
+    void StartTimer(int id, int milliseconds) override;
+    void StopTimer(int id) override;
+    void RepaintAfterLayout() override;
+    bool ControlShowable(runtime::TComponent* control, gui::TSize& size) override;
+    void SetControlBounds(runtime::TComponent* control, const gui::TRect& bounds) override;
+    bool CursorOverWindow(gui::TPoint& clientPoint) override;
+    void NotifyFocusEvent(int childId) override;
+
+    gui::TWinControl& Control() const { return control_; }
+
+  private:
+    gui::TWinControl& control_;
+};
+
+// Paints every viewer of the view on the canvas (the view's window's
+// client coordinates), the selected one last, in the view's font.
+void DrawViewers(TBarView& view, gui::TCanvas& canvas, const gui::TFont& font);
+
+}  // namespace toolbar
