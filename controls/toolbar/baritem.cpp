@@ -78,6 +78,7 @@ RUNTIME_PROPERTY(Control, Control, SetControl);
 RUNTIME_END_CLASS
 
 void RegisterBarItemClasses() {
+    runtime::RegisterClassInfo<TBarCustomItem>();
     runtime::RegisterClassInfo<TBarRootItem>();
     runtime::RegisterClassInfo<TBarSeparatorItem>();
     runtime::RegisterClassInfo<TBarControlItem>();

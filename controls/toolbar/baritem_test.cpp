@@ -508,7 +508,6 @@ std::string WriteTree(TBarCustomItem& root) {
 
 TEST(BarItemStreams, CaptionsAndHintsAreWideAndReadFromEightBitValues) {
     RegisterBarItemClasses();
-    runtime::RegisterClassInfo<TBarCustomItem>();
     TBarRootItem root(nullptr);
     root.SetName("Root");
     auto& file = runtime::NewComponent<TBarCustomItem>(root);
