@@ -230,6 +230,7 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
 
     TBarItemStyle ItemStyle() const { return itemStyle_; }
     void SetItemStyle(TBarItemStyle style) { itemStyle_ = style; }
+    bool HasItemStyle(TBarItemStyle style) const { return (itemStyle_ & style) != 0; }
 
     // ---- children ---------------------------------------------------------------
     TBarCustomItem* Parent() const { return parent_; }

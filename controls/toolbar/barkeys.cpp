@@ -7,14 +7,6 @@
 
 namespace toolbar {
 
-namespace {
-
-bool HasStyle(const TBarCustomItem* item, TBarItemStyle style) {
-    return (item->ItemStyle() & style) != 0;
-}
-
-}  // namespace
-
 void TBarView::HandleKey(uint16_t& key, runtime::TShiftState shift) {
     TBarView* toolbar = ToolbarAncestor();
     const bool verticalToolbarHere = isToolbar_ && orientation_ == boVertical;
@@ -90,7 +82,7 @@ TBarItemViewer* TBarView::FindAccelerator(TBarItemViewer* from, char16_t ch, boo
     const int count = ViewerCount();
     if (count == 0) return nullptr;
     auto candidate = [](TBarItemViewer* v) {
-        return (v->Shown || v->ScrolledOut) && HasStyle(v->Item(), styleSelectable) &&
+        return (v->Shown || v->ScrolledOut) && v->Item()->HasItemStyle(styleSelectable) &&
                v->Item()->Visible() && v->ShowsCaption() && !v->CaptionText().empty();
     };
     auto matches = [&](TBarItemViewer* v, bool firstLetters) {
@@ -132,7 +124,7 @@ void TBarView::ScrollStep(bool down) {
     bool found = false;
     int shift = 0;
     for (const auto& v : viewers_) {
-        if (!v->ScrolledOut || HasStyle(v->Item(), styleSeparator)) continue;
+        if (!v->ScrolledOut || v->Item()->HasItemStyle(styleSeparator)) continue;
         const gui::TRect& r = v->BoundsRect;
         if (down) {
             if (r.Bottom > maxHeight_ - kScrollBand &&

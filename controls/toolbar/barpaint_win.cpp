@@ -15,10 +15,6 @@ namespace toolbar {
 
 namespace {
 
-bool HasStyle(const TBarCustomItem* item, TBarItemStyle style) {
-    return (item->ItemStyle() & style) != 0;
-}
-
 void Edge(HDC dc, gui::TRect r, UINT edge, UINT flags = BF_RECT) {
     RECT rect = gui::ToRECT(r);
     DrawEdge(dc, &rect, edge, flags);
@@ -138,8 +134,8 @@ void TBarItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& r,
     const bool enabled = item->Enabled() || view->Customizing();
     const bool toolbarStyle = UsesToolbarStyle();
     const bool vertical = view->Orientation() == boVertical;
-    const bool split = HasStyle(item, styleSplitButton);
-    const bool arrow = HasStyle(item, styleSubmenu) &&
+    const bool split = item->HasItemStyle(styleSplitButton);
+    const bool arrow = item->HasItemStyle(styleSubmenu) &&
                        (split || item->EffectiveOptions().Contains(tboDropdownArrow));
     IBarImageList* images = EffectiveImageList();
     const COLORREF fontColour = GetTextColor(dc);
@@ -241,7 +237,7 @@ void TBarItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& r,
         DrawCaption(context, keys, DT_RIGHT | DT_NOPREFIX | DT_VCENTER | DT_SINGLELINE,
                     useDisabledShadow, shortCut);
     }
-    if (HasStyle(item, styleSubmenu)) {
+    if (item->HasItemStyle(styleSubmenu)) {
         const int check = MenuCheckWidth();
         gui::TRect arrowRect{r.Right - check, r.Top + (r.Height() - check) / 2, r.Right,
                              r.Top + (r.Height() - check) / 2 + check};

@@ -9,10 +9,6 @@ namespace {
 // How deeply inline groups nest in a view.
 constexpr int kMaxGroupLevel = 10;
 
-bool HasStyle(const TBarCustomItem* item, TBarItemStyle style) {
-    return (item->ItemStyle() & style) != 0;
-}
-
 }  // namespace
 
 TBarView::TBarView(runtime::TComponent* owner, TBarView* parentView, TBarCustomItem* parentItem,
@@ -141,7 +137,7 @@ int TBarView::InsertViewers(int index, TBarCustomItem* item, bool priorityFront,
         if (std::find(list.begin(), list.end(), viewer) == list.end())
             list.insert(priorityFront ? list.begin() : list.end(), viewer);
     }
-    if (!customizing_ && HasStyle(item, styleInlineGroup)) {
+    if (!customizing_ && item->HasItemStyle(styleInlineGroup)) {
         TBarCustomItem* source = TBarCustomItem::SubitemSource(item);
         for (int i = 0; i < source->Count(); ++i)
             added += InsertViewers(index + added, source->Items(i), priorityFront, usePriority,
@@ -208,7 +204,7 @@ void TBarView::InsertForNotice(TBarCustomItem* ancestor, TBarCustomItem* item, i
             int group = -1;
             for (int i = search; i < count; ++i) {
                 TBarCustomItem* it = viewers_[static_cast<size_t>(i)]->Item();
-                if (it == ancestor && HasStyle(it, styleInlineGroup)) {
+                if (it == ancestor && it->HasItemStyle(styleInlineGroup)) {
                     group = i;
                     break;
                 }
@@ -400,7 +396,7 @@ TBarLayoutResult TBarView::RunLayout(TBarOrientation orientation, gui::TSize con
             in.Kind = TBarViewerKind::Control;
             in.ControlShowable = control->Control() != nullptr && window_ != nullptr &&
                                  window_->ControlShowable(control->Control(), in.ControlSize);
-        } else if (HasStyle(item, styleSeparator)) {
+        } else if (item->HasItemStyle(styleSeparator)) {
             in.Kind = TBarViewerKind::Separator;
         }
         if (chevronParentView_ != nullptr) {
@@ -544,26 +540,27 @@ void TBarView::SelectEx(TBarItemViewer* viewer, bool viaMouse) {
     if (viewer == old) {
         if (hovered != mouseOverSelected_) {
             mouseOverSelected_ = hovered;
-            if (capture_ && viewer != nullptr && HasStyle(viewer->Item(), styleRepaintOnHover))
+            if (capture_ && viewer != nullptr && viewer->Item()->HasItemStyle(styleRepaintOnHover))
                 InvalidateViewer(viewer);
         }
         return;
     }
     mouseOverSelected_ = hovered;
-    if (old != nullptr && HasStyle(old->Item(), styleRepaintOnSelection)) InvalidateViewer(old);
+    if (old != nullptr && old->Item()->HasItemStyle(styleRepaintOnSelection)) InvalidateViewer(old);
     if (viewer != nullptr) {
-        if (HasStyle(viewer->Item(), styleRepaintOnSelection)) InvalidateViewer(viewer);
+        if (viewer->Item()->HasItemStyle(styleRepaintOnSelection)) InvalidateViewer(viewer);
         viewer->Entering(old);
     }
     NotifyFocus();
     if (!tracking) return;
     if (!isToolbar_) {
         StopTimer(vtOpenSubmenu);
-        if (viaMouse && viewer != nullptr && HasStyle(viewer->Item(), styleSubmenu))
+        if (viaMouse && viewer != nullptr && viewer->Item()->HasItemStyle(styleSubmenu))
             StartTimer(vtOpenSubmenu, MenuShowDelay());
     } else if (viewer != nullptr) {
         if (viaMouse && parentView_ != nullptr) trackingState_ |= tsMenuMode;
-        if (HasTrackingFlag(tsMenuMode) && (viaMouse || !HasStyle(viewer->Item(), styleNoAutoOpen)))
+        if (HasTrackingFlag(tsMenuMode) &&
+            (viaMouse || !viewer->Item()->HasItemStyle(styleNoAutoOpen)))
             OpenSubmenu(!viaMouse);
     }
 }
@@ -571,7 +568,7 @@ void TBarView::SelectEx(TBarItemViewer* viewer, bool viaMouse) {
 void TBarView::SelectFirstViewer() {
     TBarItemViewer* first = NextSelectable(nullptr, true);
     TBarItemViewer* v = first;
-    while (v != nullptr && HasStyle(v->Item(), styleNotFirstSelected)) {
+    while (v != nullptr && v->Item()->HasItemStyle(styleNotFirstSelected)) {
         v = NextSelectable(v, true);
         if (v == first) {
             v = nullptr;
@@ -593,7 +590,7 @@ TBarItemViewer* TBarView::NextSelectable(TBarItemViewer* from, bool forward) con
         if (i < 0) i = count - 1;
         TBarItemViewer* v = Viewers(i);
         if ((v->Shown || v->ScrolledOut) && v->Item()->Visible() &&
-            HasStyle(v->Item(), styleSelectable))
+            v->Item()->HasItemStyle(styleSelectable))
             return v;
     }
     return nullptr;
@@ -638,8 +635,8 @@ void TBarView::CloseSubmenuAndLeaveMenuMode() {
 void TBarView::ExecuteSelected(bool givePriority) {
     if (selected_ == nullptr || !selected_->Item()->Enabled()) return;
     TBarCustomItem* item = selected_->Item();
-    if (!HasStyle(item, styleSplitButton) && OpenSubmenu(true)) return;
-    if (HasStyle(item, styleSelectable))
+    if (!item->HasItemStyle(styleSplitButton) && OpenSubmenu(true)) return;
+    if (item->HasItemStyle(styleSelectable))
         selected_->Activate(givePriority);
     else
         CancelTracking();

@@ -14,10 +14,6 @@ bool HasOption(const TBarCustomItem* item, TBarItemOption option) {
     return item->EffectiveOptions().Contains(option);
 }
 
-bool HasStyle(const TBarCustomItem* item, TBarItemStyle style) {
-    return (item->ItemStyle() & style) != 0;
-}
-
 }  // namespace
 
 std::unique_ptr<TBarItemViewer> TBarCustomItem::CreateViewer(TBarView* view, int groupLevel) {
@@ -57,9 +53,9 @@ void TBarItemViewer::Leaving() {
 
 int TBarItemViewer::AccessibleRole() const {
     if (dynamic_cast<TBarControlItem*>(item_) != nullptr) return kRoleClient;
-    if (HasStyle(item_, styleSeparator)) return kRoleSeparator;
+    if (item_->HasItemStyle(styleSeparator)) return kRoleSeparator;
     if (view_->IsPopup() || (view_->ViewStyle() & vsMenuBar) != 0) return kRoleMenuItem;
-    return HasStyle(item_, styleSubmenu) ? kRoleButtonMenu : kRolePushButton;
+    return item_->HasItemStyle(styleSubmenu) ? kRoleButtonMenu : kRolePushButton;
 }
 
 std::u16string TBarItemViewer::CaptionText() const {
@@ -79,7 +75,7 @@ bool TBarItemViewer::UsesToolbarStyle() const {
 }
 
 bool TBarItemViewer::InButtonPart(int x, int) const {
-    if (!HasStyle(item_, styleSplitButton)) return !HasStyle(item_, styleSubmenu);
+    if (!item_->HasItemStyle(styleSplitButton)) return !item_->HasItemStyle(styleSubmenu);
     const int width = BoundsRect.Width();
     return UsesToolbarStyle() ? x < width - kSplitArrowWidth : x < width - MenuCheckWidth();
 }
@@ -144,8 +140,8 @@ void TBarItemViewer::MeasureSize(IBarMeasureCanvas& canvas, int& width, int& hei
                 height = std::max(height, images->Height() + 6);
             }
         }
-        if (HasStyle(item_, styleSubmenu)) {
-            if (HasStyle(item_, styleSplitButton))
+        if (item_->HasItemStyle(styleSubmenu)) {
+            if (item_->HasItemStyle(styleSplitButton))
                 width += kSplitArrowWidth;
             else if (HasOption(item_, tboDropdownArrow))
                 (view_->Orientation() == boVertical ? height : width) += kDropdownArrowWidth;
@@ -199,8 +195,8 @@ void TBarItemViewer::MouseReleased(int x, int y, bool mouseWasDownOnMenu) {
     view_->ReleaseMouse();
     const bool rootToolbar = view_->ParentView() == nullptr && !view_->IsPopup();
     if (view_->Selected() == this && view_->MouseOverSelected() && item_->Enabled() &&
-        !HasStyle(item_, stylePassClicks)) {
-        if (HasStyle(item_, styleSubmenu) && !InButtonPart(x, y)) {
+        !item_->HasItemStyle(stylePassClicks)) {
+        if (item_->HasItemStyle(styleSubmenu) && !InButtonPart(x, y)) {
             if (mouseWasDownOnMenu && rootToolbar) view_->CancelTracking();
             return;
         }
@@ -217,8 +213,8 @@ void TBarItemViewer::LosingCapture() {
 std::u16string TBarItemViewer::HintText(bool showShortCutsInHints) const {
     std::u16string hint = ShortHintPart(item_->Hint());
     if (hint.empty() && !HasOption(item_, tboNoAutoHint)) {
-        const bool plainSubmenu =
-            HasStyle(item_, styleSubmenu) && !HasStyle(item_, styleSplitButton) && ShowsCaption();
+        const bool plainSubmenu = item_->HasItemStyle(styleSubmenu) &&
+                                  !item_->HasItemStyle(styleSplitButton) && ShowsCaption();
         if (!plainSubmenu) hint = StripAmpersands(StripTrailingColonOrEllipsis(CaptionText()));
     }
     if (IBarActionLink* link = item_->ActionLink(); link != nullptr && link->HasValues()) {

@@ -42,10 +42,6 @@ class ScreenCanvas : public IBarMeasureCanvas {
     gui::TFontHandle bold_;
 };
 
-bool HasStyle(const TBarCustomItem* item, TBarItemStyle style) {
-    return (item->ItemStyle() & style) != 0;
-}
-
 void DrawViewer(TBarView& view, TBarItemViewer& v, gui::TCanvas& canvas) {
     if (!v.Shown || v.BoundsRect.IsEmpty()) return;
     if (dynamic_cast<TBarControlItem*>(v.Item()) != nullptr) return;
@@ -161,7 +157,6 @@ void DrawViewers(TBarView& view, gui::TCanvas& canvas, const gui::TFont& font) {
     HDC dc = canvas.Handle();
     gui::TSelectObject useFont(dc, font.Handle());
     for (TBarItemViewer* v : view.PaintOrder()) DrawViewer(view, *v, canvas);
-    (void)HasStyle;
 }
 
 }  // namespace toolbar
