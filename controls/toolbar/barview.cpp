@@ -603,6 +603,41 @@ void TBarView::SelectNext(bool forward) {
     ScrollSelectedIntoView();
 }
 
+void TBarView::TrackMouse(const gui::TPoint* clientPoint, bool byButton) {
+    EnsureLayout();
+    const bool wasOver = HasTrackingFlag(tsMouseOverWindow);
+    TBarItemViewer* candidate = HasTrackingFlag(tsTracking) ? selected_ : nullptr;
+    if (clientPoint != nullptr) {
+        SetTrackingFlag(tsMouseOverWindow, true);
+        if (IsPopup()) candidate = nullptr;
+        if (byButton || selected_ != nullptr)
+            if (TBarItemViewer* under = ViewerAt(*clientPoint)) candidate = under;
+    } else {
+        SetTrackingFlag(tsMouseOverWindow, false);
+    }
+    if (capture_) candidate = selected_;
+    if (IsPopup() && wasOver && clientPoint == nullptr && !capture_ &&
+        !(openViewer_ != nullptr && candidate != nullptr &&
+          candidate->Item()->HasItemStyle(styleSubmenu)))
+        candidate = nullptr;
+    SelectEx(candidate, true);
+    const gui::TSize client = window_ != nullptr ? window_->ClientSize() : gui::TSize{};
+    const bool inClient = clientPoint != nullptr && clientPoint->X >= 0 && clientPoint->Y >= 0 &&
+                          clientPoint->X < client.Width && clientPoint->Y < client.Height;
+    const bool tracking = HasTrackingFlag(tsTracking);
+    if (tracking && inClient && showUpArrow_ && clientPoint->Y < kScrollBand) {
+        StopTimer(vtScrollDown);
+        if (!TimerRunning(vtScrollUp)) StartTimer(vtScrollUp, kScrollTimerInterval);
+    } else if (tracking && inClient && showDownArrow_ &&
+               clientPoint->Y >= client.Height - kScrollBand) {
+        StopTimer(vtScrollUp);
+        if (!TimerRunning(vtScrollDown)) StartTimer(vtScrollDown, kScrollTimerInterval);
+    } else {
+        StopTimer(vtScrollUp);
+        StopTimer(vtScrollDown);
+    }
+}
+
 void TBarView::CaptureMouse() {
     capture_ = true;
 }

@@ -181,6 +181,10 @@ class TBarView : public runtime::TComponent {
     void SelectFirstViewer();
     TBarItemViewer* NextSelectable(TBarItemViewer* from, bool forward) const;
     void SelectNext(bool forward);
+    // The pointer moved: clientPoint is where it is over the view's window,
+    // nullptr when it is elsewhere. Selects what is under it and runs the
+    // scroll timers of the arrows.
+    void TrackMouse(const gui::TPoint* clientPoint, bool byButton);
     void CaptureMouse();
     void ReleaseMouse();
     // Opens the selected item's popup; whether a popup is open. Popup

@@ -21,7 +21,7 @@ class FakeWindow : public IBarViewWindow {
   public:
     bool HasHandle() const override { return true; }
     bool IsVisible() const override { return true; }
-    gui::TSize ClientSize() const override { return {200, 200}; }
+    gui::TSize ClientSize() const override { return client; }
     void Invalidate(const gui::TRect*, bool) override { ++invalidations; }
     std::unique_ptr<IBarMeasureCanvas> MeasureCanvas() override {
         return std::make_unique<FakeCanvas>();
@@ -39,6 +39,7 @@ class FakeWindow : public IBarViewWindow {
     void NotifyFocusEvent(int childId) override { focusEvents.push_back(childId); }
 
     bool popup = false;
+    gui::TSize client{200, 200};
     int invalidations = 0;
     int repaints = 0;
     std::map<int, int> timers;
@@ -302,6 +303,49 @@ TEST(BarViewScroll, StepsAndSelectionIntoView) {
     EXPECT_TRUE(view.Viewers(0)->Shown);
     EXPECT_EQ(view.ScrollOffset(), 0);
     EXPECT_LE(steps, 11);
+}
+
+TEST(BarViewScroll, HoveringTheArrowsRunsTheirTimers) {
+    FakeWindow window;
+    window.popup = true;
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    for (int i = 0; i < 10; ++i) NewItem(owner, ("I" + std::to_string(i)).c_str(), &root, u"Item");
+    TBarView view(&owner, nullptr, &root, &window, false, false, false);
+    view.SetMaxHeight(100);
+    window.client = {200, 100};
+    struct Step {
+        bool over;
+        gui::TPoint at;
+        bool up, down;
+        const char* selected;
+    } steps[] = {
+        {true, {10, 30}, false, false, "-"},  // hovering alone selects nothing
+        {true, {10, 95}, false, true, "-"},   // the down band
+        {true, {10, 40}, false, false, "-"},
+        {false, {}, false, false, "-"},  // left the popup: nothing stays selected
+    };
+    for (const Step& s : steps) {
+        view.TrackMouse(s.over ? &s.at : nullptr, false);
+        EXPECT_EQ(view.TimerRunning(vtScrollUp), s.up);
+        EXPECT_EQ(view.TimerRunning(vtScrollDown), s.down);
+        EXPECT_EQ(view.Selected() ? view.Selected()->Item()->Name() : "-", s.selected);
+    }
+    // A press selects what is under the pointer; then hovering follows.
+    const gui::TPoint second{10, 30};
+    view.TrackMouse(&second, true);
+    EXPECT_EQ(view.Selected(), view.Viewers(1));
+    const gui::TPoint third{10, 50};
+    view.TrackMouse(&third, false);
+    EXPECT_EQ(view.Selected(), view.Viewers(2));
+    view.TrackMouse(&steps[1].at, false);
+    int steps_ = 0;
+    while (view.TimerRunning(vtScrollDown) && ++steps_ < 50) view.TimerFired(vtScrollDown);
+    EXPECT_TRUE(view.ShowUpArrow());
+    EXPECT_TRUE(view.Viewers(9)->Shown);
+    const gui::TPoint top{10, 5};
+    view.TrackMouse(&top, false);
+    EXPECT_TRUE(view.TimerRunning(vtScrollUp));
 }
 
 TEST(BarViewSelection, FocusAnnouncementsAndMouseOpenTimers) {
