@@ -399,6 +399,21 @@ TEST_F(GuiCore, LayoutErrorsLeaveNothingBehind) {
 
 // ---- input -----------------------------------------------------------------------------------
 
+TEST_F(GuiCore, ADeletedWindowedControlLeavesItsParentsTabOrder) {
+    TForm& form = NewForm<TForm>(*Application);
+    std::unique_ptr<TForm> owner(&form);
+    auto* first = &runtime::NewComponent<TEdit>(form);
+    first->SetParent(&form);
+    auto* second = &runtime::NewComponent<TEdit>(form);
+    second->SetParent(&form);
+    ASSERT_EQ(form.TabList().size(), 2u);
+    delete first;
+    EXPECT_EQ(form.TabList(), std::vector<TWinControl*>{second});
+    std::vector<TWinControl*> order;
+    form.GetTabOrderList(order);
+    EXPECT_EQ(order, std::vector<TWinControl*>{second});
+}
+
 TEST_F(GuiCore, ClicksKeysWheelAndFocusReachTheirControls) {
     TTestForm& form = NewForm<TTestForm>(*Application);
     std::unique_ptr<TTestForm> owner(&form);

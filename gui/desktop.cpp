@@ -257,6 +257,8 @@ class TWindowsDesktop final : public IDesktop {
         GlobalUnlock(data);
         return result;
     }
+
+    void Beep(UINT type) override { MessageBeep(type); }
 };
 
 TWindowsDesktop& RealDesktop() {

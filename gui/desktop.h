@@ -2,7 +2,7 @@
 
 // The desktop services through which the class library reaches the user
 // and the system: message boxes, the open and save dialogs, the shell's
-// open verb and the clipboard. The program uses the real ones; tests put a
+// open verb, the clipboard and the warning beep. The program uses the real ones; tests put a
 // recording fake in their place (TDesktopOverride) so that commands run
 // unattended.
 
@@ -45,6 +45,8 @@ class IDesktop {
     virtual void SetClipboardText(const std::string& ansi, const std::u16string& wide) = 0;
     // The clipboard's text (CF_UNICODETEXT), none when it holds no text.
     virtual std::optional<std::u16string> ClipboardText() = 0;
+    // MessageBeep: the system sound of that kind (MB_OK, MB_ICONHAND, ...).
+    virtual void Beep(UINT type) = 0;
 };
 
 // The services in use.

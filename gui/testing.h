@@ -94,6 +94,10 @@ class TFakeDesktop : public IDesktop {
                    int showCommand) override;
     void SetClipboardText(const std::string& ansi, const std::u16string& wide) override;
     std::optional<std::u16string> ClipboardText() override;
+
+    // The kinds of the beeps sounded, in order.
+    std::vector<UINT> Beeps;
+    void Beep(UINT type) override { Beeps.push_back(type); }
 };
 
 // Answers the next real message box (or dialog) of this thread by pressing

@@ -220,6 +220,11 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), brush_(std::make_
 
 TWinControl::~TWinControl() {
     Destroying();
+    // Out of the parent's tab order now: by the time TControl's destructor
+    // leaves the parent, this is no longer known as a windowed control.
+    if (TWinControl* parent = Parent())
+        parent->tabList_.erase(std::remove(parent->tabList_.begin(), parent->tabList_.end(), this),
+                               parent->tabList_.end());
     // The children this control still places go with it.
     while (!controls_.empty()) delete controls_.back();
     if (handle_ != nullptr) {
