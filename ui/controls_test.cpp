@@ -1,4 +1,4 @@
-// The stand-ins of the program's own controls (tree, tool bar, spin edit,
+// The stand-ins of the program's own controls (tree, tool bar,
 // HTML view), the image lists from resources, the engine selector's entry
 // texts, and the window fixes for newer Windows, under Wine.
 
@@ -26,7 +26,6 @@
 #include "ui/image_lists.h"
 #include "ui/init.h"
 #include "ui/links.h"
-#include "ui/spin_edit.h"
 #include "ui/toolbar_standin.h"
 #include "ui/ui_test_support.h"
 #include "ui/vista_fix.h"
@@ -149,77 +148,6 @@ TEST_F(UiControls, ImageListsComeFromTheProgramsStrips) {
     wrong.SetWidth(24);
     EXPECT_THROW(wrong.SetResourceName("MENUIMAGES16"), gui::EInvalidGraphic)
         << "a strip of another height";
-}
-
-// ---- spin edit -----------------------------------------------------------------------------
-
-TEST_F(UiControls, SpinEditKeepsItsValueWithinItsLimits) {
-    auto& spin = Add<TSpinEditStandIn>();
-    spin.SetMinValue(10);
-    spin.SetMaxValue(10000);
-    spin.SetIncrement(10);
-    struct Case {
-        double set;
-        double value;
-        int32_t integer;
-    };
-    for (const Case& c :
-         {Case{50, 50, 50}, Case{3, 10, 10}, Case{20000, 10000, 10000}, Case{12.9, 12.9, 12}}) {
-        spin.SetValue(c.set);
-        EXPECT_EQ(spin.Value(), c.value) << c.set;
-        EXPECT_EQ(spin.GetAsInteger(), c.integer) << c.set;
-    }
-    // Equal limits: no limit at all.
-    spin.SetMaxValue(10);
-    spin.SetMinValue(10);
-    spin.SetAsInteger(-3);
-    EXPECT_EQ(spin.Value(), -3);
-    spin.SetValue(-3.7);
-    EXPECT_EQ(spin.GetAsInteger(), -3) << "truncated toward zero";
-    spin.SetValue(1e12);
-    EXPECT_EQ(spin.GetAsInteger(), INT32_MAX);
-}
-
-TEST_F(UiControls, SpinEditStepsWithArrowsKeysAndTyping) {
-    auto& spin = Add<TSpinEditStandIn>();
-    auto& other = Add<gui::TEdit>();
-    other.SetTop(100);
-    spin.SetIncrement(10);
-    spin.SetValue(30);
-    ShowForm();
-    EXPECT_EQ(spin.Text(), "30");
-
-    // The arrows: the upper half steps up, the lower half down.
-    HWND arrows = spin.ArrowsHandle();
-    ASSERT_NE(arrows, nullptr);
-    RECT r{};
-    GetClientRect(arrows, &r);
-    auto press = [&](int y) {
-        PostMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, y));
-        PostMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, y));
-        gt::Pump();
-    };
-    press(2);
-    EXPECT_EQ(spin.Value(), 40);
-    press(r.bottom - 2);
-    press(r.bottom - 2);
-    EXPECT_EQ(spin.Value(), 20);
-    EXPECT_EQ(spin.Text(), "20");
-
-    spin.SetFocus();
-    gt::PressKey(VK_UP, {}, &spin);
-    EXPECT_EQ(spin.Value(), 30);
-    gt::PressKey(VK_DOWN, {}, &spin);
-    EXPECT_EQ(spin.Value(), 20);
-
-    // Typed numbers become the value; other text is put right on leaving.
-    spin.SetText("75");
-    EXPECT_EQ(spin.Value(), 75);
-    spin.SetText("seventy");
-    EXPECT_EQ(spin.Value(), 75);
-    other.SetFocus();
-    gt::Pump();
-    EXPECT_EQ(spin.Text(), "75");
 }
 
 // ---- HTML view -----------------------------------------------------------------------------

@@ -478,6 +478,66 @@ TEST_F(UiOptions, SettingsGoIntoTheDialogAndComeBack) {
     EXPECT_EQ(back.SEFileName, "");
 }
 
+TEST_F(UiOptions, SearchDepthStaysWithinItsLimits) {
+    TForm5& dialog = Shown<TForm5>();
+    xc::TXcSpinEdit& depth = *dialog.SpinEdit1;
+    EXPECT_NE(depth.UpDown(), nullptr) << "the standard arrows";
+    struct Case {
+        const char16_t* typed;
+        const char* left;
+    };
+    for (const Case& c : {Case{u"5", "10"}, Case{u"20000", "10000"}, Case{u"70", "70"}}) {
+        depth.SetFocus();
+        depth.SelectAll();
+        gt::TypeText(c.typed, &depth);
+        gt::PressKey(VK_TAB);
+        EXPECT_NE(gt::FocusedControl(), &depth);
+        EXPECT_EQ(depth.Text(), c.left);
+    }
+    int changes = 0;
+    depth.OnChange = [&changes](runtime::TObject*) { ++changes; };
+    depth.SetFocus();
+    gt::PressKey(VK_UP, {}, &depth);
+    EXPECT_EQ(depth.Text(), "80");
+    gt::Click(*depth.UpDown(), gui::TPoint{depth.UpDown()->Width() / 2, 2});
+    EXPECT_EQ(depth.Text(), "90");
+    EXPECT_EQ(changes, 2);
+    depth.SetAsInteger(10000);
+    changes = 0;
+    gt::PressKey(VK_UP, {}, &depth);
+    EXPECT_EQ(depth.Text(), "10000");
+    EXPECT_EQ(changes, 0) << "nothing changed";
+
+    // Confirmed while the edit still holds what was typed: stored clamped.
+    depth.SelectAll();
+    gt::TypeText(u"20000", &depth);
+    core::TOptions back(runtime::AnsiToWide(folder_.Path()));
+    StoreOptionsDialog(dialog, back);
+    EXPECT_EQ(back.SearchResults, 10000);
+}
+
+TEST_F(UiDialogs, FirstRunDepthHasTheOptionsLimits) {
+    TForm11& dialog = Shown<TForm11>();
+    xc::TXcSpinEdit& depth = *dialog.SpinEdit1;
+    EXPECT_EQ(depth.MinValue(), 10);
+    EXPECT_EQ(depth.MaxValue(), 10000);
+    depth.SetAsInteger(10);
+    depth.SetFocus();
+    gt::PressKey(VK_DOWN, {}, &depth);
+    EXPECT_EQ(depth.Text(), "10") << "no depth below 10";
+    gt::PressKey(VK_UP, {}, &depth);
+    gt::Click(*depth.UpDown(), gui::TPoint{depth.UpDown()->Width() / 2, 2});
+    EXPECT_EQ(depth.Text(), "30");
+    depth.SelectAll();
+    gt::TypeText(u"5", &depth);
+    gt::PressKey(VK_TAB);
+    EXPECT_EQ(depth.Text(), "10");
+    gt::Pump();
+    std::unique_ptr<gui::TBitmap> picture = gt::CaptureWindow(dialog.Handle());
+    gt::SavePng(*picture,
+                runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/first_run_dialog.png"));
+}
+
 TEST_F(UiOptions, PortTakesDigitsAndOkChecksItsRange) {
     TForm5& dialog = Shown<TForm5>();
     dialog.LabeledEdit1->SetFocus();

@@ -4,10 +4,10 @@
 // engine, asked once, on the program's first start. The main window reads
 // its values when it closes, whatever closed it.
 
+#include "controls/xc/spin_edit.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "ui/engine_selector.h"
-#include "ui/spin_edit.h"
 
 namespace ui {
 
@@ -22,7 +22,7 @@ class TForm11 : public gui::TForm {
     void Label7Click(runtime::TObject* sender);
 
     gui::TImage* Image1 = nullptr;
-    TSpinEditStandIn* SpinEdit1 = nullptr;
+    xc::TXcSpinEdit* SpinEdit1 = nullptr;
     TEngineSelector* ComboBox1 = nullptr;
     gui::TButton* Button1 = nullptr;
 };

@@ -2,12 +2,12 @@
 
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
+#include "controls/xc/spin_edit.h"
 #include "runtime/classinfo.h"
 #include "script/script.h"
 #include "ui/engine_selector.h"
 #include "ui/html_standin.h"
 #include "ui/image_lists.h"
-#include "ui/spin_edit.h"
 #include "ui/toolbar_standin.h"
 #include "ui/vista_fix.h"
 
@@ -21,7 +21,7 @@ void init() {
     runtime::RegisterClassInfo<TToolBarStandIn>();
     runtime::RegisterClassInfo<TToolControlItem>();
     runtime::RegisterClassInfo<TResourceImageList>();
-    runtime::RegisterClassInfo<TSpinEditStandIn>();
+    xc::RegisterSpinEditClasses();
     runtime::RegisterClassInfo<TEngineSelector>();
     runtime::RegisterClassInfo<THtmlTextView>();
     runtime::RegisterClassInfo<TVistaAltFix>();

@@ -243,7 +243,9 @@ void TForm1::RunFirstRun() {
     dialog->ComboBox1->SelectEntry(EngineEntryText(options.Country, options.Lang));
     dialog->ShowModal();
     // Whatever closed the dialog, its values are the settings now.
-    options.SearchResults = dialog->SpinEdit1->GetAsInteger();
+    // Within the limits even when the edit still holds what was typed.
+    options.SearchResults =
+        static_cast<int>(dialog->SpinEdit1->ClampValue(dialog->SpinEdit1->AsInteger()));
     const std::string entry = dialog->ComboBox1->Text();
     options.Country = CountryOfEntry(entry);
     options.Lang = LangOfEntry(entry);

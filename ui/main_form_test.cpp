@@ -1069,6 +1069,35 @@ void SaveDialogPicture(gui::TForm& dialog, const std::string& name) {
     gt::SavePng(*picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/" + name));
 }
 
+TEST_F(UiMain, EnterAndEscapeInTheDepthEditCloseThePreferences) {
+    NotFirstStart({{"SearchResults", "20"}});
+    TForm1& main = Start();
+    // Enter confirms what was typed, within the limits.
+    TIdleAction enter([] { return ShownForm<TForm5>() != nullptr; },
+                      [] {
+                          TForm5& dialog = *ShownForm<TForm5>();
+                          dialog.SpinEdit1->SetFocus();
+                          dialog.SpinEdit1->SelectAll();
+                          gt::TypeText(u"20000", dialog.SpinEdit1);
+                          gt::PressKey(VK_RETURN, {}, dialog.SpinEdit1);
+                      });
+    main.ActionOptions->Execute();
+    ASSERT_TRUE(enter.Done());
+    EXPECT_EQ(core::Options->SearchResults, 10000);
+
+    TIdleAction escape([] { return ShownForm<TForm5>() != nullptr; },
+                       [] {
+                           TForm5& dialog = *ShownForm<TForm5>();
+                           dialog.SpinEdit1->SetFocus();
+                           dialog.SpinEdit1->SelectAll();
+                           gt::TypeText(u"500", dialog.SpinEdit1);
+                           gt::PressKey(VK_ESCAPE, {}, dialog.SpinEdit1);
+                       });
+    main.ActionOptions->Execute();
+    ASSERT_TRUE(escape.Done());
+    EXPECT_EQ(core::Options->SearchResults, 10000) << "cancelled";
+}
+
 TEST_F(UiMain, PreferencesChangeTheSettingsTheEngineAndTheStatusLineOnOkOnly) {
     NotFirstStart({{"SearchResults", "20"}});
     TForm1& main = Start();

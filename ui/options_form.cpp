@@ -84,7 +84,10 @@ void StoreOptionsDialog(const TForm5& dialog, core::TOptions& options) {
     options.ProxyHost = dialog.LabeledEdit2->Text();
     options.ProxyUser = dialog.LabeledEdit3->Text();
     options.ProxyPass = dialog.LabeledEdit4->Text();
-    options.SearchResults = dialog.SpinEdit1->GetAsInteger();
+    // Within the limits even when the edit still holds what was typed (Enter
+    // confirms the dialog without leaving the edit).
+    options.SearchResults =
+        static_cast<int>(dialog.SpinEdit1->ClampValue(dialog.SpinEdit1->AsInteger()));
     options.GoogleKey = dialog.Edit1->Text();
     const std::string entry = dialog.ComboBox1->Text();
     options.Country = CountryOfEntry(entry);

@@ -11,11 +11,11 @@
 
 #include <string>
 
+#include "controls/xc/spin_edit.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/stdctrls.h"
 #include "ui/engine_selector.h"
-#include "ui/spin_edit.h"
 
 namespace core {
 class TOptions;
@@ -47,7 +47,7 @@ class TForm5 : public gui::TForm {
     gui::TLabeledEdit* LabeledEdit2 = nullptr;  // Host
     gui::TLabeledEdit* LabeledEdit3 = nullptr;  // User
     gui::TLabeledEdit* LabeledEdit4 = nullptr;  // Password
-    TSpinEditStandIn* SpinEdit1 = nullptr;
+    xc::TXcSpinEdit* SpinEdit1 = nullptr;
     TEngineSelector* ComboBox1 = nullptr;
     gui::TCheckBox* CheckBox1 = nullptr;  // the search interface's key
     gui::TEdit* Edit1 = nullptr;
