@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/xc/spin_edit.h"
 #include "gui/comctrls.h"
 #include "gui/errors.h"
+#include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/graphic.h"
+#include "gui/screen.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
 #include "gui/themes.h"
@@ -64,6 +67,32 @@ class UiControls : public ::testing::Test {
 
     gui::TForm* form_ = nullptr;
 };
+
+// ---- XC resources --------------------------------------------------------------------------
+
+TEST_F(UiControls, SpinButtonGlyphsAndXcCursorsComeFromTheResources) {
+    auto& holder = Add<gui::TPanel>();
+    holder.SetBevelOuter(gui::bvNone);
+    holder.SetBounds(10, 10, 40, 20);
+    auto& button = runtime::NewComponent<xc::TXcSpinButton>(*form_);
+    button.SetParent(&holder);
+    button.SetBounds(0, 0, 40, 20);
+    ASSERT_FALSE(button.UpGlyph()->Empty());
+    EXPECT_EQ(button.UpGlyph()->Width(), 9);
+    EXPECT_FALSE(button.DownGlyph()->Empty());
+    ShowForm();
+    auto picture = gt::PaintControl(holder);
+    const COLORREF face = gui::ColorToRGB(gui::clBtnFace);
+    const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    // The up arrow's tip, and its key-coloured corner left out.
+    EXPECT_EQ(gt::PixelAt(*picture, 11, 4), 0x000000u);
+    EXPECT_EQ(gt::PixelAt(*picture, 7, 3), faceRgb);
+
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    EXPECT_NE(gui::Screen->Cursors(xc::crXcHand), arrow);
+    EXPECT_NE(gui::Screen->Cursors(xc::crXcDrag), arrow);
+    EXPECT_NE(gui::Screen->Cursors(xc::crXcHand), gui::Screen->Cursors(xc::crXcDrag));
+}
 
 // ---- tool bar stand-in -----------------------------------------------------------------------
 

@@ -22,6 +22,7 @@ void init() {
     runtime::RegisterClassInfo<TToolControlItem>();
     runtime::RegisterClassInfo<TResourceImageList>();
     xc::RegisterSpinEditClasses();
+    xc::RegisterXcCursors();
     runtime::RegisterClassInfo<TEngineSelector>();
     runtime::RegisterClassInfo<THtmlTextView>();
     runtime::RegisterClassInfo<TVistaAltFix>();

@@ -175,4 +175,11 @@ class TXcSpinEdit : public gui::TCustomEdit {
 // Registers the classes for window layouts.
 void RegisterSpinEditClasses();
 
+// The program's hand and drag cursors ("XC_HANDCUR", "XC_DRAGCUR") as the
+// screen's cursors crXcHand and crXcDrag; a program without them keeps
+// the arrow for those numbers.
+inline constexpr gui::TCursor crXcHand = gui::TCursor(14000);
+inline constexpr gui::TCursor crXcDrag = gui::TCursor(14001);
+void RegisterXcCursors();
+
 }  // namespace xc

@@ -9,6 +9,7 @@
 #include "gui/desktop.h"
 #include "gui/forms.h"
 #include "gui/handles.h"
+#include "gui/screen.h"
 #include "runtime/classinfo.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -577,6 +578,15 @@ void TXcSpinEdit::WMSize(gui::TMessage& msg) {
     }
     LayoutButtons();
     SetEditRect();
+}
+
+void RegisterXcCursors() {
+    if (gui::Screen == nullptr) return;
+    HMODULE program = GetModuleHandleW(nullptr);
+    if (HCURSOR hand = LoadCursorA(program, "XC_HANDCUR"))
+        gui::Screen->SetCursorHandle(crXcHand, hand);
+    if (HCURSOR drag = LoadCursorA(program, "XC_DRAGCUR"))
+        gui::Screen->SetCursorHandle(crXcDrag, drag);
 }
 
 void RegisterSpinEditClasses() {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws the program's images: the menu and tool-bar strips, the keyword
-tree's arrows and the program icon.
+tree's arrows, the program icon, the spin button's glyphs and the hand and
+drag cursors.
 
     draw_images.py <output folder>
 
@@ -416,6 +417,80 @@ ARROW_IMAGES = [arrow_down, arrow_up, unchanged]
 ICON_SIZES = [16, 24, 32, 48, 64]
 
 
+# ---- the spin button's glyphs and the XC cursors --------------------------------------------
+
+# The glyphs are drawn in one colour on a key colour that the button leaves
+# out (its lower-left pixel), so they are plain 24-bit pixels, not shapes.
+GLYPH_KEY = (255, 0, 255)
+GLYPH_INK = (0, 0, 0)
+BLACK = rgb(0x000000)
+
+
+def spin_glyph(up):
+    """A 7 x 4 arrow (rows of 7, 5, 3 and 1 pixels) pointing up or down, in a
+    one-pixel margin of the key colour, so the lower-left pixel is the key."""
+    rows = []
+    for i in range(4):
+        half = 3 - i
+        rows.append([GLYPH_KEY] + [GLYPH_INK if abs(x - 3) <= half else GLYPH_KEY
+                                   for x in range(7)] + [GLYPH_KEY])
+    if up:
+        rows.reverse()
+    blank = [GLYPH_KEY] * 9
+    return [blank] + rows + [blank]
+
+
+def bmp24_bytes(rows):
+    height = len(rows)
+    width = len(rows[0])
+    stride = (width * 3 + 3) // 4 * 4
+    pixels = b""
+    for row in reversed(rows):  # bottom-up
+        line = b"".join(bytes((b, g, r)) for r, g, b in row)
+        pixels += line + bytes(stride - len(line))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0,
+                         0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(pixels), 0, 0,
+                               14 + len(header)) + header + pixels
+
+
+def hand_cursor(c, s):
+    """A pointing hand: a raised finger over a rounded palm."""
+    s /= 2  # drawn on a 32-unit grid
+    finger = box(11.5 * s, 3 * s, 15.5 * s, 18 * s, 2 * s)
+    palm = box(8 * s, 13 * s, 25 * s, 28 * s, 4 * s)
+    knuckles = union(*[box((15 + 3.4 * i) * s, 11 * s, (18.4 + 3.4 * i) * s, 17 * s, 1.6 * s)
+                       for i in range(3)])
+    shape = union(finger, palm, knuckles)
+    c.fill(grow(shape, 1.2), BLACK)
+    c.fill(shape, WHITE)
+
+
+def drag_cursor(c, s):
+    """An arrow carrying a dotted box: something being dragged."""
+    s /= 2  # drawn on a 32-unit grid
+    arrow = polygon([(2 * s, 2 * s), (2 * s, 19 * s), (6.5 * s, 15 * s), (9.5 * s, 21.5 * s),
+                     (12 * s, 20.5 * s), (9 * s, 14 * s), (15 * s, 14 * s)])
+    c.fill(grow(arrow, 1.0), BLACK)
+    c.fill(arrow, WHITE)
+    for i in range(5):
+        c.fill(box((14 + 3.2 * i) * s, 22 * s, (15.6 + 3.2 * i) * s, 23.2 * s), BLACK)
+        c.fill(box((14 + 3.2 * i) * s, 29 * s, (15.6 + 3.2 * i) * s, 30.2 * s), BLACK)
+    for i in range(3):
+        c.fill(box(14 * s, (22 + 3 * i) * s, 15.2 * s, (23.6 + 3 * i) * s), BLACK)
+        c.fill(box(28.8 * s, (22 + 3 * i) * s, 30 * s, (23.6 + 3 * i) * s), BLACK)
+
+
+def cur_bytes(canvas, hotspot):
+    """A .cur file of one 32-bit image with alpha and its hot spot."""
+    data = ico_bytes([canvas])
+    # The same layout as an icon, but type 2 and the hot spot in place of
+    # the planes and bit count.
+    entry = bytearray(data[6:22])
+    struct.pack_into("<HH", entry, 4, hotspot[0], hotspot[1])
+    return struct.pack("<HHH", 0, 2, 1) + bytes(entry) + data[22:]
+
+
 # ---- files -------------------------------------------------------------------------------
 
 
@@ -473,6 +548,10 @@ def main():
     write(folder, "toolbar32.bmp", bmp_bytes([draw(p, 32) for p in TOOLBAR_IMAGES]))
     write(folder, "arrows16.bmp", bmp_bytes([draw(p, 16) for p in ARROW_IMAGES]))
     write(folder, "serplow.ico", ico_bytes([draw(program_icon, n) for n in ICON_SIZES]))
+    write(folder, "xcspinup.bmp", bmp24_bytes(spin_glyph(True)))
+    write(folder, "xcspindown.bmp", bmp24_bytes(spin_glyph(False)))
+    write(folder, "xc_hand.cur", cur_bytes(draw(hand_cursor, 32), (13, 3)))
+    write(folder, "xc_drag.cur", cur_bytes(draw(drag_cursor, 32), (2, 2)))
 
 
 if __name__ == "__main__":
