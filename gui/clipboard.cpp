@@ -25,6 +25,18 @@ bool TClipboard::HasText() const {
     return Desktop().ClipboardText().has_value();
 }
 
+void TClipboard::SetData(const std::vector<std::pair<UINT, std::string>>& blocks) {
+    Desktop().SetClipboardData(blocks);
+}
+
+std::optional<std::string> TClipboard::Data(UINT format) const {
+    return Desktop().ClipboardData(format);
+}
+
+UINT TClipboard::RegisterFormat(const std::string& name) {
+    return RegisterClipboardFormatA(name.c_str());
+}
+
 TClipboard& Clipboard() {
     static TClipboard clipboard;
     return clipboard;

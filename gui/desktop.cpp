@@ -259,6 +259,23 @@ class TWindowsDesktop final : public IDesktop {
     }
 
     void Beep(UINT type) override { MessageBeep(type); }
+
+    void SetClipboardData(const std::vector<std::pair<UINT, std::string>>& blocks) override {
+        TClipboardOpen open;
+        EmptyClipboard();
+        for (const auto& [format, bytes] : blocks) PutData(format, bytes.data(), bytes.size());
+    }
+
+    std::optional<std::string> ClipboardData(UINT format) override {
+        TClipboardOpen open;
+        HANDLE data = GetClipboardData(format);
+        if (data == nullptr) return std::nullopt;
+        const auto* bytes = static_cast<const char*>(GlobalLock(data));
+        if (bytes == nullptr) return std::nullopt;
+        std::string result(bytes, GlobalSize(data));
+        GlobalUnlock(data);
+        return result;
+    }
 };
 
 TWindowsDesktop& RealDesktop() {

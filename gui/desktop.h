@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/win.h"
@@ -47,6 +48,11 @@ class IDesktop {
     virtual std::optional<std::u16string> ClipboardText() = 0;
     // MessageBeep: the system sound of that kind (MB_OK, MB_ICONHAND, ...).
     virtual void Beep(UINT type) = 0;
+    // Puts blocks of any formats on the clipboard in one go (what it held
+    // goes). EWin32Error when the clipboard cannot be opened.
+    virtual void SetClipboardData(const std::vector<std::pair<UINT, std::string>>& blocks) = 0;
+    // The clipboard's block of that format, none when it holds none.
+    virtual std::optional<std::string> ClipboardData(UINT format) = 0;
 };
 
 // The services in use.

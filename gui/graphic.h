@@ -52,8 +52,19 @@ class TGraphic : public runtime::TPersistent {
     void LoadFromFile(const std::u16string& fileName);
     void SaveToFile(const std::u16string& fileName);
 
-    // Layouts hold the file data under "Data".
+    // Layouts hold the graphic's data under "Data": its file by default;
+    // a class may frame it (a size first).
     void DefineProperties(runtime::TFiler& filer) override;
+    virtual void ReadData(runtime::TStream& stream) { LoadFromStream(stream); }
+    virtual void WriteData(runtime::TStream& stream) { SaveToStream(stream); }
+    // The same picture (by default only the same object).
+    virtual bool Equals(const TGraphic& other) const { return &other == this; }
+    // The palette the picture draws with, null for none.
+    virtual HPALETTE Palette() const { return nullptr; }
+    // The clipboard's picture in the class's formats, and back.
+    // EInvalidGraphic "Clipboard format not supported" by default.
+    virtual void SaveToClipboardData();
+    virtual void LoadFromClipboardData();
 
     runtime::TNotifyEvent OnChange;
 

@@ -40,8 +40,16 @@ void TGraphic::SaveToFile(const std::u16string& fileName) {
 
 void TGraphic::DefineProperties(runtime::TFiler& filer) {
     filer.DefineBinaryProperty(
-        "Data", [this](runtime::TStream& s) { LoadFromStream(s); },
-        [this](runtime::TStream& s) { SaveToStream(s); }, !Empty());
+        "Data", [this](runtime::TStream& s) { ReadData(s); },
+        [this](runtime::TStream& s) { WriteData(s); }, !Empty());
+}
+
+void TGraphic::SaveToClipboardData() {
+    throw EInvalidGraphic("Clipboard format not supported");
+}
+
+void TGraphic::LoadFromClipboardData() {
+    throw EInvalidGraphic("Clipboard format not supported");
 }
 
 // ---- the registry of graphic classes -----------------------------------------------------
@@ -199,7 +207,7 @@ void TPicture::DefineProperties(runtime::TFiler& filer) {
             const TGraphicFactory* factory = FactoryForClass(className);
             if (factory == nullptr) throw EInvalidGraphic("Unknown picture class " + className);
             std::unique_ptr<TGraphic> graphic = (*factory)();
-            graphic->LoadFromStream(s);
+            graphic->ReadData(s);
             Attach(std::move(graphic));
         },
         [this](runtime::TStream& s) {
@@ -207,7 +215,7 @@ void TPicture::DefineProperties(runtime::TFiler& filer) {
             const auto length = static_cast<uint8_t>(std::min<size_t>(className.size(), 255));
             s.WriteBuffer(&length, 1);
             s.WriteBuffer(className.data(), length);
-            graphic_->SaveToStream(s);
+            graphic_->WriteData(s);
         },
         graphic_ != nullptr && !graphic_->Empty());
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,19 @@ class TFakeDesktop : public IDesktop {
     // The kinds of the beeps sounded, in order.
     std::vector<UINT> Beeps;
     void Beep(UINT type) override { Beeps.push_back(type); }
+
+    // The blocks of the clipboard by format.
+    std::map<UINT, std::string> ClipboardBlocks;
+    void SetClipboardData(const std::vector<std::pair<UINT, std::string>>& blocks) override {
+        ClipboardBlocks.clear();
+        ClipboardSet = false;
+        for (const auto& [format, bytes] : blocks) ClipboardBlocks[format] = bytes;
+    }
+    std::optional<std::string> ClipboardData(UINT format) override {
+        const auto it = ClipboardBlocks.find(format);
+        if (it == ClipboardBlocks.end()) return std::nullopt;
+        return it->second;
+    }
 };
 
 // Answers the next real message box (or dialog) of this thread by pressing

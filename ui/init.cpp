@@ -2,6 +2,7 @@
 
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
+#include "controls/xc/gif_picture.h"
 #include "controls/xc/spin_edit.h"
 #include "runtime/classinfo.h"
 #include "script/script.h"
@@ -23,6 +24,7 @@ void init() {
     runtime::RegisterClassInfo<TResourceImageList>();
     xc::RegisterSpinEditClasses();
     xc::RegisterXcCursors();
+    xc::RegisterGifPicture();
     runtime::RegisterClassInfo<TEngineSelector>();
     runtime::RegisterClassInfo<THtmlTextView>();
     runtime::RegisterClassInfo<TVistaAltFix>();

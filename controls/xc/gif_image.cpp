@@ -189,7 +189,7 @@ bool TExtension::IsRepeatBlock() const {
 
 // ---- TGifFrame -----------------------------------------------------------------------------
 
-TGifFrame::TGifFrame(TGifImage& owner) : owner_(&owner), data_(std::make_shared<TGifItem>()) {}
+TGifFrame::TGifFrame(TGifContainer& owner) : owner_(&owner), data_(std::make_shared<TGifItem>()) {}
 
 TGifItem& TGifFrame::MutableData() {
     if (data_.use_count() > 1) data_ = std::make_shared<TGifItem>(*data_);
@@ -403,18 +403,18 @@ void TGifFrame::Assign(const TGifFrame& source) {
     owner_->FitLogicalSize();
 }
 
-// ---- TGifImage -----------------------------------------------------------------------------
+// ---- TGifContainer -----------------------------------------------------------------------------
 
-TGifImage::TGifImage() {
+TGifContainer::TGifContainer() {
     Clear();
 }
 
-TGifData& TGifImage::MutableData() {
+TGifData& TGifContainer::MutableData() {
     if (data_.use_count() > 1) data_ = std::make_shared<TGifData>(*data_);
     return *data_;
 }
 
-void TGifImage::Clear() {
+void TGifContainer::Clear() {
     data_ = std::make_shared<TGifData>();
     frames_.clear();
     IsDamaged = false;
@@ -425,7 +425,7 @@ void TGifImage::Clear() {
     GifVersion = 0;
 }
 
-void TGifImage::FitLogicalSize() {
+void TGifContainer::FitLogicalSize() {
     int32_t width = 0;
     int32_t height = 0;
     for (const auto& f : frames_) {
@@ -436,23 +436,23 @@ void TGifImage::FitLogicalSize() {
     LogicalHeight = static_cast<uint16_t>(std::min(height, 0xFFFF));
 }
 
-bool TGifImage::Empty() const {
+bool TGifContainer::Empty() const {
     if (CurrentFrame < 0 || CurrentFrame >= int32_t(frames_.size())) return true;
     const TGifFrame& f = *frames_[size_t(CurrentFrame)];
     return !f.bitmap_ && f.data_->LzwData.empty();
 }
 
-int32_t TGifImage::Width() const {
+int32_t TGifContainer::Width() const {
     if (CurrentFrame < 0 || CurrentFrame >= int32_t(frames_.size())) return 0;
     return frames_[size_t(CurrentFrame)]->data_->Width;
 }
 
-int32_t TGifImage::Height() const {
+int32_t TGifContainer::Height() const {
     if (CurrentFrame < 0 || CurrentFrame >= int32_t(frames_.size())) return 0;
     return frames_[size_t(CurrentFrame)]->data_->Height;
 }
 
-void TGifImage::DecodeStream(int64_t size, runtime::TStream& stream, bool decodeFirst) {
+void TGifContainer::DecodeStream(int64_t size, runtime::TStream& stream, bool decodeFirst) {
     Clear();
     if (size <= 0) return;
     std::string bytes(size_t(size), '\0');
@@ -565,7 +565,7 @@ void TGifImage::DecodeStream(int64_t size, runtime::TStream& stream, bool decode
     PaletteDirty = true;
 }
 
-void TGifImage::EncodeStream(runtime::TStream& stream, bool withSize) {
+void TGifContainer::EncodeStream(runtime::TStream& stream, bool withSize) {
     if (frames_.empty()) GraphicError(SGifNoData);
     for (auto& f : frames_)
         if (f->data_->LzwData.empty()) f->EncodeBitmap();
@@ -634,7 +634,7 @@ void TGifImage::EncodeStream(runtime::TStream& stream, bool withSize) {
     stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
-int TGifImage::AddFrame(const TDibBitmap& bitmap) {
+int TGifContainer::AddFrame(const TDibBitmap& bitmap) {
     auto frame = std::make_unique<TGifFrame>(*this);
     frame->SetBitmap(bitmap);
     frame->MutableData().Width = bitmap.Width;
@@ -647,7 +647,7 @@ int TGifImage::AddFrame(const TDibBitmap& bitmap) {
     return CurrentFrame;
 }
 
-void TGifImage::Assign(const TGifImage& source) {
+void TGifContainer::Assign(const TGifContainer& source) {
     if (&source == this) return;
     data_ = source.data_;
     GifVersion = source.GifVersion;

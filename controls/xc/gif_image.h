@@ -82,16 +82,16 @@ struct TGifItem {
     TGifColorTable ImageColors;
 };
 
-class TGifImage;
+class TGifContainer;
 namespace detail {
 class TGifReader;
 }
 
 class TGifFrame {
   public:
-    explicit TGifFrame(TGifImage& owner);
+    explicit TGifFrame(TGifContainer& owner);
 
-    TGifImage& OwnerImage() const { return *owner_; }
+    TGifContainer& OwnerImage() const { return *owner_; }
     const TGifItem& Data() const { return *data_; }
     const std::vector<std::unique_ptr<TExtension>>& Extensions() const { return extensions_; }
 
@@ -125,21 +125,21 @@ class TGifFrame {
     void Assign(const TGifFrame& source);
 
   private:
-    friend class TGifImage;
+    friend class TGifContainer;
     TGifItem& MutableData();
     void ReadFrame(detail::TGifReader& in);
 
-    TGifImage* owner_;
+    TGifContainer* owner_;
     std::shared_ptr<TGifItem> data_;
     std::vector<std::unique_ptr<TExtension>> extensions_;
     std::shared_ptr<const TDibBitmap> bitmap_;
 };
 
-class TGifImage {
+class TGifContainer {
   public:
-    TGifImage();
-    TGifImage(const TGifImage&) = delete;
-    TGifImage& operator=(const TGifImage&) = delete;
+    TGifContainer();
+    TGifContainer(const TGifContainer&) = delete;
+    TGifContainer& operator=(const TGifContainer&) = delete;
 
     const TGifData& Data() const { return *data_; }
     // The data, copied first when another image shares them.
@@ -166,9 +166,9 @@ class TGifImage {
     // Appends a frame of the bitmap and makes it current; its index.
     int AddFrame(const TDibBitmap& bitmap);
     // Shares the source's data and rebuilds its frames.
-    void Assign(const TGifImage& source);
+    void Assign(const TGifContainer& source);
     // Both hold the same shared data.
-    [[nodiscard]] bool SameData(const TGifImage& other) const { return data_ == other.data_; }
+    [[nodiscard]] bool SameData(const TGifContainer& other) const { return data_ == other.data_; }
     // Size and emptiness of the current frame.
     [[nodiscard]] bool Empty() const;
     [[nodiscard]] int32_t Width() const;

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    xc::TGifImage image;
+    xc::TGifContainer image;
     try {
         runtime::TStringStream in(bytes);
         image.DecodeStream(int64_t(bytes.size()), in, false);

@@ -21,7 +21,7 @@ TEST(XcGifImageOracle, FramesDecodeAsGiflibReadsThem) {
         const std::string bytes = testing::Build(file);
         auto theirs = oracles::GiflibRead(bytes);
         ASSERT_TRUE(theirs.has_value());
-        TGifImage ours;
+        TGifContainer ours;
         runtime::TStringStream in(bytes);
         ours.DecodeStream(int64_t(bytes.size()), in, true);
         ASSERT_EQ(ours.Frames().size(), theirs->frames.size());
@@ -46,7 +46,7 @@ TEST(XcGifImageOracle, GiflibsFilesLoad) {
     }
     const std::string bytes = oracles::GiflibWrite(file);
     ASSERT_FALSE(bytes.empty());
-    TGifImage ours;
+    TGifContainer ours;
     runtime::TStringStream in(bytes);
     ours.DecodeStream(int64_t(bytes.size()), in, true);
     ASSERT_EQ(ours.Frames().size(), 3u);

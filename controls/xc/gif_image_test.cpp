@@ -18,12 +18,12 @@ namespace {
 using testing::TCorpusFile;
 using testing::TCorpusFrame;
 
-void Load(TGifImage& image, const std::string& bytes, bool decodeFirst = true) {
+void Load(TGifContainer& image, const std::string& bytes, bool decodeFirst = true) {
     runtime::TStringStream in(bytes);
     image.DecodeStream(int64_t(bytes.size()), in, decodeFirst);
 }
 
-std::string Save(TGifImage& image) {
+std::string Save(TGifContainer& image) {
     runtime::TStringStream out;
     image.EncodeStream(out, false);
     return out.DataString();
@@ -38,7 +38,7 @@ TEST(XcGifImage, CorpusLoadsAndSavesByteForByte) {
     for (const auto& [name, file] : testing::Corpus()) {
         SCOPED_TRACE(name);
         const std::string bytes = testing::Build(file);
-        TGifImage image;
+        TGifContainer image;
         Load(image, bytes);
         ASSERT_EQ(image.Frames().size(), file.Frames.size());
         EXPECT_FALSE(image.IsDamaged);
@@ -59,7 +59,7 @@ TEST(XcGifImage, CorpusLoadsAndSavesByteForByte) {
 TEST(XcGifImage, LoopsCommentsAndPrivateExtensions) {
     TCorpusFile file = testing::Corpus().at("animated");
     file.LoopCount = 65535;
-    TGifImage image;
+    TGifContainer image;
     Load(image, testing::Build(file));
     EXPECT_TRUE(image.Loops);
     EXPECT_EQ(image.Repeats, 30000);
@@ -93,7 +93,7 @@ TEST(XcGifImage, GraphicControlBeforePlainTextDoesNotReachTheFrame) {
     file.Frames[0].Delay = 0;
     file.Frames[0].Transparent = -1;
     file.ControlBeforePlainText = true;
-    TGifImage image;
+    TGifContainer image;
     Load(image, testing::Build(file));
     ASSERT_EQ(image.Frames().size(), 1u);
     EXPECT_EQ(image.Frame(0).DelayTime, 0u);
@@ -106,7 +106,7 @@ TEST(XcGifImage, DamagedDataByTolerance) {
 
     // The last frame without the 0 terminator and trailer: loads, not damaged.
     std::string unterminated = bytes.substr(0, bytes.size() - 2);
-    TGifImage image;
+    TGifContainer image;
     Load(image, unterminated);
     ASSERT_EQ(image.Frames().size(), 1u);
     EXPECT_FALSE(image.Frame(0).IsDamaged);
@@ -140,7 +140,7 @@ TEST(XcGifImage, HeaderAndSizeErrors) {
         {"GI", SGifUnknownVersion},
     };
     for (const Case& c : cases) {
-        TGifImage image;
+        TGifContainer image;
         try {
             Load(image, c.bytes);
             ADD_FAILURE() << c.bytes;
@@ -148,13 +148,13 @@ TEST(XcGifImage, HeaderAndSizeErrors) {
             EXPECT_STREQ(e.what(), c.error);
         }
     }
-    TGifImage lower;
+    TGifContainer lower;
     std::string bytes = testing::Build(testing::Corpus().at("single"));
     bytes.replace(0, 6, "gif89A");
     Load(lower, bytes);
     EXPECT_EQ(lower.GifVersion, 2);
 
-    TGifImage empty;
+    TGifContainer empty;
     runtime::TStringStream out;
     try {
         empty.EncodeStream(out, false);
@@ -177,7 +177,7 @@ TEST(XcGifImage, BitmapsAreReducedAndEncoded) {
             p[1] = uint8_t(y * 40);
             p[2] = uint8_t((x + y) * 10);
         }
-    TGifImage image;
+    TGifContainer image;
     EXPECT_EQ(image.AddFrame(rgb), 0);
     const std::string once = Save(image);
     EXPECT_EQ(once.substr(0, 6), "GIF87a");
@@ -185,7 +185,7 @@ TEST(XcGifImage, BitmapsAreReducedAndEncoded) {
     EXPECT_EQ(image.Data().GlobalColors.Count, 256);
     EXPECT_EQ(once.find('!'), std::string::npos) << "no extensions";
 
-    TGifImage back;
+    TGifContainer back;
     Load(back, once);
     const TDibBitmap& decoded = back.Frame(0).DecodedBitmap();
     for (int32_t y = 0; y < 6; ++y)
@@ -205,7 +205,7 @@ TEST(XcGifImage, TransparencyStaysWithItsIndex) {
     // The palette holds the transparent colour twice: only the index read
     // is left out, and saving writes that index back.
     TCorpusFile file = testing::Corpus().at("duplicates");
-    TGifImage image;
+    TGifContainer image;
     Load(image, testing::Build(file));
     TGifFrame& frame = image.Frame(0);
     EXPECT_EQ(frame.TransparentIndex, 3);
@@ -216,16 +216,16 @@ TEST(XcGifImage, TransparencyStaysWithItsIndex) {
 TEST(XcGifImage, LongDelaysKeepTheirValue) {
     TCorpusFile file = testing::Corpus().at("single");
     file.Frames[0].Delay = 65000;  // 650 seconds
-    TGifImage image;
+    TGifContainer image;
     Load(image, testing::Build(file));
     EXPECT_EQ(image.Frame(0).DelayTime, 650000u);
     EXPECT_EQ(Save(image), testing::Build(file));
 }
 
 TEST(XcGifImage, CopiesShareTheirData) {
-    TGifImage image;
+    TGifContainer image;
     Load(image, testing::Build(testing::Corpus().at("animated")));
-    TGifImage copy;
+    TGifContainer copy;
     copy.Assign(image);
     EXPECT_TRUE(copy.SameData(image));
     ASSERT_EQ(copy.Frames().size(), image.Frames().size());
