@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/xc/gif_picture.h"
 #include "core/engines.h"
 #include "core/options.h"
 #include "core/site.h"
@@ -584,6 +585,28 @@ TEST_F(UiDialogs, SignUpOpensTheSignUpPageAndCloses) {
     EXPECT_EQ(dialog.Text(), "Register with Google");
     EXPECT_EQ(dialog.ClientWidth(), 452);
     EXPECT_EQ(dialog.ClientHeight(), 352);
+
+    // The banner: a GIF from the layout, the dialog's white through its
+    // transparent corners, its band drawn.
+    auto* banner = dynamic_cast<xc::TGIFImage*>(dialog.Image1->Picture()->Graphic());
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->Width(), 276);
+    EXPECT_EQ(banner->Height(), 110);
+    EXPECT_EQ(banner->Container().GifVersion, 2);
+    EXPECT_TRUE(banner->Transparent());
+    gt::Pump();
+    std::unique_ptr<gui::TBitmap> picture = gt::CaptureWindow(dialog.Handle());
+    gt::SavePng(*picture,
+                runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/signup_dialog.png"));
+    const gui::TPoint origin = dialog.Image1->ClientToScreen({0, 0});
+    RECT window{};
+    GetWindowRect(dialog.Handle(), &window);
+    const int x0 = origin.X - window.left;
+    const int y0 = origin.Y - window.top;
+    EXPECT_EQ(gt::PixelAt(*picture, x0 + 1, y0 + 1), 0xFFFFFFu) << "transparent corner";
+    EXPECT_EQ(gt::PixelAt(*picture, x0 + 1, y0 + 55), 0xFFFFFFu) << "left of the band";
+    EXPECT_EQ(gt::PixelAt(*picture, x0 + 4, y0 + 55), 0x174A91u) << "the band's edge";
+    EXPECT_EQ(gt::PixelAt(*picture, x0 + 120, y0 + 20), 0x4F95ECu) << "inside the band";
     gt::Click(*dialog.Button1);
     ASSERT_EQ(fake_.ShellCalls.size(), 1u);
     EXPECT_EQ(fake_.ShellCalls[0].target, runtime::AnsiToWide(kSoapSignUpPage));

@@ -18,10 +18,10 @@ class TForm8 : public gui::TForm {
   public:
     explicit TForm8(runtime::TComponent* owner);
 
-    void FormCreate(runtime::TObject* sender);
     // Opens the sign-up page and closes the dialog.
     void Button1Click(runtime::TObject* sender);
 
+    // The banner, a transparent GIF held by the layout.
     gui::TImage* Image1 = nullptr;
     gui::TButton* Button1 = nullptr;
 };

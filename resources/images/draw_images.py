@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Draws the program's images: the menu and tool-bar strips, the keyword
 tree's arrows, the program icon, the spin button's glyphs and the hand and
-drag cursors.
+drag cursors; with --signup-banner, the sign-up dialog's GIF banner as its
+layout stores it.
 
     draw_images.py <output folder>
+    draw_images.py --signup-banner
 
 Every picture is a few shapes given as signed distances (negative inside,
 in pixels), filled with straight-alpha colours and anti-aliased by
@@ -481,6 +483,115 @@ def drag_cursor(c, s):
         c.fill(box(28.8 * s, (22 + 3 * i) * s, 30 * s, (23.6 + 3 * i) * s), BLACK)
 
 
+# ---- the sign-up dialog's banner -----------------------------------------------------------
+
+BANNER_WIDTH, BANNER_HEIGHT = 276, 110
+# Flat colours (a GIF's palette); index 0 is the transparent background.
+BANNER_PALETTE = [(255, 0, 255), (23, 74, 145), (79, 149, 236), (255, 255, 255),
+                  (91, 224, 122), (234, 67, 53), (251, 188, 5), (52, 168, 83)]
+
+
+def banner_pixels():
+    """A rounded blue band with the program's rising bars, a magnifier and
+    four coloured dots; outside the band the transparent index."""
+    band = box(2, 8, 274, 102, 20)
+    inner = inset(band, 3)
+    bars = [box(30 + i * 22, 78 - h, 46 + i * 22, 84, 3) for i, h in enumerate((18, 32, 46))]
+    trend = polyline([(28, 60), (54, 44), (74, 52), (98, 28)], 5)
+    lens = subtract(circle(170, 48, 26), circle(170, 48, 18))
+    handle = segment(188, 67, 210, 89, 9)
+    dots = [circle(228 + 14 * i, 34 + 10 * (i % 2), 6) for i in range(3)]
+    rows = []
+    for y in range(BANNER_HEIGHT):
+        row = []
+        for x in range(BANNER_WIDTH):
+            px, py = x + 0.5, y + 0.5
+            index = 0
+            if band(px, py) < 0:
+                index = 1
+            if inner(px, py) < 0:
+                index = 2
+            if any(bar(px, py) < 0 for bar in bars):
+                index = 3
+            if trend(px, py) < 0:
+                index = 4
+            if lens(px, py) < 0 or handle(px, py) < 0:
+                index = 3
+            for i, dot in enumerate(dots):
+                if dot(px, py) < 0:
+                    index = 5 + i
+            if circle(256, 78, 6)(px, py) < 0:
+                index = 7
+            row.append(index)
+        rows.append(row)
+    return rows
+
+
+def lzw_bytes(indices, min_code_size):
+    """GIF LZW data: the minimum code size, the codes packed least
+    significant bit first in sub-blocks, the 0 terminator."""
+    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
+    codes, size = [], min_code_size + 1
+    table = {(i,): i for i in range(clear)}
+    next_code = end + 1
+    codes.append((clear, size))
+    current = ()
+    for value in indices:
+        candidate = current + (value,)
+        if candidate in table:
+            current = candidate
+            continue
+        codes.append((table[current], size))
+        if next_code < 4096:
+            table[candidate] = next_code
+            next_code += 1
+            if next_code > (1 << size) and size < 12:
+                size += 1
+        else:
+            codes.append((clear, size))
+            table = {(i,): i for i in range(clear)}
+            next_code, size = end + 1, min_code_size + 1
+        current = (value,)
+    if current:
+        codes.append((table[current], size))
+    codes.append((end, size))
+    bits = acc = 0
+    data = bytearray()
+    for code, width in codes:
+        acc |= code << bits
+        bits += width
+        while bits >= 8:
+            data.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        data.append(acc & 0xFF)
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + bytes(data[i:i + 255])
+                      for i in range(0, len(data), 255))
+    return bytes([min_code_size]) + blocks + b"\x00"
+
+
+def banner_gif():
+    """The banner as GIF89a: a global table of 8 colours, a graphic control
+    block whose transparent index is 0, one image."""
+    palette = b"".join(bytes(c) for c in BANNER_PALETTE)
+    screen = struct.pack("<HHBBB", BANNER_WIDTH, BANNER_HEIGHT, 0x80 | (2 << 4) | 2, 0, 0)
+    control = b"!\xf9\x04\x01\x00\x00\x00\x00"
+    descriptor = b"," + struct.pack("<HHHHB", 0, 0, BANNER_WIDTH, BANNER_HEIGHT, 0)
+    pixels = [i for row in banner_pixels() for i in row]
+    return (b"GIF89a" + screen + palette + control + descriptor + lzw_bytes(pixels, 3) + b";")
+
+
+def banner_layout_data(indent):
+    """The picture's data as a layout stores it: the class name, the GIF's
+    32-bit size, the GIF; in hex lines of 32 bytes."""
+    gif = banner_gif()
+    data = bytes([len("TGIFImage")]) + b"TGIFImage" + struct.pack("<I", len(gif)) + gif
+    hexed = data.hex().upper()
+    lines = [indent + hexed[i:i + 64] for i in range(0, len(hexed), 64)]
+    return "\n".join(lines)
+
+
 def cur_bytes(canvas, hotspot):
     """A .cur file of one 32-bit image with alpha and its hot spot."""
     data = ico_bytes([canvas])
@@ -540,8 +651,12 @@ def write(folder, name, data):
 
 
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--signup-banner":
+        # The sign-up dialog's layout holds the banner: this prints its data.
+        print(banner_layout_data("      "))
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: draw_images.py <output folder>")
+        sys.exit("usage: draw_images.py <output folder> | --signup-banner")
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     write(folder, "menu16.bmp", bmp_bytes([draw(p, 16) for p in MENU_IMAGES]))
