@@ -162,6 +162,20 @@ std::unique_ptr<TExtension> ReadExtension(TGifReader& in, bool& damaged) {
     return ext;
 }
 
+// The collected comment extensions become the image's comment, a line
+// "\r\n\r\n" between two of them; the collection is emptied.
+void TakeComments(std::vector<std::unique_ptr<TExtension>>& collected,
+                  std::vector<std::string>& lines) {
+    bool first = true;
+    for (const auto& ext : collected) {
+        if (ext->Kind != ekComment) continue;
+        if (!first) lines.push_back("\r\n\r\n");
+        first = false;
+        lines.insert(lines.end(), ext->SubBlocks.begin(), ext->SubBlocks.end());
+    }
+    collected.clear();
+}
+
 }  // namespace
 
 int32_t TGifColorTable::Find(uint32_t color) const {
@@ -525,29 +539,15 @@ void TGifContainer::DecodeStream(int64_t size, runtime::TStream& stream, bool de
             }
         } else if (separator != 0 && separator != kTrailer) {
             if (!collected.empty() && screen.CommentLines.empty()) {
-                bool first = true;
-                for (const auto& ext : collected) {
-                    if (ext->Kind != ekComment) continue;
-                    if (!first) screen.CommentLines.push_back("\r\n\r\n");
-                    first = false;
-                    for (const std::string& b : ext->SubBlocks) screen.CommentLines.push_back(b);
-                }
-                collected.clear();
+                TakeComments(collected, screen.CommentLines);
             } else {
                 ReadError();
             }
         }
     }
     // Comments before the trailer belong to the whole image.
-    if (!collected.empty() && screen.CommentLines.empty()) {
-        bool first = true;
-        for (const auto& ext : collected) {
-            if (ext->Kind != ekComment) continue;
-            if (!first) screen.CommentLines.push_back("\r\n\r\n");
-            first = false;
-            for (const std::string& b : ext->SubBlocks) screen.CommentLines.push_back(b);
-        }
-    }
+    if (!collected.empty() && screen.CommentLines.empty())
+        TakeComments(collected, screen.CommentLines);
     if (damaged) IsDamaged = true;
 
     if (!frames_.empty()) {

@@ -7,6 +7,7 @@
 // square split along its diagonal (bkDiagonal, TXcSpinButton).
 
 #include <memory>
+#include <string_view>
 
 #include "controls/xc/spin_value.h"
 #include "gui/comctrls.h"
@@ -72,6 +73,8 @@ class TXcSpinButton : public gui::TGraphicControl {
     void BoundsChanged(bool resized) override;
 
   private:
+    void SetGlyph(std::unique_ptr<gui::TBitmap>& glyph, gui::TBitmap* value,
+                  std::u16string_view resource);
     void SetState(TSpinButtonState value);
     void ClickHalf(TSpinButtonState half);
     void TimerTick();

@@ -109,26 +109,24 @@ TXcSpinButton::~TXcSpinButton() {
     StopRepeat();
 }
 
-void TXcSpinButton::SetUpGlyph(gui::TBitmap* value) {
+void TXcSpinButton::SetGlyph(std::unique_ptr<gui::TBitmap>& glyph, gui::TBitmap* value,
+                             std::u16string_view resource) {
     if (value == nullptr) {
-        upGlyph_ = DefaultGlyph(u"XCSPINUP");
+        glyph = DefaultGlyph(resource);
     } else {
-        upGlyph_->Assign(value);
-        upGlyph_->SetTransparent(true);
+        glyph->Assign(value);
+        glyph->SetTransparent(true);
     }
     imagesDirty_ = true;
     Invalidate();
 }
 
+void TXcSpinButton::SetUpGlyph(gui::TBitmap* value) {
+    SetGlyph(upGlyph_, value, u"XCSPINUP");
+}
+
 void TXcSpinButton::SetDownGlyph(gui::TBitmap* value) {
-    if (value == nullptr) {
-        downGlyph_ = DefaultGlyph(u"XCSPINDOWN");
-    } else {
-        downGlyph_->Assign(value);
-        downGlyph_->SetTransparent(true);
-    }
-    imagesDirty_ = true;
-    Invalidate();
+    SetGlyph(downGlyph_, value, u"XCSPINDOWN");
 }
 
 void TXcSpinButton::SetFocusControl(gui::TWinControl* value) {
