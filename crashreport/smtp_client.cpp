@@ -245,7 +245,7 @@ void TVvClientSMTP::ReadSmtpReply() {
         pending_.erase(0, taken);
         if (reader.State() == TSmtpReplyReader::TState::Done) break;
         if (reader.State() == TSmtpReplyReader::TState::Failed) {
-            Disconnect();
+            Close();
             Raise("Protocol error: " + reader.Error());
         }
         if (!WaitReadable(deadline.Left())) Raise("Socket timeout.");

@@ -75,8 +75,10 @@ class TVvClientSocket {
     // closed. Raises on errors.
     size_t Receive(char* buffer, size_t size);
 
-  private:
+    // Closes the socket, keeping the log for the error that follows.
     void Close();
+
+  private:
     bool WaitWritable(int ms);
 
     const net::TSocketApi& api_;

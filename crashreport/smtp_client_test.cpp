@@ -121,7 +121,9 @@ TEST_F(SendTest, SmtpFaultsEndTheMessageWithTheirReason) {
          false,
          "dev@y.test",
          false,
-         {"Protocol error: The server's reply is longer than 65536"}},
+         {"Protocol error: The server's reply is longer than 65536 bytes.\r\nSocket "
+          "log:\r\nConnected "
+          "to 127.0.0.1 port"}},
         {"a reply trickling one byte per 900 ms",
          [](TScriptedPeer& p) { p.Connection().SendSlowly("220 ready\r\n", 1, 900); },
          2000,
