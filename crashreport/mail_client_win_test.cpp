@@ -62,21 +62,34 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
+// A file of the temporary folder that a child or a DLL of the test writes,
+// named to it by an environment variable; gone before and after.
+class TRecordFile {
+  public:
+    TRecordFile(const char* name, const char* variable)
+        : path_(runtime::WideToAnsi(runtime::os::WideTempFolder()) + name) {
+        DeleteFileA(path_.c_str());
+        SetEnvironmentVariableA(variable, path_.c_str());
+    }
+    ~TRecordFile() { DeleteFileA(path_.c_str()); }
+    TRecordFile(const TRecordFile&) = delete;
+    TRecordFile& operator=(const TRecordFile&) = delete;
+    std::string Read() const { return ReadFileBytes(runtime::AnsiToWide(path_)).value_or(""); }
+    void Clear() const { DeleteFileA(path_.c_str()); }
+
+  private:
+    std::string path_;
+};
+
 class MailClientTest : public SendTest {
   protected:
-    void SetUp() override {
-        log_ = runtime::WideToAnsi(runtime::os::WideTempFolder()) + "serplow-fake-mapi.log";
-        DeleteFileA(log_.c_str());
-        SetEnvironmentVariableA("SERPLOW_FAKE_MAPI_LOG", log_.c_str());
-    }
     void TearDown() override {
         SetEnvironmentVariableA("SERPLOW_FAKE_MAPI_SEND_CODE", nullptr);
-        DeleteFileA(log_.c_str());
         SendTest::TearDown();
     }
-    std::string FakeLog() const { return ReadFileBytes(runtime::AnsiToWide(log_)).value_or(""); }
+    std::string FakeLog() const { return log_.Read(); }
 
-    std::string log_;
+    TRecordFile log_{"serplow-fake-mapi.log", "SERPLOW_FAKE_MAPI_LOG"};
 };
 
 TEST_F(MailClientTest, MapiHandsTheMailToTheDefaultClient) {
@@ -98,7 +111,7 @@ TEST_F(MailClientTest, MapiHandsTheMailToTheDefaultClient) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        DeleteFileA(log_.c_str());
+        log_.Clear();
         SetEnvironmentVariableA("SERPLOW_FAKE_MAPI_SEND_CODE", c.code);
         std::vector<std::string> failures;
         TMailClientJob job;
@@ -163,19 +176,9 @@ TEST_F(MailClientTest, AClientWithoutEveryFunctionLeavesTheSystemsMapi) {
 
 class MailtoTest : public SendTest {
   protected:
-    void SetUp() override {
-        record_ = runtime::WideToAnsi(runtime::os::WideTempFolder()) + "serplow-mailto.txt";
-        DeleteFileA(record_.c_str());
-        SetEnvironmentVariableA("SERPLOW_MAILTO_RECORD", record_.c_str());
-    }
-    void TearDown() override {
-        DeleteFileA(record_.c_str());
-        SendTest::TearDown();
-    }
-    std::string Recorded() const {
-        return ReadFileBytes(runtime::AnsiToWide(record_)).value_or("");
-    }
-    std::string record_;
+    std::string Recorded() const { return record_.Read(); }
+
+    TRecordFile record_{"serplow-mailto.txt", "SERPLOW_MAILTO_RECORD"};
 };
 
 TEST_F(MailtoTest, TheMailLinkReachesTheMailProgram) {
