@@ -3,6 +3,7 @@
 // page for 8-bit text.
 
 #include "controls/unicode/conversions.h"
+#include "controls/unicode/hotkeys.h"
 #include "runtime/strings.h"
 
 namespace controls::unicode {
@@ -23,6 +24,10 @@ bool WideCharFitsAnsi(char16_t ch) {
     const std::u16string_view one(&ch, 1);
     return runtime::CodePageToWide(runtime::WideToCodePage(one, DefaultCodePage()),
                                    DefaultCodePage()) == one;
+}
+
+TSystemLocaleKind SystemLocaleKindOfPlatform() {
+    return TSystemLocaleKind::Other;
 }
 
 }  // namespace controls::unicode

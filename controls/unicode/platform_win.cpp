@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "controls/unicode/conversions.h"
+#include "controls/unicode/hotkeys.h"
 
 namespace controls::unicode {
 
@@ -74,6 +75,24 @@ bool WideCharFitsAnsi(char16_t ch) {
     const int written = WideCharToMultiByte(DefaultCodePage(), 0, &wide, 1, bytes, sizeof bytes,
                                             nullptr, &usedDefault);
     return written > 0 && !usedDefault;
+}
+
+// Far East: Chinese, Japanese and Korean; Middle East: Arabic, Hebrew,
+// Farsi and Urdu, the right-to-left scripts.
+TSystemLocaleKind SystemLocaleKindOfPlatform() {
+    switch (PRIMARYLANGID(GetSystemDefaultLangID())) {
+        case LANG_CHINESE:
+        case LANG_JAPANESE:
+        case LANG_KOREAN:
+            return TSystemLocaleKind::FarEast;
+        case LANG_ARABIC:
+        case LANG_HEBREW:
+        case LANG_FARSI:
+        case LANG_URDU:
+            return TSystemLocaleKind::MiddleEast;
+        default:
+            return TSystemLocaleKind::Other;
+    }
 }
 
 }  // namespace controls::unicode

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/unicode/conversions.h"
+#include "controls/unicode/widecaption.h"
 #include "controls/unicode/widetext.h"
 #include "runtime/component.h"
 #include "runtime/exceptions.h"
@@ -43,13 +44,6 @@ std::string ReadRest(runtime::TStream& stream) {
     bytes.resize(static_cast<size_t>(left));
     stream.ReadBuffer(bytes.data(), left);
     return bytes;
-}
-
-// Design state of the component a stream is read for: the only time the
-// UTF-8 and UTF-7 forms of a list are taken.
-bool UtfHelp(runtime::TReader& reader) {
-    const runtime::TComponent* owner = reader.Owner();
-    return owner != nullptr && owner->ComponentState().Contains(runtime::csDesigning);
 }
 
 }  // namespace
@@ -443,7 +437,7 @@ void TUniStrings::DefineProperties(runtime::TFiler& filer) {
     filer.DefineProperty(
         "WideStringsW",
         [this](runtime::TReader& r) {
-            if (!UtfHelp(r) && Count() > 0)
+            if (!ReaderTakesUtfForms(r) && Count() > 0)
                 r.SkipValue();
             else
                 ReadEncodedLines(r, UTF8ToWideString);
@@ -452,7 +446,7 @@ void TUniStrings::DefineProperties(runtime::TFiler& filer) {
     filer.DefineProperty(
         "WideStrings_UTF7",
         [this](runtime::TReader& r) {
-            if (UtfHelp(r))
+            if (ReaderTakesUtfForms(r))
                 ReadEncodedLines(r, UTF7ToWideString);
             else
                 r.SkipValue();
