@@ -287,4 +287,16 @@ class TControlActionLink : public TActionLink {
     TControl& control_;
 };
 
+// The link of a windowed control.
+class TWinControlActionLink : public TControlActionLink {
+  public:
+    using TControlActionLink::TControlActionLink;
+};
+
+// The link of a button control.
+class TButtonActionLink : public TWinControlActionLink {
+  public:
+    using TWinControlActionLink::TWinControlActionLink;
+};
+
 }  // namespace gui

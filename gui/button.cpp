@@ -1,3 +1,4 @@
+#include "gui/actions.h"
 #include "gui/stdctrls.h"
 #include "runtime/properties.h"
 
@@ -18,6 +19,10 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
     // Clicks come from the system (BN_CLICKED), which also holds the mouse.
     SetControlStyle({csSetCaption, csDoubleClicks});
     SetTabStop(true);
+}
+
+std::unique_ptr<TControlActionLink> TButtonControl::CreateActionLink() {
+    return std::make_unique<TButtonActionLink>(*this);
 }
 
 void TButtonControl::CreateParams(TCreateParams& params) {

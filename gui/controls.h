@@ -570,6 +570,7 @@ class TWinControl : public TControl {
     void CMExit(TMessage& msg);
 
   protected:
+    std::unique_ptr<TControlActionLink> CreateActionLink() override;
     virtual void CreateParams(TCreateParams& params);
     // Makes the window: CreateParams, the window class, MakeWindowHandle,
     // then the children's windows.

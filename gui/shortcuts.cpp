@@ -62,13 +62,17 @@ void ShortCutToKey(TShortCut shortCut, uint16_t& key, runtime::TShiftState& shif
     if (shortCut & scAlt) shift.Include(runtime::ssAlt);
 }
 
-std::string ShortCutToText(TShortCut shortCut) {
-    const std::string key = KeyText(shortCut & 0xFF);
-    if (key.empty()) return {};
+std::string ShortCutModifiersText(TShortCut shortCut) {
     std::string text;
     for (const Modifier& m : kModifiers)
         if (shortCut & m.bit) text += m.name;
-    return text + key;
+    return text;
+}
+
+std::string ShortCutToText(TShortCut shortCut) {
+    const std::string key = KeyText(shortCut & 0xFF);
+    if (key.empty()) return {};
+    return ShortCutModifiersText(shortCut) + key;
 }
 
 TShortCut TextToShortCut(std::string_view text) {

@@ -20,6 +20,8 @@ inline constexpr TShortCut scNone = 0;
 
 TShortCut MakeShortCut(uint16_t key, runtime::TShiftState shift);
 void ShortCutToKey(TShortCut shortCut, uint16_t& key, runtime::TShiftState& shift);
+// "Shift+", "Ctrl+" and "Alt+", in that order, for the modifiers present.
+std::string ShortCutModifiersText(TShortCut shortCut);
 // "" for 0 and for keys without a name.
 std::string ShortCutToText(TShortCut shortCut);
 // 0 for a text that names no shortcut.

@@ -124,6 +124,7 @@ class TButtonControl : public TWinControl {
     // The system says the button was clicked (BN_CLICKED).
     virtual void ButtonClicked() { Click(); }
     void CreateParams(TCreateParams& params) override;
+    std::unique_ptr<TControlActionLink> CreateActionLink() override;
 };
 
 class TButton : public TButtonControl {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <map>
 
+#include "gui/actions.h"
 #include "gui/application.h"
 #include "gui/controls.h"
 #include "gui/errors.h"
@@ -294,6 +295,10 @@ void TWinControl::CreateChildHandles() {
         win->CreateChildHandles();
         win->CreateHandleDone();
     }
+}
+
+std::unique_ptr<TControlActionLink> TWinControl::CreateActionLink() {
+    return std::make_unique<TWinControlActionLink>(*this);
 }
 
 void TWinControl::CreateParams(TCreateParams& params) {

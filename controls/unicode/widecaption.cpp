@@ -48,9 +48,16 @@ void SyncedAssign(std::u16string_view value, std::u16string& stored, std::string
                   const std::function<void(const std::string&)>& setter) {
     if (SyncedWide(stored, current) == value) return;
     const std::string ansi = runtime::WideToAnsi(value);
-    if (runtime::AnsiToWide(ansi) != value && ansi == current) setter(std::string());
+    const bool emptyFirst = runtime::AnsiToWide(ansi) != value && ansi == current;
+    // The new value stands while the setter runs (whoever it tells may ask
+    // for it) and after it, whatever was read in between.
     stored = value;
+    if (emptyFirst) {
+        setter(std::string());
+        stored = value;
+    }
     setter(ansi);
+    stored = value;
 }
 
 // ---- TWideCaptionHolder ------------------------------------------------------------------

@@ -107,8 +107,11 @@ TEST(WideCaptionTest, Hotkeys) {
         std::u16string text, stripped;
     };
     const Row rows[] = {
-        {u"&Datei", u"Datei"},   {u"A&&B", u"A&B"},           {u"&&&x", u"&x"},
-        {u"end&", u"end"},       {u"\u6587&\u4EF6", u"\u6587\u4EF6"},
+        {u"&Datei", u"Datei"},
+        {u"A&&B", u"A&B"},
+        {u"&&&x", u"&x"},
+        {u"end&", u"end"},
+        {u"\u6587&\u4EF6", u"\u6587\u4EF6"},
         {u"File(&F)", u"File(F)"},
     };
     for (const Row& row : rows) EXPECT_EQ(WideStripHotkeys(row.text), row.stripped);
@@ -167,7 +170,8 @@ RUNTIME_END_CLASS
 std::string Written(TWideHolder& holder) {
     runtime::TMemoryStream stream;
     runtime::WriteComponentToStream(stream, holder);
-    return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    return std::string(static_cast<const char*>(stream.Memory()),
+                       static_cast<size_t>(stream.Size()));
 }
 
 TEST(WideCaptionTest, WidePropertyStreams) {

@@ -1,0 +1,354 @@
+// The Unicode controls in real windows under Wine, driven by messages: the
+// edit and memo, their lines, selection and password character, actions
+// and links, hints, the application hint, the clipboard and shortcut texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/unicode/hotkeys.h"
+#include "controls/unicode/uniactions_win.h"
+#include "controls/unicode/uniapp_win.h"
+#include "controls/unicode/unicontrols_win.h"
+#include "controls/unicode/unistdctrls_win.h"
+#include "controls/unicode/widecaption.h"
+#include "gui/application.h"
+#include "gui/forms.h"
+#include "gui/geometry_win.h"
+#include "gui/testing.h"
+#include "runtime/exceptions.h"
+#include "runtime/strings.h"
+
+namespace controls::unicode {
+namespace {
+
+namespace gt = gui::testing;
+
+const std::u16string kPrivet = u"\u041F\u0440\u0438\u0432\u0435\u0442";  // Привет
+const std::u16string kPoka = u"\u041F\u043E\u043A\u0430";                // Пока
+const std::u16string kSave = u"\u0421\u043E\u0445\u0440\u0430\u043D\u0438\u0442\u044C";
+const std::u16string kSavesFile =
+    u"\u0421\u043E\u0445\u0440\u0430\u043D\u044F\u0435\u0442 \u0444\u0430\u0439\u043B";
+
+class UniControlsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gt::EnsureGui();
+        init();
+    }
+    void SetUp() override {
+        form_ = std::make_unique<gui::TForm>(nullptr);
+        form_->SetBounds(100, 100, 400, 300);
+    }
+    void TearDown() override { form_.reset(); }
+
+    template <class T>
+    T* Make(int left = 8, int top = 8, int width = 200, int height = 24) {
+        auto* control = new T(form_.get());
+        control->SetParent(form_.get());
+        control->SetBounds(left, top, width, height);
+        return control;
+    }
+
+    std::unique_ptr<gui::TForm> form_;
+};
+
+// ---- the memo's lines ----------------------------------------------------------------------
+
+TEST_F(UniControlsTest, MemoLinesAddAndText) {
+    auto* memo = Make<TUniMemo>(8, 8, 200, 120);
+    memo->Lines()->Add(u"S");
+    EXPECT_EQ(memo->WideText(), u"S\r\n");
+    memo->Lines()->Add(u"T");
+    EXPECT_EQ(memo->WideText(), u"S\r\nT\r\n");
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+
+    memo->SetWideText(u"abc");
+    memo->Lines()->Add(u"S");
+    EXPECT_EQ(memo->WideText(), u"abc\r\nS");
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+
+    memo->SetWideText(u"a\nb");
+    EXPECT_EQ(memo->WideText(), u"a\r\nb");
+    EXPECT_EQ(memo->Lines()->Count(), 2);
+    EXPECT_EQ(SendMessageW(memo->Handle(), EM_GETLINECOUNT, 0, 0), 2);
+
+    // Past the end Put and Insert do nothing; Get and Delete raise.
+    memo->Lines()->SetStrings(5, u"x");
+    memo->Lines()->Insert(7, u"x");
+    memo->Lines()->Insert(-1, u"x");
+    EXPECT_EQ(memo->WideText(), u"a\r\nb");
+    EXPECT_THROW((void)memo->Lines()->Strings(2), runtime::EStringListError);
+    EXPECT_THROW(memo->Lines()->Delete(2), runtime::EStringListError);
+    EXPECT_THROW(memo->Lines()->Delete(-1), runtime::EStringListError);
+
+    memo->Lines()->SetStrings(1, u"\u4E2D\U0001F600");
+    memo->Lines()->Insert(0, u"first");
+    EXPECT_EQ(memo->WideText(), u"first\r\na\r\n\u4E2D\U0001F600");
+    EXPECT_EQ(memo->Lines()->Strings(2), u"\u4E2D\U0001F600");
+    memo->Lines()->Delete(1);
+    EXPECT_EQ(memo->WideText(), u"first\r\n\u4E2D\U0001F600");
+    memo->Lines()->Clear();
+    EXPECT_EQ(memo->Lines()->Count(), 0);
+}
+
+TEST_F(UniControlsTest, NarrowWrappedLogKeepsItsOrder) {
+    auto* log = Make<TUniMemo>(8, 8, 60, 120);
+    log->SetReadOnly(true);
+    log->SetScrollBars(gui::ssVertical);
+    form_->HandleNeeded();
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back(u"keyword " + runtime::AnsiToWide(std::to_string(i)) +
+                        u" \u4E2D\u6587 checked at position " +
+                        runtime::AnsiToWide(std::to_string(i % 7)));
+        EXPECT_EQ(log->Lines()->Add(lines.back()), i);
+    }
+    // Word wrapping makes more display lines than there are lines.
+    EXPECT_GT(SendMessageW(log->Handle(), EM_GETLINECOUNT, 0, 0), 400);
+    ASSERT_EQ(log->Lines()->Count(), 200);
+    std::u16string joined;
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(log->Lines()->Strings(i), lines[static_cast<size_t>(i)]);
+        joined += lines[static_cast<size_t>(i)] + u"\r\n";
+    }
+    EXPECT_EQ(log->WideText(), joined);
+    // Text typed in by other means is read again.
+    log->SetWideText(u"one");
+    log->Lines()->Add(u"two");
+    EXPECT_EQ(log->WideText(), u"one\r\ntwo");
+}
+
+// ---- the edit's text, window and keys ----------------------------------------------------
+
+TEST_F(UniControlsTest, EditTextAcrossItsWindow) {
+    auto* edit = Make<TUniEdit>();
+    const std::u16string text = u"\u4E2D\u6587 \u041A\u043B\u044E\u0447 \U0001F600";
+    edit->SetWideText(text);
+    EXPECT_FALSE(edit->HandleAllocated());
+    EXPECT_EQ(edit->WideText(), text);
+    form_->HandleNeeded();
+    EXPECT_EQ(edit->WideText(), text);
+    edit->RecreateWnd();
+    edit->HandleNeeded();
+    EXPECT_EQ(edit->WideText(), text);
+    EXPECT_EQ(edit->Text(), runtime::WideToAnsi(text));
+
+    // An 8-bit WM_SETTEXT through the control's own dispatch arrives converted.
+    int changes = 0;
+    edit->OnChange = [&](runtime::TObject*) { ++changes; };
+    const char cafe[] = "caf\xE9";
+    edit->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(cafe));
+    EXPECT_EQ(edit->WideText(), u"caf\u00E9");
+    EXPECT_EQ(edit->Perform(WM_GETTEXTLENGTH), 4);
+    char back[8] = {};
+    edit->Perform(WM_GETTEXT, sizeof back, reinterpret_cast<LPARAM>(back));
+    EXPECT_STREQ(back, cafe);
+    EXPECT_EQ(changes, 1);
+
+    EXPECT_EQ(edit->Perform(WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(form_->Handle()), NF_QUERY),
+              NFR_UNICODE);
+}
+
+TEST_F(UniControlsTest, WideCharactersReachTheEdit) {
+    auto* edit = Make<TUniEdit>();
+    std::vector<int> keys;
+    edit->OnKeyPress = [&](runtime::TObject*, char& key) { keys.push_back(key & 0xFF); };
+    form_->HandleNeeded();
+    PostMessageW(edit->Handle(), WM_CHAR, 0x4E2D, 1);
+    PostMessageW(edit->Handle(), WM_CHAR, 'a', 1);
+    ASSERT_TRUE(gt::PumpUntil([&] { return edit->WideText().size() == 2; }));
+    EXPECT_EQ(edit->WideText(), u"\u4E2Da");
+    EXPECT_EQ(keys, std::vector<int>{'a'});
+}
+
+TEST_F(UniControlsTest, PasswordCharacter) {
+    auto* edit = Make<TUniEdit>();
+    edit->SetWidePasswordChar(u"\u25CF");
+    form_->HandleNeeded();
+    EXPECT_EQ(SendMessageW(edit->Handle(), EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+    EXPECT_EQ(edit->PasswordChar(), '*');
+    EXPECT_EQ(edit->WidePasswordChar(), u"\u25CF");
+    edit->RecreateWnd();
+    EXPECT_EQ(SendMessageW(edit->Handle(), EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+    // Changed by the class library directly, the 8-bit one wins.
+    edit->SetPasswordChar('#');
+    EXPECT_EQ(edit->WidePasswordChar(), u"#");
+    edit->SetWidePasswordChar(u"");
+    EXPECT_EQ(edit->PasswordChar(), '\0');
+}
+
+TEST_F(UniControlsTest, SelectionInUtf16Units) {
+    auto* edit = Make<TUniEdit>();
+    edit->SetWideText(u"a\U0001F600b");
+    form_->HandleNeeded();
+    edit->WriteSelStart(1);
+    edit->WriteSelLength(2);
+    EXPECT_EQ(edit->ReadSelStart(), 1);
+    EXPECT_EQ(edit->ReadSelLength(), 2);
+    EXPECT_EQ(edit->ReadSelText(), u"\U0001F600");
+    // Inside the pair: the start moves before it, the end after it.
+    edit->WriteSelStart(2);
+    EXPECT_EQ(edit->ReadSelStart(), 1);
+    edit->WriteSelStart(0);
+    edit->WriteSelLength(2);
+    EXPECT_EQ(edit->ReadSelLength(), 3);
+    EXPECT_EQ(edit->ReadSelText(), u"a\U0001F600");
+}
+
+// ---- actions -----------------------------------------------------------------------------
+
+class TTakingEdit : public TUniEdit {
+  public:
+    using TUniEdit::ActionChange;
+    using TUniEdit::TUniEdit;
+};
+
+TEST_F(UniControlsTest, WideActionReachesItsControls) {
+    auto* action = new TUniAction(form_.get());
+    action->SetWideCaption(kPrivet);
+    action->SetWideHint(kSave + u"|" + kSavesFile);
+    auto* linked = Make<TUniEdit>(8, 8);
+    auto* edited = Make<TUniEdit>(8, 40);
+    form_->HandleNeeded();
+    linked->SetAction(action);
+    edited->SetAction(action);
+    EXPECT_EQ(linked->WideText(), kPrivet);
+    EXPECT_EQ(linked->WideHint(), kSave + u"|" + kSavesFile);
+    // The user types into one of them.
+    SendMessageW(edited->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed"));
+    action->SetWideCaption(kPoka);
+    EXPECT_EQ(linked->WideText(), kPoka);
+    EXPECT_EQ(edited->WideText(), u"typed");
+    EXPECT_EQ(action->WideCaption(), kPoka);
+    // Same ANSI form, other text: the link still follows.
+    const std::u16string other = u"\u0414\u0430\u0439\u0441";  // "????" like Пока
+    ASSERT_EQ(runtime::WideToAnsi(other), runtime::WideToAnsi(kPoka));
+    action->SetWideCaption(other);
+    EXPECT_EQ(linked->WideText(), other);
+    EXPECT_EQ(action->Caption(), "????");
+    // The 8-bit caption set directly wins over the wide one.
+    action->SetCaption("Plain");
+    EXPECT_EQ(action->WideCaption(), u"Plain");
+    EXPECT_EQ(linked->WideText(), u"Plain");
+}
+
+TEST_F(UniControlsTest, TakeActionValuesWithCheckDefaults) {
+    auto* action = new TUniAction(form_.get());
+    action->SetWideCaption(kPrivet);
+    action->SetWideHint(kSave);
+    auto* own = new TTakingEdit(form_.get());
+    own->SetName("Own");
+    own->SetWideText(u"mine");
+    own->ActionChange(action, true);
+    EXPECT_EQ(own->WideText(), u"mine");
+    EXPECT_EQ(own->WideHint(), kSave);
+    auto* named = new TTakingEdit(form_.get());
+    named->SetName("Named");
+    named->SetWideText(u"Named");
+    named->SetWideHint(u"kept");
+    named->ActionChange(action, true);
+    EXPECT_EQ(named->WideText(), kPrivet);
+    EXPECT_EQ(named->WideHint(), u"kept");
+    named->ActionChange(action, false);
+    EXPECT_EQ(named->WideHint(), kSave);
+}
+
+// ---- hints -------------------------------------------------------------------------------
+
+TEST_F(UniControlsTest, WideHintsShown) {
+    auto* edit = Make<TUniEdit>(20, 20, 200, 24);
+    edit->SetWideHint(kSave + u"|" + kSavesFile);
+    edit->SetShowHint(true);
+    form_->Show();
+    gt::Pump();
+    const gui::TPoint over = edit->ClientToScreen({10, 10});
+    SetCursorPos(over.X, over.Y);
+    gt::Pump();
+    gui::Application->ActivateHint(over);
+    ASSERT_NE(gui::Application->HintWindow(), nullptr);
+    EXPECT_EQ(gui::Application->HintWindow()->TextW(), kSave);
+    // The long part is the application's wide hint while the pointer is there.
+    gui::Application->SetHint(runtime::WideToAnsi(kSavesFile));
+    EXPECT_EQ(UniApplication()->Hint(), kSavesFile);
+    gui::Application->SetHint("other");
+    EXPECT_EQ(UniApplication()->Hint(), u"other");
+    UniApplication()->SetHint(kPoka);
+    EXPECT_EQ(UniApplication()->Hint(), kPoka);
+    EXPECT_EQ(gui::Application->Hint(), "????");
+
+    // With an action's shortcut the hint names it, built from the wide hint.
+    auto* action = new TUniAction(form_.get());
+    action->SetShortCut(gui::scCtrl | 'S');
+    edit->SetAction(action);
+    edit->SetWideHint(kSave + u"|" + kSavesFile);
+    gui::Application->CancelHint();
+    gui::Application->ActivateHint(over);
+    EXPECT_EQ(gui::Application->HintWindow()->TextW(), kSave + u" (Ctrl+S)");
+    gui::Application->CancelHint();
+}
+
+TEST_F(UniControlsTest, HintActionCarriesTheWideHint) {
+    std::u16string carried;
+    const int hook = gui::Application->HookMainWindow([&](gui::TMessage& msg) {
+        if (msg.Msg != gui::CM_ACTIONEXECUTE) return false;
+        auto* wide =
+            dynamic_cast<TUniHintAction*>(reinterpret_cast<gui::TBasicAction*>(msg.LParam));
+        if (wide == nullptr) return false;
+        carried = wide->WideHint();
+        msg.Result = 1;
+        return true;
+    });
+    UniApplication()->SetHint(kSavesFile);
+    gui::Application->UnhookMainWindow(hook);
+    EXPECT_EQ(carried, kSavesFile);
+}
+
+// ---- clipboard and shortcut texts --------------------------------------------------------
+
+std::string ClipboardBytes(UINT format) {
+    if (!OpenClipboard(nullptr)) return "<not open>";
+    std::string bytes;
+    if (HANDLE data = GetClipboardData(format)) {
+        const char* p = static_cast<const char*>(GlobalLock(data));
+        bytes.assign(p, GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
+TEST_F(UniControlsTest, ClipboardHoldsBothForms) {
+    const std::u16string keyword =
+        u"\u041A\u043B\u044E\u0447\u0435\u0432\u043E\u0435 \u0441\u043B\u043E\u0432\u043E";
+    TUniClipboard().SetAsWideText(keyword);
+    const std::string wide = ClipboardBytes(CF_UNICODETEXT);
+    ASSERT_EQ(wide.size(), keyword.size() * 2 + 2);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide.data()), keyword.size()),
+              keyword);
+    EXPECT_EQ(ClipboardBytes(CF_TEXT).substr(0, keyword.size()), runtime::WideToAnsi(keyword));
+
+    TUniClipboard().SetAsWideText(u"");
+    EXPECT_EQ(ClipboardBytes(CF_UNICODETEXT), std::string(2, '\0'));
+    EXPECT_EQ(ClipboardBytes(CF_TEXT).substr(0, 1), std::string(1, '\0'));
+}
+
+TEST_F(UniControlsTest, ShortCutTexts) {
+    EXPECT_EQ(WideShortCutToText(gui::scCtrl | VK_F5), u"Ctrl+F5");
+    const UINT a = MapVirtualKeyW('A', MAPVK_VK_TO_CHAR);
+    EXPECT_EQ(WideShortCutToText(gui::scShift | gui::scCtrl | 'A'),
+              u"Shift+Ctrl+" + std::u16string(1, static_cast<char16_t>(a)));
+    EXPECT_EQ(WideShortCutToText(gui::scAlt | VK_DELETE), u"Alt+Del");
+    EXPECT_EQ(WideShortCutToText(0xFF), u"");
+}
+
+TEST_F(UniControlsTest, SystemLocaleKinds) {
+    // Wine here runs an English system.
+    EXPECT_EQ(SystemLocaleKindOfPlatform(), TSystemLocaleKind::Other);
+    TSystemLocaleOverride farEast(TSystemLocaleKind::FarEast);
+    EXPECT_EQ(SystemLocaleKind(), TSystemLocaleKind::FarEast);
+    EXPECT_EQ(WideStripHotkeys(u"\u30D5\u30A1\u30A4\u30EB(&F)"), u"\u30D5\u30A1\u30A4\u30EB");
+}
+
+}  // namespace
+}  // namespace controls::unicode
