@@ -7,7 +7,10 @@
 // without a window.
 
 #include <gtest/gtest.h>
-#include <windows.h>
+
+// The Windows headers as the class library has them, without the A/W macros
+// that would rename the string lists' methods.
+#include "gui/win.h"
 
 // After windows.h, which it needs.
 #include <commdlg.h>

@@ -11,7 +11,10 @@
 // their chance to paint again.
 
 #include <gtest/gtest.h>
-#include <windows.h>
+
+// The Windows headers as the class library has them, without the A/W macros
+// that would rename the string lists' methods.
+#include "gui/win.h"
 
 #include <functional>
 #include <memory>

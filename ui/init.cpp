@@ -2,6 +2,8 @@
 
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
+#include "controls/unicode/uniapp_win.h"
+#include "controls/unicode/unistdctrls_win.h"
 #include "controls/xc/gif_picture.h"
 #include "controls/xc/spin_edit.h"
 #include "runtime/classinfo.h"
@@ -19,6 +21,10 @@ void init() {
     // second start does nothing).
     controls::tree::init();
     runtime::RegisterClassInfo<controls::tree::TGtTree>();
+    // Keywords, notes and the check log are the Unicode controls' edit and memo.
+    controls::unicode::init();
+    runtime::RegisterClassInfo<controls::unicode::TUniEdit>();
+    runtime::RegisterClassInfo<controls::unicode::TUniMemo>();
     runtime::RegisterClassInfo<TToolBarStandIn>();
     runtime::RegisterClassInfo<TToolControlItem>();
     runtime::RegisterClassInfo<TResourceImageList>();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "controls/unicode/uniapp_win.h"
 #include "core/engines.h"
 #include "core/exports.h"
 #include "core/keyword.h"
@@ -519,7 +520,7 @@ void TForm1::Export1Click(runtime::TObject*) {
     if (core::OldWindows)
         gui::Clipboard().SetAsText(runtime::WideToUtf8(text));
     else
-        gui::Clipboard().SetAsWideText(text);
+        controls::unicode::TUniClipboard().SetAsWideText(text);
 }
 
 void TForm1::ExporttoCSV1Click(runtime::TObject*) {
@@ -536,7 +537,7 @@ void TForm1::BarXItem30Click(runtime::TObject*) {
         if (!text.empty()) text += u"\r\n";
         text += row->Text();
     }
-    if (!text.empty()) gui::Clipboard().SetAsWideText(text);
+    if (!text.empty()) controls::unicode::TUniClipboard().SetAsWideText(text);
 }
 
 void TForm1::BarXItem29Click(runtime::TObject*) {

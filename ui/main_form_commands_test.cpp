@@ -6,9 +6,11 @@
 // shell and the clipboard answer through the fake desktop.
 
 #include <gtest/gtest.h>
-// The dialog flags' header needs windows.h before it.
+// The dialog flags' header needs windows.h before it, here as the class
+// library has it, without the A/W macros that would rename the string
+// lists' methods.
 // clang-format off
-#include <windows.h>
+#include "gui/win.h"
 #include <commdlg.h>
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "ui/program_win.h"
 
 #include "controls/tree/init.h"
+#include "controls/unicode/uniapp_win.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "gui/application.h"
@@ -94,6 +95,7 @@ core::TProgramParts ProgramParts() {
     parts.CreateWindows = [] { return CreateProgramWindows(DefaultProgramFolders()).has_value(); };
     parts.Run = [] { gui::Application->Run(); };
     parts.EndApplication = [] {
+        controls::unicode::done();
         controls::tree::shutdown();
         gui::shutdown();
     };

@@ -41,16 +41,7 @@ void TForm6::KeywordDone(const std::u16string& line) {
 }
 
 void TForm6::LogLine(const std::u16string& line) {
-    // The log is wide text: the line goes in at its end as typed text would.
-    std::u16string text = line + u"\r\n";
-    if (Memo1->HandleAllocated()) {
-        const LRESULT end = SendMessageW(Memo1->WindowHandle(), WM_GETTEXTLENGTH, 0, 0);
-        SendMessageW(Memo1->WindowHandle(), EM_SETSEL, end, end);
-        SendMessageW(Memo1->WindowHandle(), EM_REPLACESEL, FALSE,
-                     reinterpret_cast<LPARAM>(text.c_str()));
-    } else {
-        Memo1->SetTextW(Memo1->TextW() + text);
-    }
+    Memo1->Lines()->Add(line);
 }
 
 void TForm6::FormShow(runtime::TObject*) {

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "controls/unicode/unistdctrls_win.h"
 #include "core/search.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
@@ -46,7 +47,7 @@ class TForm6 : public gui::TForm {
 
     gui::TLabel* Label1 = nullptr;
     gui::TProgressBar* ProgressBar1 = nullptr;
-    gui::TMemo* Memo1 = nullptr;
+    controls::unicode::TUniMemo* Memo1 = nullptr;
     gui::TButton* Button1 = nullptr;
     gui::TTimer* Timer1 = nullptr;
 

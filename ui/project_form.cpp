@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "controls/unicode/uniapp_win.h"
 #include "core/keyword_file.h"
 #include "core/keyword_names.h"
 #include "core/state.h"
@@ -182,7 +183,7 @@ void TForm2::Copytoclipboard1Click(runtime::TObject*) {
     if (core::OldWindows)
         gui::Clipboard().SetAsText(runtime::WideToUtf8(text));
     else
-        gui::Clipboard().SetAsWideText(text);
+        controls::unicode::TUniClipboard().SetAsWideText(text);
 }
 
 void TForm2::PopupMenu1Popup(runtime::TObject*) {

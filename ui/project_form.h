@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/tree/tree.h"
+#include "controls/unicode/unistdctrls_win.h"
 #include "gui/comctrls.h"
 #include "gui/dialogs.h"
 #include "gui/forms.h"
@@ -67,9 +68,9 @@ class TForm2 : public gui::TForm {
     gui::TPageControl* PageControl1 = nullptr;
     gui::TTabSheet* TabSheet1 = nullptr;
     gui::TTabSheet* TabSheet2 = nullptr;
-    gui::TEdit* Edit1 = nullptr;
+    controls::unicode::TUniEdit* Edit1 = nullptr;
     controls::tree::TGtTree* GtTree1 = nullptr;
-    gui::TMemo* Memo1 = nullptr;
+    controls::unicode::TUniMemo* Memo1 = nullptr;
     gui::TButton* Button3 = nullptr;
     gui::TButton* Button4 = nullptr;
     gui::TButton* Button5 = nullptr;
