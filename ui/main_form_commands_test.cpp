@@ -1272,6 +1272,68 @@ void ClickButton(gui::TForm& dialog, const char* name) {
     gt::Click(*button);
 }
 
+// Keywords and notes in any script through the Unicode edit and memo: a
+// Chinese keyword typed is added, notes in three scripts and beyond the
+// 16-bit plane come back from the project file, and the check's log lists
+// every keyword in the order checked.
+TEST_F(UiCommands, WideKeywordsNotesAndTheLogInTheProgram) {
+    // The slow keyword keeps the check running while the dialog is pictured.
+    SaveSite(kServedSite, {u"alpha at:3", u"\u043F\u043E\u0438\u0441\u043A at:4", u"zeta slow:1"});
+    TForm1& main = Start();
+    const std::u16string typed = u"\u4E2D\u6587 at:2";
+    const std::u16string notes =
+        u"\u0417\u0430\u043C\u0435\u0442\u043A\u0438\r\n\u4E2D\u6587\u7B14\u8BB0\r\n"
+        u"\u0645\u0644\u0627\u062D\u0638\u0627\u062A \U0001F600";
+    TDialogScript script;
+    script.Then<TForm2>([&](TForm2& dialog) {
+        dialog.PageControl1->SetActivePage(dialog.TabSheet1);
+        gt::TypeText(typed, dialog.Edit1);
+        EXPECT_EQ(dialog.Edit1->WideText(), typed);
+        gt::PressKey(VK_RETURN, {}, dialog.Edit1);
+        EXPECT_EQ(dialog.Edit1->WideText(), u"");
+        dialog.Memo1->SetWideText(notes);
+        gt::SavePng(
+            *gt::CaptureWindow(dialog.Handle()),
+            runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/project_dialog_wide.png"));
+        ClickButton(dialog, "Button1");
+    });
+    main.ActionKeywords->Execute();
+    ASSERT_TRUE(script.Done());
+    const std::vector<std::u16string> names = KeywordNames();
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[3], typed);
+    EXPECT_EQ(Site().Notes, notes);
+
+    // The dialog pictured once its log has a line.
+    TDuringCheck watch(
+        [] {
+            const TForm6* progress = ShownForm<TForm6>();
+            return core::RunningThreads > 0 && progress != nullptr &&
+                   progress->Memo1->Lines()->Count() > 0;
+        },
+        [] {
+            TForm6* progress = ShownForm<TForm6>();
+            RedrawWindow(progress->Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            gt::SavePng(
+                *gt::CaptureWindow(progress->Handle()),
+                runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/progress_dialog_wide.png"));
+        });
+    main.ActionSearch->Execute();
+    EXPECT_TRUE(watch.Done());
+    const controls::unicode::TUniStrings& log = *windows_.Progress->Memo1->Lines();
+    ASSERT_EQ(log.Count(), 4) << runtime::WideToUtf8(log.Text());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(log.Strings(k), names[static_cast<size_t>(k)] + u" - OK") << k;
+    EXPECT_EQ(Site().Keywords.Items(3)->Position, 2);
+
+    Close();
+    Free();
+    Start();
+    EXPECT_EQ(KeywordNames(), names);
+    EXPECT_EQ(Site().Notes, notes);
+}
+
 TEST_F(UiCommands, FromNothingToAProjectThatIsKept) {
     TForm1& main = Start();
     ASSERT_EQ(main.PageControl1->ActivePage(), main.TabSheet2) << "nothing to show yet";
