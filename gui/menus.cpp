@@ -230,6 +230,12 @@ TMenuItem* TMenuItem::Find(uint16_t command) {
     return nullptr;
 }
 
+std::u16string TMenuItem::NativeText() const {
+    std::u16string text = runtime::AnsiToWide(caption_);
+    if (shortCut_ != 0) text += u"\t" + runtime::AnsiToWide(ShortCutToText(shortCut_));
+    return text;
+}
+
 void TMenuItem::Changed() {
     if (TMenu* menu = GetParentMenu()) menu->MenuChanged();
 }
@@ -269,8 +275,7 @@ void TMenuItem::AppendTo(HMENU menu) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         return;
     }
-    std::u16string text = runtime::AnsiToWide(caption_);
-    if (shortCut_ != 0) text += u"\t" + runtime::AnsiToWide(ShortCutToText(shortCut_));
+    std::u16string text = NativeText();
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_FTYPE;

@@ -124,6 +124,10 @@ class TMenuItem : public TComponent {
   protected:
     friend class TMenuActionLink;
     void Changed();
+    // The text of the item's native menu item: the caption and, after a
+    // TAB, the shortcut's text. A menu item class with a caption of its own
+    // gives its own.
+    virtual std::u16string NativeText() const;
     // Makes the link to an action (a menu item class with more to show
     // returns its own link class).
     virtual std::unique_ptr<TMenuActionLink> CreateActionLink();

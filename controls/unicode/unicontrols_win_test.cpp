@@ -10,11 +10,13 @@
 #include "controls/unicode/uniactions_win.h"
 #include "controls/unicode/uniapp_win.h"
 #include "controls/unicode/unicontrols_win.h"
+#include "controls/unicode/unimenus_win.h"
 #include "controls/unicode/unistdctrls_win.h"
 #include "controls/unicode/widecaption.h"
 #include "gui/application.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "gui/menus.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -340,6 +342,62 @@ TEST_F(UniControlsTest, ShortCutTexts) {
               u"Shift+Ctrl+" + std::u16string(1, static_cast<char16_t>(a)));
     EXPECT_EQ(WideShortCutToText(gui::scAlt | VK_DELETE), u"Alt+Del");
     EXPECT_EQ(WideShortCutToText(0xFF), u"");
+}
+
+// ---- menu items --------------------------------------------------------------------------
+
+std::u16string MenuString(HMENU menu, UINT position) {
+    wchar_t text[256] = {};
+    const int length = GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+    return std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length));
+}
+
+TEST_F(UniControlsTest, MenuItemsShowWideCaptionsAndShortcuts) {
+    auto* menu = new gui::TMainMenu(form_.get());
+    auto* file = new TUniMenuItem(form_.get());
+    file->SetWideCaption(u"&\u0424\u0430\u0439\u043B");
+    file->SetShortCut(gui::scCtrl | 'F');
+    menu->Items()->Add(file);
+    auto* create = new TUniMenuItem(form_.get());
+    create->SetWideCaption(u"\u65B0\u5EFA(&N)");
+    create->SetShortCut(gui::scCtrl | 'N');
+    file->Add(create);
+    auto* quit = new TUniMenuItem(form_.get());
+    quit->SetWideCaption(u"\u9000\u51FA");
+    quit->SetShortCut(gui::scCtrl | VK_F5);
+    file->Add(quit);
+    form_->SetMenu(menu);
+    form_->HandleNeeded();
+    HMENU bar = GetMenu(form_->Handle());
+    ASSERT_NE(bar, nullptr);
+    // A top-level item of the bar shows no shortcut.
+    EXPECT_EQ(MenuString(bar, 0), u"&\u0424\u0430\u0439\u043B");
+    HMENU sub = GetSubMenu(bar, 0);
+    EXPECT_EQ(MenuString(sub, 0), u"\u65B0\u5EFA(&N)\tCtrl+N");
+    EXPECT_EQ(MenuString(sub, 1), u"\u9000\u51FA\tCtrl+F5");
+    // A change of the wide caption shows.
+    quit->SetWideCaption(u"\u5173\u95ED");
+    EXPECT_EQ(MenuString(GetSubMenu(GetMenu(form_->Handle()), 0), 1), u"\u5173\u95ED\tCtrl+F5");
+
+    // The class library moves the hotkey: the wide caption follows.
+    auto* datei = new TUniMenuItem(form_.get());
+    datei->SetWideCaption(u"&Datei");
+    datei->SetCaption("Da&tei");
+    EXPECT_EQ(datei->WideCaption(), u"Da&tei");
+    datei->SetCaption("Other");
+    EXPECT_EQ(datei->WideCaption(), u"Other");
+    form_->SetMenu(nullptr);
+}
+
+TEST_F(UniControlsTest, WideActionReachesItsMenuItem) {
+    auto* action = new TUniAction(form_.get());
+    action->SetWideCaption(u"&" + kPrivet);
+    auto* item = new TUniMenuItem(form_.get());
+    item->SetAction(action);
+    item->SetWideCaption(u"&" + kPrivet);
+    action->SetWideCaption(kPoka);
+    EXPECT_EQ(item->WideCaption(), kPoka);
+    EXPECT_EQ(WideSameCaption(u"&" + kPoka, kPoka), true);
 }
 
 TEST_F(UniControlsTest, SystemLocaleKinds) {

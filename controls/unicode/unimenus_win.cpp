@@ -1,0 +1,83 @@
+#include "controls/unicode/unimenus_win.h"
+
+#include "controls/unicode/hotkeys.h"
+#include "controls/unicode/uniactions_win.h"
+#include "controls/unicode/unicontrols_win.h"
+#include "controls/unicode/widecaption.h"
+#include "runtime/properties.h"
+#include "runtime/strings.h"
+
+namespace controls::unicode {
+
+RUNTIME_BEGIN_CLASS(TUniMenuItem, gui::TMenuItem)
+RUNTIME_PROPERTY(Caption, WideCaption, SetWideCaption).Stored(&Self::WideCaptionStored);
+RUNTIME_PROPERTY(Hint, WideHint, SetWideHint).Stored(&Self::WideHintStored);
+RUNTIME_END_CLASS
+
+std::u16string TUniMenuItem::WideCaption() const {
+    caption_ = WideCarryHotkey(caption_, Caption());
+    return SyncedWide(caption_, Caption());
+}
+
+void TUniMenuItem::SetWideCaption(const std::u16string& value) {
+    SyncedAssign(value, caption_, Caption(), [this](const std::string& s) { SetCaption(s); });
+}
+
+std::u16string TUniMenuItem::WideHint() const {
+    return SyncedWide(hint_, Hint());
+}
+
+void TUniMenuItem::SetWideHint(const std::u16string& value) {
+    SyncedAssign(value, hint_, Hint(), [this](const std::string& s) { SetHint(s); });
+}
+
+bool TUniMenuItem::WideCaptionStored() const {
+    const auto* action = dynamic_cast<const gui::TCustomAction*>(Action());
+    return action == nullptr || !WideSameCaption(WideActionCaption(*action), WideCaption());
+}
+
+bool TUniMenuItem::WideHintStored() const {
+    const auto* action = dynamic_cast<const gui::TCustomAction*>(Action());
+    return action == nullptr || WideActionHint(*action) != WideHint();
+}
+
+void TUniMenuItem::DefineProperties(runtime::TFiler& filer) {
+    gui::TMenuItem::DefineProperties(filer);
+    DefineWideProperties(filer, *this);
+}
+
+std::u16string TUniMenuItem::NativeText() const {
+    std::u16string text = WideCaption();
+    const gui::TMenu* menu = GetParentMenu();
+    const bool onMainBar = menu != nullptr && Parent() == menu->Items() &&
+                           dynamic_cast<const gui::TMainMenu*>(menu) != nullptr;
+    if (Count() == 0 && ShortCut() != gui::scNone && !onMainBar) {
+        const std::u16string shortCut = WideShortCutToText(ShortCut());
+        if (!shortCut.empty()) text += u"\t" + shortCut;
+    }
+    return text;
+}
+
+std::unique_ptr<gui::TMenuActionLink> TUniMenuItem::CreateActionLink() {
+    return std::make_unique<TUniMenuActionLink>(*this);
+}
+
+bool TUniMenuActionLink::IsCaptionLinked() const {
+    return gui::TMenuActionLink::IsCaptionLinked() &&
+           WideSameCaption(WideActionCaption(*CustomAction()), item_.WideCaption());
+}
+
+bool TUniMenuActionLink::IsHintLinked() const {
+    return gui::TMenuActionLink::IsHintLinked() &&
+           WideActionHint(*CustomAction()) == item_.WideHint();
+}
+
+void TUniMenuActionLink::SetCaption(const std::string& value) {
+    if (IsCaptionLinked()) item_.SetWideCaption(NewCaptionForLink(*CustomAction(), value));
+}
+
+void TUniMenuActionLink::SetHint(const std::string& value) {
+    if (IsHintLinked()) item_.SetWideHint(NewHintForLink(*CustomAction(), value));
+}
+
+}  // namespace controls::unicode

@@ -1,0 +1,60 @@
+#pragma once
+
+// TUniMenuItem: the class library's menu item with a UTF-16 caption and
+// hint, both under the sync rule against the 8-bit ones. The native item
+// shows the wide caption and, for an item without sub-items that is not
+// on a main menu's bar, a TAB and the wide shortcut text.
+//
+// When the class library moves the hotkey of the 8-bit caption (it gives
+// "Da&tei" for "&Datei"), the wide caption takes the hotkey where the 8-bit
+// one has it.
+
+#include <memory>
+#include <string>
+
+#include "gui/actions.h"
+#include "gui/menus.h"
+
+namespace controls::unicode {
+
+class TUniMenuItem : public gui::TMenuItem {
+    RUNTIME_CLASS(TUniMenuItem)
+
+  public:
+    explicit TUniMenuItem(runtime::TComponent* owner) : gui::TMenuItem(owner) {}
+
+    std::u16string WideCaption() const;
+    void SetWideCaption(const std::u16string& value);
+    std::u16string WideHint() const;
+    void SetWideHint(const std::u16string& value);
+    // Published Caption and Hint are stored unless the linked action supplies them.
+    bool WideCaptionStored() const;
+    bool WideHintStored() const;
+
+    void DefineProperties(runtime::TFiler& filer) override;
+
+  protected:
+    std::u16string NativeText() const override;
+    std::unique_ptr<gui::TMenuActionLink> CreateActionLink() override;
+
+  private:
+    mutable std::u16string caption_;
+    mutable std::u16string hint_;
+};
+
+// The link of a TUniMenuItem: captions count as linked whatever their hotkey
+// and case.
+class TUniMenuActionLink : public gui::TMenuActionLink {
+  public:
+    explicit TUniMenuActionLink(TUniMenuItem& item) : gui::TMenuActionLink(item), item_(item) {}
+
+    bool IsCaptionLinked() const override;
+    bool IsHintLinked() const override;
+    void SetCaption(const std::string& value) override;
+    void SetHint(const std::string& value) override;
+
+  private:
+    TUniMenuItem& item_;
+};
+
+}  // namespace controls::unicode
