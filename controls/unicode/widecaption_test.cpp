@@ -8,6 +8,7 @@
 
 #include "controls/unicode/conversions.h"
 #include "controls/unicode/hotkeys.h"
+#include "controls/unicode/wideprops_test_support.h"
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
@@ -144,28 +145,7 @@ TEST(WideCaptionTest, HotkeyCarriedIntoTheWideCaption) {
     for (const Row& row : rows) EXPECT_EQ(WideCarryHotkey(row.wide, row.ansi), row.carried);
 }
 
-// A component with published wide properties, as a layout holds one.
-class TWideHolder : public runtime::TComponent {
-    RUNTIME_CLASS(TWideHolder)
-
-  public:
-    explicit TWideHolder(runtime::TComponent* owner) : runtime::TComponent(owner) {}
-    const std::u16string& Caption() const { return caption; }
-    void SetCaption(const std::u16string& value) { caption = value; }
-    const std::u16string& Hint() const { return hint; }
-    void SetHint(const std::u16string& value) { hint = value; }
-    void DefineProperties(runtime::TFiler& filer) override {
-        runtime::TComponent::DefineProperties(filer);
-        DefineWideProperties(filer, *this);
-    }
-    std::u16string caption;
-    std::u16string hint;
-};
-
-RUNTIME_BEGIN_CLASS(TWideHolder, runtime::TComponent)
-RUNTIME_PROPERTY(Caption, Caption, SetCaption);
-RUNTIME_PROPERTY(Hint, Hint, SetHint);
-RUNTIME_END_CLASS
+using testing::TWideHolder;
 
 std::string Written(TWideHolder& holder) {
     runtime::TMemoryStream stream;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/unicode/widecaption.h"
+#include "controls/unicode/wideprops_test_support.h"
 #include "runtime/exceptions.h"
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
@@ -16,27 +16,7 @@
 
 namespace {
 
-class TFuzzHolder : public runtime::TComponent {
-    RUNTIME_CLASS(TFuzzHolder)
-
-  public:
-    explicit TFuzzHolder(runtime::TComponent* owner) : runtime::TComponent(owner) {}
-    const std::u16string& Caption() const { return caption; }
-    void SetCaption(const std::u16string& value) { caption = value; }
-    const std::u16string& Hint() const { return hint; }
-    void SetHint(const std::u16string& value) { hint = value; }
-    void DefineProperties(runtime::TFiler& filer) override {
-        runtime::TComponent::DefineProperties(filer);
-        controls::unicode::DefineWideProperties(filer, *this);
-    }
-    std::u16string caption;
-    std::u16string hint;
-};
-
-RUNTIME_BEGIN_CLASS(TFuzzHolder, runtime::TComponent)
-RUNTIME_PROPERTY(Caption, Caption, SetCaption);
-RUNTIME_PROPERTY(Hint, Hint, SetHint);
-RUNTIME_END_CLASS
+using TFuzzHolder = controls::unicode::testing::TWideHolder;
 
 void ReadInto(runtime::TMemoryStream& stream, TFuzzHolder& holder) {
     stream.SetPosition(0);
@@ -73,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         runtime::TWriter writer(crafted);
         writer.WriteSignature();
-        writer.WriteStr("TFuzzHolder");
+        writer.WriteStr("TWideHolder");
         writer.WriteStr("Holder");
         writer.WriteStr("Hint");
         writer.WriteWideString(wide);
