@@ -11,7 +11,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
 #include "controls/html/gif_decoder.h"
 #include "controls/html/gif_frames.h"
 #include "controls/toolbar/png_libpng_support.h"
@@ -28,19 +28,6 @@
 #include "tests/oracles/giflib_support.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void Report(const char* what, double ours, const char* peer, double theirs) {
     std::printf("%-34s ours %8.1f ms   %-7s %8.1f ms   ratio %.2f\n", what, ours * 1000, peer,
@@ -91,12 +78,13 @@ void BenchPng(int runs) {
         std::fprintf(stderr, "PNG: our pixels differ from libpng's\n");
         std::exit(1);
     }
-    double ours = Median(runs, [&] {
+    double ours = bench::MedianSeconds(runs, [&] {
         runtime::TStringStream s(file);
         toolbar::TPNGReader reader;
         reader.ReadPNG(s);
     });
-    double theirs = Median(runs, [&] { toolbar::testing::LibpngReadArgb(file, w, h); });
+    double theirs =
+        bench::MedianSeconds(runs, [&] { toolbar::testing::LibpngReadArgb(file, w, h); });
     Report("decode 4000x3000 RGBA PNG", ours, "libpng", theirs);
 }
 
@@ -147,14 +135,14 @@ void BenchGif(int runs) {
             std::fprintf(stderr, "GIF: our pixels differ from giflib's\n");
             std::exit(1);
         }
-    double ours = Median(runs, [&] {
+    double ours = bench::MedianSeconds(runs, [&] {
         runtime::TStringStream s(file);
         html::TGif gif;
         gif.Decode(s);
     });
-    double peer = Median(runs, [&] { (void)oracles::GiflibRead(file); });
+    double peer = bench::MedianSeconds(runs, [&] { (void)oracles::GiflibRead(file); });
     Report("decode 200-frame GIF", ours, "giflib", peer);
-    double compose = Median(runs, [&] {
+    double compose = bench::MedianSeconds(runs, [&] {
         html::TGifComposer composer(check);
         for (int32_t i = 0; i < composer.Count(); ++i) (void)composer.Frame(i);
     });

@@ -9,7 +9,6 @@
 //
 // Prints the median time of each, the ratio ours / peer, and the sizes.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,24 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/median.h"
 #include "controls/xc/gif_image.h"
 #include "runtime/streams.h"
 #include "tests/oracles/giflib_support.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Median(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void Report(const char* what, double ours, double theirs) {
     std::printf("%-28s ours %8.1f ms   giflib %8.1f ms   ratio %.2f\n", what, ours * 1000,
@@ -83,18 +70,18 @@ std::vector<xc::TDibBitmap> Bitmaps(const oracles::GifFile& file) {
 
 void Measure(const char* name, const oracles::GifFile& file, int runs) {
     const std::string bytes = oracles::GiflibWrite(file);
-    const double loadOurs = Median(runs, [&] {
+    const double loadOurs = bench::MedianSeconds(runs, [&] {
         xc::TGifContainer gif;
         runtime::TStringStream in(bytes);
         gif.DecodeStream(int64_t(bytes.size()), in, false);
         for (const auto& f : gif.Frames()) (void)f->DecodedBitmap();
     });
-    const double loadTheirs = Median(runs, [&] { (void)oracles::GiflibRead(bytes); });
+    const double loadTheirs = bench::MedianSeconds(runs, [&] { (void)oracles::GiflibRead(bytes); });
     Report((std::string(name) + ": load").c_str(), loadOurs, loadTheirs);
 
     const std::vector<xc::TDibBitmap> bitmaps = Bitmaps(file);
     std::string written;
-    const double saveOurs = Median(runs, [&] {
+    const double saveOurs = bench::MedianSeconds(runs, [&] {
         xc::TGifContainer gif;
         for (const auto& b : bitmaps) gif.AddFrame(b);
         gif.Loops = bitmaps.size() > 1;
@@ -103,7 +90,7 @@ void Measure(const char* name, const oracles::GifFile& file, int runs) {
         gif.EncodeStream(out, false);
         written = out.DataString();
     });
-    const double saveTheirs = Median(runs, [&] { (void)oracles::GiflibWrite(file); });
+    const double saveTheirs = bench::MedianSeconds(runs, [&] { (void)oracles::GiflibWrite(file); });
     Report((std::string(name) + ": save").c_str(), saveOurs, saveTheirs);
     std::printf("%-28s ours %8zu bytes giflib %8zu bytes ratio %.3f\n",
                 (std::string(name) + ": size").c_str(), written.size(), bytes.size(),
