@@ -2,13 +2,13 @@
 
 #include "core/old_windows.h"
 #include "core/state.h"
+#include "runtime/os/windows_version_win.h"
 
 namespace core {
 
 bool CheckOldWindows() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof(info);
-    OldWindows = !::GetVersionExW(&info) || info.dwMajorVersion < 5;
+    const runtime::os::TWindowsVersion& version = runtime::os::WindowsVersion();
+    OldWindows = !version.Known || version.Major < 5;
     return OldWindows;
 }
 

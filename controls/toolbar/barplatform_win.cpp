@@ -12,6 +12,7 @@
 #include "gui/application.h"
 #include "gui/shortcuts.h"
 #include "runtime/os/kernel_handles.h"
+#include "runtime/os/windows_version_win.h"
 #include "runtime/strings.h"
 
 namespace toolbar {
@@ -45,18 +46,6 @@ class SystemRegistry : public IBarRegistry {
         }
     }
 };
-
-bool IsNtVersionAtLeast(DWORD major, DWORD minor) {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!GetVersionExW(&info)) return false;
-#pragma GCC diagnostic pop
-    return info.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           (info.dwMajorVersion > major ||
-            (info.dwMajorVersion == major && info.dwMinorVersion >= minor));
-}
 
 // The shortcut keys whose texts are the class library's.
 bool HasLibraryText(unsigned key) {
@@ -145,12 +134,12 @@ void HandleBarException() {
 }
 
 bool IsXPOrLater() {
-    return IsNtVersionAtLeast(5, 1);
+    return runtime::os::WindowsVersion().NtAtLeast(5, 1);
 }
 
 int MenuShowDelay() {
     static std::atomic<int> cached{-1};
-    if (!IsNtVersionAtLeast(4, 0)) return kDefaultMenuShowDelay;
+    if (!runtime::os::WindowsVersion().NtAtLeast(4, 0)) return kDefaultMenuShowDelay;
     DWORD delay = 0;
     if (SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay, 0)) return static_cast<int>(delay);
     int value = cached.load();
@@ -163,7 +152,7 @@ int MenuShowDelay() {
 }
 
 bool SoundEventEnabled(std::string_view name) {
-    if (!IsNtVersionAtLeast(5, 0)) return true;
+    if (!runtime::os::WindowsVersion().NtAtLeast(5, 0)) return true;
     SystemRegistry registry;
     return SoundEventEnabledFromRegistry(registry, name);
 }
@@ -174,7 +163,7 @@ bool FlatMenusEnabled() {
 }
 
 bool KeyboardCuesAlwaysShown() {
-    if (!IsNtVersionAtLeast(5, 0)) return true;
+    if (!runtime::os::WindowsVersion().NtAtLeast(5, 0)) return true;
     BOOL cues = FALSE;
     return !SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0) || cues;
 }

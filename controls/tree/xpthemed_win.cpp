@@ -1,6 +1,7 @@
 #include "controls/tree/xpthemed.h"
 #include "gui/geometry_win.h"
 #include "gui/handles.h"
+#include "runtime/os/windows_version_win.h"
 #include "runtime/properties.h"
 
 namespace controls::tree {
@@ -13,14 +14,7 @@ bool available = false;
 bool active = false;
 
 bool StylesSupported() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!GetVersionExW(&info)) return false;
-#pragma GCC diagnostic pop
-    return info.dwPlatformId == VER_PLATFORM_WIN32_NT &&
-           (info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion > 0));
+    return runtime::os::WindowsVersion().NtAtLeast(5, 1);
 }
 
 const gui::TThemeServices& Services() {

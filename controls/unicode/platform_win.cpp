@@ -2,6 +2,7 @@
 
 #include "controls/unicode/conversions.h"
 #include "controls/unicode/hotkeys.h"
+#include "runtime/os/windows_version_win.h"
 
 namespace controls::unicode {
 
@@ -33,17 +34,12 @@ unsigned AnsiCodePageOfLocale(LCID locale) {
 }
 
 PlatformFacts ReadFacts() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    const bool known = GetVersionExW(&info) != 0;
-#pragma GCC diagnostic pop
+    const runtime::os::TWindowsVersion& version = runtime::os::WindowsVersion();
+    const bool known = version.Known;
     PlatformFacts facts{};
-    facts.unicode = !known || info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-    facts.xpOrLater =
-        !known || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1) || info.dwMajorVersion > 5;
-    facts.defaultCodePage = facts.unicode && (!known || info.dwMajorVersion >= 5)
+    facts.unicode = !known || version.Nt;
+    facts.xpOrLater = !known || (version.Major == 5 && version.Minor >= 1) || version.Major > 5;
+    facts.defaultCodePage = facts.unicode && (!known || version.Major >= 5)
                                 ? kCodePageThreadAnsi
                                 : AnsiCodePageOfLocale(GetThreadLocale());
     return facts;
