@@ -117,6 +117,9 @@ RUNTIME_READONLY(Font, Font);
 RUNTIME_PROPERTY(Cursor, Cursor, SetCursor).Default(crDefault);
 RUNTIME_PROPERTY(DragCursor, DragCursor, SetDragCursor).Default(crDrag);
 RUNTIME_PROPERTY(DragMode, DragMode, SetDragMode).Default(dmManual);
+RUNTIME_PROPERTY(DragKind, DragKind, SetDragKind).Default(dkDrag);
+RUNTIME_PROPERTY(DockOrientation, DockOrientation, SetDockOrientation).Default(doNoOrient);
+RUNTIME_READONLY(Floating, Floating);
 RUNTIME_PROPERTY(Hint, Hint, SetHint);
 RUNTIME_PROPERTY(ParentShowHint, ParentShowHint, SetParentShowHint).Default(true);
 RUNTIME_PROPERTY(ShowHint, ShowHint, SetShowHint).Default(false);
@@ -136,6 +139,8 @@ RUNTIME_FIELD(OnStartDrag);
 RUNTIME_FIELD(OnDragOver);
 RUNTIME_FIELD(OnDragDrop);
 RUNTIME_FIELD(OnEndDrag);
+RUNTIME_FIELD(OnStartDock);
+RUNTIME_FIELD(OnEndDock);
 RUNTIME_END_CLASS
 
 GUI_BEGIN_MESSAGE_MAP(TControl)

@@ -224,6 +224,14 @@ class TControl : public TComponent {
     // dmAutomatic: a left-button press begins a drag (with the default threshold).
     TDragMode DragMode() const { return dragMode_; }
     void SetDragMode(TDragMode value) { dragMode_ = value; }
+    // dkDock: dragging the control docks it (OnStartDock, OnEndDock)
+    // rather than carrying it to a drop target.
+    TDragKind DragKind() const { return dragKind_; }
+    void SetDragKind(TDragKind value) { dragKind_ = value; }
+    TDockOrientation DockOrientation() const { return dockOrientation_; }
+    void SetDockOrientation(TDockOrientation value) { dockOrientation_ = value; }
+    // Docked in no dock site: a top-level window of its own.
+    bool Floating() const;
     // The cursor of this control's drag over a target that accepts it.
     TCursor DragCursor() const { return dragCursor_; }
     void SetDragCursor(TCursor value) { dragCursor_ = value; }
@@ -261,6 +269,8 @@ class TControl : public TComponent {
     TDragOverEvent OnDragOver;
     TDragDropEvent OnDragDrop;
     TEndDragEvent OnEndDrag;
+    TStartDragEvent OnStartDock;
+    TEndDragEvent OnEndDock;
 
   protected:
     void WMLButtonDown(TMessage& msg);
@@ -320,6 +330,12 @@ class TControl : public TComponent {
     // This control's drag ended on `target` (nullptr: nothing took it) at
     // its client point: fires OnEndDrag.
     virtual void DoEndDrag(TObject* target, int x, int y);
+    // A dock drag of this control begins: fires OnStartDock, which may
+    // supply the drag object (the drag makes a TDragDockObject otherwise).
+    virtual void DoStartDock(TDragObject*& dragObject);
+    // This control's dock drag ended over `target` (nullptr: over nothing,
+    // or cancelled) at its client point: fires OnEndDock.
+    virtual void DoEndDock(TObject* target, int x, int y);
     // The action's properties changed (or a new action was linked).
     virtual void ActionChange(TObject* sender, bool checkDefaults);
     // Makes the link to an action; a control class with more to show
@@ -370,6 +386,7 @@ class TControl : public TComponent {
     friend class TWinControl;
     friend class TDragManager;
     friend class TDragControlObject;
+    friend class TDragDockObject;
     void MouseButtonDown(TMessage& msg, TMouseButton button, bool doubleClick);
     void MouseButtonUp(TMessage& msg, TMouseButton button);
     void ApplyParentFont();
@@ -391,6 +408,8 @@ class TControl : public TComponent {
     bool applyingParentFont_ = false;
     TCursor cursor_ = crDefault;
     TDragMode dragMode_ = dmManual;
+    TDragKind dragKind_ = dkDrag;
+    TDockOrientation dockOrientation_ = doNoOrient;
     TCursor dragCursor_ = crDrag;
     std::string hint_;
     bool showHint_ = false;

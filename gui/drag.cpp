@@ -71,6 +71,19 @@ void TDragControlObject::Finished(TObject* target, int x, int y, bool accepted) 
     control_->DoEndDrag(target, x, y);
 }
 
+RUNTIME_BEGIN_CLASS(TDragDockObject, TDragControlObject)
+RUNTIME_END_CLASS
+
+void TDragDockObject::Finished(TObject* target, int x, int y, bool accepted) {
+    TControl* control = Control();
+    if (control == nullptr) return;
+    if (!accepted) {
+        target = nullptr;
+        x = y = 0;
+    }
+    control->DoEndDock(target, x, y);
+}
+
 TDragObject* CurrentDragObject() {
     TDragManager* drag = Manager();
     return drag != nullptr ? drag->Object() : nullptr;
@@ -110,6 +123,20 @@ void TControl::DragDrop(TObject* source, int x, int y) {
 
 void TControl::DoEndDrag(TObject* target, int x, int y) {
     OnEndDrag(this, target, x, y);
+}
+
+void TControl::DoStartDock(TDragObject*& dragObject) {
+    OnStartDock(this, dragObject);
+}
+
+void TControl::DoEndDock(TObject* target, int x, int y) {
+    OnEndDock(this, target, x, y);
+}
+
+bool TControl::Floating() const {
+    // A windowed control set into a foreign window is no top-level window either.
+    const auto* win = dynamic_cast<const TWinControl*>(this);
+    return parent_ == nullptr && win != nullptr && win->ParentWindow() == nullptr;
 }
 
 void TControl::CMDrag(TMessage& msg) {

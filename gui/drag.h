@@ -45,6 +45,10 @@ class TControl;
 class TCustomImageList;
 
 RUNTIME_ENUM(TDragMode, dmManual, dmAutomatic)
+// What dragging a control does: carry it to a drop target, or dock it.
+RUNTIME_ENUM(TDragKind, dkDrag, dkDock)
+// How a docked control lines up in its dock site.
+RUNTIME_ENUM(TDockOrientation, doNoOrient, doHorizontal, doVertical)
 // Where the pointer is with respect to the control asked by DragOver.
 RUNTIME_ENUM(TDragState, dsDragEnter, dsDragLeave, dsDragMove)
 
@@ -134,6 +138,19 @@ class TDragControlObject : public TDragObject {
   private:
     friend class TDragManager;
     TControl* control_;
+};
+
+// A dock drag (the control's DragKind is dkDock): the control's OnStartDock
+// fires instead of OnStartDrag. No control is a dock site, so targets are
+// not asked whether they accept: the drag ends on the control under the
+// pointer (nullptr for none, or when cancelled) and its end step fires the
+// control's OnEndDock with that control and the client point there.
+class TDragDockObject : public TDragControlObject {
+    RUNTIME_CLASS(TDragDockObject)
+
+  public:
+    explicit TDragDockObject(TControl* control) : TDragControlObject(control) {}
+    void Finished(TObject* target, int x, int y, bool accepted) override;
 };
 
 RUNTIME_EVENT_TYPE(TStartDragEvent, "Sender, DragObject", runtime::TObject*, TDragObject*&);

@@ -306,6 +306,82 @@ TEST_F(GuiDrag, ADragEndsWithoutADropWhenRefusedOrCancelled) {
                                                "end Source on Accepter 10,10"}));
 }
 
+// A control whose DragKind is dkDock is docked rather than dragged: its dock
+// events fire instead of its drag events, no target is asked to take a
+// drop, and the drag ends on the control under the pointer.
+TEST_F(GuiDrag, ADockDragEndsOnTheControlUnderThePointer) {
+    source_->OnStartDock = [this](TObject* sender, TDragObject*& dragObject) {
+        log_.Add("dock " + NameOf(sender) + (dragObject == nullptr ? "" : " with an object"));
+    };
+    source_->OnEndDock = [this](TObject* sender, TObject* target, int x, int y) {
+        log_.Add("docked " + NameOf(sender) + " on " + NameOf(target) + " " + std::to_string(x) +
+                 "," + std::to_string(y));
+    };
+    source_->SetDragKind(dkDock);
+    struct Case {
+        const char* how;
+        std::function<void()> end;
+        const char* last;
+    } cases[] = {
+        {"released over a control that would refuse a drop",
+         [this] {
+             Release(*refuser_, {30, 40});
+         },
+         "docked Source on Refuser 30,40"},
+        {"released over a windowless control",
+         [this] {
+             Release(*image_, {20, 25});
+         },
+         "docked Source on Image 20,25"},
+        {"Escape",
+         [this] {
+             Key(VK_ESCAPE, true);
+             Key(VK_ESCAPE, false);
+         },
+         "docked Source on nothing 0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        log_.Entries.clear();
+        Press(*source_, {50, 50});
+        Move(*source_, {50, 54});
+        EXPECT_FALSE(Running()) << "short of the threshold";
+        Move(*accepter_, {20, 30});
+        ASSERT_TRUE(Running());
+        EXPECT_NE(dynamic_cast<TDragDockObject*>(CurrentDragObject()), nullptr);
+        EXPECT_EQ(CurrentDragObject()->DragTarget(), accepter_);
+        Move(*refuser_, {30, 40});
+        Move(*image_, {20, 25});
+        c.end();
+        EXPECT_FALSE(Running());
+        EXPECT_NE(GetCapture(), Application->Handle());
+        EXPECT_EQ(Log(), (std::vector<std::string>{"dock Source", c.last}));
+    }
+    // Back to dkDrag: the plain drag, and not the dock events.
+    source_->SetDragKind(dkDrag);
+    log_.Entries.clear();
+    Press(*source_, {50, 50});
+    Move(*accepter_, {20, 30});
+    Release(*accepter_, {20, 30});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"start Source", "Accepter enter Source 20,30",
+                                               "Accepter drop Source 20,30",
+                                               "end Source on Accepter 20,30"}));
+}
+
+// Floating: a control docked in nothing, which is a window of its own.
+TEST_F(GuiDrag, OnlyAWindowWithoutAParentFloats) {
+    EXPECT_TRUE(form_->Floating());
+    EXPECT_FALSE(source_->Floating());
+    EXPECT_FALSE(image_->Floating());
+    TPanel loose(nullptr);
+    EXPECT_TRUE(loose.Floating());
+    loose.SetParentWindow(form_->Handle());
+    EXPECT_FALSE(loose.Floating()) << "set into another window";
+    loose.SetParentWindow(nullptr);
+    TImage windowless(nullptr);
+    EXPECT_FALSE(windowless.Floating()) << "no window to float in";
+}
+
 TEST_F(GuiDrag, ASuppliedDragObjectChoosesTheCursorAndIsFreedWhenAutoFree) {
     for (bool autoFree : {true, false}) {
         SCOPED_TRACE(autoFree ? "auto-free" : "kept by its supplier");

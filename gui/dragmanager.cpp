@@ -69,9 +69,13 @@ void TDragManager::Activate(HWND where) {
     if (Application->CaptureControl() != nullptr) Application->SetCaptureControl(nullptr);
     SetCapture(window_);
 
+    docking_ = source_->DragKind() == dkDock;
     TDragObject* object = nullptr;
     try {
-        source_->DoStartDrag(object);
+        if (docking_)
+            source_->DoStartDock(object);
+        else
+            source_->DoStartDrag(object);
     } catch (...) {
         if (object != nullptr && object->AutoFree()) delete object;
         if (serial == serial_) Reset();
@@ -82,14 +86,16 @@ void TDragManager::Activate(HWND where) {
         return;
     }
     if (object == nullptr) {
-        owned_ = std::make_unique<TDragControlObject>(source_);
+        owned_ = docking_ ? std::make_unique<TDragDockObject>(source_)
+                          : std::make_unique<TDragControlObject>(source_);
         object = owned_.get();
     } else if (object->AutoFree()) {
         owned_.reset(object);
     }
     object_ = object;
     object_->dragPos_ = pos_;
-    StartImage();
+    // A docked control shows no drag image.
+    if (!docking_) StartImage();
     if (!Live(serial)) return;
     DragTo(pos_, TargetAt(where, pos_));
 }
@@ -203,6 +209,13 @@ void TDragManager::DragTo(TPoint pos, TControl* target) {
     const unsigned serial = serial_;
     pos_ = pos;
     object_->dragPos_ = pos;
+    if (docking_) {
+        // No control is a dock site: the target is only where the drag ends.
+        target_ = target;
+        object_->dragTarget_ = target;
+        if (target != nullptr) object_->dragTargetPos_ = target->ScreenToClient(pos);
+        return;
+    }
     if (target != target_) {
         next_ = target;
         if (target_ != nullptr) {
@@ -259,12 +272,13 @@ void TDragManager::Finish(bool drop) {
     phase_ = Phase::Ending;
     StopImage();
     if (GetCapture() == window_) ReleaseCapture();
-    const bool accepted = drop && target_ != nullptr && accepted_;
+    // A dock drag ends on whatever is under the pointer.
+    const bool accepted = drop && target_ != nullptr && (accepted_ || docking_);
     object_->cancelling_ = !drop;
     std::exception_ptr error;
     TPoint at;
-    if (target_ != nullptr) {
-        at = target_->ScreenToClient(pos_);
+    if (target_ != nullptr) at = target_->ScreenToClient(pos_);
+    if (target_ != nullptr && !docking_) {
         try {
             Notify(target_, accepted ? dmDragDrop : dmDragCancel);
         } catch (...) {
@@ -285,7 +299,7 @@ void TDragManager::Finish(bool drop) {
 }
 
 void TDragManager::Abort() {
-    if (phase_ == Phase::Active && target_ != nullptr && object_ != nullptr) {
+    if (phase_ == Phase::Active && target_ != nullptr && object_ != nullptr && !docking_) {
         phase_ = Phase::Ending;
         StopImage();
         if (GetCapture() == window_) ReleaseCapture();
@@ -308,6 +322,7 @@ void TDragManager::Reset() {
     target_ = nullptr;
     next_ = nullptr;
     accepted_ = false;
+    docking_ = false;
     object_ = nullptr;
     owned_.reset();
 }

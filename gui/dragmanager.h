@@ -85,6 +85,8 @@ class TDragManager {
     // The target being entered while the old one is told it was left.
     TControl* next_ = nullptr;
     bool accepted_ = false;
+    // The source's DragKind was dkDock when the drag began.
+    bool docking_ = false;
     // The drag image: begun, entered (drawn once), shown, and how many
     // hide requests are open; the target allows it.
     bool imageBegun_ = false;

@@ -417,9 +417,9 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     // A wheel turn OnMouseWheel left unhandled; true when it was used.
     virtual bool DoMouseWheelDown(runtime::TShiftState shift, gui::TPoint mousePos);
     virtual bool DoMouseWheelUp(runtime::TShiftState shift, gui::TPoint mousePos);
-    // The class library docks nothing: only a descendant raises these.
-    virtual void DoStartDock(gui::TDragObject*& dragObject);
-    virtual void DoEndDock(runtime::TObject* target, int x, int y);
+    // The view's dock drag is the tree's (DragKind dkDock).
+    using gui::TControl::DoEndDock;
+    using gui::TControl::DoStartDock;
 
     TOnItemDrawEvent OnItemDraw;
     TOnItemCheckedEvent OnItemChecked;
@@ -451,8 +451,6 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     TOnItemExpandEvent OnItemPreDraw;
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
-    gui::TStartDragEvent OnStartDock;
-    gui::TEndDragEvent OnEndDock;
 
     // ---- line hints, in-place editing, drag and drop ----------------------------------
     // (treehints_win.cpp, treeedit_win.cpp, treedrag_win.cpp)

@@ -139,6 +139,8 @@ bool TGtTreeView::TryStartDrag(int x, int y) {
     if (t.DragType == dtOLE) return false;
     // The drag takes the pointer: the release goes to it, not to the view.
     buttonPressed_ = false;
+    // A tree that docks is dragged as a whole: the view's drag is the tree's.
+    SetDragKind(t.DragKind());
     BeginDrag(true);
     return true;
 }
@@ -449,13 +451,28 @@ void TGtTreeView::DragDrop(runtime::TObject* source, int x, int y) {
     t.DragDrop(source == this ? &t : source, x + Left(), y + Top());
 }
 
-void TGtTreeView::DoEndDrag(runtime::TObject* target, int x, int y) {
+void TGtTreeView::ToTree(runtime::TObject*& target, int& x, int& y) {
     if (auto* view = dynamic_cast<TGtTreeView*>(target)) {
         target = &view->Tree();
         x += view->Left();
         y += view->Top();
     }
+}
+
+void TGtTreeView::DoEndDrag(runtime::TObject* target, int x, int y) {
+    ToTree(target, x, y);
     tree_->DoEndDrag(target, x, y);
+    FinishDrag();
+}
+
+void TGtTreeView::DoStartDock(gui::TDragObject*& dragObject) {
+    tree_->Refs().DropTarget = nullptr;
+    tree_->DoStartDock(dragObject);
+}
+
+void TGtTreeView::DoEndDock(runtime::TObject* target, int x, int y) {
+    ToTree(target, x, y);
+    tree_->DoEndDock(target, x, y);
     FinishDrag();
 }
 

@@ -8,6 +8,7 @@
 
 #include "controls/tree/interacttest_win.h"
 #include "controls/tree/treedrag.h"
+#include "gui/extctrls.h"
 #include "gui/graphic.h"
 #include "gui/imagelist.h"
 #include "gui/screen.h"
@@ -94,6 +95,56 @@ TEST_F(GtTreeDrag, DragStartsFivepixelsAwayWithASelection) {
     PressAndMove(2, 0, 10);
     EXPECT_EQ(gui::CurrentDragObject(), nullptr);
     Post(WM_LBUTTONUP, TextPoint(2));
+}
+
+// A tree whose DragKind is dkDock is docked where it is let go: the dock
+// events fire once each, with the control under the pointer (the tree
+// itself at its own client point); its drag events do not, and with dkDrag
+// it is the other way round.
+TEST_F(GtTreeDrag, ADockingTreeRaisesItsDockEventsInsteadOfItsDragEvents) {
+    auto* other = new gui::TPanel(&form_);
+    other->SetParent(&form_);
+    other->SetBounds(tree_->Width() + 10, 10, 40, 60);
+    gui::testing::Pump();
+    tree_->OnStartDrag = [this](runtime::TObject*, gui::TDragObject*&) { log_.Add("start"); };
+    tree_->OnStartDock = [this](runtime::TObject* sender, gui::TDragObject*&) {
+        log_.Add(std::string("dock ") + NameOf(sender));
+    };
+    tree_->OnEndDock = [this](runtime::TObject* sender, runtime::TObject* target, int x, int y) {
+        log_.Add(std::string("docked ") + NameOf(sender) + " on " + NameOf(target) + " " +
+                 std::to_string(x) + "," + std::to_string(y));
+    };
+    const gui::TPoint row3 = TextPoint(3);
+    const std::string onTree =
+        std::to_string(row3.X + View().Left()) + "," + std::to_string(row3.Y + View().Top());
+    struct Case {
+        const char* what;
+        gui::TDragKind kind;
+        bool overOther;
+        std::string log;
+    } cases[] = {
+        {"docked over another control", gui::dkDock, true, "dock tree, docked tree on other 20,30"},
+        {"docked over itself", gui::dkDock, false, "dock tree, docked tree on tree " + onTree},
+        {"dragged", gui::dkDrag, true, "start, enter from tree, end on nothing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree_->SetDragKind(c.kind);
+        PressAndMove(1, 0, 8);
+        ASSERT_NE(gui::CurrentDragObject(), nullptr);
+        EXPECT_EQ(dynamic_cast<gui::TDragDockObject*>(gui::CurrentDragObject()) != nullptr,
+                  c.kind == gui::dkDock);
+        if (c.overOther) {
+            testing::PostMouse(*other, WM_MOUSEMOVE, 20, 30, MK_LBUTTON);
+            testing::PostMouse(*other, WM_LBUTTONUP, 20, 30);
+        } else {
+            Post(WM_MOUSEMOVE, row3, MK_LBUTTON);
+            Post(WM_LBUTTONUP, row3);
+        }
+        EXPECT_EQ(gui::CurrentDragObject(), nullptr);
+        EXPECT_EQ(TakeLog(log_), c.log);
+        EXPECT_EQ(View().DropTarget(), nullptr);
+    }
 }
 
 TEST_F(GtTreeDrag, RowDroppedOnAnotherRow) {

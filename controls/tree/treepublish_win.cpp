@@ -152,8 +152,6 @@ RUNTIME_FIELD(OnVertScrollHintNeeded);
 RUNTIME_FIELD(OnItemPreDraw);
 RUNTIME_FIELD(OnMouseWheelDown);
 RUNTIME_FIELD(OnMouseWheelUp);
-RUNTIME_FIELD(OnStartDock);
-RUNTIME_FIELD(OnEndDock);
 // Line hints, editing, drag and drop.
 RUNTIME_PROPERTY(Hint, HintW, SetHintW);
 RUNTIME_FIELD(HintType).Default(shtHintOrText);

@@ -159,6 +159,26 @@ TEST(GtTreePublished, EveryPropertyAndEventOfTheContractIsKnown) {
     }
 }
 
+// The standard control properties both the tree and its header show,
+// docking ones among them.
+TEST(GtTreePublished, TheTreeAndItsHeaderPublishTheStandardControlProperties) {
+    constexpr std::string_view kStandard[] = {
+        "Align",           "Anchors",   "Action",    "Constraints",
+        "DockOrientation", "Floating",  "BevelKind", "DoubleBuffered",
+        "DragKind",        "Enabled",   "Font",      "ParentFont",
+        "ParentShowHint",  "PopupMenu", "ShowHint",  "Visible"};
+    for (const runtime::TClassInfo* info :
+         {&runtime::ClassInfoOf<TGtTree>(), &runtime::ClassInfoOf<TGtHeader>()}) {
+        for (std::string_view name : kStandard)
+            EXPECT_NE(info->FindProperty(name), nullptr) << info->Name() << "." << name;
+    }
+    TGtTree tree(nullptr);
+    EXPECT_EQ(runtime::GetEnumProp(tree, runtime::RequirePropInfo(tree, "DragKind")), "dkDrag");
+    EXPECT_EQ(runtime::GetEnumProp(tree, runtime::RequirePropInfo(tree, "DockOrientation")),
+              "doNoOrient");
+    EXPECT_TRUE(tree.Floating()) << "no parent yet";
+}
+
 std::string Hex(runtime::TMemoryStream& stream) {
     std::string text = "{";
     const auto* bytes = static_cast<const unsigned char*>(stream.Memory());
@@ -316,6 +336,8 @@ TEST_F(GtTreePublishedLayout, ColumnsAndRowsMakeTheRoundTripThroughALayout) {
     tree->HeaderSections()->GetSection(1)->SetSortMode(hsmDescend);
     tree->SetShowColumns(true);
     tree->SetShowCheckboxes(true);
+    tree->SetDragKind(gui::dkDock);
+    tree->SetDockOrientation(gui::doVertical);
     TGtTreeItem* seo = tree->Items().Add(nullptr, u"seo tools");
     seo->ColumnText()->Add(u"3");
     seo->ColumnText()->Add(u"1");
@@ -335,6 +357,9 @@ TEST_F(GtTreePublishedLayout, ColumnsAndRowsMakeTheRoundTripThroughALayout) {
     EXPECT_NE(text.find("HeaderSections.Data = {"), std::string::npos);
     EXPECT_NE(text.find("Items.Data = {"), std::string::npos);
     EXPECT_NE(text.find("ShowColumns = True"), std::string::npos);
+    EXPECT_NE(text.find("DragKind = dkDock"), std::string::npos);
+    EXPECT_NE(text.find("DockOrientation = doVertical"), std::string::npos);
+    EXPECT_EQ(text.find("Floating"), std::string::npos) << "read-only: never written";
 
     gui::TForm copy(nullptr);
     gui::ReadLayout(copy, text);
@@ -342,6 +367,8 @@ TEST_F(GtTreePublishedLayout, ColumnsAndRowsMakeTheRoundTripThroughALayout) {
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(Describe(*read), expected);
     EXPECT_TRUE(read->ShowColumns());
+    EXPECT_EQ(read->DragKind(), gui::dkDock);
+    EXPECT_EQ(read->DockOrientation(), gui::doVertical);
     EXPECT_EQ(runtime::WriteComponentToText(copy), text);
 }
 

@@ -110,12 +110,4 @@ void TCustomGtTree::DoHeaderSectionMeasure(TGtHeaderSection* section, gui::TPoin
     if (OnHeaderSectionMeasure) OnHeaderSectionMeasure(this, section, size);
 }
 
-void TCustomGtTree::DoStartDock(gui::TDragObject*& dragObject) {
-    if (OnStartDock) OnStartDock(this, dragObject);
-}
-
-void TCustomGtTree::DoEndDock(runtime::TObject* target, int x, int y) {
-    if (OnEndDock) OnEndDock(this, target, x, y);
-}
-
 }  // namespace controls::tree

@@ -208,6 +208,11 @@ class TGtTreeView : public gui::TCustomControl {
                   bool& accept) override;
     void DragDrop(runtime::TObject* source, int x, int y) override;
     void DoEndDrag(runtime::TObject* target, int x, int y) override;
+    void DoStartDock(gui::TDragObject*& dragObject) override;
+    void DoEndDock(runtime::TObject* target, int x, int y) override;
+    // A drag's end over a tree's view is reported as over the tree, at the
+    // tree's client point.
+    static void ToTree(runtime::TObject*& target, int& x, int& y);
 
     // ---- painting (treepaint_win.cpp, treemaincell_win.cpp) ---------------------------
   public:
