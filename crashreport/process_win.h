@@ -9,23 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "crashreport/internal_warning.h"
 #include "crashreport/pipeline_win.h"
 #include "runtime/datetime.h"
 
 namespace crashreport {
-
-// Failures of the reporter's own steps, by kind.
-enum TVuvuvuVozErrorCode {
-    eeNone,
-    eeShowError,
-    eeLogError,
-    eeEmailMAPIError,
-    eeEmailShellError,
-    eeEmailSMTPError,
-    eeWebHTTPError,
-    eeWebHTTPSError,
-    eeWebFTPError,
-};
 
 // The reporter's state across reports.
 struct TProcessContext {
