@@ -65,6 +65,9 @@ struct LibraryState {
     TReporterEvents Events;
     TReportPresenter Presenter;
     TReproduceRequest Reproduce;
+    // Send threads that may still run.
+    std::mutex SendersLock;
+    std::vector<runtime::os::TThreadHandle> Senders;
 };
 
 LibraryState* library = nullptr;
@@ -143,7 +146,54 @@ DWORD WINAPI processingThread(void*) {
     }
 }
 
+DWORD WINAPI sendThread(void* parameter) {
+    const std::unique_ptr<std::function<void()>> work(
+        static_cast<std::function<void()>*>(parameter));
+    // A fault here is the reporter's own: it takes the last resort.
+    if (TThreadState* self = ClaimCurrentThreadState()) self->Reporter = true;
+    ::EnterCriticalSection(&library->Main);
+    try {
+        (*work)();
+    } catch (...) {
+    }
+    ::LeaveCriticalSection(&library->Main);
+    return 0;
+}
+
+// Waits for the send threads; false when one still runs after the wait.
+bool waitForSenders(DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    const std::lock_guard lock(library->SendersLock);
+    for (runtime::os::TThreadHandle& sender : library->Senders) {
+        const DWORD spent = ::GetTickCount() - start;
+        if (::WaitForSingleObject(sender.Get(), spent < ms ? ms - spent : 0) != WAIT_OBJECT_0) {
+            return false;
+        }
+    }
+    library->Senders.clear();
+    return true;
+}
+
 }  // namespace
+
+void StartSendThread(std::function<void()> work) {
+    auto* parameter = new std::function<void()>(std::move(work));
+    HANDLE thread = ::CreateThread(nullptr, 0, sendThread, parameter, CREATE_SUSPENDED, nullptr);
+    if (thread == nullptr) {
+        delete parameter;
+        return;
+    }
+    ::SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+    {
+        const std::lock_guard lock(library->SendersLock);
+        // Threads that have ended are let go.
+        std::erase_if(library->Senders, [](const runtime::os::TThreadHandle& h) {
+            return ::WaitForSingleObject(h.Get(), 0) == WAIT_OBJECT_0;
+        });
+        library->Senders.emplace_back(thread);
+    }
+    ::ResumeThread(thread);
+}
 
 bool ReportInProgress() {
     return library != nullptr && library->Reporting;
@@ -328,6 +378,9 @@ void InitExceptionReporting(const TReporterSetup& setup) {
 
 void DoneExceptionReporting() {
     if (library == nullptr || !library->Active) return;
+    // A send still running past its channels' time-outs is left to the
+    // process's end: what it uses stays in place.
+    if (!waitForSenders(kBackgroundSendWaitMs)) return;
     // Waits for a report in progress.
     ::EnterCriticalSection(&library->Main);
     ::LeaveCriticalSection(&library->Main);

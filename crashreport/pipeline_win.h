@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "crashreport/callstack.h"
 #include "crashreport/dialog_rows.h"
@@ -66,6 +67,13 @@ bool DispatchException(const TFailure& failure, const TFailurePlace& place,
 // ends.
 [[noreturn]] void ReporterThreadFailed(DWORD code);
 
+// Runs `work` on a send thread of the reporter's own, which holds the
+// reporter's lock for it: it starts when the report in progress has ended,
+// and no other report runs meanwhile. The reporter's end waits for it, at
+// most kBackgroundSendWaitMs.
+void StartSendThread(std::function<void()> work);
+inline constexpr DWORD kBackgroundSendWaitMs = 120000;
+
 // Whether the calling thread is one of the reporter's own.
 bool IsReporterThread();
 // Whether a report is being processed (its failing thread holds the
@@ -93,6 +101,12 @@ struct TReporterEvents {
     std::function<void(const TReportEvent&, int action, bool& retry)> OnError;
     // Before showing: text for the "Other Information" section.
     std::function<void(const TReportEvent&, std::string& text)> OnCustomData;
+    // While sending: the files sent with the report, to change.
+    std::function<void(const TReportEvent&, std::vector<std::u16string>& files)> OnAttachedFiles;
+    // Before an HTTP upload: the form's fields, paired by index.
+    std::function<void(const TReportEvent&, std::vector<std::string>& names,
+                       std::vector<std::string>& values)>
+        OnWebFields;
 };
 void SetReporterEvents(TReporterEvents events);
 

@@ -10,6 +10,7 @@
 #include "crashreport/logitem.h"
 #include "crashreport/memory_win.h"
 #include "crashreport/screenshot_win.h"
+#include "crashreport/send_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/sysinfo_win.h"
 #include "crashreport/texthelpers.h"
@@ -191,19 +192,6 @@ bool duplicateInLog(const std::u16string& logName, const std::vector<std::string
     } catch (...) {
         return false;
     }
-}
-
-void copyToClipboard(const std::string& text) {
-    if (!::OpenClipboard(FindMainWindow(::GetCurrentProcessId()))) return;
-    ::EmptyClipboard();
-    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        if (void* bytes = ::GlobalLock(memory)) {
-            std::memcpy(bytes, text.c_str(), text.size() + 1);
-            ::GlobalUnlock(memory);
-            if (::SetClipboardData(CF_TEXT, memory) == nullptr) ::GlobalFree(memory);
-        }
-    }
-    ::CloseClipboard();
 }
 
 // The report's text: header, call stacks, modules, registers.
@@ -625,6 +613,20 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
             }
         }
 
+        const bool toBeSent = (o.MailMode() != 0 || o.UploadMode() != 0) && !context.Duplicate &&
+                              (choices.Send || (o.DialogFlags() & dfShowReport) == 0);
+        TAttachmentContext sendFiles;
+        sendFiles.Options = &o;
+        sendFiles.TempFolder =
+            runtime::os::IncludeTrailingPathDelimiter(runtime::os::WideTempFolder());
+        sendFiles.LogFileName = CurrentLogFileName();
+        sendFiles.ExceptionTime = context.ExceptionTime;
+        sendFiles.ScreenshotChosen = choices.Screenshot;
+        sendFiles.HtmlPageKept = !context.LastHtmlPage.empty();
+        const std::u16string screenshotFile = ScreenshotFile(sendFiles);
+        // The screen goes with the report as a file.
+        if (toBeSent && ScreenshotTaken()) (void)SaveScreenshotPNG(screenshotFile);
+
         context.Step = 15;
         if (o.LogFlags() & lfDeleteOnNewVersion) {
             try {
@@ -637,19 +639,29 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
             }
         }
         if (o.SaveLogFile()) saveLogFile(context, r, event, events, failingThreadRuns);
-        if (choices.CopyToClipboard) copyToClipboard(context.ReportText);
+        if (choices.CopyToClipboard) CopyReportToClipboard(context.ReportText);
 
         context.Step = 16;
-        // Sending comes with the sending channels; the repeated-crash rule
-        // follows it here unless sending runs in the background.
-        if ((o.SendFlags() & sfBackground) == 0 && (o.BehaviourFlags() & bfRepeatCrashRule) &&
-            !context.RepeatCrashTimes.empty() &&
-            context.RepeatCrashTimes.size() == static_cast<size_t>(o.RepeatCrashCount()) &&
-            context.RepeatCrashTimes.back() - context.RepeatCrashTimes.front() <=
-                o.RepeatCrashMinutes() / 1440.0) {
-            context.TerminateRequest = true;
-            o.SetTerminateAction(o.RepeatCrashAction());
+        if (toBeSent) {
+            auto job = std::make_unique<TSendJob>(o);
+            job->Request.Files = sendFiles;
+            job->Request.Files.Options = job->Options.get();
+            job->Request.Files.MailLogCopy = r.MailCopy;
+            job->Request.ReportText = context.ReportText;
+            job->Request.LastHtmlPage = context.LastHtmlPage;
+            job->Request.CgiProgram = IsCgiProgram();
+            job->Request.Dns = MachineDnsServers();
+            job->Exception = r.Exception;
+            job->Address = failure.Address;
+            job->ThreadId = failingThread;
+            job->EventReportText = context.ReportText;
+            job->Events = events;
+            job->FailingThreadRuns = failingThreadRuns;
+            job->HandlerKind = handlerKind;
+            SendReport(context, std::move(job));
         }
+        // A background send applies the rule itself once it is done.
+        if ((o.SendFlags() & sfBackground) == 0) CheckRepeatedCrash(context, o, screenshotFile);
     }
 
     for (HANDLE h : suspended) ::ResumeThread(h);

@@ -143,9 +143,9 @@ class TSender {
             desktop_.CopyToClipboard(r_.ReportText);
         }
         if (o_.SendFlags() & sfShowResult) {
-            desktop_.MessageBox(o_.GetText(kInformationCaption),
-                                o_.GetText(success ? kSentText : kNotSentText),
-                                success ? kInformationBoxFlags : kErrorBoxFlags);
+            desktop_.ShowMessage(o_.GetText(kInformationCaption),
+                                 o_.GetText(success ? kSentText : kNotSentText),
+                                 success ? kInformationBoxFlags : kErrorBoxFlags);
         }
         if (!success && (o_.BehaviourFlags() & bfKeepPackedFiles)) {
             const std::u16string kept = KeptCopyName(c);
@@ -164,7 +164,7 @@ class TSender {
         if (r_.OnWarning) r_.OnWarning(code, message);
         // The user sees why the window he watches did not get through.
         if (progress_.IsOpen() && code >= eeEmailSMTPError) {
-            desktop_.MessageBox("Error.", message, kErrorBoxFlags);
+            desktop_.ShowMessage("Error.", message, kErrorBoxFlags);
         }
     }
     std::function<void(const std::string&)> WarnAs(TVuvuvuVozErrorCode code,

@@ -46,8 +46,8 @@ class TSendDesktop {
     // Opens the progress window; none when it cannot be shown here. It
     // stays the desktop's until its Close.
     virtual TSendProgress* ShowSendProgress() = 0;
-    virtual void MessageBox(const std::string& caption, const std::string& text,
-                            uint32_t flags) = 0;
+    virtual void ShowMessage(const std::string& caption, const std::string& text,
+                             uint32_t flags) = 0;
     virtual void CopyToClipboard(const std::string& text) = 0;
 };
 

@@ -91,7 +91,7 @@ struct TRecordingDesktop : TSendDesktop, TSendProgress {
         ++ProgressShown;
         return this;
     }
-    void MessageBox(const std::string& caption, const std::string& text, uint32_t flags) override {
+    void ShowMessage(const std::string& caption, const std::string& text, uint32_t flags) override {
         Boxes.push_back({caption, text, flags});
     }
     void CopyToClipboard(const std::string& text) override { Clipboard.push_back(text); }

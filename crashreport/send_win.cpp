@@ -1,0 +1,151 @@
+#include "crashreport/send_win.h"
+
+#include <cstring>
+
+#include "crashreport/dialog_common_win.h"
+#include "crashreport/interception_win.h"
+#include "crashreport/modules_win.h"
+#include "crashreport/send_progress_win.h"
+#include "crashreport/webprogram_win.h"
+#include "gui/desktop.h"
+#include "runtime/os/files.h"
+
+namespace crashreport {
+
+bool TWinSendChannels::SendBySMTP(const TSmtpJob& job, bool exchangerMode,
+                                  const std::string& server, const std::string& recipients) {
+    return crashreport::SendBySMTP(job, exchangerMode, server, recipients);
+}
+
+TMapiResult TWinSendChannels::SendByMAPI(const TMailClientJob& job) {
+    return crashreport::SendByMAPI(job);
+}
+
+bool TWinSendChannels::SendByShellMailto(const TMailClientJob& job) {
+    return crashreport::SendByShellMailto(job);
+}
+
+bool TWinSendChannels::UploadByHTTP(const TUploadJob& job, bool secure) {
+    return crashreport::UploadByHTTP(job, secure);
+}
+
+bool TWinSendChannels::UploadByFTP(const TUploadJob& job) {
+    return crashreport::UploadByFTP(job);
+}
+
+TWinSendDesktop::TWinSendDesktop(const TVvModuleOptions& options) : options_(options) {}
+
+TWinSendDesktop::~TWinSendDesktop() = default;
+
+TSendProgress* TWinSendDesktop::ShowSendProgress() {
+    if (!IsWindowedProgram()) return nullptr;
+    window_.reset();
+    auto window = std::make_unique<TSendProgressWindow>(options_);
+    const bool shown = window->Show();
+    window_ = std::move(window);
+    return shown ? window_.get() : nullptr;
+}
+
+void TWinSendDesktop::ShowMessage(const std::string& caption, const std::string& text,
+                                  uint32_t flags) {
+    gui::Desktop().MessageBox(nullptr, WideText(text), WideText(caption), flags);
+}
+
+void TWinSendDesktop::CopyToClipboard(const std::string& text) {
+    CopyReportToClipboard(text);
+}
+
+void CopyReportToClipboard(const std::string& text) {
+    if (!::OpenClipboard(FindMainWindow(::GetCurrentProcessId()))) return;
+    ::EmptyClipboard();
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        if (void* bytes = ::GlobalLock(memory)) {
+            std::memcpy(bytes, text.c_str(), text.size() + 1);
+            ::GlobalUnlock(memory);
+            if (::SetClipboardData(CF_TEXT, memory) == nullptr) ::GlobalFree(memory);
+        }
+    }
+    ::CloseClipboard();
+}
+
+TSendJob::TSendJob(const TVvModuleOptions& options)
+    : Options(std::make_unique<TVvModuleOptions>(options.ModuleName(), false)) {
+    Options->Assign(&options);
+    Request.Files.Options = Options.get();
+}
+
+namespace {
+
+// The sending step with the program's events run where the report's
+// events run.
+void sendNow(TProcessContext& context, TSendJob& job) {
+    const TReportEvent event{&job.Exception, job.Address, job.ThreadId, &job.EventReportText};
+    const TReporterEvents& e = job.Events;
+    const bool failing = job.FailingThreadRuns;
+    TSendEvents events;
+    if (e.OnAction) {
+        events.OnAction = [&](int action, bool& success) {
+            RunInFaultingThread([&] { e.OnAction(event, action, success); }, failing);
+        };
+    }
+    if (e.OnError) {
+        events.OnError = [&](int action, bool& retry) {
+            RunInFaultingThread([&] { e.OnError(event, action, retry); }, failing);
+        };
+    }
+    if (e.OnAttachedFiles) {
+        events.OnAttachedFiles = [&](std::vector<std::u16string>& files) {
+            RunInFaultingThread([&] { e.OnAttachedFiles(event, files); }, failing);
+        };
+    }
+    if (e.OnWebFields) {
+        events.OnWebFields = [&](std::vector<std::string>& names,
+                                 std::vector<std::string>& values) {
+            RunInFaultingThread([&] { e.OnWebFields(event, names, values); }, failing);
+        };
+    }
+    job.Request.OnWarning = [&context](TVuvuvuVozErrorCode code, const std::string& message) {
+        ReportInternalWarning(context, code, message);
+    };
+    TWinSendChannels channels;
+    TWinSendDesktop desktop(*job.Options);
+    context.LastWarningCode = eeNone;
+    context.LastWarning.clear();
+    (void)SendReportNow(job.Request, channels, desktop, events);
+}
+
+}  // namespace
+
+void SendReport(TProcessContext& context, std::unique_ptr<TSendJob> job) {
+    if ((job->Options->SendFlags() & sfBackground) == 0) {
+        sendNow(context, *job);
+        return;
+    }
+    std::shared_ptr<TSendJob> shared(std::move(job));
+    StartSendThread([&context, shared] {
+        try {
+            sendNow(context, *shared);
+        } catch (...) {
+            ReportInternalError(
+                DescribeInternalError("16", std::current_exception(), CurrentRaiseAddress()));
+        }
+        CheckRepeatedCrash(context, *shared->Options, ScreenshotFile(shared->Request.Files));
+        if (shared->HandlerKind != hkThreadClass && context.TerminateRequest) {
+            RestartOrTerminate(context, shared->Options->TerminateAction() == 1);
+        }
+    });
+}
+
+void CheckRepeatedCrash(TProcessContext& context, TVvModuleOptions& options,
+                        const std::u16string& screenshotFile) {
+    if (!screenshotFile.empty()) (void)runtime::os::DeleteFile(screenshotFile);
+    const auto& times = context.RepeatCrashTimes;
+    if ((options.BehaviourFlags() & bfRepeatCrashRule) && !times.empty() &&
+        times.size() == static_cast<size_t>(options.RepeatCrashCount()) &&
+        times.back() - times.front() <= options.RepeatCrashMinutes() / 1440.0) {
+        context.TerminateRequest = true;
+        options.SetTerminateAction(options.RepeatCrashAction());
+    }
+}
+
+}  // namespace crashreport
