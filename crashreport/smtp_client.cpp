@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "crashreport/encodings.h"
 #include "crashreport/mail_message.h"
@@ -163,7 +164,11 @@ void TVvClientSocket::Close() {
 }
 
 void TVvClientSocket::Disconnect() {
-    Close();
+    const net::TSocket s = std::exchange(socket_, net::kInvalidSocket);
+    connected_ = false;
+    if (s != net::kInvalidSocket && api_.closesocket(s) != 0) {
+        Raise("Cannot close the socket: " + Quoted(ErrorText(api_.WSAGetLastError())));
+    }
     Log.clear();
 }
 

@@ -42,7 +42,8 @@ class TVvClientSocket {
 
     // Opens and connects the socket; EVvSocketError when it cannot.
     virtual void Connect();
-    // Closes the socket and clears the log.
+    // Closes the socket and clears the log; EVvSocketError "Cannot close
+    // the socket: ..." (with the log) when the system cannot close it.
     virtual void Disconnect();
 
     // Sends in blocks of 1024 bytes, calling OnSent after each; returns the
