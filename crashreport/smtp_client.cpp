@@ -86,12 +86,23 @@ std::vector<TMailFile> MailFiles(const std::vector<TMailAttachment>& attachments
 
 bool StartReporterSockets() {
     std::lock_guard<std::mutex> guard(ReporterSocketsLock());
-    return net::SocketLibrary().Load("");
+    net::TSocketLibrary& library = net::SocketLibrary();
+    if (!library.Load("")) return false;
+    // The interface counts its starts: without one of the reporter's own,
+    // no socket opens before the program's network start or after its end.
+    net::TWSAData data{};
+    if (library.Api().WSAStartup(0x0202, &data) != 0) {
+        library.Unload();
+        return false;
+    }
+    return true;
 }
 
 void StopReporterSockets() {
     std::lock_guard<std::mutex> guard(ReporterSocketsLock());
-    net::SocketLibrary().Unload();
+    net::TSocketLibrary& library = net::SocketLibrary();
+    library.Api().WSACleanup();
+    library.Unload();
 }
 
 // ---- TVvClientSocket ----------------------------------------------------------

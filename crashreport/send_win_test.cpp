@@ -1,0 +1,387 @@
+// The progress window, and reports sent end to end by a program that
+// fails on purpose: its report dialog and message boxes are answered from
+// here with posted messages, and what it sent is read back from the local
+// peers (aiosmtpd, web_server.py, pyftpdlib) and a refusing SMTP server of
+// this test.
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "crashreport/dialog_win.h"
+#include "crashreport/options.h"
+#include "crashreport/options_stream.h"
+#include "crashreport/send_progress_win.h"
+#include "crashreport/send_test_support.h"
+#include "crashreport/testing/file_readers.h"
+#include "gui/desktop.h"
+#include "gui/graphic.h"
+#include "gui/testing.h"
+#include "net/httpsend.h"
+#include "net/testing/peers.h"
+#include "runtime/os/kernel_handles.h"
+#include "runtime/strings.h"
+
+namespace crashreport {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Polls until the condition holds, for at most 60 seconds.
+template <class Condition>
+bool waitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
+
+// A visible dialog window of the process with that caption that passes
+// `accept`.
+template <class Accept>
+HWND findDialog(const std::u16string& caption, DWORD process, Accept accept) {
+    struct Search {
+        const std::u16string& caption;
+        DWORD process;
+        Accept& accept;
+        HWND found = nullptr;
+    } search{caption, process, accept};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            ::GetClassNameW(window, name, 64);
+            wchar_t text[256] = {};
+            ::InternalGetWindowText(window, text, 256);
+            if (owner == s.process && ::IsWindowVisible(window) &&
+                std::wstring(name) == L"#32770" &&
+                reinterpret_cast<const char16_t*>(text) == s.caption && s.accept(window)) {
+                s.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND waitForDialog(
+    const std::u16string& caption, DWORD process,
+    const std::function<bool(HWND)>& accept = [](HWND) { return true; }) {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = findDialog(caption, process, accept)) != nullptr; });
+    return found;
+}
+
+std::string textOf(HWND window) {
+    const auto length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return runtime::WideToAnsi(text);
+}
+
+// Presses a button of another process's window as its own click would.
+void press(HWND dialog, int id) {
+    ::PostMessageW(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---- the progress window -------------------------------------------------------------------
+
+class ProgressWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { gui::testing::EnsureGui(); }
+    TVvModuleOptions options_{"crashreport_send_win_test.exe", false};
+};
+
+TEST_F(ProgressWindowTest, ShowsItsLabelAndBarAndEndsOnItsMessage) {
+    TSendProgressWindow progress(options_);
+    ASSERT_TRUE(progress.Show());
+    const HWND window = progress.Window();
+    EXPECT_EQ(textOf(window), "Send.");
+    progress.SetLabel("Message 1/2: Sending message...");
+    progress.SetPosition(40);
+    EXPECT_EQ(textOf(::GetDlgItem(window, idProgressLabel)), "Message 1/2: Sending message...");
+    EXPECT_EQ(::SendDlgItemMessageW(window, idProgressBar, PBM_GETPOS, 0, 0), 40);
+    progress.SetPosition(250);
+    EXPECT_EQ(::SendDlgItemMessageW(window, idProgressBar, PBM_GETPOS, 0, 0), 100);
+    // Its own end message closes it; Close then has nothing left to do.
+    ::PostMessageW(window, kEndSendProgress, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return !::IsWindow(window); }));
+    progress.Close();
+    progress.SetLabel("after the end");
+}
+
+TEST_F(ProgressWindowTest, ComesUpBehindAWindowThatKeepsTheFocus) {
+    // Another window in front, top-most and active: the window is not
+    // waited for to get the focus.
+    const HWND front = ::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"front", WS_POPUP | WS_VISIBLE,
+                                         0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    ::SetForegroundWindow(front);
+    TSendProgressWindow progress(options_);
+    EXPECT_TRUE(progress.Show());
+    EXPECT_TRUE(::IsWindow(progress.Window()));
+    progress.Close();
+    EXPECT_FALSE(::IsWindow(progress.Window()));
+    ::DestroyWindow(front);
+}
+
+TEST_F(ProgressWindowTest, PaintsInTheOwnLookAndPlain) {
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own);
+        options_.SetDialogFlags(own ? dfOwnLook : 0);
+        TSendProgressWindow progress(options_);
+        ASSERT_TRUE(progress.Show());
+        progress.SetLabel("Message 1/1: Sending message...");
+        progress.SetPosition(60);
+        const HWND window = progress.Window();
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const auto picture = gui::testing::CaptureWindow(window);
+        ASSERT_NE(picture, nullptr);
+        gui::testing::SavePng(*picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
+                                                            (own ? "/send_progress_own_look.png"
+                                                                 : "/send_progress_plain.png")));
+        // The dialog's face below the bar, away from text.
+        RECT client;
+        ::GetClientRect(window, &client);
+        POINT corner{2, client.bottom - 2};
+        ::ClientToScreen(window, &corner);
+        RECT frame;
+        ::GetWindowRect(window, &frame);
+        const COLORREF face = own ? RGB(212, 208, 200) : ::GetSysColor(COLOR_BTNFACE);
+        EXPECT_EQ(
+            gui::testing::PixelAt(*picture, corner.x - frame.left, corner.y - frame.top),
+            static_cast<uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
+        progress.Close();
+    }
+}
+
+// ---- end to end ----------------------------------------------------------------------------
+
+struct TChild {
+    PROCESS_INFORMATION Info{};
+    runtime::os::TProcessHandle Process;
+    runtime::os::TThreadHandle Thread;
+    fs::path Folder;
+
+    TChild(const std::string& mode, const std::string& extra = {}) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Folder = fs::temp_directory_path() / ("crashreport_send_" + std::string(info->name()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const fs::path program = fs::path(self).parent_path() / "crashreport_send_child.exe";
+        std::u16string command = u"\"" + program.u16string() + u"\" " + runtime::AnsiToWide(mode) +
+                                 u" \"" + Folder.u16string() + u"\" " + runtime::AnsiToWide(extra);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(command.data()), nullptr, nullptr,
+                             FALSE, 0, nullptr, nullptr, &startup, &Info)) {
+            Process.Reset(Info.hProcess);
+            Thread.Reset(Info.hThread);
+        }
+    }
+    ~TChild() {
+        if (Process && ::WaitForSingleObject(Process.Get(), 0) != WAIT_OBJECT_0)
+            ::TerminateProcess(Process.Get(), 9);
+    }
+    // Sends the report from its dialog (the send box is checked).
+    bool SendFromDialog() const {
+        const HWND dialog = waitForDialog(
+            u"Error.", Info.dwProcessId, [](HWND w) { return ::GetDlgItem(w, idSend) != nullptr; });
+        if (dialog == nullptr) return false;
+        EXPECT_EQ(::SendDlgItemMessageW(dialog, idSend, BM_GETCHECK, 0, 0), BST_CHECKED);
+        press(dialog, idOk);
+        return true;
+    }
+    // Waits for the message box of that caption and text and answers it.
+    bool Answer(const std::u16string& caption, const std::u16string& text) const {
+        const HWND box = waitForDialog(caption, Info.dwProcessId, [&](HWND w) {
+            return gui::MessageTextControl(w, text) != nullptr;
+        });
+        if (box == nullptr) return false;
+        press(box, IDOK);
+        return true;
+    }
+    DWORD Wait() const {
+        if (::WaitForSingleObject(Process.Get(), 60000) != WAIT_OBJECT_0) return 999;
+        DWORD code = 0;
+        ::GetExitCodeProcess(Process.Get(), &code);
+        return code;
+    }
+    std::vector<std::string> Starts() const {
+        std::ifstream in(Folder / "starts.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string recordOfWebServer(const std::string& port) {
+    net::THTTPSend http;
+    if (!http.ExecuteRequest("GET", "http://127.0.0.1:" + port + "/record")) return "<no record>";
+    return std::string(static_cast<const char*>(http.Document().Memory()),
+                       static_cast<size_t>(http.Document().Size()));
+}
+
+class SendEndToEndTest : public SendTest {};
+
+TEST_F(SendEndToEndTest, TheReportReachesTheMailServerAndTheWebServer) {
+    NET_REQUIRE_PEER(smtp, "SERPLOW_TEST_SMTP_PORT", "python3-aiosmtpd");
+    NET_REQUIRE_PEER(web, "SERPLOW_TEST_WEB_PORT", "web_server.py");
+    const TSmtpFolder mails;
+    const std::string before = recordOfWebServer(web);
+    TChild child("send");
+    ASSERT_TRUE(child.SendFromDialog());
+    EXPECT_TRUE(child.Answer(u"Information.", u"The message was sent successfully."));
+    EXPECT_EQ(child.Wait(), 0u);
+    EXPECT_TRUE(fs::exists(child.Folder / "continued.txt"));
+
+    // One message per recipient, each with the log copy, the screen and the
+    // XML log.
+    ASSERT_EQ(mails.Count(), 2);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(mails.Read(n, "envelope.txt")
+                      .find(n == 1 ? "TO <dev@serplow.test>" : "TO <ops@serplow.test>"),
+                  std::string::npos);
+        const std::string parts = mails.Read(n, "parts.txt");
+        EXPECT_NE(parts.find("\tcrashreport_send_child.elf\n"), std::string::npos) << parts;
+        EXPECT_NE(parts.find("image/png\t\tbase64\tScreenshot.png\n"), std::string::npos) << parts;
+        EXPECT_NE(parts.find("\tcrashreport_send_child.xml\n"), std::string::npos) << parts;
+        EXPECT_NE(mails.Read(n, "part-1.bin").find("The child failed on purpose"),
+                  std::string::npos);
+        const auto png = testing::ReadPng(mails.Read(n, "part-2.bin"));
+        EXPECT_EQ(png.Error, "");
+        EXPECT_EQ(png.Width, ::GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(png.Height, ::GetSystemMetrics(SM_CYSCREEN));
+        const std::string xml = mails.Read(n, "part-3.bin");
+        EXPECT_TRUE(xml.starts_with("<?xml")) << xml.substr(0, 80);
+        EXPECT_NE(xml.find("The child failed on purpose"), std::string::npos);
+    }
+    const std::string record = recordOfWebServer(web).substr(before.size());
+    EXPECT_TRUE(record.starts_with("POST /upload/report\n")) << record.substr(0, 200);
+    EXPECT_NE(record.find("|crashreport_send_child.xml|"), std::string::npos);
+    EXPECT_NE(record.find("|Screenshot.png|"), std::string::npos);
+    // Nothing stays in the temporary folder.
+    const fs::path temp = fs::temp_directory_path();
+    EXPECT_FALSE(fs::exists(temp / "Screenshot.png"));
+    EXPECT_FALSE(fs::exists(temp / "crashreport_send_child.xml"));
+}
+
+TEST_F(SendEndToEndTest, AnFtpUploadStoresOnePackedArchive) {
+    NET_REQUIRE_PEER(ftp, "SERPLOW_TEST_FTP_PORT", "python3-pyftpdlib");
+    const std::string root = PeerFolder("SERPLOW_TEST_FTP_DIR");
+    TChild child("ftp");
+    ASSERT_TRUE(child.SendFromDialog());
+    EXPECT_TRUE(child.Answer(u"Information.", u"The message was sent successfully."));
+    EXPECT_EQ(child.Wait(), 0u);
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("CompressFiles_") && name.ends_with(".tgz"))
+            archives.push_back(entry.path());
+    }
+    ASSERT_EQ(archives.size(), 1u);
+    const auto tgz = testing::ReadTgz(readFile(archives[0]));
+    ASSERT_EQ(tgz.Error, "");
+    ASSERT_EQ(tgz.Members.size(), 1u);
+    EXPECT_TRUE(tgz.Members[0].Name.starts_with("crashreport_send_child_"));
+    fs::remove(archives[0]);
+}
+
+TEST_F(SendEndToEndTest, ARefusingServerKeepsTheFilesAndPutsTheReportOnTheClipboard) {
+    // Greets, takes the sender, refuses the recipient; twice.
+    net::testing::TScriptedPeer server;
+    for (int i = 0; i < 2; ++i) {
+        server.Connection()
+            .Send("220 refuser\r\n")
+            .ReadUntil("\n")
+            .Send("250 hello\r\n")
+            .ReadUntil("\n")
+            .Send("250 reset\r\n")
+            .ReadUntil("\n")
+            .Send("250 sender\r\n")
+            .ReadUntil("\n")
+            .Send("550 no such user\r\n")
+            .WaitClose();
+    }
+    server.Start();
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+    TChild child("refuse", server.Port());
+    ASSERT_TRUE(child.SendFromDialog());
+    // Each refusal is shown while the progress window is open.
+    for (int i = 0; i < 2; ++i) {
+        const HWND box = waitForDialog(u"Error.", child.Info.dwProcessId,
+                                       [](HWND w) { return ::GetDlgItem(w, idSend) == nullptr; });
+        ASSERT_NE(box, nullptr);
+        const HWND progress =
+            findDialog(u"Send.", child.Info.dwProcessId, [](HWND) { return true; });
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(textOf(::GetDlgItem(progress, idProgressLabel)),
+                  "Message " + std::to_string(i + 1) + "/2: Sending message...");
+        press(box, IDOK);
+        waitUntil([&] { return !::IsWindow(box); });
+    }
+    EXPECT_TRUE(child.Answer(u"Information.", u"Sorry, sending the message didn't work."));
+    EXPECT_EQ(child.Wait(), 0u);
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(child.Folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("CompressFiles_") && name.ends_with(".tgz")) {
+            ++kept;
+            const auto tgz = testing::ReadTgz(readFile(entry.path()));
+            EXPECT_EQ(tgz.Error, "");
+            EXPECT_EQ(tgz.Members.size(), 3u);
+        }
+    }
+    EXPECT_EQ(kept, 1);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const HANDLE text = ::GetClipboardData(CF_TEXT);
+    const char* bytes = text != nullptr ? static_cast<const char*>(::GlobalLock(text)) : nullptr;
+    const std::string clipboard = bytes != nullptr ? bytes : "";
+    if (bytes != nullptr) ::GlobalUnlock(text);
+    ::CloseClipboard();
+    EXPECT_NE(clipboard.find("The child failed on purpose"), std::string::npos);
+}
+
+TEST_F(SendEndToEndTest, ABackgroundSendEndsTheReportAtOnceAndRestartsAfterTheMail) {
+    NET_REQUIRE_PEER(smtp, "SERPLOW_TEST_SMTP_PORT", "python3-aiosmtpd");
+    const TSmtpFolder mails;
+    TChild child("background");
+    const HWND dialog = waitForDialog(u"Error.", child.Info.dwProcessId,
+                                      [](HWND w) { return ::GetDlgItem(w, idSend) != nullptr; });
+    ASSERT_NE(dialog, nullptr);
+    // The restart is asked for in the dialog; the report still goes out.
+    press(dialog, idTerminate);
+    EXPECT_EQ(child.Wait(), 1u);
+    // The program went on after its report; the copy started after the
+    // mail was in.
+    EXPECT_TRUE(fs::exists(child.Folder / "continued.txt"));
+    waitUntil([&] { return child.Starts().size() >= 2; });
+    const std::vector<std::string> starts = child.Starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(std::stoi(starts[1]), std::stoi(starts[0]) + 1);
+    EXPECT_EQ(mails.Count(), 1);
+}
+
+}  // namespace
+}  // namespace crashreport
