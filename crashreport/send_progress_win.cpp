@@ -15,7 +15,8 @@ namespace {
 
 // The caption of the window.
 constexpr int kCaptionText = 75;
-// A window that does not take a label within this time is not waited for.
+// A window that does not take a label or a position within this time is
+// not waited for.
 constexpr UINT kLabelTimeoutMs = 1000;
 // How long Close waits for the window's thread to end.
 constexpr DWORD kThreadEndWaitMs = 5000;
@@ -178,8 +179,10 @@ void TSendProgressWindow::SetLabel(const std::string& text) {
 
 void TSendProgressWindow::SetPosition(int percent) {
     if (window_ == nullptr) return;
-    ::PostMessageW(::GetDlgItem(window_, idProgressBar), PBM_SETPOS,
-                   static_cast<WPARAM>(std::clamp(percent, 0, 100)), 0);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(::GetDlgItem(window_, idProgressBar), PBM_SETPOS,
+                          static_cast<WPARAM>(std::clamp(percent, 0, 100)), 0, SMTO_ABORTIFHUNG,
+                          kLabelTimeoutMs, &result);
 }
 
 void TSendProgressWindow::Close() {

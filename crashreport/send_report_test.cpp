@@ -116,7 +116,7 @@ class SendReportTest : public ::testing::Test {
         options_.SetLogInMailBody(0);
         options_.SetSendFlags(0);
         request_.Files.Options = &options_;
-        request_.Files.TempFolder = (root_ / "temp").u16string() + u"/";
+        request_.Files.TempFolder = (root_ / "temp" / "").u16string();
         request_.Files.LogFileName = (root_ / "logs" / "program.elf").u16string();
         request_.Files.ExceptionTime = 46000.5;
         request_.Files.MailLogCopy = "the report";

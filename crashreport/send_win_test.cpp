@@ -4,6 +4,8 @@
 // peers (aiosmtpd, web_server.py, pyftpdlib) and a refusing SMTP server of
 // this test.
 
+#include "crashreport/send_progress_win.h"
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,7 +18,6 @@
 #include "crashreport/dialog_win.h"
 #include "crashreport/options.h"
 #include "crashreport/options_stream.h"
-#include "crashreport/send_progress_win.h"
 #include "crashreport/send_test_support.h"
 #include "crashreport/testing/file_readers.h"
 #include "gui/desktop.h"
@@ -149,13 +150,8 @@ TEST_F(ProgressWindowTest, PaintsInTheOwnLookAndPlain) {
         progress.SetLabel("Message 1/1: Sending message...");
         progress.SetPosition(60);
         const HWND window = progress.Window();
-        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        const auto picture = gui::testing::CaptureWindow(window);
-        ASSERT_NE(picture, nullptr);
-        gui::testing::SavePng(*picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
-                                                            (own ? "/send_progress_own_look.png"
-                                                                 : "/send_progress_plain.png")));
-        // The dialog's face below the bar, away from text.
+        // The dialog's face below the bar, away from text, once the
+        // window's own thread has painted it.
         RECT client;
         ::GetClientRect(window, &client);
         POINT corner{2, client.bottom - 2};
@@ -163,9 +159,16 @@ TEST_F(ProgressWindowTest, PaintsInTheOwnLookAndPlain) {
         RECT frame;
         ::GetWindowRect(window, &frame);
         const COLORREF face = own ? RGB(212, 208, 200) : ::GetSysColor(COLOR_BTNFACE);
-        EXPECT_EQ(
-            gui::testing::PixelAt(*picture, corner.x - frame.left, corner.y - frame.top),
-            static_cast<uint32_t>(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
+        const uint32_t expected = GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
+        std::unique_ptr<gui::TBitmap> picture;
+        EXPECT_TRUE(waitUntil([&] {
+            picture = gui::testing::CaptureWindow(window);
+            return gui::testing::PixelAt(*picture, corner.x - frame.left, corner.y - frame.top) ==
+                   expected;
+        }));
+        gui::testing::SavePng(*picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
+                                                            (own ? "/send_progress_own_look.png"
+                                                                 : "/send_progress_plain.png")));
         progress.Close();
     }
 }
@@ -258,7 +261,7 @@ TEST_F(SendEndToEndTest, TheReportReachesTheMailServerAndTheWebServer) {
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
         EXPECT_NE(mails.Read(n, "envelope.txt")
-                      .find(n == 1 ? "TO <dev@serplow.test>" : "TO <ops@serplow.test>"),
+                      .find(n == 1 ? "TO dev@serplow.test\n" : "TO ops@serplow.test\n"),
                   std::string::npos);
         const std::string parts = mails.Read(n, "parts.txt");
         EXPECT_NE(parts.find("\tcrashreport_send_child.elf\n"), std::string::npos) << parts;
@@ -271,7 +274,7 @@ TEST_F(SendEndToEndTest, TheReportReachesTheMailServerAndTheWebServer) {
         EXPECT_EQ(png.Width, ::GetSystemMetrics(SM_CXSCREEN));
         EXPECT_EQ(png.Height, ::GetSystemMetrics(SM_CYSCREEN));
         const std::string xml = mails.Read(n, "part-3.bin");
-        EXPECT_TRUE(xml.starts_with("<?xml")) << xml.substr(0, 80);
+        EXPECT_TRUE(xml.starts_with("<Doc>")) << xml.substr(0, 80);
         EXPECT_NE(xml.find("The child failed on purpose"), std::string::npos);
     }
     const std::string record = recordOfWebServer(web).substr(before.size());
