@@ -65,6 +65,7 @@ struct LibraryState {
     TReporterEvents Events;
     TReportPresenter Presenter;
     TReproduceRequest Reproduce;
+    std::optional<TDnsServers> ExchangerServers;
     // Send threads that may still run.
     std::mutex SendersLock;
     std::vector<runtime::os::TThreadHandle> Senders;
@@ -243,6 +244,19 @@ TReportPresenter CurrentPresenter() {
 void SetReproduceRequest(TReproduceRequest request) {
     std::lock_guard lock(library->EventsLock);
     library->Reproduce = std::move(request);
+}
+
+void SetMailExchangerServers(std::optional<TDnsServers> servers) {
+    std::lock_guard lock(library->EventsLock);
+    library->ExchangerServers = std::move(servers);
+}
+
+TDnsServers MailExchangerServers() {
+    {
+        std::lock_guard lock(library->EventsLock);
+        if (library->ExchangerServers) return *library->ExchangerServers;
+    }
+    return MachineDnsServers();
 }
 
 TReproduceRequest CurrentReproduceRequest() {

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "crashreport/dialog_rows.h"
 #include "crashreport/exception_info.h"
 #include "crashreport/modules_win.h"
+#include "crashreport/mx_lookup.h"
 #include "crashreport/reporter.h"
 #include "crashreport/threadstate_win.h"
 
@@ -161,6 +163,11 @@ void SetReportPresenter(TReportPresenter presenter);
 // want them; the answer becomes a section of the logged report.
 using TReproduceRequest = std::function<std::string(const TReportView&)>;
 void SetReproduceRequest(TReproduceRequest request);
+
+// Where mail exchangers are asked for: the machine's DNS servers, unless
+// others are set here (tests set a responder of their own).
+void SetMailExchangerServers(std::optional<TDnsServers> servers);
+TDnsServers MailExchangerServers();
 
 // The module list and the current options; the processing thread's own
 // while a report runs.

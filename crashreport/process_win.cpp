@@ -650,7 +650,7 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
             job->Request.ReportText = context.ReportText;
             job->Request.LastHtmlPage = context.LastHtmlPage;
             job->Request.CgiProgram = IsCgiProgram();
-            job->Request.Dns = MachineDnsServers();
+            job->Request.Dns = MailExchangerServers();
             job->Exception = r.Exception;
             job->Address = failure.Address;
             job->ThreadId = failingThread;

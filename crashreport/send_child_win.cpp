@@ -2,7 +2,7 @@
 // outside: it fails once in a handler with options that send to the local
 // peers, and tells in files what became of it.
 //
-//   crashreport_send_child send|ftp|refuse|background <folder> [smtp port]
+//   crashreport_send_child send|ftp|refuse|background|mx <folder> [port]
 //
 //   send        mail to aiosmtpd for two recipients and an HTTP upload to
 //               web_server.py, with the progress window and the result
@@ -12,6 +12,8 @@
 //               clipboard
 //   background  mail sent in the background, then a restart asked in the
 //               dialog
+//   mx          mail to the exchanger of the recipient's domain, asked of
+//               the DNS responder on <port> (aiosmtpd's port for SMTP)
 //
 // Every start appends a line to <folder>\starts.txt with the number of
 // messages aiosmtpd holds then; a start that finds a line there already
@@ -27,6 +29,7 @@
 #include <string>
 
 #include "crashreport/options_stream.h"
+#include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -112,6 +115,15 @@ int main(int argc, char** argv) {
         o.SetTerminateButtonShown(1);
         o.SetErrorsBeforeTerminateButton(0);
         o.SetTerminateAction(1);
+    } else if (mode == "mx" && argc > 3) {
+        o.SetMailMode(3);
+        o.SetSmtpServerPort(
+            static_cast<uint16_t>(std::stoi(environment("SERPLOW_TEST_SMTP_PORT"))));
+        o.SetMailRecipients("dev@serplow.test");
+        o.SetSendFlags(sfShowResult);
+        const crashreport::TDnsServer responder{"127.0.0.1",
+                                                static_cast<uint16_t>(std::stoi(argv[3]))};
+        crashreport::SetMailExchangerServers(crashreport::TDnsServers{{responder}, responder});
     } else {
         return 2;
     }

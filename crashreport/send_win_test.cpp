@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "crashreport/dialog_win.h"
+#include "crashreport/dns_test_support.h"
 #include "crashreport/options.h"
 #include "crashreport/options_stream.h"
 #include "crashreport/send_test_support.h"
@@ -364,6 +365,21 @@ TEST_F(SendEndToEndTest, ARefusingServerKeepsTheFilesAndPutsTheReportOnTheClipbo
     if (bytes != nullptr) ::GlobalUnlock(text);
     ::CloseClipboard();
     EXPECT_NE(clipboard.find("The child failed on purpose"), std::string::npos);
+}
+
+TEST_F(SendEndToEndTest, MailGoesToTheExchangerTheResponderNames) {
+    NET_REQUIRE_PEER(smtp, "SERPLOW_TEST_SMTP_PORT", "python3-aiosmtpd");
+    const TSmtpFolder mails;
+    dnstest::TDnsResponder dns([](const std::string& query) {
+        return dnstest::Answer(query, {{15, dnstest::MX(10, dnstest::Name("localhost"))}});
+    });
+    TChild child("mx", std::to_string(dns.Port()));
+    ASSERT_TRUE(child.SendFromDialog());
+    EXPECT_TRUE(child.Answer(u"Information.", u"The message was sent successfully."));
+    EXPECT_EQ(child.Wait(), 0u);
+    EXPECT_GE(dns.Queries(), 1);
+    ASSERT_EQ(mails.Count(), 1);
+    EXPECT_EQ(mails.Read(1, "envelope.txt"), "FROM child@serplow.test\nTO dev@serplow.test\n");
 }
 
 TEST_F(SendEndToEndTest, ABackgroundSendEndsTheReportAtOnceAndRestartsAfterTheMail) {
