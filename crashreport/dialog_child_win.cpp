@@ -16,31 +16,18 @@
 #include <string>
 
 #include "crashreport/reporter.h"
+#include "crashreport/testing/child_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
 
-namespace {
-
-int startsSoFar(const std::string& file) {
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int lines = 0;
-    for (char c : text) lines += c == '\n';
-    return lines;
-}
-
-__attribute__((noinline)) void FailInHandler() {
-    throw runtime::EConvertError("The child failed on purpose");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string mode = argv[1];
     const std::string folder = argv[2];
     const std::string starts = folder + "\\starts.txt";
-    const int before = startsSoFar(starts);
+    const int before = crashreport::testing::startsSoFar(starts);
     std::ofstream(starts, std::ios::app) << ::GetCurrentProcessId() << "\n";
     if (before > 0) return 0;
 
@@ -51,7 +38,7 @@ int main(int argc, char** argv) {
     options.SetErrorsBeforeTerminateButton(0);
     options.SetTerminateAction(mode == "restart" ? 1 : 0);
     try {
-        FailInHandler();
+        crashreport::testing::FailInHandler();
     } catch (...) {
         crashreport::ExceptionManager(std::current_exception());
     }

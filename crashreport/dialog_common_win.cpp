@@ -226,6 +226,34 @@ LRESULT CALLBACK TDialogGuard::watchInput(int code, WPARAM wParam, LPARAM lParam
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+bool HandleSmallDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                              const TDialogLook& look, bool& active, const std::u16string& caption,
+                              HFONT captionFont, TDialogGuard* guard, INT_PTR& result) {
+    if (look.OwnLook) {
+        LRESULT own = 0;
+        if (HandleOwnLook(window, message, wParam, lParam, active, caption, captionFont, own)) {
+            ::SetWindowLongPtrW(window, DWLP_MSGRESULT, own);
+            result = TRUE;
+            return true;
+        }
+    }
+    switch (message) {
+        case WM_TIMER:
+            if (guard != nullptr) guard->OnTimer(wParam);
+            result = TRUE;
+            return true;
+        case WM_CTLCOLORDLG:
+            result = reinterpret_cast<INT_PTR>(look.Background.Get());
+            return true;
+        case WM_CTLCOLORSTATIC:
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), look.BackgroundColour());
+            result = reinterpret_cast<INT_PTR>(look.Background.Get());
+            return true;
+        default:
+            return false;
+    }
+}
+
 void InitSmallDialog(HWND dialog, const TDialogLook& look) {
     RECT client;
     ::GetClientRect(dialog, &client);

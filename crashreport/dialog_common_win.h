@@ -88,6 +88,14 @@ class TDialogGuard {
     TDialogGuard* previous_;
 };
 
+// What the request and progress windows answer alike: the own look's
+// frame and caption, the guard's timers, and the background of the window
+// and its labels. True when `message` was one of them, with the dialog
+// procedure's answer in `result`.
+bool HandleSmallDialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                              const TDialogLook& look, bool& active, const std::u16string& caption,
+                              HFONT captionFont, TDialogGuard* guard, INT_PTR& result);
+
 // The start of the request and progress windows: the tool-window rule and
 // the caption height of the look, top-most when asked; the client keeps
 // the template's height.

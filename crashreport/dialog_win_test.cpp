@@ -20,6 +20,7 @@
 #include "crashreport/reporter.h"
 #include "crashreport/request_dialog_win.h"
 #include "crashreport/source_request.h"
+#include "crashreport/testing/windows_win.h"
 #include "gui/graphic.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
@@ -31,55 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Polls until the condition holds, for at most 30 seconds.
-template <class Condition>
-bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::Sleep(5);
-    }
-    return true;
-}
+using testing::findDialog;
+using testing::textOf;
+using testing::waitUntil;
 
 // ---- windows of other threads and processes -------------------------------------------------
-
-// A visible dialog window of the process with that caption.
-HWND findDialog(const std::u16string& caption, DWORD process = ::GetCurrentProcessId()) {
-    struct Search {
-        const std::u16string& caption;
-        DWORD process;
-        HWND found = nullptr;
-    } search{caption, process};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            wchar_t text[256] = {};
-            // Never a message: the main thread may be waiting for this one.
-            ::InternalGetWindowText(window, text, 256);
-            if (owner == s.process && ::IsWindowVisible(window) &&
-                std::wstring(name) == L"#32770" &&
-                reinterpret_cast<const char16_t*>(text) == s.caption) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::string textOf(HWND window) {
-    const auto length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return runtime::WideToAnsi(text);
-}
 
 POINT middleOf(HWND window) {
     RECT r;

@@ -31,6 +31,7 @@
 #include "crashreport/options_stream.h"
 #include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
+#include "crashreport/testing/child_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
 
@@ -53,18 +54,6 @@ int smtpMessages() {
     return n;
 }
 
-int startsSoFar(const std::string& file) {
-    std::ifstream in(file);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int lines = 0;
-    for (char c : text) lines += c == '\n';
-    return lines;
-}
-
-__attribute__((noinline)) void FailInHandler() {
-    throw runtime::EConvertError("The child failed on purpose");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +61,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const std::string folder = argv[2];
     const std::string starts = folder + "\\starts.txt";
-    const int before = startsSoFar(starts);
+    const int before = crashreport::testing::startsSoFar(starts);
     std::ofstream(starts, std::ios::app) << smtpMessages() << "\n";
     if (before > 0) return 0;
 
@@ -128,7 +117,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        FailInHandler();
+        crashreport::testing::FailInHandler();
     } catch (...) {
         crashreport::ExceptionManager(std::current_exception());
     }

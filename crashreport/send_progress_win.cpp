@@ -92,26 +92,15 @@ class TProgressDialog {
     }
 
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-        if (look_.OwnLook) {
-            LRESULT own = 0;
-            if (HandleOwnLook(window_, message, wParam, lParam, active_, caption_,
-                              fonts_.Caption.Get(), own)) {
-                ::SetWindowLongPtrW(window_, DWLP_MSGRESULT, own);
-                return TRUE;
-            }
+        INT_PTR result = FALSE;
+        if (HandleSmallDialogMessage(window_, message, wParam, lParam, look_, active_, caption_,
+                                     fonts_.Caption.Get(), guard_.get(), result)) {
+            return result;
         }
         switch (message) {
             case kEndSendProgress:
                 ::EndDialog(window_, 0);
                 return TRUE;
-            case WM_TIMER:
-                if (guard_) guard_->OnTimer(wParam);
-                return TRUE;
-            case WM_CTLCOLORDLG:
-                return reinterpret_cast<INT_PTR>(look_.Background.Get());
-            case WM_CTLCOLORSTATIC:
-                ::SetBkColor(reinterpret_cast<HDC>(wParam), look_.BackgroundColour());
-                return reinterpret_cast<INT_PTR>(look_.Background.Get());
             case WM_DESTROY:
                 guard_.reset();
                 return FALSE;

@@ -21,6 +21,7 @@
 #include "crashreport/options_stream.h"
 #include "crashreport/send_test_support.h"
 #include "crashreport/testing/file_readers.h"
+#include "crashreport/testing/windows_win.h"
 #include "gui/desktop.h"
 #include "gui/graphic.h"
 #include "gui/testing.h"
@@ -34,47 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Polls until the condition holds, for at most 60 seconds.
-template <class Condition>
-bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::Sleep(5);
-    }
-    return true;
-}
-
-// A visible dialog window of the process with that caption that passes
-// `accept`.
-template <class Accept>
-HWND findDialog(const std::u16string& caption, DWORD process, Accept accept) {
-    struct Search {
-        const std::u16string& caption;
-        DWORD process;
-        Accept& accept;
-        HWND found = nullptr;
-    } search{caption, process, accept};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(window, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            wchar_t text[256] = {};
-            ::InternalGetWindowText(window, text, 256);
-            if (owner == s.process && ::IsWindowVisible(window) &&
-                std::wstring(name) == L"#32770" &&
-                reinterpret_cast<const char16_t*>(text) == s.caption && s.accept(window)) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+using testing::findDialog;
+using testing::textOf;
+using testing::waitUntil;
 
 HWND waitForDialog(
     const std::u16string& caption, DWORD process,
@@ -82,14 +45,6 @@ HWND waitForDialog(
     HWND found = nullptr;
     waitUntil([&] { return (found = findDialog(caption, process, accept)) != nullptr; });
     return found;
-}
-
-std::string textOf(HWND window) {
-    const auto length = ::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    ::SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return runtime::WideToAnsi(text);
 }
 
 // Presses a button of another process's window as its own click would.
