@@ -150,6 +150,53 @@ TEST_F(ReporterTest, EventsRunOnTheFailingThreadAndMayCancel) {
     EXPECT_LT(custom, logged[0].find("Call Stack Information:"));
 }
 
+// Sending's events run on the failing thread too; a failed upload is the
+// report's FTP warning and leaves the report's files packed beside the log.
+TEST_F(ReporterTest, SendingEventsRunOnTheFailingThreadAndAFailedUploadIsKept) {
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetUploadMode(3);
+    // Nothing listens there: the connection is refused at once.
+    o.SetUploadURL("ftp://127.0.0.1/");
+    o.SetUploadPort(1);
+    o.SetSendFlags(sfXmlLog);
+    o.SetBehaviourFlags(bfKeepPackedFiles);
+    std::vector<DWORD> threads;
+    std::vector<std::string> files;
+    std::vector<int> actions;
+    TReporterEvents events;
+    events.OnAttachedFiles = [&](const TReportEvent&, std::vector<std::u16string>& list) {
+        threads.push_back(::GetCurrentThreadId());
+        for (const auto& f : list) files.push_back(fs::path(f).filename().string());
+    };
+    events.OnAction = [&](const TReportEvent&, int action, bool&) {
+        threads.push_back(::GetCurrentThreadId());
+        actions.push_back(action);
+    };
+    events.OnError = [&](const TReportEvent&, int action, bool&) {
+        threads.push_back(::GetCurrentThreadId());
+        actions.push_back(-action);
+    };
+    SetReporterEvents(events);
+    DWORD failingId = 0;
+    std::thread failing([&failingId] {
+        failingId = ::GetCurrentThreadId();
+        EXPECT_FALSE(Report<runtime::EConvertError>("Upload me"));
+    });
+    failing.join();
+    EXPECT_EQ(actions, (std::vector<int>{2, 3, 6, -7, 7}));
+    EXPECT_EQ(threads, std::vector<DWORD>(6, failingId));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"crashreport_win_test.elf", "crashreport_win_test.xml"}));
+    EXPECT_EQ(ProcessContext().LastWarningCode, eeWebFTPError);
+    EXPECT_TRUE(ProcessContext().LastWarning.starts_with("FTP error code: 12029"))
+        << ProcessContext().LastWarning;
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        kept += entry.path().filename().string().starts_with("CompressFiles_");
+    EXPECT_EQ(kept, 1);
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "crashreport_win_test.xml"));
+}
+
 // The picture is of the screen as the failure left it: taken before the
 // events and the dialog, and let go when the report ends.
 TEST_F(ReporterTest, TheScreenIsTakenForAReportThatMaySendItAndLetGoAfter) {
