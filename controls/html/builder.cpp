@@ -487,6 +487,25 @@ void ThlParser::SkipBodyTo(Symbol end) {
     GetToken();
 }
 
+// map := MAP { AREA | text } /MAP ; a third other tag abandons it
+void ThlParser::DoMap() {
+    // A map that holds other tags is no map: it is dropped at the third.
+    constexpr int kMaxOtherTags = 3;
+    auto map = std::make_unique<TMapItem>();
+    if (const TAttribute* a = Attributes.Find(NameSy)) map->Name = runtime::UpperCase(a->Text);
+    GetToken();
+    int others = 0;
+    while (Sy != MapEndSy && Sy != EofSy && others < kMaxOtherTags) {
+        if (Sy == AreaSy)
+            map->AddArea(Attributes);
+        else if (Sy != TextSy)
+            ++others;
+        if (others < kMaxOtherTags) GetToken();
+    }
+    if (Sy == MapEndSy) list_->MapList.push_back(std::move(map));
+    GetToken();
+}
+
 // common := P | B | ... : the tags that may stand anywhere text can
 void ThlParser::DoCommon(int32_t level) {
     switch (Sy) {
@@ -608,7 +627,7 @@ void ThlParser::DoCommon(int32_t level) {
             if (DoBigSmall(Sy)) ApplyFont();
             break;
         case MapSy:
-            return SkipBodyTo(MapEndSy);
+            return DoMap();
         case ScriptSy:
             return SkipBodyTo(ScriptEndSy);
         case NoBrSy:

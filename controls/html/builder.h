@@ -69,6 +69,7 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void LooseListItem();
     void CenterOrDiv(int32_t level, const SymbolSet& ends);
     void SkipBodyTo(Symbol end);
+    void DoMap();
 
     TMyFont& CurFont() { return fontStack_.back(); }
     bool PushFont();

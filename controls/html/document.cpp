@@ -27,8 +27,8 @@ int32_t TSectionBase::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentMa
 }
 
 int32_t TSectionBase::FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt,
-                                 int32_t& caretX, int32_t& caretY) {
-    (void)x, (void)y, (void)inText, (void)caretHt, (void)caretX, (void)caretY;
+                                 int32_t& caretX, int32_t& caretY, TCell*& cell) {
+    (void)x, (void)y, (void)inText, (void)caretHt, (void)caretX, (void)caretY, (void)cell;
     return -1;
 }
 
@@ -106,11 +106,15 @@ bool TCell::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
 }
 
 int32_t TCell::FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
-                          int32_t& caretY) {
+                          int32_t& caretY, TCell*& cell) {
     for (auto& s : Sections)
         if (y >= s->YValue && y < s->YValue + std::max(1, s->SectionHeight)) {
-            const int32_t c = s->FindCursor(x, y, inText, caretHt, caretX, caretY);
-            if (c >= 0) return c;
+            TCell* inner = nullptr;
+            const int32_t c = s->FindCursor(x, y, inText, caretHt, caretX, caretY, inner);
+            if (c >= 0) {
+                cell = inner ? inner : this;
+                return c;
+            }
         }
     return -1;
 }
@@ -176,7 +180,14 @@ void TSectionList::Clear() {
     ActiveLink = nullptr;
     ActiveImage = nullptr;
     Sections.clear();
+    MapList.clear();
     IMgr.Clear();
+}
+
+const TMapItem* TSectionList::FindMap(std::string_view name) const {
+    for (const auto& m : MapList)
+        if (m->Name == name) return m.get();
+    return nullptr;
 }
 
 void TSectionList::SetFonts(std::string_view fontName, std::string_view preFontName,

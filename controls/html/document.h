@@ -16,6 +16,7 @@
 #include "controls/html/display.h"
 #include "controls/html/fonts.h"
 #include "controls/html/indentmgr.h"
+#include "controls/html/maps.h"
 #include "gui/geometry.h"
 #include "runtime/exceptions.h"
 
@@ -27,6 +28,7 @@ RUNTIME_DECLARE_EXCEPTION(EProcessError, Exception);
 
 class TSectionList;
 class TSection;
+class TCell;
 class TFloatingObj;
 
 // Characters with a meaning of their own inside a text block.
@@ -82,8 +84,9 @@ class TSectionBase {
         (void)x, (void)y, (void)link;
         return false;
     }
+    // A block holding cells of its own (a table) reports the one found.
     virtual int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt,
-                               int32_t& caretX, int32_t& caretY);
+                               int32_t& caretX, int32_t& caretY, TCell*& cell);
     virtual int32_t FindString(int32_t from, std::string_view text, bool matchCase) {
         (void)from, (void)text, (void)matchCase;
         return -1;
@@ -143,8 +146,14 @@ class TCell {
                          int32_t y);
     virtual bool UrlAt(int32_t x, int32_t y, TUrlTarget& link);
 
+    // cell: the innermost cell whose block answered.
     int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
-                       int32_t& caretY);
+                       int32_t& caretY, TCell*& cell);
+    int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
+                       int32_t& caretY) {
+        TCell* cell = nullptr;
+        return FindCursor(x, y, inText, caretHt, caretX, caretY, cell);
+    }
     int32_t FindString(int32_t from, std::string_view text, bool matchCase);
     int32_t FindSourcePos(int32_t curs);
     int32_t FindDocPos(int32_t sourcePos, bool prev);
@@ -213,6 +222,9 @@ class TSectionList : public TCell {
     int32_t MarginHeight = -1;
 
     std::vector<class TFontObj*> LinkList;
+    std::vector<std::unique_ptr<TMapItem>> MapList;
+    // The map of that name (upper case, as USEMAP gives it), or null.
+    const TMapItem* FindMap(std::string_view name) const;
     TFontObj* ActiveLink = nullptr;
     TFloatingObj* ActiveImage = nullptr;
     std::vector<TFloatingObj*> AnimatedImages;

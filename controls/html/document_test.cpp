@@ -61,9 +61,11 @@ TEST(HtmlBuilder, TreeDumps) {
          "  run 0 Times New Roman/14/14/1/0 #000000\n"
          "HeadingSpace 3\n"
          "HeadingSpace 0\n"
-         "Section level=0 justify=1 \"x\"\n"
+         "Section level=0 justify=1 \"7x\"\n"
          "  run 0 Times New Roman/12/12/0/0 #000000\n"
          "HeadingSpace 0\n"
+         "Section level=0 justify=1 \"7\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
          ""},
         {"<font size=+2>a<basefont size=5>b</font><font "
          "size=+1>c</font><big>d</big><small>e</small>",

@@ -113,7 +113,7 @@ class TSection : public TSectionBase {
                  int32_t y) override;
     bool UrlAt(int32_t x, int32_t y, TUrlTarget& link) override;
     int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
-                       int32_t& caretY) override;
+                       int32_t& caretY, TCell*& cell) override;
     int32_t FindString(int32_t from, std::string_view text, bool matchCase) override;
     int32_t FindSourcePos(int32_t curs) override;
     int32_t FindDocPos(int32_t sourcePos, bool prev) override;

@@ -55,7 +55,8 @@ bool TSection::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
 }
 
 int32_t TSection::FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
-                             int32_t& caretY) {
+                             int32_t& caretY, TCell*& cell) {
+    (void)cell;  // text blocks hold no cells
     const int32_t li = LineIndexAt(y);
     TTextMeasure* measure = ParentSectionList->Measure;
     if (li < 0 || !measure) return -1;

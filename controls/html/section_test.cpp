@@ -185,6 +185,13 @@ TEST(HtmlSection, HitTests) {
     EXPECT_TRUE(inText);
     EXPECT_EQ(cx, 7);
     EXPECT_EQ(list.FindCursor(3, 5, inText, ht, cx, cy), 0);
+    // The cell whose block answered is reported; a miss reports none.
+    TCell* cell = nullptr;
+    EXPECT_EQ(list.FindCursor(3, 5, inText, ht, cx, cy, cell), 0);
+    EXPECT_EQ(cell, &list);
+    cell = nullptr;
+    EXPECT_EQ(list.FindCursor(3, 500, inText, ht, cx, cy, cell), -1);
+    EXPECT_EQ(cell, nullptr);
 
     int32_t x = 0, y = 0;
     ASSERT_TRUE(list.CursorToXY(13, x, y));  // the "d" of "and"

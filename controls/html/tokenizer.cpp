@@ -133,6 +133,7 @@ void ThlTokenizer::Start(std::string_view text) {
     TagPosition = 0;
     Sy = EofSy;
     HeadingLevel = 0;
+    headingDigitPos_ = -1;
     Token.Clear();
     Attributes.Clear();
     LCh = Ch = kEofChar;
@@ -263,6 +264,13 @@ void ThlTokenizer::SkipBlanks() {
 
 void ThlTokenizer::GetToken() {
     Token.Clear();
+    if (headingDigitPos_ >= 0) {
+        Sy = TextSy;
+        Token.AddChar(headingDigit_, headingDigitPos_);
+        headingDigitPos_ = -1;
+        SuppressParaSpace = false;
+        return;
+    }
     if (Ch == kEofChar) {
         Sy = EofSy;
         return;
@@ -342,6 +350,10 @@ bool ThlTokenizer::GetTag() {
         HeadingLevel = 0;
         if (Ch >= '1' && Ch <= '6') {
             HeadingLevel = Ch - '0';
+            GetChar();
+        } else if (Ch >= '0' && Ch <= '9') {
+            headingDigit_ = static_cast<char>(Ch);
+            headingDigitPos_ = SourcePos;
             GetChar();
         }
     }

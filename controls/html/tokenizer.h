@@ -82,6 +82,10 @@ class ThlTokenizer {
     size_t includePos_ = 0;
     bool inInclude_ = false;
     bool inComment_ = false;
+    // A digit other than 1 to 6 after a heading's H: text that follows the
+    // tag (its source position, or -1 when there is none).
+    char headingDigit_ = 0;
+    int32_t headingDigitPos_ = -1;
     enum class LineEnd { None, CR, LF } lastEnd_ = LineEnd::None;
     TIncludeEvent onInclude_;
 };

@@ -105,6 +105,10 @@ TEST(HtmlTokenizer, TagsAndAttributes) {
          "FONT SIZE=+2#2 COLOR=#FF0000#0 UnknownAttr=1#1 <0\nEof\n"},
         {"<h3>x</h3>", "H3 <0\nText \"x\" @4\n/H3 <5\nEof\n"},
         {"<H>", "H0 <0\nEof\n"},
+        // A digit beyond 6 is no level: it is text after a level-0 heading.
+        {"<h7 align=left>x</h70>",
+         "H0 ALIGN=left#0 <0\nText \"7\" @2\nText \"x\" @15\n/H0 "
+         "<16\nText \"7\" @19\nEof\n"},
         {"</LI><BLINK>", "Unknown\nUnknown\nEof\n"},
         // LI keeps no attributes: the list keeps those of the last tag that did.
         {"<A HREF=x.htm><LI TYPE=a>", "A HREF=x.htm#0 <0\nLI HREF=x.htm#0 <14\nEof\n"},
