@@ -39,6 +39,10 @@ std::string TDisplayList::Dump() const {
                    std::to_string(i.Font.Style) + "/" + std::to_string(i.Font.CharSet) + " \"" +
                    Printable(i.Text) + "\"";
         }
+        if (i.Wrapped) out += " wrapped";
+        if (i.What == TDisplayItem::Kind::Image)
+            out += i.Picture ? " frame " + std::to_string(i.Frame) + (i.Masked ? " masked" : "")
+                             : " stock " + std::to_string(i.Stock);
         if (i.Clipped)
             out += " clip " + std::to_string(i.Clip.Left) + "," + std::to_string(i.Clip.Top) + "," +
                    std::to_string(i.Clip.Right) + "," + std::to_string(i.Clip.Bottom);

@@ -12,6 +12,8 @@
 
 namespace html {
 
+class THtmlPicture;
+
 struct TDisplayItem {
     enum class Kind { Text, FillRect, Line, Disc, Circle, Image, Control };
     Kind What = Kind::Text;
@@ -25,6 +27,15 @@ struct TDisplayItem {
     gui::TRect Clip;
     TMyFont Font;
     std::string Text;  // bytes in the font's character set; 160 drawn as a blank
+    // Text: word-wrapped inside the clip rectangle (an image's ALT text).
+    bool Wrapped = false;
+    // Image: the picture and its frame, drawn through its mask when
+    // Masked; without a picture, Stock names the stock picture (1 the
+    // delayed one, 2 the error one) drawn at its own size.
+    const THtmlPicture* Picture = nullptr;
+    int Frame = 0;
+    bool Masked = false;
+    int Stock = 0;
 };
 
 class THtmlCanvas {

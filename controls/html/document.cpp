@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/html/imageobj.h"
 #include "controls/html/limits.h"
 #include "controls/html/section.h"
 
@@ -97,6 +98,13 @@ int TCell::FindSectionAtY(int32_t y) const {
     return -1;
 }
 
+bool TCell::PtInObject(int32_t x, int32_t y, TFloatingObj*& object, int32_t& ix, int32_t& iy) {
+    for (auto& s : Sections)
+        if (y >= s->YValue && y < s->YValue + s->DrawHeight && s->PtInObject(x, y, object, ix, iy))
+            return true;
+    return false;
+}
+
 bool TCell::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
     // Floats can reach below their block, so every block whose painted
     // extent holds y is asked, in order.
@@ -173,8 +181,10 @@ void TCell::UpdateFonts() {
 // ---- the document -----------------------------------------------------------
 
 void TSectionList::Clear() {
-    BitmapName.clear();
+    SetBackgroundBitmap({});
+    BackgroundKey.clear();
     AnimatedImages.clear();
+    PendingImages.clear();
     LinkList.clear();
     SelB = SelE = 0;
     ActiveLink = nullptr;
@@ -220,6 +230,7 @@ void TSectionList::SetYOffset(int32_t y) {
 void TSectionList::CancelActives() {
     if (!ActiveLink && !ActiveImage) return;
     if (ActiveLink) ActiveLink->SetHover(false);
+    if (ActiveImage) ActiveImage->SetHover(false);
     ActiveLink = nullptr;
     ActiveImage = nullptr;
     if (OnRepaint) OnRepaint();
@@ -244,6 +255,8 @@ int32_t TSectionList::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, i
                               int32_t& curs) {
     if (AnimationTimer) AnimationTimer->SetEnabled(false);
     const int32_t h = TCell::DoLogic(measure, y, width, maxWidth, curs);
+    for (TFloatingObj* o : AnimatedImages)
+        if (auto* image = dynamic_cast<TImageObj*>(o)) image->Restart();
     if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
     return h;
 }
@@ -252,6 +265,8 @@ int32_t TSectionList::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t 
                            int32_t x, int32_t y) {
     BottomVisible = YOff + clip.Bottom;
     if (AnimationTimer) AnimationTimer->SetEnabled(false);
+    for (TFloatingObj* o : AnimatedImages)
+        if (auto* image = dynamic_cast<TImageObj*>(o)) image->Painted = false;
     const int32_t r = TCell::Draw(canvas, clip, clipWidth, x, y);
     YOffChange = false;
     if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
@@ -260,12 +275,18 @@ int32_t TSectionList::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t 
 
 bool TSectionList::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
     TFontObj* oldLink = ActiveLink;
+    TFloatingObj* oldImage = ActiveImage;
     ActiveLink = nullptr;
     ActiveImage = nullptr;
     const bool found = TCell::UrlAt(x, y, link);
     if (LinksActive && oldLink != ActiveLink) {
         if (oldLink) oldLink->SetHover(false);
         if (ActiveLink) ActiveLink->SetHover(true);
+        if (OnRepaint) OnRepaint();
+    }
+    if (oldImage != ActiveImage) {
+        if (oldImage) oldImage->SetHover(false);
+        if (ActiveImage) ActiveImage->SetHover(true);
         if (OnRepaint) OnRepaint();
     }
     return found;

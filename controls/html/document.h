@@ -15,6 +15,7 @@
 #include "controls/html/attributes.h"
 #include "controls/html/display.h"
 #include "controls/html/fonts.h"
+#include "controls/html/images.h"
 #include "controls/html/indentmgr.h"
 #include "controls/html/maps.h"
 #include "gui/geometry.h"
@@ -30,6 +31,7 @@ class TSectionList;
 class TSection;
 class TCell;
 class TFloatingObj;
+class TImageObj;
 
 // Characters with a meaning of their own inside a text block.
 inline constexpr char kControlChar = 2;
@@ -85,6 +87,11 @@ class TSectionBase {
         return false;
     }
     // A block holding cells of its own (a table) reports the one found.
+    // The object under the point, with the point inside it.
+    virtual bool PtInObject(int32_t x, int32_t y, TFloatingObj*& object, int32_t& ix, int32_t& iy) {
+        (void)x, (void)y, (void)object, (void)ix, (void)iy;
+        return false;
+    }
     virtual int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt,
                                int32_t& caretX, int32_t& caretY, TCell*& cell);
     virtual int32_t FindString(int32_t from, std::string_view text, bool matchCase) {
@@ -145,6 +152,7 @@ class TCell {
     virtual int32_t Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t clipWidth, int32_t x,
                          int32_t y);
     virtual bool UrlAt(int32_t x, int32_t y, TUrlTarget& link);
+    bool PtInObject(int32_t x, int32_t y, TFloatingObj*& object, int32_t& ix, int32_t& iy);
 
     // cell: the innermost cell whose block answered.
     int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
@@ -178,6 +186,7 @@ class TCell {
 class TSectionList : public TCell {
   public:
     TSectionList() : TCell(this) {}
+    ~TSectionList() override { Clear(); }
     void Clear();
 
     void SetFonts(std::string_view fontName, std::string_view preFontName, bool linksActive,
@@ -187,6 +196,23 @@ class TSectionList : public TCell {
     void SetYOffset(int32_t y);
     void CancelActives();
     int32_t PositionOfSection(int n) const;
+
+    // The picture of an image name, from the cache or loaded (through the
+    // image request handler, else from the file) and then cached; null
+    // when it cannot be had or will come later (pending). transparent:
+    // 1 asks for a mask from the lower-left pixel; 2 or 3 come back for
+    // pictures with their own transparency.
+    THtmlPicture* GetTheBitmap(std::string_view name, uint8_t& transparent, bool& pending,
+                               bool& fromCache);
+    // An image name as the loaders take it: through the name-expansion
+    // handler when images are requested, else the viewer's file expansion.
+    std::string ExpandImageName(std::string_view name) const;
+    void SetBackgroundBitmap(std::string_view name);
+    // Loads the background picture once, when images are shown.
+    THtmlPicture* GetBackgroundBitmap();
+    // One tick of the animation timer: every animated image painted last
+    // time moves on.
+    void AnimationTick(int32_t ms);
     // A light background for the bullets and rules (white, silver or the
     // button face).
     bool BackgroundIsLight() const;
@@ -217,6 +243,9 @@ class TSectionList : public TCell {
     int32_t BottomVisible = 0;
     TColor Background = RGB(255, 255, 255);
     std::string BitmapName;
+    THtmlPicture* BackgroundBitmap = nullptr;  // held in the cache
+    bool BitmapLoaded = false;
+    std::string BackgroundKey;  // its cache entry
     // The page's margins (MARGINWIDTH, MARGINHEIGHT), -1 when not given.
     int32_t MarginWidth = -1;
     int32_t MarginHeight = -1;
@@ -229,6 +258,32 @@ class TSectionList : public TCell {
     TFloatingObj* ActiveImage = nullptr;
     std::vector<TFloatingObj*> AnimatedImages;
     TAnimationTimer* AnimationTimer = nullptr;  // supplied by the viewer
+
+    // Images an image request handler will deliver later: the cache key
+    // and the image waiting for it (null for the background).
+    struct TPendingImage {
+        std::string Name;
+        TImageObj* Image;
+    };
+    std::vector<TPendingImage> PendingImages;
+    bool IsPending(const std::string& key) const;
+
+    // What an image request handler answers.
+    enum class TImageRequest { None, Data, Pending };
+    // The viewer's handlers: image request (the data of a name), name
+    // expansion, the viewer's own expansion of a URL to a file name, and a
+    // click on an object (an image's form control).
+    std::function<TImageRequest(std::string_view name, std::string& data)> OnImageRequest;
+    std::function<std::string(std::string_view name)> OnExpandName;
+    std::function<std::string(std::string_view name)> ExpandURLToFileName;
+    std::function<void(TFloatingObj& object)> OnObjectClick;
+    // Decodes pictures (the viewer control supplies it; without one no
+    // picture loads); the cache is the process-wide one unless set.
+    TImageDecoder* Decoder = nullptr;
+    TStringBitmapList* Cache = &ImageCache();
+    // An image asks for its rectangle (document coordinates) to be painted
+    // again.
+    std::function<void(const gui::TRect&)> OnRepaintRect;
     std::function<void(TColor)> OnBackgroundChange;
     std::function<void()> OnRepaint;
     std::string ClipStream;  // what CopyToClipboard writes

@@ -255,8 +255,9 @@ TEST(HtmlBuilder, PageLengthsAreClamped) {
     const auto& s = dynamic_cast<const TSection&>(*page->List.Sections[0]);
     ASSERT_EQ(s.Images.size(), 2u);
     EXPECT_EQ(s.Images[0]->ObjWidth, kMaxPageLength);
-    EXPECT_EQ(s.Images[0]->HSpace, 0);
-    EXPECT_EQ(s.Images[0]->VSpace, kMaxPageLength);
+    // Spaces are at most 40 pixels.
+    EXPECT_EQ(s.Images[0]->HSpace, 5);
+    EXPECT_EQ(s.Images[0]->VSpace, 40);
     EXPECT_GT(page->Height, 0);
     const auto& b = dynamic_cast<const TSection&>(*page->List.Sections.back());
     EXPECT_EQ(b.ListNumb, kMaxListNumber);
@@ -306,25 +307,34 @@ TEST(HtmlLayout, LayoutDumps) {
         {"<img align=left width=50 height=40>Text beside the float that wraps around it fine<br "
          "clear=left>below",
          "Section y=0 height=45 draw=45 curs=0+48\n"
-         "  line x=50 y=0 ht=15 before=0 after=0 imght=40 start=0 len=23 \"\\4Text beside the "
-         "float \"\n"
-         "  line x=50 y=15 ht=15 before=0 after=0 imght=15 start=23 len=21 \"that wraps around it "
-         "\"\n"
-         "  line x=50 y=30 ht=15 before=0 after=0 imght=15 start=44 len=4 \"fine\"\n"
+         "  line x=55 y=0 ht=15 before=0 after=0 imght=40 start=0 len=17 \"\\4Text beside the \"\n"
+         "  line x=55 y=15 ht=15 before=0 after=0 imght=15 start=17 len=17 \"float that wraps \"\n"
+         "  line x=55 y=30 ht=15 before=0 after=0 imght=15 start=34 len=14 \"around it fine\"\n"
          "  float 0,0 50x40\n"
          "Section y=45 height=15 draw=15 curs=48+5\n"
          "  line x=0 y=45 ht=15 before=0 after=0 imght=15 start=0 len=5 \"below\"\n"
          "height 60 max 200\n"
-         "text 50,12 #000000 Times New Roman/12/0/0 \"Text beside the float \"\n"
-         "text 50,27 #000000 Times New Roman/12/0/0 \"that wraps around it \"\n"
-         "text 50,42 #000000 Times New Roman/12/0/0 \"fine\"\n"
+         // No picture: the error picture inset in a sunken frame.
+         "image 4,4 20,20 #000000 stock 2\n"
+         "line 0,0 49,0 #808080\n"
+         "line 0,0 0,39 #808080\n"
+         "line 0,39 50,39 #FFFFFF\n"
+         "line 49,0 49,39 #FFFFFF\n"
+         "text 55,12 #000000 Times New Roman/12/0/0 \"Text beside the \"\n"
+         "text 55,27 #000000 Times New Roman/12/0/0 \"float that wraps \"\n"
+         "text 55,42 #000000 Times New Roman/12/0/0 \"around it fine\"\n"
          "text 0,57 #000000 Times New Roman/12/0/0 \"below\"\n"
          ""},
         {"<img align=right width=30 height=60 hspace=2 vspace=3>x",
          "Section y=0 height=15 draw=66 curs=0+2\n"
          "  line x=0 y=0 ht=15 before=0 after=0 imght=66 start=0 len=2 \"\\4x\"\n"
-         "  float 168,3 30x60\n"
+         "  float 170,3 30x60\n"
          "height 66 max 200\n"
+         "image 174,7 190,23 #000000 stock 2\n"
+         "line 170,3 199,3 #808080\n"
+         "line 170,3 170,62 #808080\n"
+         "line 170,62 200,62 #FFFFFF\n"
+         "line 199,3 199,62 #FFFFFF\n"
          "text 0,12 #000000 Times New Roman/12/0/0 \"x\"\n"
          ""},
         {"<ol type=A start=27><li>AA<li>AB</ol><ol type=I start=21><li>r</ol><ol "
@@ -395,7 +405,16 @@ TEST(HtmlLayout, LayoutDumps) {
          "text 12,25 #000000 Times New Roman/12/0/0 \"y\"\n"
          "text 19,22 #000000 Times New Roman/9/0/0 \"3\"\n"
          "text 24,25 #000000 Times New Roman/12/0/0 \" \"\n"
+         // Too small for the error picture: the frames alone.
+         "line 31,13 40,13 #808080\n"
+         "line 31,13 31,52 #808080\n"
+         "line 31,52 41,52 #FFFFFF\n"
+         "line 40,13 40,52 #FFFFFF\n"
          "text 41,25 #000000 Times New Roman/12/0/0 \"t\"\n"
+         "line 48,6 57,6 #808080\n"
+         "line 48,6 48,45 #808080\n"
+         "line 48,45 58,45 #FFFFFF\n"
+         "line 57,6 57,45 #FFFFFF\n"
          "text 58,25 #000000 Times New Roman/12/0/0 \"m\"\n"
          ""},
         {"<a href=a.htm>linked text</a> plain <b>bold words</b>",

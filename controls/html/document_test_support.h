@@ -5,6 +5,8 @@
 // benchmark and tool.
 
 #include <climits>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +15,88 @@
 
 namespace html::testing {
 
+// A picture of a given size and frame count; each 100 ms of animation
+// shows the next frame.
+class TFakePicture : public THtmlPicture {
+  public:
+    TFakePicture(int32_t w, int32_t h, int frames, bool gif, bool mask)
+        : w_(w), h_(h), frames_(frames), gif_(gif), mask_(mask) {}
+    int32_t Width() const override { return w_; }
+    int32_t Height() const override { return h_; }
+    bool IsGif() const override { return gif_; }
+    int FrameCount() const override { return frames_; }
+    int CurrentFrame() const override { return frame_; }
+    void SetCurrentFrame(int frame) override {
+        frame_ = frame;
+        elapsed_ = 0;
+    }
+    bool Step(int32_t ms) override {
+        elapsed_ += ms;
+        if (frames_ < 2 || elapsed_ < 100) return false;
+        elapsed_ = 0;
+        frame_ = (frame_ + 1) % frames_;
+        return true;
+    }
+    bool HasMask() const override { return mask_; }
+    bool MakeTransparencyMask() override { return mask_ = true; }
+    std::unique_ptr<THtmlPicture> Copy() const override {
+        return std::make_unique<TFakePicture>(*this);
+    }
+
+  private:
+    int32_t w_, h_;
+    int frames_;
+    bool gif_, mask_;
+    int frame_ = 0;
+    int32_t elapsed_ = 0;
+};
+
+// Decodes the fake image data the tests write: "BM 40x10" (a still) and
+// "GIF89a 40x10 3 t" (a GIF of 3 frames, "t" when transparent). Counts
+// what it decodes.
+class TFakeDecoder : public TImageDecoder {
+  public:
+    std::unique_ptr<THtmlPicture> DecodeGif(std::string_view bytes) override {
+        return Decode(bytes, true);
+    }
+    std::unique_ptr<THtmlPicture> DecodeStill(std::string_view bytes) override {
+        return Decode(bytes, false);
+    }
+    int Decoded = 0;
+
+  private:
+    std::unique_ptr<THtmlPicture> Decode(std::string_view bytes, bool gif) {
+        const std::string text(bytes);
+        int w = 0, h = 0, frames = 1;
+        char t = 0;
+        const char* format = text.rfind("GIF", 0) == 0 ? "%*s %dx%d %d %c" : "%*s %dx%d";
+        if (sscanf(text.c_str(), format, &w, &h, &frames, &t) < 2 || w <= 0 || h <= 0)
+            return nullptr;
+        ++Decoded;
+        const bool isGif = gif && text.rfind("GIF", 0) == 0;
+        return std::make_unique<TFakePicture>(w, h, isGif ? frames : 1, isGif, isGif && t == 't');
+    }
+};
+
 struct TPage {
+    TPage() {
+        List.Decoder = &Decoder;
+        List.Cache = &Cache;
+        List.OnImageRequest = [this](std::string_view name, std::string& data) {
+            const auto it = Images.find(std::string(name));
+            if (it == Images.end()) return TSectionList::TImageRequest::None;
+            if (it->second == "pending") return TSectionList::TImageRequest::Pending;
+            data = it->second;
+            return TSectionList::TImageRequest::Data;
+        };
+    }
+
+    // Declared first: the document releases its pictures into it.
+    TStringBitmapList Cache;
+    TFakeDecoder Decoder;
+    // The data the image request handler serves by name ("pending" leaves
+    // an image pending); other names fail to load.
+    std::map<std::string, std::string> Images;
     TSectionList List;
     TFakeMeasure Measure;
     TNameList Names;
@@ -30,9 +113,10 @@ struct TPage {
 };
 
 // width 0: parse only.
-inline std::unique_ptr<TPage> BuildPage(std::string_view html, int32_t width,
-                                        bool catchAll = false) {
+inline std::unique_ptr<TPage> BuildPage(std::string_view html, int32_t width, bool catchAll = false,
+                                        std::map<std::string, std::string> images = {}) {
     auto page = std::make_unique<TPage>();
+    page->Images = std::move(images);
     page->List.Measure = &page->Measure;
     page->Parser.CatchAll = catchAll;
     page->Parser.ParseHtml(html, page->List, &page->Names);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/html/imageobj.h"
 #include "controls/html/limits.h"
 #include "controls/html/symbols.h"
 #include "runtime/strings.h"
@@ -17,34 +18,23 @@ bool IsBreakObject(char c) {
     return c == kControlChar || c == kImageChar;
 }
 
-TFloatingObj::Align AlignFrom(const TAttributeList& attributes) {
-    const TAttribute* a = attributes.Find(AlignSy);
-    if (!a) return TFloatingObj::Align::Bottom;
-    const std::string v = runtime::LowerCase(a->Text);
-    if (v == "top") return TFloatingObj::Align::Top;
-    if (v == "middle" || v == "center" || v == "absmiddle") return TFloatingObj::Align::Middle;
-    if (v == "left") return TFloatingObj::Align::Left;
-    if (v == "right") return TFloatingObj::Align::Right;
-    return TFloatingObj::Align::Bottom;
-}
-
-int32_t ClampedLength(const TAttributeList& attributes, Symbol sy, int32_t def) {
-    const TAttribute* a = attributes.Find(sy);
-    if (!a) return def;
-    return std::clamp(a->IntValue, 0, kMaxPageLength);
+// The room a float takes from the line: the object at the margin, its
+// horizontal space on the text's side only.
+int32_t FloatWidth(const TFloatingObj& o) {
+    return o.ObjWidth + o.HSpace;
 }
 
 // Puts a floating object at the margin on its side at row y.
 void PlaceFloat(TFloatingObj& o, IndentManager& imgr, int32_t y) {
     if (o.Placed) return;
     o.Placed = true;
-    const int32_t w = o.ObjWidth + 2 * o.HSpace;
+    const int32_t w = FloatWidth(o);
     const int32_t h = o.ObjHeight + 2 * o.VSpace;
     if (o.ObjAlign == TFloatingObj::Align::Left) {
-        o.DrawX = imgr.LeftLimitAt(y) + o.HSpace;
+        o.DrawX = imgr.LeftLimitAt(y);
         imgr.AddFloat(y, w, 1, h);
     } else {
-        o.DrawX = imgr.RightLimitAt(y) - w + o.HSpace;
+        o.DrawX = imgr.RightLimitAt(y) - o.ObjWidth;
         imgr.AddFloat(y, w, 3, h);
     }
     o.DrawY = y + o.VSpace;
@@ -119,17 +109,6 @@ void TFontObj::SetHover(bool hover) {
     if (hover == Hover) return;
     Hover = hover;
     TheFont.Color = LinkColor();
-}
-
-TImageObj::TImageObj(const TAttributeList& attributes, int32_t pos) {
-    Pos = pos;
-    constexpr int32_t kDelayedPictureSize = 16;
-    ObjWidth = ClampedLength(attributes, WidthSy, kDelayedPictureSize);
-    ObjHeight = ClampedLength(attributes, HeightSy, kDelayedPictureSize);
-    HSpace = ClampedLength(attributes, HSpaceSy, 0);
-    VSpace = ClampedLength(attributes, VSpaceSy, 0);
-    ObjAlign = AlignFrom(attributes);
-    if (const TAttribute* a = attributes.Find(SrcSy)) Source = a->Text;
 }
 
 // ---- building -------------------------------------------------------------
@@ -216,7 +195,7 @@ void TSection::AddChar(char ch, int32_t sourcePos, bool noBreak) {
 }
 
 void TSection::AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos) {
-    Images.push_back(std::make_unique<TImageObj>(attributes, Len));
+    Images.push_back(std::make_unique<TImageObj>(ParentSectionList, attributes, Len));
     AppendChar(noBreak ? kImageNoBreakChar : kImageChar, sourcePos);
 }
 
@@ -357,7 +336,7 @@ int32_t TSection::FindCountThatFits(TTextMeasure& measure, int32_t width,
             if (o && o->Floats()) {
                 if (imgr && !any && !o->Placed) {
                     PlaceFloat(*o, *imgr, y);
-                    width -= o->ObjWidth + 2 * o->HSpace;
+                    width -= FloatWidth(*o);
                     imgHt = std::max(imgHt, o->ObjHeight + 2 * o->VSpace);
                 } else if (imgr && floats && !o->Placed) {
                     floats->push_back(o);
@@ -492,7 +471,12 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
     }
     LeftIndent = imgr.LeftLimitAt(y);
     maxWidth = imgr.LayoutWidth;
-    for (const auto& o : Images) maxWidth = std::max(maxWidth, o->ObjWidth + Indent);
+    const int32_t available = imgr.RightLimitAt(y) - LeftIndent;
+    for (const auto& o : Images) {
+        if (auto* image = dynamic_cast<TImageObj*>(o.get()))
+            image->DrawLogic(measure, available, FontAt(o->Pos));
+        maxWidth = std::max(maxWidth, o->ObjWidth + Indent);
+    }
     int32_t lineY = ClearanceY(imgr, y);
     SectionHeight = lineY - y;
     std::vector<TFloatingObj*> floats;
@@ -567,8 +551,12 @@ void TSection::MinMaxWidth(TTextMeasure& measure, int32_t& min, int32_t& max) {
     int32_t floats = 0;
     int32_t minImage = 0;
     for (const auto& o : Images) {
+        if (auto* image = dynamic_cast<TImageObj*>(o.get())) {
+            image->DrawLogic(measure, 0, FontAt(o->Pos));
+            if (image->PercentWidth) continue;
+        }
         if (o->Floats())
-            floats += o->ObjWidth + 2 * o->HSpace;
+            floats += FloatWidth(*o);
         else
             minImage = std::max(minImage, o->ObjWidth);
     }

@@ -48,6 +48,8 @@ class TFloatingObj {
     virtual ~TFloatingObj() = default;
     bool Floats() const { return ObjAlign == Align::Left || ObjAlign == Align::Right; }
     virtual void Draw(THtmlCanvas& canvas, int32_t x, int32_t y) { (void)canvas, (void)x, (void)y; }
+    // The mouse enters or leaves it.
+    virtual void SetHover(bool on) { (void)on; }
 
     int32_t Pos = 0;  // index of its character in the block
     int32_t ObjWidth = 0;
@@ -61,14 +63,6 @@ class TFloatingObj {
     // Where layout put it (document coordinates).
     int32_t DrawX = 0;
     int32_t DrawY = 0;
-};
-
-// An image: WIDTH x HEIGHT, else the delayed picture's 16 x 16. Drawing and
-// loading come with the image code.
-class TImageObj : public TFloatingObj {
-  public:
-    TImageObj(const TAttributeList& attributes, int32_t pos);
-    std::string Source;
 };
 
 struct IndexObj {
@@ -112,6 +106,7 @@ class TSection : public TSectionBase {
     int32_t Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManager& imgr, int32_t x,
                  int32_t y) override;
     bool UrlAt(int32_t x, int32_t y, TUrlTarget& link) override;
+    bool PtInObject(int32_t x, int32_t y, TFloatingObj*& object, int32_t& ix, int32_t& iy) override;
     int32_t FindCursor(int32_t x, int32_t y, bool& inText, int32_t& caretHt, int32_t& caretX,
                        int32_t& caretY, TCell*& cell) override;
     int32_t FindString(int32_t from, std::string_view text, bool matchCase) override;

@@ -2,6 +2,7 @@
 // source position a character came from, searching, copying and dumps.
 #include <algorithm>
 
+#include "controls/html/imageobj.h"
 #include "controls/html/section.h"
 #include "controls/html/urlpath.h"
 #include "runtime/strings.h"
@@ -24,6 +25,17 @@ int32_t TSection::LineOfChar(int32_t index) const {
     return index < line.Start + line.Ln ? static_cast<int32_t>(it - Lines.begin()) - 1 : -1;
 }
 
+bool TSection::PtInObject(int32_t x, int32_t y, TFloatingObj*& object, int32_t& ix, int32_t& iy) {
+    for (const auto& o : Images) {
+        auto* image = dynamic_cast<TImageObj*>(o.get());
+        if (image && image->PtInPicture(x, y, ix, iy)) {
+            object = image;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TSection::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
     TSectionList& list = *ParentSectionList;
     for (const auto& o : Images) {
@@ -31,10 +43,19 @@ bool TSection::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
             y >= o->DrawY + o->ObjHeight)
             continue;
         list.ActiveImage = o.get();
-        const TFontObj& run = FontAt(o->Pos);
+        auto* image = dynamic_cast<TImageObj*>(o.get());
+        int32_t ix = 0, iy = 0;
+        if (image) image->PtInPicture(x, y, ix, iy);
+        TFontObj& run = const_cast<TFontObj&>(FontAt(o->Pos));
+        if (image && image->UseMap) {
+            // A client-side map decides, link run or not.
+            const TMapItem* map = list.FindMap(image->MapName);
+            return map && map->HitTest(ix, iy, link);
+        }
         if (!run.IsLink()) return false;
         link = run.UrlTarget;
-        list.ActiveLink = const_cast<TFontObj*>(&run);
+        if (image && image->IsMap) link.Url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+        list.ActiveLink = &run;
         return true;
     }
     const int32_t li = LineIndexAt(y);

@@ -145,7 +145,7 @@ TEST(HtmlSection, FloatsShapeTheLines) {
     auto list = BuildPage("<img align=left width=100 height=60>x<ul><li>item</ul>", 600);
     const auto& item = dynamic_cast<const TSection&>(*list->List.Sections.back());
     EXPECT_EQ(item.Buff, "item");
-    EXPECT_EQ(item.Lines[0].DrawX, 135);
+    EXPECT_EQ(item.Lines[0].DrawX, 140);  // the float, its 5 pixels of space, one level
 
     // Where floats leave no room for a word, the line moves below them.
     auto full = BuildPage(

@@ -1,0 +1,131 @@
+// The document's pictures: loading through the image request handler or
+// from files, the shared cache, the background picture and animation.
+#include <algorithm>
+
+#include "controls/html/document.h"
+#include "controls/html/imageobj.h"
+#include "runtime/exceptions.h"
+#include "runtime/streams.h"
+#include "runtime/strings.h"
+
+namespace html {
+
+namespace {
+
+// Image files beyond this are not read (a picture of the largest GIF
+// screen the decoder takes is far smaller).
+constexpr int64_t kMaxImageFileBytes = int64_t{64} << 20;
+
+// The file's bytes, or false when it cannot be read.
+bool ReadImageFile(const std::string& name, std::string& bytes) {
+    try {
+        runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyWrite);
+        const int64_t size = file.Size();
+        if (size < 0 || size > kMaxImageFileBytes) return false;
+        bytes.resize(static_cast<size_t>(size));
+        return file.Read(bytes.data(), size) == size;
+    } catch (const runtime::Exception&) {
+        return false;
+    }
+}
+
+bool HasGifExtension(std::string_view name) {
+    return name.size() >= 4 && runtime::LowerCase(name.substr(name.size() - 4)) == ".gif";
+}
+
+}  // namespace
+
+std::string TSectionList::ExpandImageName(std::string_view name) const {
+    if (!OnImageRequest) return ExpandURLToFileName ? ExpandURLToFileName(name) : std::string(name);
+    return OnExpandName ? OnExpandName(name) : std::string(name);
+}
+
+bool TSectionList::IsPending(const std::string& key) const {
+    return std::any_of(PendingImages.begin(), PendingImages.end(),
+                       [&](const TPendingImage& p) { return p.Name == key; });
+}
+
+THtmlPicture* TSectionList::GetTheBitmap(std::string_view name, uint8_t& transparent, bool& pending,
+                                         bool& fromCache) {
+    pending = fromCache = false;
+    if (name.empty() || !Cache) return nullptr;
+    const std::string key = ImageCacheKey(name);
+    if (TBitmapItem* entry = Cache->Find(key)) {
+        fromCache = true;
+        THtmlPicture* pic = Cache->TakeImage(*entry);
+        if (!pic->IsGif()) {
+            if (entry->TransparencyKind >= 2) transparent = entry->TransparencyKind;
+            if (transparent == 1 && !pic->HasMask() && pic->MakeTransparencyMask())
+                entry->TransparencyKind = 1;
+        }
+        return pic;
+    }
+    std::unique_ptr<THtmlPicture> pic;
+    try {
+        std::string bytes;
+        bool animate = false;
+        if (OnImageRequest) {
+            switch (OnImageRequest(name, bytes)) {
+                case TImageRequest::Pending:
+                    pending = true;
+                    return nullptr;
+                case TImageRequest::None:
+                    return nullptr;
+                case TImageRequest::Data:
+                    break;
+            }
+            const int kind = SniffImageType(bytes);
+            animate = kind == 2 || kind == 3;
+            if (!animate && kind != 1 && kind != 5) return nullptr;
+        } else {
+            if (!ReadImageFile(std::string(name), bytes)) return nullptr;
+            const int kind = SniffImageType(bytes);
+            animate = HasGifExtension(name);
+            if (animate ? kind != 2 && kind != 3 : kind != 1 && kind != 2 && kind != 3 && kind != 5)
+                return nullptr;
+        }
+        if (!Decoder) return nullptr;
+        pic = animate ? Decoder->DecodeGif(bytes) : Decoder->DecodeStill(bytes);
+    } catch (const runtime::Exception&) {
+        // Loaders never raise: the image shows the error picture.
+        return nullptr;
+    }
+    if (!pic) return nullptr;
+    if (pic->IsGif() && pic->HasMask())
+        transparent = 2;
+    else if (transparent == 1 && !pic->HasMask() && !pic->MakeTransparencyMask())
+        transparent = 0;
+    auto entry = std::make_unique<TBitmapItem>(std::move(pic), transparent);
+    return Cache->AddObject(key, std::move(entry)).Image.get();
+}
+
+void TSectionList::SetBackgroundBitmap(std::string_view name) {
+    if (BackgroundBitmap && Cache) Cache->ReleaseUse(BackgroundKey);
+    BitmapName = std::string(name);
+    BitmapLoaded = false;
+    BackgroundBitmap = nullptr;
+}
+
+THtmlPicture* TSectionList::GetBackgroundBitmap() {
+    if (ShowImages && !BitmapName.empty() && !BitmapLoaded) {
+        const std::string name = ExpandImageName(BitmapName);
+        uint8_t transparent = 0;
+        bool pending = false, fromCache = false;
+        BackgroundBitmap = GetTheBitmap(name, transparent, pending, fromCache);
+        BackgroundKey = ImageCacheKey(name);
+        if (pending) PendingImages.push_back({BackgroundKey, nullptr});
+        BitmapLoaded = true;
+    }
+    return BackgroundBitmap;
+}
+
+void TSectionList::AnimationTick(int32_t ms) {
+    for (TFloatingObj* o : AnimatedImages) {
+        auto* image = dynamic_cast<TImageObj*>(o);
+        if (image && image->Tick(ms) && OnRepaintRect)
+            OnRepaintRect({image->DrawX, image->DrawY, image->DrawX + image->ObjWidth,
+                           image->DrawY + image->ObjHeight});
+    }
+}
+
+}  // namespace html
