@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "controls/html/forms.h"
 #include "controls/html/limits.h"
 #include "controls/html/spacers.h"
 #include "controls/html/urlpath.h"
@@ -638,9 +639,20 @@ void ThlParser::DoCommon(int32_t level) {
         case WbrSy:
             if (section_ && NoBreak) section_->AddChar(' ', TagPosition, NoBreak);
             break;
+        case InputSy:
+            EnsureSection(level);
+            section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition);
+            break;
+        case FormSy:
+            list_->FormList.push_back(std::make_unique<ThtmlForm>(list_, Attributes));
+            list_->CurrentForm = list_->FormList.back().get();
+            break;
+        case FormEndSy:
+            list_->CurrentForm = nullptr;
+            break;
         default:
-            // Tables, forms, PRE, INPUT, SELECT and TEXTAREA: read past,
-            // their text shows as text.
+            // Tables, PRE, SELECT and TEXTAREA: read past, their text
+            // shows as text.
             break;
     }
     GetToken();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/html/forms.h"
 #include "controls/html/imageobj.h"
 #include "controls/html/limits.h"
 #include "controls/html/section.h"
@@ -180,8 +181,20 @@ void TCell::UpdateFonts() {
 
 // ---- the document -----------------------------------------------------------
 
+TSectionList::TSectionList() : TCell(this) {}
+
+TSectionList::~TSectionList() {
+    Clear();
+}
+
 void TSectionList::Clear() {
     SetBackgroundBitmap({});
+    // The lists first, so that freeing the controls with their blocks
+    // finds nothing to take out of them.
+    FormList.clear();
+    FormControlList.clear();
+    CurrentForm = nullptr;
+    UrlFormControl = nullptr;
     BackgroundKey.clear();
     AnimatedImages.clear();
     PendingImages.clear();
@@ -225,6 +238,20 @@ void TSectionList::SetYOffset(int32_t y) {
     if (y == YOff) return;
     YOff = y;
     YOffChange = true;
+    for (TFormControlObj* c : FormControlList) c->ShowIt = false;
+}
+
+void TSectionList::HideControls() {
+    if (FormControlList.empty()) return;
+    const bool focused = std::any_of(FormControlList.begin(), FormControlList.end(),
+                                     [](const TFormControlObj* c) { return c->HasFocus(); });
+    for (TFormControlObj* c : FormControlList) {
+        if (c->ShowIt) continue;
+        if (focused)
+            c->Show(kOffScreenLeft, c->Top);  // focus can still move through it
+        else
+            c->Hide();
+    }
 }
 
 void TSectionList::CancelActives() {
@@ -254,10 +281,12 @@ bool TSectionList::BackgroundIsLight() const {
 int32_t TSectionList::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, int32_t& maxWidth,
                               int32_t& curs) {
     if (AnimationTimer) AnimationTimer->SetEnabled(false);
+    for (TFormControlObj* c : FormControlList) c->SetHeightWidth(measure);
     const int32_t h = TCell::DoLogic(measure, y, width, maxWidth, curs);
     for (TFloatingObj* o : AnimatedImages)
         if (auto* image = dynamic_cast<TImageObj*>(o)) image->Restart();
     if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
+    HideControls();
     return h;
 }
 
@@ -268,6 +297,7 @@ int32_t TSectionList::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t 
     for (TFloatingObj* o : AnimatedImages)
         if (auto* image = dynamic_cast<TImageObj*>(o)) image->Painted = false;
     const int32_t r = TCell::Draw(canvas, clip, clipWidth, x, y);
+    if (YOffChange) HideControls();
     YOffChange = false;
     if (AnimationTimer) AnimationTimer->SetEnabled(!AnimatedImages.empty());
     return r;
@@ -278,6 +308,7 @@ bool TSectionList::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
     TFloatingObj* oldImage = ActiveImage;
     ActiveLink = nullptr;
     ActiveImage = nullptr;
+    UrlFormControl = nullptr;
     const bool found = TCell::UrlAt(x, y, link);
     if (LinksActive && oldLink != ActiveLink) {
         if (oldLink) oldLink->SetHover(false);

@@ -32,6 +32,9 @@ class TSection;
 class TCell;
 class TFloatingObj;
 class TImageObj;
+class TFormControlObj;
+class ThtmlForm;
+enum class TFormControlKind;
 
 // Characters with a meaning of their own inside a text block.
 inline constexpr char kControlChar = 2;
@@ -185,8 +188,8 @@ class TCell {
 // The document root: the top-level cell and the document-wide settings.
 class TSectionList : public TCell {
   public:
-    TSectionList() : TCell(this) {}
-    ~TSectionList() override { Clear(); }
+    TSectionList();
+    ~TSectionList() override;
     void Clear();
 
     void SetFonts(std::string_view fontName, std::string_view preFontName, bool linksActive,
@@ -194,6 +197,9 @@ class TSectionList : public TCell {
                   int32_t fontSize);
     void ApplyBackground(TColor color);
     void SetYOffset(int32_t y);
+    // Controls the last paint did not reach are hidden, or kept off screen
+    // while one of the document's controls has the focus.
+    void HideControls();
     void CancelActives();
     int32_t PositionOfSection(int n) const;
 
@@ -251,6 +257,21 @@ class TSectionList : public TCell {
     int32_t MarginHeight = -1;
 
     std::vector<class TFontObj*> LinkList;
+    std::vector<std::unique_ptr<ThtmlForm>> FormList;
+    // Every shown control in document order (their blocks own them), and
+    // the form that controls being built join.
+    std::vector<TFormControlObj*> FormControlList;
+    ThtmlForm* CurrentForm = nullptr;
+    // Makes the control object of a kind (the viewer's, with its window);
+    // without it the portable object stands in.
+    std::function<std::unique_ptr<TFormControlObj>(TFormControlKind kind,
+                                                   const TAttributeList& attributes, int32_t pos)>
+        MakeFormControl;
+    // The image control under the point of the last UrlAt, with the point
+    // inside its image.
+    TFormControlObj* UrlFormControl = nullptr;
+    int32_t UrlFormX = 0;
+    int32_t UrlFormY = 0;
     std::vector<std::unique_ptr<TMapItem>> MapList;
     // The map of that name (upper case, as USEMAP gives it), or null.
     const TMapItem* FindMap(std::string_view name) const;

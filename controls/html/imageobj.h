@@ -58,6 +58,8 @@ class TImageObj : public TFloatingObj {
     bool Hover = false;
     // Painted by the last paint (only those animate).
     bool Painted = false;
+    // The image control it shows, or null.
+    class TFormControlObj* MyFormControl = nullptr;
     // The link run it sits in (its colour frames the image).
     const TFontObj* Run = nullptr;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "controls/html/document_test_support.h"
@@ -322,8 +323,8 @@ TEST(HtmlImages, TheBackgroundPictureLoadsOnce) {
 }
 
 TEST(HtmlImages, FilesWithoutARequestHandler) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("html_images_" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("html_images_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     const auto write = [&](const char* name, const char* data) {
         std::ofstream(dir / name, std::ios::binary) << data;

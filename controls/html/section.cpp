@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/html/forms.h"
 #include "controls/html/imageobj.h"
 #include "controls/html/limits.h"
 #include "controls/html/symbols.h"
@@ -197,6 +198,33 @@ void TSection::AddChar(char ch, int32_t sourcePos, bool noBreak) {
 void TSection::AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos) {
     Images.push_back(std::make_unique<TImageObj>(ParentSectionList, attributes, Len));
     AppendChar(noBreak ? kImageNoBreakChar : kImageChar, sourcePos);
+}
+
+TFormControlObj* TSection::AddFormControl(uint8_t symbol, const TAttributeList& attributes,
+                                          bool noBreak, int32_t sourcePos) {
+    TSectionList* list = ParentSectionList;
+    const TFormControlKind kind = FormControlKindOf(symbol, attributes);
+    std::unique_ptr<TFormControlObj> control =
+        list && list->MakeFormControl
+            ? list->MakeFormControl(kind, attributes, Len)
+            : std::make_unique<TFormControlObj>(list, kind, attributes, Len);
+    TFormControlObj* result = control.get();
+    FormControls.push_back(result);
+    if (kind == TFormControlKind::Hidden) {
+        UnplacedControls.push_back(std::move(control));
+    } else if (kind == TFormControlKind::Image) {
+        AddImage(attributes, noBreak, sourcePos);
+        auto& image = dynamic_cast<TImageObj&>(*Images.back());
+        image.MyFormControl = result;
+        result->Image = &image;
+        UnplacedControls.push_back(std::move(control));
+    } else {
+        result->ObjAlign =
+            result->BaselineAligned ? TFloatingObj::Align::Bottom : TFloatingObj::Align::LineBottom;
+        Images.push_back(std::move(control));
+        AppendChar(noBreak ? kControlNoBreakChar : kControlChar, sourcePos);
+    }
+    return result;
 }
 
 int TSection::FinishLine(int32_t sourcePos, bool noBreak) {
@@ -408,6 +436,9 @@ void TSection::FinishLineRec(TTextMeasure& measure, LineRec& line, IndentManager
             case TFloatingObj::Align::Bottom:
                 line.SpaceBefore = std::max(line.SpaceBefore, h + line.Descent - line.LineHt);
                 break;
+            case TFloatingObj::Align::LineBottom:
+                line.SpaceBefore = std::max(line.SpaceBefore, h - line.LineHt);
+                break;
             default:
                 break;
         }
@@ -435,7 +466,9 @@ void TSection::FinishLineRec(TTextMeasure& measure, LineRec& line, IndentManager
                 o->DrawY =
                     (o->ObjAlign == TFloatingObj::Align::Top      ? y + line.SpaceBefore
                      : o->ObjAlign == TFloatingObj::Align::Middle ? y + (line.Height() - h) / 2
-                                                                  : baseline - h) +
+                     : o->ObjAlign == TFloatingObj::Align::LineBottom
+                         ? y + line.SpaceBefore + line.LineHt - h
+                         : baseline - h) +
                     o->VSpace;
                 x = LayoutAdd(x, o->ObjWidth + 2 * o->HSpace);
             }

@@ -44,7 +44,9 @@ class TFontObj {
 // An object inside text (an image; form controls come with the forms).
 class TFloatingObj {
   public:
-    enum class Align { Top, Middle, Bottom, Left, Right };
+    // Bottom: on the text baseline; LineBottom: on the line's bottom (form
+    // controls other than check boxes and radio buttons).
+    enum class Align { Top, Middle, Bottom, Left, Right, LineBottom };
     virtual ~TFloatingObj() = default;
     bool Floats() const { return ObjAlign == Align::Left || ObjAlign == Align::Right; }
     virtual void Draw(THtmlCanvas& canvas, int32_t x, int32_t y) { (void)canvas, (void)x, (void)y; }
@@ -93,6 +95,10 @@ class TSection : public TSectionBase {
     virtual void AddTokenObj(const TokenObj& token, bool noBreak);
     void AddChar(char ch, int32_t sourcePos, bool noBreak);
     void AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos);
+    // INPUT, SELECT or TEXTAREA: the control, listed in FormControls (a
+    // hidden one has no character; an image one shows as an image).
+    class TFormControlObj* AddFormControl(uint8_t symbol, const TAttributeList& attributes,
+                                          bool noBreak, int32_t sourcePos);
     int FinishLine(int32_t sourcePos, bool noBreak);
     void SetClear(const TAttributeList& attributes);
     void ChangeFont(const TMyFont& font);
@@ -137,7 +143,12 @@ class TSection : public TSectionBase {
     std::vector<int32_t> Positions;  // source position per character, until Finish
     std::vector<IndexObj> SIndexList;
     std::vector<std::unique_ptr<TFontObj>> Fonts;
+    // The objects in the text, images and form controls, in text order.
     std::vector<std::unique_ptr<TFloatingObj>> Images;
+    // The block's form controls in text order; those without a character
+    // of their own are owned here.
+    std::vector<class TFormControlObj*> FormControls;
+    std::vector<std::unique_ptr<TFloatingObj>> UnplacedControls;
     std::vector<LineRec> Lines;
     TMyFont FirstFont;
     int32_t Level = 0;

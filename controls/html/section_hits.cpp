@@ -39,22 +39,29 @@ bool TSection::PtInObject(int32_t x, int32_t y, TFloatingObj*& object, int32_t& 
 bool TSection::UrlAt(int32_t x, int32_t y, TUrlTarget& link) {
     TSectionList& list = *ParentSectionList;
     for (const auto& o : Images) {
-        if (x < o->DrawX || x >= o->DrawX + o->ObjWidth || y < o->DrawY ||
+        auto* image = dynamic_cast<TImageObj*>(o.get());
+        if (!image || x < o->DrawX || x >= o->DrawX + o->ObjWidth || y < o->DrawY ||
             y >= o->DrawY + o->ObjHeight)
             continue;
-        list.ActiveImage = o.get();
-        auto* image = dynamic_cast<TImageObj*>(o.get());
+        list.ActiveImage = image;
         int32_t ix = 0, iy = 0;
-        if (image) image->PtInPicture(x, y, ix, iy);
+        image->PtInPicture(x, y, ix, iy);
         TFontObj& run = const_cast<TFontObj&>(FontAt(o->Pos));
-        if (image && image->UseMap) {
+        if (image->MyFormControl) {
+            // An image control answers as the control.
+            list.UrlFormControl = image->MyFormControl;
+            list.UrlFormX = ix;
+            list.UrlFormY = iy;
+            return false;
+        }
+        if (image->UseMap) {
             // A client-side map decides, link run or not.
             const TMapItem* map = list.FindMap(image->MapName);
             return map && map->HitTest(ix, iy, link);
         }
         if (!run.IsLink()) return false;
         link = run.UrlTarget;
-        if (image && image->IsMap) link.Url += "?" + std::to_string(ix) + "," + std::to_string(iy);
+        if (image->IsMap) link.Url += "?" + std::to_string(ix) + "," + std::to_string(iy);
         list.ActiveLink = &run;
         return true;
     }

@@ -1,0 +1,93 @@
+#pragma once
+
+// Forms and the objects their controls are inside text: what kind of
+// control an INPUT, SELECT or TEXTAREA makes, its name and value, its size
+// and where the last paint put it. The window controls themselves come
+// with the viewer control, which derives from TFormControlObj.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/html/section.h"
+
+namespace html {
+
+class ThtmlForm;
+
+enum class TFormControlKind {
+    Hidden,
+    Edit,
+    Password,
+    Submit,
+    Reset,
+    Button,
+    Radio,
+    CheckBox,
+    Image,
+    ListBox,
+    ComboBox,
+    TextArea
+};
+
+// What AddFormControl makes for a tag: INPUT by its TYPE, SELECT a list
+// box when it has MULTIPLE or a SIZE above 1, TEXTAREA a text area.
+TFormControlKind FormControlKindOf(uint8_t symbol, const TAttributeList& attributes);
+
+class TFormControlObj : public TFloatingObj {
+  public:
+    TFormControlObj(TSectionList* list, TFormControlKind kind, const TAttributeList& attributes,
+                    int32_t pos);
+    ~TFormControlObj() override;
+
+    // Sizes the control from its font (the document's fixed-pitch face at
+    // size 10) before every layout.
+    virtual void SetHeightWidth(TTextMeasure& measure);
+    // The window control: shown at (x, y) in view coordinates, hidden, or
+    // kept off screen where focus can still reach it.
+    virtual void Show(int32_t x, int32_t y);
+    virtual void Hide();
+    virtual bool HasFocus() const { return false; }
+    void Draw(THtmlCanvas& canvas, int32_t x, int32_t y) override;
+
+    TSectionList* MasterList;
+    ThtmlForm* MyForm = nullptr;
+    TFormControlKind Kind;
+    std::string Name;
+    std::string Value;
+    std::string OnClickText;
+    int32_t Size = 20;  // edits: characters
+    int32_t Rows = 5;   // text areas and list boxes
+    int32_t Cols = 30;
+    // Check boxes and radio buttons sit on the text baseline.
+    bool BaselineAligned = false;
+    // Placed by the last paint.
+    bool ShowIt = false;
+    // Where the window control is (view coordinates) and whether it shows.
+    int32_t Left = 0;
+    int32_t Top = -400;
+    bool Visible = false;
+    // The image that shows an image control.
+    TFloatingObj* Image = nullptr;
+};
+
+// The position off screen where a control not reached by the last paint
+// waits while another control of the document has the focus.
+inline constexpr int32_t kOffScreenLeft = -4000;
+
+class ThtmlForm {
+  public:
+    ThtmlForm(TSectionList* list, const TAttributeList& attributes);
+    void AppendControl(TFormControlObj* control);
+
+    TSectionList* MasterList;
+    std::string Method = "Get";
+    std::string Action;
+    std::string Target;
+    std::string EncType;
+    std::vector<TFormControlObj*> ControlList;  // their blocks own them
+    int NonHiddenCount = 0;
+};
+
+}  // namespace html
