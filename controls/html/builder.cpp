@@ -376,7 +376,7 @@ void ThlParser::DoBodyTag() {
                 if (ColorFromString(a.Text, c)) list_->ApplyBackground(c | kPaletteRelative);
                 break;
             case BackgroundSy:
-                list_->BitmapName = a.Text;
+                list_->SetBackgroundBitmap(a.Text);
                 break;
             case MarginWidthSy:
                 if (InViewer) list_->MarginWidth = std::clamp(a.IntValue, 0, kMaxPageMargin);

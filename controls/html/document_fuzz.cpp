@@ -14,12 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t widths[] = {1 + word(0) % 1200, 1 + word(2) % 300};
     const int32_t px = word(4) % 1400, py = word(6);
     const std::string html(reinterpret_cast<const char*>(data) + 8, size - 8);
-    auto page = html::testing::BuildPage(html, 0);
+    // Pictures by name: an animation, a still, one that stays pending.
+    auto page = html::testing::BuildPage(
+        html, 0, false,
+        {{"a.gif", "GIF89a 30x20 3 t"}, {"b.bmp", "BM 12x40"}, {"c.gif", "pending"}});
     html::TSectionList& list = page->List;
     for (int32_t width : widths) {
         page->Layout(width);
         html::TUrlTarget link;
         (void)list.UrlAt(px, py, link);
+        html::TFloatingObj* object = nullptr;
+        int32_t ix = 0, iy = 0;
+        (void)list.PtInObject(px, py, object, ix, iy);
+        list.AnimationTick(100);
         bool inText = false;
         int32_t ht = 0, cx = 0, cy = 0;
         const int32_t curs = list.FindCursor(px, py % (page->Height + 1), inText, ht, cx, cy);
