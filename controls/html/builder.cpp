@@ -488,6 +488,21 @@ void ThlParser::SkipBodyTo(Symbol end) {
     GetToken();
 }
 
+// script := SCRIPT raw-text /SCRIPT ; the text goes to the script handler
+void ThlParser::DoScript() {
+    if (!list_->OnScript) return SkipBodyTo(ScriptEndSy);
+    const TAttribute* name = Attributes.Find(NameSy);
+    const TAttribute* language = Attributes.Find(LanguageSy);
+    const std::string nameText = name ? name->Text : std::string();
+    const std::string languageText = language ? language->Text : std::string();
+    std::string body;
+    InScript = true;
+    SkipPastEndTag("SCRIPT", &body);
+    InScript = false;
+    list_->OnScript(nameText, languageText, body);
+    GetToken();
+}
+
 // map := MAP { AREA | text } /MAP ; a third other tag abandons it
 void ThlParser::DoMap() {
     // A map that holds other tags is no map: it is dropped at the third.
@@ -630,7 +645,7 @@ void ThlParser::DoCommon(int32_t level) {
         case MapSy:
             return DoMap();
         case ScriptSy:
-            return SkipBodyTo(ScriptEndSy);
+            return DoScript();
         case NoBrSy:
         case NoBrEndSy:
             NoBreak = Sy == NoBrSy;

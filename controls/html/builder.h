@@ -70,6 +70,7 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void CenterOrDiv(int32_t level, const SymbolSet& ends);
     void SkipBodyTo(Symbol end);
     void DoMap();
+    void DoScript();
 
     TMyFont& CurFont() { return fontStack_.back(); }
     bool PushFont();

@@ -27,7 +27,8 @@ struct TDisplayItem {
     gui::TRect Clip;
     TMyFont Font;
     std::string Text;  // bytes in the font's character set; 160 drawn as a blank
-    // Text: word-wrapped inside the clip rectangle (an image's ALT text).
+    // Text: word-wrapped inside the clip rectangle (an image's ALT text),
+    // X and Y then its first line's top left.
     bool Wrapped = false;
     // Image: the picture and its frame, drawn through its mask when
     // Masked; without a picture, Stock names the stock picture (1 the

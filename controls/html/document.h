@@ -298,6 +298,9 @@ class TSectionList : public TCell {
     std::function<std::string(std::string_view name)> OnExpandName;
     std::function<std::string(std::string_view name)> ExpandURLToFileName;
     std::function<void(TFloatingObj& object)> OnObjectClick;
+    // A SCRIPT's NAME, LANGUAGE and body; without it scripts are read past.
+    std::function<void(std::string_view name, std::string_view language, std::string_view text)>
+        OnScript;
     // Decodes pictures (the viewer control supplies it; without one no
     // picture loads); the cache is the process-wide one unless set.
     TImageDecoder* Decoder = nullptr;

@@ -14,11 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t widths[] = {1 + word(0) % 1200, 1 + word(2) % 300};
     const int32_t px = word(4) % 1400, py = word(6);
     const std::string html(reinterpret_cast<const char*>(data) + 8, size - 8);
-    // Pictures by name: an animation, a still, one that stays pending.
-    auto page = html::testing::BuildPage(
-        html, 0, false,
-        {{"a.gif", "GIF89a 30x20 3 t"}, {"b.bmp", "BM 12x40"}, {"c.gif", "pending"}});
+    // Pictures by name: an animation, a still, one that stays pending;
+    // scripts go to a handler.
+    auto page = std::make_unique<html::testing::TPage>();
+    page->Images = {{"a.gif", "GIF89a 30x20 3 t"}, {"b.bmp", "BM 12x40"}, {"c.gif", "pending"}};
     html::TSectionList& list = page->List;
+    list.Measure = &page->Measure;
+    list.OnScript = [](std::string_view, std::string_view, std::string_view) {};
+    page->Parser.ParseHtml(html, list, &page->Names);
     for (int32_t width : widths) {
         page->Layout(width);
         html::TUrlTarget link;

@@ -454,3 +454,37 @@ TEST(HtmlLayout, LayoutDumps) {
 
 }  // namespace
 }  // namespace html
+
+namespace html {
+namespace {
+
+TEST(HtmlBuilder, ScriptsGoToTheScriptHandler) {
+    const char* page =
+        "<script name=s language=JavaScript>if (a<b) x();\r\n<!-- c -->\n</ScRiPt >"
+        "after<script>open";
+    struct Call {
+        std::string Name, Language, Text;
+    };
+    std::vector<Call> calls;
+    testing::TPage with;
+    with.List.Measure = &with.Measure;
+    with.List.OnScript = [&](std::string_view n, std::string_view l, std::string_view t) {
+        calls.push_back({std::string(n), std::string(l), std::string(t)});
+    };
+    with.Parser.ParseHtml(page, with.List, &with.Names);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].Name, "s");
+    EXPECT_EQ(calls[0].Language, "JavaScript");
+    // Comments stay in the text; line ends come as CR LF.
+    EXPECT_EQ(calls[0].Text, "if (a<b) x();\r\n<!-- c -->\r\n");
+    // An unclosed script ends with the page.
+    EXPECT_EQ(calls[1].Text, "open");
+    // Without a handler the body is read past all the same.
+    auto without = testing::BuildPage(page, 0);
+    for (auto* p : {&with, without.get()})
+        EXPECT_EQ(DumpTree(p->List).find("x()"), std::string::npos);
+    EXPECT_NE(DumpTree(with.List).find("\"after\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace html

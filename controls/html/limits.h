@@ -41,6 +41,8 @@ inline constexpr int kMaxNesting = 64;
 
 // Include texts handed back by OnInclude: their bytes join the document.
 inline constexpr size_t kMaxIncludeText = size_t{1} << 24;
+// A SCRIPT body handed to the script handler; the rest is read past.
+inline constexpr size_t kMaxScriptText = size_t{1} << 24;
 
 }  // namespace html
 

@@ -303,7 +303,7 @@ void ThlTokenizer::GetToken() {
     }
 }
 
-void ThlTokenizer::SkipPastEndTag(std::string_view name) {
+void ThlTokenizer::SkipPastEndTag(std::string_view name, std::string* body) {
     const std::string end = "</" + std::string(name);
     size_t matched = 0;
     while (Ch != kEofChar) {
@@ -314,9 +314,17 @@ void ThlTokenizer::SkipPastEndTag(std::string_view name) {
         else
             matched = 0;
         if (matched == end.size()) {
+            // The end tag read so far is no part of the body.
+            if (body) body->resize(body->size() - std::min(body->size(), end.size() - 1));
             while (Ch != '>' && Ch != kEofChar) GetChar();
             if (Ch == '>') GetChar();
             return;
+        }
+        if (body && body->size() < kMaxScriptText) {
+            if (Ch == '\r')
+                body->append("\r\n");
+            else
+                body->push_back(static_cast<char>(LCh));
         }
         GetChar();
     }

@@ -39,8 +39,10 @@ class ThlTokenizer {
     void SkipBlanks();
     void GetToken();
     // Reads raw characters past the end tag "</name ...>" (name in upper
-    // case), for bodies that are no HTML (scripts).
-    void SkipPastEndTag(std::string_view name);
+    // case), for bodies that are no HTML (scripts). With body, the text
+    // before the end tag is kept there (line ends as CR LF, at most
+    // kMaxScriptText bytes).
+    void SkipPastEndTag(std::string_view name, std::string* body = nullptr);
 
     // The current token.
     Symbol Sy = EofSy;
