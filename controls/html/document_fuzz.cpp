@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     html::TSectionList& list = page->List;
     list.Measure = &page->Measure;
     list.OnScript = [](std::string_view, std::string_view, std::string_view) {};
+    page->Parser.CatchAll = false;
     page->Parser.ParseHtml(html, list, &page->Names);
     for (int32_t width : widths) {
         page->Layout(width);
