@@ -76,6 +76,7 @@ TFormControlObj::TFormControlObj(TSectionList* list, TFormControlKind kind,
 
 TFormControlObj::~TFormControlObj() {
     if (!MasterList) return;
+    if (MasterList->UrlFormControl == this) MasterList->UrlFormControl = nullptr;
     auto& all = MasterList->FormControlList;
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     for (const auto& form : MasterList->FormList) {

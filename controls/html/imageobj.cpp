@@ -81,9 +81,14 @@ TImageObj::TImageObj(TSectionList* list, const TAttributeList& attributes, int32
 }
 
 TImageObj::~TImageObj() {
+    if (!ParentSectionList) return;
+    TSectionList& list = *ParentSectionList;
+    // A block can go before its document (one whose layout failed): the
+    // document keeps no pointer to its images.
     JoinAnimated(false);
-    if (!cacheKey_.empty() && ParentSectionList && ParentSectionList->Cache)
-        ParentSectionList->Cache->ReleaseUse(cacheKey_);
+    std::erase_if(list.PendingImages, [this](const auto& p) { return p.Image == this; });
+    if (list.ActiveImage == this) list.ActiveImage = nullptr;
+    if (!cacheKey_.empty() && list.Cache) list.Cache->ReleaseUse(cacheKey_);
 }
 
 void TImageObj::JoinAnimated(bool join) {

@@ -180,6 +180,21 @@ TEST(HtmlImages, LoadingThroughTheCache) {
     EXPECT_EQ(ImageAt(*off, 0, 0).Stock(), TImageObj::TStock::Delayed);
 }
 
+TEST(HtmlImages, ABlockThatGoesTakesItsImagesOutOfTheDocument) {
+    auto page = BuildPage("<img src=later.gif><img src=p.bmp>", 600, false,
+                          {{"later.gif", "pending"}, {"p.bmp", "BM 30x30"}});
+    TSectionList& list = page->List;
+    const TImageObj& shown = ImageAt(*page, 0, 1);
+    TUrlTarget link;
+    (void)list.UrlAt(shown.DrawX + 1, shown.DrawY + 1, link);
+    ASSERT_EQ(list.ActiveImage, &shown);
+    ASSERT_EQ(list.PendingImages.size(), 1u);
+    list.Sections.erase(list.Sections.begin());
+    EXPECT_TRUE(list.PendingImages.empty());
+    EXPECT_EQ(list.ActiveImage, nullptr);
+    EXPECT_EQ(page->Cache.Find("P.BMP")->UseCount, 0);
+}
+
 TEST(HtmlImages, TransparencyKinds) {
     // A transparent GIF brings its mask (kind 2); TRANSP asks for a mask
     // from the lower-left pixel (kind 1), which a later use finds cached.
