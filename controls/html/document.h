@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -280,14 +281,11 @@ class TSectionList : public TCell {
     std::vector<TFloatingObj*> AnimatedImages;
     TAnimationTimer* AnimationTimer = nullptr;  // supplied by the viewer
 
-    // Images an image request handler will deliver later: the cache key
-    // and the image waiting for it (null for the background).
-    struct TPendingImage {
-        std::string Name;
-        TImageObj* Image;
-    };
-    std::vector<TPendingImage> PendingImages;
-    bool IsPending(const std::string& key) const;
+    // Images an image request handler will deliver later: by cache key,
+    // the images waiting for it (null for the background). Keyed, so that
+    // a page of many pending images costs no quadratic search.
+    std::multimap<std::string, TImageObj*> PendingImages;
+    bool IsPending(const std::string& key) const { return PendingImages.count(key) > 0; }
 
     // What an image request handler answers.
     enum class TImageRequest { None, Data, Pending };

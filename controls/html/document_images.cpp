@@ -40,11 +40,6 @@ std::string TSectionList::ExpandImageName(std::string_view name) const {
     return OnExpandName ? OnExpandName(name) : std::string(name);
 }
 
-bool TSectionList::IsPending(const std::string& key) const {
-    return std::any_of(PendingImages.begin(), PendingImages.end(),
-                       [&](const TPendingImage& p) { return p.Name == key; });
-}
-
 THtmlPicture* TSectionList::GetTheBitmap(std::string_view name, uint8_t& transparent, bool& pending,
                                          bool& fromCache) {
     pending = fromCache = false;
@@ -113,7 +108,7 @@ THtmlPicture* TSectionList::GetBackgroundBitmap() {
         bool pending = false, fromCache = false;
         BackgroundBitmap = GetTheBitmap(name, transparent, pending, fromCache);
         BackgroundKey = ImageCacheKey(name);
-        if (pending) PendingImages.push_back({BackgroundKey, nullptr});
+        if (pending) PendingImages.emplace(BackgroundKey, nullptr);
         BitmapLoaded = true;
     }
     return BackgroundBitmap;

@@ -86,7 +86,14 @@ TImageObj::~TImageObj() {
     // A block can go before its document (one whose layout failed): the
     // document keeps no pointer to its images.
     JoinAnimated(false);
-    std::erase_if(list.PendingImages, [this](const auto& p) { return p.Image == this; });
+    if (!pendingKey_.empty()) {
+        auto [first, last] = list.PendingImages.equal_range(pendingKey_);
+        for (auto it = first; it != last; ++it)
+            if (it->second == this) {
+                list.PendingImages.erase(it);
+                break;
+            }
+    }
     if (list.ActiveImage == this) list.ActiveImage = nullptr;
     if (!cacheKey_.empty() && list.Cache) list.Cache->ReleaseUse(cacheKey_);
 }
@@ -125,7 +132,8 @@ void TImageObj::Load() {
         stock_ = TStock::None;
     } else if (pending) {
         stock_ = TStock::Delayed;
-        list.PendingImages.push_back({key, this});
+        pendingKey_ = key;
+        list.PendingImages.emplace(key, this);
     } else {
         stock_ = TStock::Error;
         Transparent = 1;

@@ -69,7 +69,8 @@ class TImageObj : public TFloatingObj {
 
     TStock stock_ = TStock::None;
     bool loaded_ = false;
-    std::string cacheKey_;  // the cache entry it holds, or empty
+    std::string cacheKey_;    // the cache entry it holds, or empty
+    std::string pendingKey_;  // the name it waits for, or empty
 };
 
 }  // namespace html

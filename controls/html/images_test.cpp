@@ -164,7 +164,7 @@ TEST(HtmlImages, LoadingThroughTheCache) {
     EXPECT_EQ(pending->Cache.Count(), 0);
     EXPECT_EQ(pending->Decoder.Decoded, 0);
     ASSERT_EQ(pending->List.PendingImages.size(), 2u);
-    EXPECT_EQ(pending->List.PendingImages[0].Name, "LATER.GIF");
+    EXPECT_EQ(pending->List.PendingImages.count("LATER.GIF"), 2u);
     EXPECT_EQ(ImageAt(*pending, 0, 1).Stock(), TImageObj::TStock::Delayed);
     EXPECT_EQ(ImageAt(*pending, 0, 2).Stock(), TImageObj::TStock::Error);
     EXPECT_EQ(ImageAt(*pending, 0, 2).Transparent, 1);
@@ -334,7 +334,7 @@ TEST(HtmlImages, TheBackgroundPictureLoadsOnce) {
     EXPECT_EQ(page->Cache.Find("BG.BMP")->UseCount, 0);
     EXPECT_EQ(list.GetBackgroundBitmap(), nullptr);
     ASSERT_EQ(list.PendingImages.size(), 1u);
-    EXPECT_EQ(list.PendingImages[0].Image, nullptr);
+    EXPECT_EQ(list.PendingImages.begin()->second, nullptr);
 }
 
 TEST(HtmlImages, FilesWithoutARequestHandler) {
