@@ -612,7 +612,7 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         case ImageSy:
             EnsureSection(level);
-            section_->AddImage(Attributes, NoBreak, TagPosition);
+            section_->AddImage(Attributes, NoBreak, TagPosition, cell_);
             break;
         case ASy:
             return DoAnchor(level);
@@ -656,7 +656,7 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         case InputSy:
             EnsureSection(level);
-            section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition);
+            section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition, cell_);
             break;
         case FormSy:
             list_->FormList.push_back(std::make_unique<ThtmlForm>(list_, Attributes));

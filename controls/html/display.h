@@ -21,7 +21,7 @@ struct TDisplayItem {
     // the rectangle. Line: from (X, Y) to (X2, Y2).
     int32_t X = 0, Y = 0, X2 = 0, Y2 = 0;
     TColor Color = 0;    // text, fill or pen colour
-    TColor BkColor = 0;  // the opaque background of a text piece
+    TColor BkColor = 0;  // the opaque background of a text piece; a radio button's panel
     bool Opaque = false;
     bool Clipped = false;
     gui::TRect Clip;

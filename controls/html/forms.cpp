@@ -155,6 +155,10 @@ void TFormControlObj::Draw(THtmlCanvas& canvas, int32_t x, int32_t y) {
     item.Y = y;
     item.X2 = x + ObjWidth;
     item.Y2 = y + ObjHeight;
+    if (Kind == TFormControlKind::Radio)
+        item.BkColor = MyCell && MyCell->BkGnd ? MyCell->BkColor
+                       : MasterList            ? MasterList->Background
+                                               : 0;
     canvas.Emit(item);
 }
 

@@ -49,6 +49,7 @@ class TFormControlObj : public TFloatingObj {
     virtual void Show(int32_t x, int32_t y);
     virtual void Hide();
     virtual bool HasFocus() const { return false; }
+    // Emits the control's place (a radio button's with its panel colour).
     void Draw(THtmlCanvas& canvas, int32_t x, int32_t y) override;
 
     TSectionList* MasterList;
@@ -70,6 +71,9 @@ class TFormControlObj : public TFloatingObj {
     bool Visible = false;
     // The image that shows an image control.
     TFloatingObj* Image = nullptr;
+    // The cell it stands in: a radio button's panel shows the cell's
+    // background when it has one, else the document's.
+    TCell* MyCell = nullptr;
 };
 
 // The position off screen where a control not reached by the last paint

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "controls/html/document_test_support.h"
@@ -123,6 +124,24 @@ TEST(HtmlForms, ControlsThePaintDoesNotReachAreHidden) {
     EXPECT_TRUE(fa.Visible);
     EXPECT_EQ(fa.Left, kOffScreenLeft);
     EXPECT_EQ(fb.Left, 0);
+}
+
+TEST(HtmlForms, ARadioButtonShowsItsCellsBackground) {
+    auto page = BuildPage("<body bgcolor=#102030><input type=radio name=r>", 600);
+    TSectionList& list = page->List;
+    TFormControlObj& radio = *list.FormControlList[0];
+    ASSERT_EQ(radio.MyCell, &list);
+    for (bool own : {false, true}) {
+        list.BkGnd = own;
+        list.BkColor = RGB(1, 2, 3);
+        TDisplayList display;
+        list.Draw(display, {0, 0, 600, 100}, 6000, 0, 0);
+        const auto it = std::find_if(display.Items.begin(), display.Items.end(), [](const auto& i) {
+            return i.What == TDisplayItem::Kind::Control;
+        });
+        ASSERT_NE(it, display.Items.end());
+        EXPECT_EQ(it->BkColor & 0xFFFFFF, own ? RGB(1, 2, 3) : RGB(0x10, 0x20, 0x30));
+    }
 }
 
 TEST(HtmlForms, AnImageControlAnswersAsTheControl) {

@@ -195,13 +195,16 @@ void TSection::AddChar(char ch, int32_t sourcePos, bool noBreak) {
     AddTokenObj(t, noBreak);
 }
 
-void TSection::AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos) {
-    Images.push_back(std::make_unique<TImageObj>(ParentSectionList, attributes, Len));
+void TSection::AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos,
+                        TCell* cell) {
+    auto image = std::make_unique<TImageObj>(ParentSectionList, attributes, Len);
+    image->MyCell = cell;
+    Images.push_back(std::move(image));
     AppendChar(noBreak ? kImageNoBreakChar : kImageChar, sourcePos);
 }
 
 TFormControlObj* TSection::AddFormControl(uint8_t symbol, const TAttributeList& attributes,
-                                          bool noBreak, int32_t sourcePos) {
+                                          bool noBreak, int32_t sourcePos, TCell* cell) {
     TSectionList* list = ParentSectionList;
     const TFormControlKind kind = FormControlKindOf(symbol, attributes);
     std::unique_ptr<TFormControlObj> control =
@@ -209,11 +212,12 @@ TFormControlObj* TSection::AddFormControl(uint8_t symbol, const TAttributeList& 
             ? list->MakeFormControl(kind, attributes, Len)
             : std::make_unique<TFormControlObj>(list, kind, attributes, Len);
     TFormControlObj* result = control.get();
+    result->MyCell = cell;
     FormControls.push_back(result);
     if (kind == TFormControlKind::Hidden) {
         UnplacedControls.push_back(std::move(control));
     } else if (kind == TFormControlKind::Image) {
-        AddImage(attributes, noBreak, sourcePos);
+        AddImage(attributes, noBreak, sourcePos, cell);
         auto& image = dynamic_cast<TImageObj&>(*Images.back());
         image.MyFormControl = result;
         result->Image = &image;

@@ -94,11 +94,14 @@ class TSection : public TSectionBase {
 
     virtual void AddTokenObj(const TokenObj& token, bool noBreak);
     void AddChar(char ch, int32_t sourcePos, bool noBreak);
-    void AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos);
+    // cell: the cell the block stands in (its background shows behind radio
+    // buttons).
+    void AddImage(const TAttributeList& attributes, bool noBreak, int32_t sourcePos,
+                  TCell* cell = nullptr);
     // INPUT, SELECT or TEXTAREA: the control, listed in FormControls (a
     // hidden one has no character; an image one shows as an image).
     class TFormControlObj* AddFormControl(uint8_t symbol, const TAttributeList& attributes,
-                                          bool noBreak, int32_t sourcePos);
+                                          bool noBreak, int32_t sourcePos, TCell* cell = nullptr);
     int FinishLine(int32_t sourcePos, bool noBreak);
     void SetClear(const TAttributeList& attributes);
     void ChangeFont(const TMyFont& font);
