@@ -211,7 +211,7 @@ TGifItem& TGifFrame::MutableData() {
 }
 
 uint32_t TGifFrame::TransparentKey() const {
-    if (TransparentIndex < 0 || TransparentIndex >= data_->ImageColors.Count) return kGifNoColor;
+    if (TransparentIndex < 0 || TransparentIndex >= data_->ImageColors.Count) return PictureKey;
     return data_->ImageColors.ColorValue(TransparentIndex);
 }
 
@@ -353,6 +353,10 @@ void TGifFrame::EncodeBitmap() {
     }
     item.LzwData.assign(static_cast<const char*>(out.Memory()), size_t(out.Size()));
     item.ImageBits = BitsFor(count);
+    if (PictureKey != kGifNoColor) {
+        TransparentIndex = item.ImageColors.Find(PictureKey);
+        PictureKey = kGifNoColor;
+    }
     TGifData& screen = owner_->MutableData();
     if (screen.GlobalColors.Count == 0) {
         screen.GlobalColors = item.ImageColors;
@@ -407,6 +411,7 @@ void TGifFrame::Assign(const TGifFrame& source) {
     IsInterlaced = source.IsInterlaced;
     bitmap_ = source.bitmap_;
     TransparentIndex = source.TransparentIndex;
+    PictureKey = source.PictureKey;
     DelayTime = source.DelayTime;
     DisposalMethod = source.DisposalMethod;
     IsGrayscale = source.IsGrayscale;
@@ -634,11 +639,36 @@ void TGifContainer::EncodeStream(runtime::TStream& stream, bool withSize) {
     stream.WriteBuffer(out.data(), int64_t(out.size()));
 }
 
-int TGifContainer::AddFrame(const TDibBitmap& bitmap) {
+int TGifContainer::AddFrame(const TDibBitmap& bitmap, uint32_t key) {
     auto frame = std::make_unique<TGifFrame>(*this);
     frame->SetBitmap(bitmap);
     frame->MutableData().Width = bitmap.Width;
     frame->MutableData().Height = bitmap.Height;
+    frame->PictureKey = key;
+    return Append(std::move(frame));
+}
+
+int TGifContainer::AddFrame(const TGifFrame& source) {
+    auto frame = std::make_unique<TGifFrame>(*this);
+    frame->Assign(source);
+    return Append(std::move(frame));
+}
+
+void TGifContainer::AssignFrame(const TGifFrame& source) {
+    // Copied before clearing: the source may be one of this image's frames.
+    const TGifData screen = source.OwnerImage().Data();
+    auto frame = std::make_unique<TGifFrame>(*this);
+    frame->Assign(source);
+    Clear();
+    TGifData& data = MutableData();
+    data.AspectByte = screen.AspectByte;
+    data.GlobalBits = screen.GlobalBits;
+    data.ColorResolution = screen.ColorResolution;
+    data.GlobalColors = screen.GlobalColors;
+    Append(std::move(frame));
+}
+
+int TGifContainer::Append(std::unique_ptr<TGifFrame> frame) {
     frames_.push_back(std::move(frame));
     FitLogicalSize();
     CurrentFrame = int32_t(frames_.size()) - 1;

@@ -107,6 +107,9 @@ class TGifFrame {
     uint32_t DelayTime = 0;
     uint8_t DisposalMethod = 0;
     bool HasLocalColors = false;
+    // The transparent colour of a frame made from a picture: encoding turns
+    // it into the index of that colour (none when the colours lack it).
+    uint32_t PictureKey = kGifNoColor;
 
     // The transparent colour value, kGifNoColor for none.
     [[nodiscard]] uint32_t TransparentKey() const;
@@ -163,8 +166,13 @@ class TGifContainer {
     void DecodeStream(int64_t size, runtime::TStream& stream, bool decodeFirst);
     // The file, after a 32-bit size when asked.
     void EncodeStream(runtime::TStream& stream, bool withSize);
-    // Appends a frame of the bitmap and makes it current; its index.
-    int AddFrame(const TDibBitmap& bitmap);
+    // Appends a frame of the bitmap, `key` its transparent colour, and makes
+    // it current; its index.
+    int AddFrame(const TDibBitmap& bitmap, uint32_t key = kGifNoColor);
+    // Appends a frame sharing the other frame's data and makes it current.
+    int AddFrame(const TGifFrame& source);
+    // The image becomes the one frame with its owner's screen and colours.
+    void AssignFrame(const TGifFrame& source);
     // Shares the source's data and rebuilds its frames.
     void Assign(const TGifContainer& source);
     // Both hold the same shared data.
@@ -178,6 +186,8 @@ class TGifContainer {
 
   private:
     friend class TGifFrame;
+    int Append(std::unique_ptr<TGifFrame> frame);
+
     std::shared_ptr<TGifData> data_;
     std::vector<std::unique_ptr<TGifFrame>> frames_;
 };

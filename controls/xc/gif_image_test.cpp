@@ -213,6 +213,78 @@ TEST(XcGifImage, TransparencyStaysWithItsIndex) {
     EXPECT_EQ(Save(image), testing::Build(file));
 }
 
+TEST(XcGifImage, APicturesKeyBecomesItsIndexWhenEncoded) {
+    // Four colours, magenta in the middle column.
+    TDibBitmap rgb(6, 4, 24);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            uint8_t* p = rgb.Row(y) + 3 * x;
+            const bool key = x == 2 || x == 3;
+            p[0] = key ? 255 : uint8_t(40 * y);
+            p[1] = key ? 0 : 100;
+            p[2] = key ? 255 : uint8_t(x < 2 ? 10 : 200);
+        }
+    struct Case {
+        uint32_t key;
+        bool transparent;
+    };
+    for (const Case c : {Case{0xFF00FF, true}, Case{0x00FF00, false}, Case{kGifNoColor, false}}) {
+        SCOPED_TRACE(c.key);
+        TGifContainer image;
+        image.AddFrame(rgb, c.key);
+        EXPECT_EQ(image.Frame(0).TransparentKey(), c.key) << "before encoding";
+        TGifContainer back;
+        Load(back, Save(image));
+        TGifFrame& frame = back.Frame(0);
+        ASSERT_EQ(frame.TransparentIndex >= 0, c.transparent);
+        if (!c.transparent) continue;
+        EXPECT_EQ(frame.TransparentKey(), 0xFF00FFu);
+        const TDibBitmap& decoded = frame.DecodedBitmap();
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                EXPECT_EQ(decoded.Row(y)[x] == frame.TransparentIndex, x == 2 || x == 3)
+                    << x << "," << y;
+    }
+}
+
+TEST(XcGifImage, FramesJoinOtherImages) {
+    TGifContainer source;
+    Load(source, testing::Build(testing::Corpus().at("animated")));
+    TGifFrame& second = source.Frame(1);
+
+    // Appended: the same data, current, the screen grown over it.
+    TGifContainer joined;
+    Load(joined, testing::Build(testing::Corpus().at("single")));
+    EXPECT_EQ(joined.AddFrame(second), 1);
+    EXPECT_EQ(joined.CurrentFrame, 1);
+    EXPECT_EQ(&joined.Frame(1).Data(), &second.Data());
+    EXPECT_TRUE(joined.Frame(1).HasLocalColors) << "another image's colours";
+    EXPECT_EQ(joined.LogicalWidth, 35);
+    EXPECT_EQ(joined.LogicalHeight, 27);
+
+    // The image becomes the frame with its owner's screen colours, also
+    // when the frame is its own.
+    for (TGifContainer* from : {&source, &joined}) {
+        TGifContainer image;
+        Load(image, testing::Build(testing::Corpus().at("plain87")));
+        TGifContainer& target = from == &source ? image : joined;
+        TGifFrame& frame = from == &source ? second : joined.Frame(1);
+        const std::string lzw = frame.Data().LzwData;
+        const TGifData screen = frame.OwnerImage().Data();
+        const std::vector<uint8_t> pixels = FramePixels(frame);
+        target.AssignFrame(frame);
+        ASSERT_EQ(target.Frames().size(), 1u);
+        EXPECT_EQ(target.CurrentFrame, 0);
+        EXPECT_EQ(target.Frame(0).Data().LzwData, lzw);
+        EXPECT_EQ(target.Data().GlobalColors.Count, screen.GlobalColors.Count);
+        EXPECT_EQ(target.Data().GlobalColors.Colors, screen.GlobalColors.Colors);
+        EXPECT_EQ(target.Frame(0).TransparentIndex, 6);
+        TGifContainer back;
+        Load(back, Save(target));
+        EXPECT_EQ(FramePixels(back.Frame(0)), pixels);
+    }
+}
+
 TEST(XcGifImage, LongDelaysKeepTheirValue) {
     TCorpusFile file = testing::Corpus().at("single");
     file.Frames[0].Delay = 65000;  // 650 seconds
