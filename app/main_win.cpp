@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "controls/xc/keyed_draw.h"
 #include "core/init.h"
 #include "core/options.h"
 #include "core/program_win.h"
@@ -54,6 +55,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()), L"Serplow",
                     MB_ICONERROR | MB_OK);
     }
+    xc::ReleaseDrawBitmap();
     script::shutdown();
     net::DestroySSLInterface();
     net::DoneSocketInterface();

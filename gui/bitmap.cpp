@@ -270,6 +270,7 @@ void TBitmap::Assign(const runtime::TPersistent* source) {
         return;
     }
     if (const auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        if (graphic->CopyInto(*this)) return;
         // Any other graphic: drawn onto a white background.
         auto& g = const_cast<TGraphic&>(*graphic);
         Allocate(g.Width(), g.Height());

@@ -61,6 +61,10 @@ class TGraphic : public runtime::TPersistent {
     virtual bool Equals(const TGraphic& other) const { return &other == this; }
     // The palette the picture draws with, null for none.
     virtual HPALETTE Palette() const { return nullptr; }
+    // Copies the picture into a graphic of another class when this class
+    // knows how (a bitmap then takes it as it is, with its transparency,
+    // instead of drawing it on white); false when it does not.
+    virtual bool CopyInto(TGraphic& dest) const;
     // The clipboard's picture in the class's formats, and back.
     // EInvalidGraphic "Clipboard format not supported" by default.
     virtual void SaveToClipboardData();
@@ -218,6 +222,20 @@ class TPicture : public runtime::TPersistent {
     static const TGraphicFactory* FactoryForClass(std::string_view className);
     // "Bitmaps (*.bmp)|*.bmp|..." for the open and save dialogs.
     static std::string GraphicFilter();
+
+    // Clipboard formats of graphic classes: a block of a registered format
+    // holds its class's layout data (as "Data" holds it after the class
+    // name). A later registration of a format replaces the earlier.
+    static void RegisterClipboardFormat(UINT format, std::string className,
+                                        TGraphicFactory factory);
+    static bool SupportsClipboardFormat(UINT format);
+    // The graphic goes on the clipboard in its class's format; EInvalidGraphic
+    // "Clipboard format not supported" when the class has none.
+    void SaveToClipboardFormat() const;
+    // The clipboard's block of the format becomes the graphic; EInvalidGraphic
+    // "Clipboard format not supported" for an unregistered format or none
+    // on the clipboard.
+    void LoadFromClipboardFormat(UINT format);
 
   private:
     void Attach(std::unique_ptr<TGraphic> graphic);

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "gui/clipboard.h"
 #include "gui/graphic.h"
 #include "runtime/classinfo.h"
 #include "runtime/exceptions.h"
@@ -10,6 +13,10 @@
 #include "runtime/strings.h"
 
 namespace gui {
+
+namespace {
+constexpr const char* SClipboardNotSupported = "Clipboard format not supported";
+}  // namespace
 
 // ---- TGraphic ------------------------------------------------------------------------------
 
@@ -44,12 +51,16 @@ void TGraphic::DefineProperties(runtime::TFiler& filer) {
         [this](runtime::TStream& s) { WriteData(s); }, !Empty());
 }
 
+bool TGraphic::CopyInto(TGraphic&) const {
+    return false;
+}
+
 void TGraphic::SaveToClipboardData() {
-    throw EInvalidGraphic("Clipboard format not supported");
+    throw EInvalidGraphic(SClipboardNotSupported);
 }
 
 void TGraphic::LoadFromClipboardData() {
-    throw EInvalidGraphic("Clipboard format not supported");
+    throw EInvalidGraphic(SClipboardNotSupported);
 }
 
 // ---- the registry of graphic classes -----------------------------------------------------
@@ -63,9 +74,16 @@ struct Format {
     TGraphicFactory factory;
 };
 
+struct ClipboardFormat {
+    UINT format;
+    std::string className;
+    TGraphicFactory factory;
+};
+
 struct Formats {
     std::mutex lock;
     std::vector<Format> list;
+    std::vector<ClipboardFormat> clipboard;
 };
 
 Formats& TheFormats() {
@@ -111,6 +129,53 @@ const TGraphicFactory* TPicture::FactoryForClass(std::string_view className) {
     for (const Format& f : formats.list)
         if (runtime::SameText(f.className, className)) return &f.factory;
     return nullptr;
+}
+
+void TPicture::RegisterClipboardFormat(UINT format, std::string className,
+                                       TGraphicFactory factory) {
+    Formats& formats = TheFormats();
+    std::lock_guard guard(formats.lock);
+    std::erase_if(formats.clipboard,
+                  [format](const ClipboardFormat& f) { return f.format == format; });
+    formats.clipboard.push_back({format, std::move(className), std::move(factory)});
+}
+
+bool TPicture::SupportsClipboardFormat(UINT format) {
+    Formats& formats = TheFormats();
+    std::lock_guard guard(formats.lock);
+    return std::any_of(formats.clipboard.begin(), formats.clipboard.end(),
+                       [format](const ClipboardFormat& f) { return f.format == format; });
+}
+
+void TPicture::SaveToClipboardFormat() const {
+    UINT format = 0;
+    if (graphic_ != nullptr) {
+        Formats& formats = TheFormats();
+        std::lock_guard guard(formats.lock);
+        for (const ClipboardFormat& f : formats.clipboard)
+            if (runtime::SameText(f.className, graphic_->ClassName())) format = f.format;
+    }
+    if (format == 0) throw EInvalidGraphic(SClipboardNotSupported);
+    runtime::TStringStream data;
+    graphic_->WriteData(data);
+    Clipboard().SetData({{format, data.DataString()}});
+}
+
+void TPicture::LoadFromClipboardFormat(UINT format) {
+    TGraphicFactory factory;
+    {
+        Formats& formats = TheFormats();
+        std::lock_guard guard(formats.lock);
+        for (const ClipboardFormat& f : formats.clipboard)
+            if (f.format == format) factory = f.factory;
+    }
+    std::optional<std::string> block = factory ? Clipboard().Data(format) : std::nullopt;
+    if (!block) throw EInvalidGraphic(SClipboardNotSupported);
+    // Read against the block: a size inside it never reads past its end.
+    runtime::TStringStream data(*block);
+    std::unique_ptr<TGraphic> graphic = factory();
+    graphic->ReadData(data);
+    Attach(std::move(graphic));
 }
 
 std::string TPicture::GraphicFilter() {

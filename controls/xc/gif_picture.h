@@ -49,23 +49,37 @@ class TGIFImage : public gui::TGraphic {
     // Another GIF shares its data; a bitmap becomes the one frame; nullptr
     // clears.
     void Assign(const runtime::TPersistent* source) override;
-    // Appends a frame of the graphic's picture; its index.
+    // The image becomes the one frame, with the screen and colours of the
+    // frame's image.
+    void AssignFrame(const TGifFrame& frame);
+    // Appends a frame: another GIF's current frame (sharing its data), a
+    // bitmap with its transparent colour, or any other graphic's picture
+    // (a transparent one drawn on magenta, which it leaves out); an empty
+    // graphic gives an empty frame. Its index.
     int AddFrame(const gui::TGraphic& graphic);
+    // Another GIF takes this one; any other graphic takes the current
+    // frame's picture (the first frame's when none is current), a bitmap
+    // with the frame's transparent colour; an empty image empties it.
+    bool CopyInto(gui::TGraphic& dest) const override;
+
+  protected:
+    void AssignTo(runtime::TPersistent* dest) const override;
 
   private:
     // The current frame's picture with the transparent index's pixels in a
     // key colour no palette entry has; the key in `key` (clNone for none).
-    gui::TBitmap& FramePicture(int index, gui::TColor& key);
+    gui::TBitmap& FramePicture(int index, gui::TColor& key) const;
 
     std::unique_ptr<TGifContainer> container_;
-    std::unique_ptr<gui::TBitmap> picture_;
-    int pictureFrame_ = -1;
-    gui::TColor pictureKey_ = gui::clNone;
+    mutable std::unique_ptr<gui::TBitmap> picture_;
+    mutable int pictureFrame_ = -1;
+    mutable gui::TColor pictureKey_ = gui::clNone;
 };
 
 // The clipboard format "GIF Image".
 UINT GifClipboardFormat();
-// Registers the class for layouts and the "gif" file format.
+// Registers the class for layouts, the "gif" file format and the "GIF
+// Image" clipboard format, and the icons' clipboard format beside them.
 void RegisterGifPicture();
 
 }  // namespace xc

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controls/xc/bitmap.h"
+#include "controls/xc/icon_clipboard.h"
 #include "controls/xc/keyed_draw.h"
 #include "gui/clipboard.h"
 #include "runtime/classinfo.h"
@@ -56,7 +57,7 @@ bool TGIFImage::Transparent() const {
                        [](const auto& f) { return f->TransparentKey() != kGifNoColor; });
 }
 
-gui::TBitmap& TGIFImage::FramePicture(int index, gui::TColor& key) {
+gui::TBitmap& TGIFImage::FramePicture(int index, gui::TColor& key) const {
     if (picture_ && pictureFrame_ == index) {
         key = pictureKey_;
         return *picture_;
@@ -90,6 +91,9 @@ gui::TBitmap& TGIFImage::FramePicture(int index, gui::TColor& key) {
             }
         dib = std::move(keyed);
         pictureKey_ = static_cast<gui::TColor>(unused);
+    } else if (frame.TransparentKey() != kGifNoColor) {
+        // A frame made from a picture keeps its key until it is encoded.
+        pictureKey_ = static_cast<gui::TColor>(frame.TransparentKey());
     }
     picture_ = std::make_unique<gui::TBitmap>();
     BitmapFromDib(dib, *picture_);
@@ -185,19 +189,43 @@ void TGIFImage::LoadFromClipboardData() {
 int TGIFImage::AddFrame(const gui::TGraphic& graphic) {
     picture_.reset();
     int index = -1;
-    if (const auto* bitmap = dynamic_cast<const gui::TBitmap*>(&graphic)) {
-        index = container_->AddFrame(DibFromBitmap(*bitmap));
-    } else {
-        // Any other graphic is drawn on magenta first.
-        gui::TBitmap canvas(graphic.Width(), graphic.Height());
-        canvas.Canvas().Brush().SetColor(gui::RGBColor(255, 0, 255));
+    if (const auto* gif = dynamic_cast<const TGIFImage*>(&graphic)) {
+        const TGifContainer& other = *gif->container_;
+        if (other.Frames().empty())
+            index = container_->AddFrame(TDibBitmap{});
+        else
+            index = container_->AddFrame(other.Frame(std::max(other.CurrentFrame, 0)));
+    } else if (graphic.Empty()) {
+        index = container_->AddFrame(TDibBitmap{});
+    } else if (const auto* bitmap = dynamic_cast<const gui::TBitmap*>(&graphic)) {
+        const uint32_t key = bitmap->Transparent()
+                                 ? uint32_t(gui::ColorToRGB(bitmap->TransparentColor()))
+                                 : kGifNoColor;
+        index = container_->AddFrame(DibFromBitmap(*bitmap), key);
+    } else if (graphic.Transparent()) {
+        // Drawn on a colour it then leaves out.
+        constexpr gui::TColor kMagenta = gui::RGBColor(255, 0, 255);
+        gui::TBitmap& canvas = SharedDrawBitmap();
+        canvas.SetSize(graphic.Width(), graphic.Height());
+        canvas.Canvas().Brush().SetColor(kMagenta);
         canvas.Canvas().FillRect({0, 0, graphic.Width(), graphic.Height()});
         const_cast<gui::TGraphic&>(graphic).Draw(canvas.Canvas(),
                                                  {0, 0, graphic.Width(), graphic.Height()});
-        index = container_->AddFrame(DibFromBitmap(canvas));
+        GdiFlush();
+        index = container_->AddFrame(DibFromBitmap(canvas), uint32_t(kMagenta));
+    } else {
+        gui::TBitmap picture;
+        picture.Assign(&graphic);
+        index = container_->AddFrame(DibFromBitmap(picture));
     }
     Changed();
     return index;
+}
+
+void TGIFImage::AssignFrame(const TGifFrame& frame) {
+    picture_.reset();
+    container_->AssignFrame(frame);
+    Changed();
 }
 
 void TGIFImage::Assign(const runtime::TPersistent* source) {
@@ -216,6 +244,36 @@ void TGIFImage::Assign(const runtime::TPersistent* source) {
     }
 }
 
+bool TGIFImage::CopyInto(gui::TGraphic& dest) const {
+    if (auto* gif = dynamic_cast<TGIFImage*>(&dest)) {
+        gif->Assign(this);
+        return true;
+    }
+    const auto& frames = container_->Frames();
+    if (frames.empty() || Empty()) {
+        dest.Assign(nullptr);
+        return true;
+    }
+    gui::TColor key = gui::clNone;
+    const int current = container_->CurrentFrame;
+    const gui::TBitmap& picture =
+        FramePicture(current >= 0 && current < int(frames.size()) ? current : 0, key);
+    dest.Assign(&picture);
+    if (auto* bitmap = dynamic_cast<gui::TBitmap*>(&dest);
+        bitmap != nullptr && key != gui::clNone) {
+        bitmap->SetTransparentColor(key);
+        bitmap->SetTransparent(true);
+    }
+    return true;
+}
+
+void TGIFImage::AssignTo(runtime::TPersistent* dest) const {
+    if (auto* graphic = dynamic_cast<gui::TGraphic*>(dest);
+        graphic != nullptr && CopyInto(*graphic))
+        return;
+    TGraphic::AssignTo(dest);
+}
+
 UINT GifClipboardFormat() {
     static const UINT format = gui::TClipboard::RegisterFormat(SGifClipboardFormat);
     return format;
@@ -225,7 +283,10 @@ void RegisterGifPicture() {
     runtime::RegisterClassInfo<TGIFImage>();
     gui::TPicture::RegisterFileFormat("gif", SGifDescription, "TGIFImage",
                                       [] { return std::make_unique<TGIFImage>(); });
-    (void)GifClipboardFormat();
+    // The clipboard's block is the layout's data: a 32-bit size, then the file.
+    gui::TPicture::RegisterClipboardFormat(GifClipboardFormat(), "TGIFImage",
+                                           [] { return std::make_unique<TGIFImage>(); });
+    RegisterIconClipboardFormat();
 }
 
 }  // namespace xc

@@ -7,8 +7,11 @@
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "controls/xc/gif_image_test_support.h"
+#include "controls/xc/icon_clipboard.h"
 #include "gui/clipboard.h"
 #include "gui/desktop.h"
 #include "gui/testing.h"
@@ -173,6 +176,148 @@ TEST_F(XcGifPicture, ThroughTheClipboardAndBack) {
     TGIFImage real;
     real.LoadFromClipboardData();
     EXPECT_EQ(Saved(real), bytes);
+}
+
+// A w x h icon: red where x < w / 2, transparent elsewhere.
+HICON HalfIcon(int w, int h) {
+    gui::TBitmap colour(w, h);
+    std::vector<uint8_t> mask(size_t((w + 15) / 16 * 2) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) colour.ScanLine(y)[x] = x < w / 2 ? 0xFFFF0000u : 0;
+        for (int x = w / 2; x < w; ++x)
+            mask[size_t(y) * size_t((w + 15) / 16 * 2) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    gui::TBitmapHandle maskBits(CreateBitmap(w, h, 1, 1, mask.data()));
+    ICONINFO info{TRUE, 0, 0, maskBits.Get(), colour.Handle()};
+    return CreateIconIndirect(&info);
+}
+
+TEST_F(XcGifPicture, PicturesComeOffTheClipboardByTheirRegisteredFormats) {
+    EXPECT_TRUE(gui::TPicture::SupportsClipboardFormat(GifClipboardFormat()));
+    EXPECT_TRUE(gui::TPicture::SupportsClipboardFormat(IconClipboardFormat()));
+    EXPECT_FALSE(gui::TPicture::SupportsClipboardFormat(CF_TEXT));
+    gt::TFakeDesktop desktop;
+    gui::TDesktopOverride useFake(desktop);
+
+    // An icon goes on as its file and comes back as an icon.
+    gui::TPicture icon;
+    icon.Icon().SetHandle(HalfIcon(16, 16));
+    icon.SaveToClipboardFormat();
+    ASSERT_EQ(desktop.ClipboardBlocks.count(IconClipboardFormat()), 1u);
+    gui::TPicture back;
+    back.LoadFromClipboardFormat(IconClipboardFormat());
+    ASSERT_NE(dynamic_cast<gui::TIcon*>(back.Graphic()), nullptr);
+    EXPECT_EQ(back.Width(), 16);
+    gui::TBitmap drawn(16, 16);
+    drawn.Canvas().Brush().SetColor(gui::TColor(0x604020));
+    drawn.Canvas().FillRect({0, 0, 16, 16});
+    drawn.Canvas().Draw(0, 0, *back.Graphic());
+    GdiFlush();
+    EXPECT_EQ(gt::PixelAt(drawn, 3, 8), 0xFF0000u);
+    EXPECT_EQ(gt::PixelAt(drawn, 12, 8), kBackground) << "its transparent half";
+
+    // A GIF's block is its layout data; one that claims more than it holds
+    // is never read past.
+    const std::string bytes = testing::Build(testing::Corpus().at("animated"));
+    TGIFImage gif;
+    Load(gif, bytes);
+    gui::TPicture gifPicture;
+    gifPicture.SetGraphic(&gif);
+    gifPicture.SaveToClipboardFormat();
+    back.LoadFromClipboardFormat(GifClipboardFormat());
+    auto* read = dynamic_cast<TGIFImage*>(back.Graphic());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Saved(*read), bytes);
+    desktop.ClipboardBlocks[GifClipboardFormat()][1] = char(0x7F);
+    EXPECT_THROW(back.LoadFromClipboardFormat(GifClipboardFormat()), runtime::EReadError);
+
+    // Nothing of a registered format, or a format nobody registered.
+    desktop.ClipboardBlocks.clear();
+    for (UINT format : {IconClipboardFormat(), UINT(CF_TEXT)})
+        EXPECT_THROW(back.LoadFromClipboardFormat(format), gui::EInvalidGraphic);
+    gui::TPicture bitmap;
+    bitmap.Bitmap().SetSize(2, 2);
+    EXPECT_THROW(bitmap.SaveToClipboardFormat(), gui::EInvalidGraphic);
+}
+
+TEST_F(XcGifPicture, FramesOfOtherGraphicsKeepTheirTransparency) {
+    // Two icons of different sizes, one after the other through the shared
+    // draw bitmap: each frame its own size, its transparent half left out,
+    // also once written and read back.
+    TGIFImage gif;
+    for (const auto& [w, h] : {std::pair{16, 16}, std::pair{8, 24}}) {
+        gui::TIcon icon;
+        icon.SetHandle(HalfIcon(w, h));
+        const int index = gif.AddFrame(icon);
+        EXPECT_EQ(gif.Container().CurrentFrame, index);
+        TGIFImage saved;
+        Load(saved, Saved(gif));
+        saved.Container().CurrentFrame = index;
+        for (TGIFImage* image : {&gif, &saved}) {
+            SCOPED_TRACE(image == &gif ? "made" : "read back");
+            ASSERT_EQ(image->Width(), w);
+            ASSERT_EQ(image->Height(), h);
+            auto target = DrawOver(*image, 1);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(gt::PixelAt(*target, x + 2, y + 2),
+                              x < w / 2 ? 0xFF0000u : kBackground)
+                        << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+
+    // A bitmap's transparent colour becomes the frame's.
+    gui::TBitmap bitmap(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) bitmap.ScanLine(y)[x] = x == 1 ? 0xFF00FF00u : 0xFF0000FFu;
+    bitmap.SetTransparentColor(gui::TColor(0x00FF00));
+    bitmap.SetTransparent(true);
+    TGIFImage fromBitmap;
+    fromBitmap.Assign(&bitmap);
+    EXPECT_EQ(fromBitmap.Container().Frame(0).TransparentKey(), 0x00FF00u);
+    auto target = DrawOver(fromBitmap, 1);
+    EXPECT_EQ(gt::PixelAt(*target, 3, 2), kBackground);
+    EXPECT_EQ(gt::PixelAt(*target, 2, 2), 0x0000FFu);
+
+    // Another GIF gives its current frame, sharing its data.
+    TGIFImage animated;
+    Load(animated, testing::Build(testing::Corpus().at("animated")));
+    animated.Container().CurrentFrame = 1;
+    EXPECT_EQ(fromBitmap.AddFrame(animated), 1);
+    EXPECT_EQ(&fromBitmap.Container().Frame(1).Data(), &animated.Container().Frame(1).Data());
+}
+
+TEST_F(XcGifPicture, OtherGraphicsTakeTheCurrentFrame) {
+    const testing::TCorpusFile& file = testing::Corpus().at("single");
+    TGIFImage gif;
+    Load(gif, testing::Build(file));
+    gui::TBitmap bitmap;
+    bitmap.Assign(&gif);
+    ASSERT_EQ(bitmap.Width(), file.Width);
+    ASSERT_EQ(bitmap.Height(), file.Height);
+    ASSERT_TRUE(bitmap.Transparent());
+    const TGifFrame& frame = gif.Container().Frame(0);
+    for (int y = 0; y < file.Height; ++y)
+        for (int x = 0; x < file.Width; ++x) {
+            const uint8_t index = file.Frames[0].Pixels[size_t(y) * size_t(file.Width) + size_t(x)];
+            const gui::TColor pixel = bitmap.PixelColor(x, y);
+            if (index == file.Frames[0].Transparent)
+                ASSERT_EQ(pixel, bitmap.TransparentColor()) << x << "," << y;
+            else
+                ASSERT_EQ(uint32_t(pixel), frame.Data().ImageColors.ColorValue(index))
+                    << x << "," << y;
+        }
+
+    // An image without frames empties the bitmap.
+    TGIFImage empty;
+    bitmap.Assign(&empty);
+    EXPECT_TRUE(bitmap.Empty());
+    // A frame of another image becomes the whole image.
+    TGIFImage animated;
+    Load(animated, testing::Build(testing::Corpus().at("animated")));
+    gif.AssignFrame(animated.Container().Frame(1));
+    EXPECT_EQ(gif.Width(), 30);
+    EXPECT_EQ(gif.Container().Frames().size(), 1u);
 }
 
 }  // namespace

@@ -26,6 +26,12 @@ void BlitKeyed(HDC destination, int x, int y, int width, int height, HDC source,
 void PaintBitmapKeyed(gui::TCanvas& canvas, int x, int y, int width, int height,
                       gui::TBitmap& bitmap, int sourceX, int sourceY, int sourceWidth,
                       int sourceHeight, gui::TColor key);
+// The process's bitmap for drawing a graphic before it is copied or keyed:
+// made on first use, sized by its user, freed by ReleaseDrawBitmap when the
+// program ends.
+gui::TBitmap& SharedDrawBitmap();
+void ReleaseDrawBitmap();
+
 void PaintBitmapRectKeyed(gui::TCanvas& canvas, int x, int y, int width, int height,
                           gui::TBitmap& bitmap, const gui::TRect& source, gui::TColor key);
 

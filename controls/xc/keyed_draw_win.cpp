@@ -1,10 +1,14 @@
 #include "controls/xc/keyed_draw.h"
 
+#include <memory>
+
 #include "gui/handles.h"
 
 namespace xc {
 
 namespace {
+
+std::unique_ptr<gui::TBitmap> drawBitmap;
 
 // A memory device context holding a bitmap of its own, both released
 // (the bitmap selected out first) whatever happens in between.
@@ -130,6 +134,15 @@ void PaintBitmapRectKeyed(gui::TCanvas& canvas, int x, int y, int width, int hei
                           gui::TBitmap& bitmap, const gui::TRect& source, gui::TColor key) {
     PaintBitmapKeyed(canvas, x, y, width, height, bitmap, source.Left, source.Top, source.Width(),
                      source.Height(), key);
+}
+
+gui::TBitmap& SharedDrawBitmap() {
+    if (!drawBitmap) drawBitmap = std::make_unique<gui::TBitmap>();
+    return *drawBitmap;
+}
+
+void ReleaseDrawBitmap() {
+    drawBitmap.reset();
 }
 
 }  // namespace xc
