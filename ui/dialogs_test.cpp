@@ -616,6 +616,20 @@ TEST_F(UiDialogs, SignUpOpensTheSignUpPageAndCloses) {
     EXPECT_TRUE(gt::PumpUntil([&] { return !dialog.Showing(); }));
 }
 
+TEST_F(UiDialogs, SignUpHasNoCancelForEscapeAndEnterPressesItsButton) {
+    TForm8& dialog = Shown<TForm8>();
+    dialog.Button1->SetFocus();
+    gt::PressKey(VK_ESCAPE, {}, dialog.Button1);
+    gt::Pump();
+    EXPECT_TRUE(dialog.Showing());
+    EXPECT_EQ(dialog.ModalResult(), gui::mrNone);
+    EXPECT_TRUE(fake_.ShellCalls.empty());
+    gt::PressKey(VK_RETURN, {}, dialog.Button1);
+    ASSERT_EQ(fake_.ShellCalls.size(), 1u);
+    EXPECT_EQ(fake_.ShellCalls[0].target, runtime::AnsiToWide(kSoapSignUpPage));
+    EXPECT_TRUE(gt::PumpUntil([&] { return !dialog.Showing(); }));
+}
+
 TEST_F(UiDialogs, NewsShowsThePageAndOpensOnlyWebAndMailLinks) {
     TForm9& news = Shown<TForm9>();
     EXPECT_EQ(news.Text(), "Latest News from Tarvenixco");

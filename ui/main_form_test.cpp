@@ -188,6 +188,31 @@ TEST_F(UiMain, FirstStartAsksForPreferencesOnce) {
     }
 }
 
+TEST_F(UiMain, FirstStartStoresATypedDepthWithinItsLimits) {
+    // Escape has no Cancel button to reach: the dialog stays with what was
+    // typed. Enter then confirms it, stored clamped.
+    bool stayed = false;
+    TIdleAction answer([] { return ShownForm<TForm11>() != nullptr; },
+                       [&stayed] {
+                           TForm11& dialog = *ShownForm<TForm11>();
+                           dialog.SpinEdit1->SetFocus();
+                           dialog.SpinEdit1->SelectAll();
+                           gt::TypeText(u"20000", dialog.SpinEdit1);
+                           gt::PressKey(VK_ESCAPE, {}, dialog.SpinEdit1);
+                           gt::Pump();
+                           stayed = dialog.Showing() && dialog.ModalResult() == gui::mrNone &&
+                                    dialog.SpinEdit1->Text() == "20000";
+                           gt::PressKey(VK_RETURN, {}, dialog.SpinEdit1);
+                       });
+    std::optional<TProgramWindows> made = CreateProgramWindows(Folders());
+    ASSERT_TRUE(made);
+    windows_ = *made;
+    ASSERT_TRUE(answer.Done());
+    EXPECT_TRUE(stayed) << "Escape closed the dialog or lost the text";
+    EXPECT_EQ(core::Options->SearchResults, 10000);
+    EXPECT_EQ(Settings("SearchResults"), "10000");
+}
+
 TEST_F(UiMain, NoEnginesEndsTheStartWithAMessage) {
     TTempFolder program;  // a program folder without "SearchEngines"
     const int forms = gui::Screen->FormCount();
