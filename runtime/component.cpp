@@ -79,6 +79,7 @@ void TComponent::SetName(std::string_view name) {
     else
         ValidateRename(nullptr, name_, name);
     name_ = name;
+    NameChanged();
 }
 
 TComponent* TComponent::Components(int index) const {
@@ -205,6 +206,11 @@ void TComponent::DetachFromOwner() {
         list.erase(it);
     }
     owner_ = nullptr;
+}
+
+void TComponent::SetDesigning(bool value) {
+    SetState(csDesigning, value);
+    for (const auto& component : components_) component->SetDesigning(value);
 }
 
 void TComponent::SetState(TComponentStateFlag flag, bool on) {

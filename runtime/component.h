@@ -83,6 +83,8 @@ class TComponent : public TPersistent {
     void RemoveFreeNotification(TComponent* component);
 
     TComponentState ComponentState() const { return state_; }
+    // Puts this component and the ones it owns into design mode, or out.
+    void SetDesigning(bool value);
 
     // ---- stream hooks --------------------------------------------------------------
     // Calls proc for each child written inside this component's object in a
@@ -112,6 +114,8 @@ class TComponent : public TPersistent {
     // is renamed without owner) takes newName; raises when the name is taken.
     virtual void ValidateRename(TComponent* component, std::string_view curName,
                                 std::string_view newName);
+    // Called after SetName gave this component a different name.
+    virtual void NameChanged() {}
     // Marks this component and its owned ones as being destroyed.
     void Destroying();
 

@@ -44,14 +44,19 @@ if ! grep -q '"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" 2>/dev/null; 
   quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
   quiet wineserver -w
 fi
-# Wine draws caption buttons, check marks and scroll arrows with the Marlett
-# font, which this Wine build does not find in its own data folder: without
-# it the title bar shows the letters "0 1 r".
-marlett="$prefix/drive_c/windows/Fonts/marlett.ttf"
-if [ ! -f "$marlett" ] && [ -f /usr/share/wine/fonts/marlett.ttf ]; then
-  mkdir -p "$(dirname "$marlett")"
-  cp /usr/share/wine/fonts/marlett.ttf "$marlett"
-fi
+# This Wine build does not find the fonts of its own data folder, so they
+# are put into the prefix. Wine draws caption buttons, check marks and
+# scroll arrows with Marlett: without it the title bar shows the letters
+# "0 1 r". Tahoma is the system's menu and dialog font: without it Wine
+# falls back to WenQuanYi Zen Hei, whose small glyphs it draws one column
+# short (the right stroke of an "N" is lost).
+for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+  target="$prefix/drive_c/windows/Fonts/$font"
+  if [ ! -f "$target" ] && [ -f "/usr/share/wine/fonts/$font" ]; then
+    mkdir -p "$(dirname "$target")"
+    cp "/usr/share/wine/fonts/$font" "$target"
+  fi
+done
 # The windows show text in any script, as on Windows: the Chinese and
 # Japanese glyphs the fonts they use lack come from Debian's WenQuanYi font
 # (tools/install-deps.sh), linked to those fonts through the system's

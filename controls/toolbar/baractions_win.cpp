@@ -153,6 +153,12 @@ void TBarCustomItemActionLink::SetOnExecute(const runtime::TNotifyEvent& value) 
 
 // ---- image lists -----------------------------------------------------------------------
 
+std::unique_ptr<IBarImageList> AdaptBarImageList(runtime::TComponent* component) {
+    auto* list = dynamic_cast<gui::TCustomImageList*>(component);
+    if (list == nullptr) return nullptr;
+    return std::make_unique<TBarImageListAdapter>(*list);
+}
+
 void TBarImageListAdapter::RegisterChanges(TBarImageChangeLink* link) {
     auto made = std::make_unique<gui::TChangeLink>();
     made->OnChange = [link](runtime::TObject*) { link->Change(); };

@@ -91,10 +91,24 @@ std::u16string StripAmpersands(std::u16string_view s) {
     return Strip(s);
 }
 
-// The system code page here has no lead bytes natively; on Windows the
-// 8-bit captions the library strips are ASCII menu captions.
+std::string StripAmpersandsAnsi(std::string_view s, bool (*isLeadByte)(unsigned char)) {
+    // A trail byte may have the value of '&': it is copied with its lead
+    // byte and never read as a marker.
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&') {
+            if (i + 1 >= s.size()) break;  // a trailing '&' marks nothing
+            ++i;
+        }
+        out.push_back(s[i]);
+        if (isLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) out.push_back(s[++i]);
+    }
+    return out;
+}
+
 std::string StripAmpersandsAnsi(std::string_view s) {
-    return Strip(s);
+    return StripAmpersandsAnsi(s, IsSystemLeadByte);
 }
 
 std::u16string StripTrailingColonOrEllipsis(std::u16string_view s) {

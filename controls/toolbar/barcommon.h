@@ -111,7 +111,13 @@ char AnsiAcceleratorChar(std::string_view s);
 int AcceleratorIndexInStripped(std::u16string_view s);
 // Deletes each single '&' and keeps the character after it ("&&" -> "&").
 std::u16string StripAmpersands(std::u16string_view s);
+// The 8-bit form in the system code page: the two bytes of a multi-byte
+// character are kept together, whatever the trail byte's value.
 std::string StripAmpersandsAnsi(std::string_view s);
+std::string StripAmpersandsAnsi(std::string_view s, bool (*isLeadByte)(unsigned char));
+// Whether c starts a two-byte character of the system code page (never
+// natively, where the code page is Windows-1252).
+bool IsSystemLeadByte(unsigned char c);
 // Drops a trailing ':' (length above 1), else a trailing "..." (above 3).
 std::u16string StripTrailingColonOrEllipsis(std::u16string_view s);
 // The text before the first '|' (all of it without one), and after it

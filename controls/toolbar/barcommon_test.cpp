@@ -32,6 +32,14 @@ TEST(BarStrings, AcceleratorsAndStripping) {
         EXPECT_EQ(AnsiAcceleratorChar(ansi), static_cast<char>(c.accelerator));
         EXPECT_EQ(StripAmpersandsAnsi(ansi), std::string(c.stripped.begin(), c.stripped.end()));
     }
+    // In a double-byte code page a trail byte with the value of '&' stays
+    // with its lead byte and marks nothing.
+    const auto leadByte = [](unsigned char c) { return c >= 0x81 && c <= 0x9F; };
+    struct {
+        std::string_view caption, stripped;
+    } dbcs[] = {{"\x81&x", "\x81&x"},  {"&\x81&", "\x81&"}, {"a&\x81&&b", "a\x81&b"},
+                {"&\x81&x", "\x81&x"}, {"\x81", "\x81"},    {"&&\x82", "&\x82"}};
+    for (const auto& c : dbcs) EXPECT_EQ(StripAmpersandsAnsi(c.caption, leadByte), c.stripped);
     EXPECT_EQ(EscapeAmpersands(u"a&b&&"), u"a&&b&&&&");
     EXPECT_EQ(StripAmpersands(EscapeAmpersands(u"R&D")), u"R&D");
     EXPECT_TRUE(SameAcceleratorChar(u'x', u'X'));

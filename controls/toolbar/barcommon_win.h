@@ -9,11 +9,25 @@
 
 #include "gui/geometry.h"
 #include "gui/handles.h"
+#include "gui/messages.h"
 #include "gui/win.h"
+
+namespace gui {
+class TFont;
+class TWinControl;
+}  // namespace gui
 
 namespace toolbar {
 
 bool IsXPOrLater();
+
+// The process's menu font: the system's non-client menu font, made by
+// InitMenuFont at start-up (and again when the system's settings change)
+// and freed by FreeMenuFont; nullptr outside. Views show their items in
+// it when it exists.
+const gui::TFont* MenuFont();
+void InitMenuFont();
+void FreeMenuFont();
 bool FlatMenusEnabled();
 bool SoundEventEnabled(std::string_view name);
 bool HasActiveWindow();
@@ -41,12 +55,20 @@ gui::TRegionHandle CreateEmptyRegion();
 // windows; sets the result to 1.
 using TNCPainter = void (*)(HWND window, HDC dc, void* control);
 LRESULT PrintWindowContents(HWND window, HDC dc, LPARAM flags, TNCPainter ncPainter, void* control);
+// WM_PRINTCLIENT answered by the control's own painting: it handles a
+// WM_PAINT carrying the DC, whose state is restored afterwards.
+void PrintClientByPaint(gui::TWinControl& control, gui::TMessage& msg);
 
 // ---- text ---------------------------------------------------------------------------
 int TextHeightOf(HDC dc);
-// The width of the wide text; with strip the accelerator ampersands are
-// removed first. 0 when the extent cannot be measured.
+// The width of the wide text. With strip the accelerator ampersands are
+// removed first and a failure raises the last OS error; without, a failure
+// answers 0.
 int WideTextWidth(HDC dc, std::u16string_view text, bool strip);
+// The same, raising on every failure.
+int WideTextWidthOrRaise(HDC dc, std::u16string_view text, bool strip);
+// The 8-bit form (lead bytes kept whole when stripping).
+int AnsiTextWidth(HDC dc, std::string_view text, bool strip);
 // The code page of the keyboard layout's language; 0 when unknown.
 UINT KeyboardCodePage();
 char16_t CharToWide(unsigned c);

@@ -1,6 +1,7 @@
 #include "controls/toolbar/baritem.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
@@ -31,6 +32,7 @@ TBarItemOptions WithoutLoneToolbarSize(TBarItemOptions options) {
 }  // namespace
 
 RUNTIME_BEGIN_CLASS(TBarCustomItem, runtime::TComponent)
+RUNTIME_PROPERTY(Action, Action, SetAction);
 RUNTIME_PROPERTY(AutoCheck, AutoCheck, SetAutoCheck)
     .Default(false)
     .Stored(&TBarCustomItem::IsAutoCheckStored);
@@ -50,6 +52,7 @@ RUNTIME_PROPERTY(Hint, Hint, SetHint).Stored(false);
 RUNTIME_PROPERTY(ImageIndex, ImageIndex, SetImageIndex)
     .Default(-1)
     .Stored(&TBarCustomItem::IsImageIndexStored);
+RUNTIME_PROPERTY(Images, ImagesComponent, SetImagesComponent);
 RUNTIME_PROPERTY(InheritOptions, InheritOptions, SetInheritOptions).Default(true);
 RUNTIME_PROPERTY(LinkSubitems, LinkSubitems, SetLinkSubitems);
 RUNTIME_PROPERTY(MaskOptions, MaskOptions, SetMaskOptions);
@@ -58,6 +61,7 @@ RUNTIME_PROPERTY(RadioItem, RadioItem, SetRadioItem).Default(false);
 RUNTIME_PROPERTY(ShortCut, ShortCut, SetShortCut)
     .Default(0)
     .Stored(&TBarCustomItem::IsShortCutStored);
+RUNTIME_PROPERTY(SubMenuImages, SubMenuImagesComponent, SetSubMenuImagesComponent);
 RUNTIME_PROPERTY(Visible, Visible, SetVisible)
     .Default(true)
     .Stored(&TBarCustomItem::IsVisibleStored);
@@ -105,9 +109,9 @@ TBarCustomItem::~TBarCustomItem() {
         for (TBarCustomItem* p : parents) p->linkSubitems_ = nullptr;
     }
     actionLink_.reset();
-    if (images_ != nullptr && imagesLink_) images_->UnRegisterChanges(imagesLink_.get());
-    if (subMenuImages_ != nullptr && subMenuImagesLink_)
-        subMenuImages_->UnRegisterChanges(subMenuImagesLink_.get());
+    for (TItemImages* images : {&images_, &subMenuImages_})
+        if (images->List != nullptr && images->Link)
+            images->List->UnRegisterChanges(images->Link.get());
     ReleaseLiveObject();
 }
 
@@ -183,7 +187,7 @@ void TBarCustomItem::Move(int curIndex, int newIndex) {
 void TBarCustomItem::RegisterListener(const TBarItemListener& listener) {
     if (!listeners_) listeners_ = std::make_unique<std::vector<ListenerEntry>>();
     for (ListenerEntry& entry : *listeners_) {
-        if (entry.Listener.Data == listener.Data && entry.Listener.Code == listener.Code) {
+        if (SameMethod(entry.Listener, listener)) {
             ++entry.Uses;
             return;
         }
@@ -195,7 +199,7 @@ void TBarCustomItem::UnregisterListener(const void* data, int code) {
     if (!listeners_) return;
     auto& list = *listeners_;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].Listener.Data != data || list[i].Listener.Code != code) continue;
+        if (!SameMethod(list[i].Listener, {data, code, nullptr})) continue;
         if (--list[i].Uses == 0) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         break;
     }
@@ -234,11 +238,13 @@ void TBarCustomItem::Broadcast(const TBarItemChange& change) {
     while (listeners_ && i < listeners_->size()) {
         const TBarItemListener listener = (*listeners_)[i].Listener;
         listener.Proc(change);
-        if (listeners_ && i < listeners_->size() &&
-            (*listeners_)[i].Listener.Data == listener.Data &&
-            (*listeners_)[i].Listener.Code == listener.Code)
+        if (listeners_ && i < listeners_->size() && SameMethod((*listeners_)[i].Listener, listener))
             ++i;
     }
+}
+
+void TBarCustomItem::NameChanged() {
+    if (parent_ != nullptr) parent_->NotifyListeners(ickNameChanged, -1, this);
 }
 
 void TBarCustomItem::NotifyChanged(bool needResize) {
@@ -348,27 +354,63 @@ void TBarCustomItem::RecomputeEffectiveOptions() {
 // ---- image lists -------------------------------------------------------------------------
 
 void TBarCustomItem::SetImages(IBarImageList* value) {
-    SetImageList(images_, imagesLink_, value, false);
+    SetImageList(images_, value, false);
 }
 
 void TBarCustomItem::SetSubMenuImages(IBarImageList* value) {
-    SetImageList(subMenuImages_, subMenuImagesLink_, value, true);
+    SetImageList(subMenuImages_, value, true);
 }
 
-void TBarCustomItem::SetImageList(IBarImageList*& field, std::unique_ptr<TBarImageChangeLink>& link,
-                                  IBarImageList* value, bool subMenu) {
-    if (field == value) return;
-    const bool hadList = field != nullptr;
-    int oldWidth = 0, oldHeight = 0;
-    if (hadList) {
-        oldWidth = field->Width();
-        oldHeight = field->Height();
-        if (link) field->UnRegisterChanges(link.get());
+void TBarCustomItem::SetImagesComponent(runtime::TComponent* value) {
+    SetImageListComponent(images_, value, false);
+}
+
+void TBarCustomItem::SetSubMenuImagesComponent(runtime::TComponent* value) {
+    SetImageListComponent(subMenuImages_, value, true);
+}
+
+void TBarCustomItem::SetImageListComponent(TItemImages& images, runtime::TComponent* value,
+                                           bool subMenu) {
+    if (images.List != nullptr && images.Component == value) return;
+    IBarImageList* list = dynamic_cast<IBarImageList*>(value);
+    std::unique_ptr<IBarImageList> made;
+    if (list == nullptr && value != nullptr) {
+        made = AdaptBarImageList(value);
+        list = made.get();
     }
-    field = value;
+    // The old adapter lives until the old list has been let go of.
+    SetImageList(images, list, subMenu);
+    images.Adapter = std::move(made);
+}
+
+// The list is being destroyed: it is let go of without being asked
+// anything, for what is left of it is no image list any more.
+void TBarCustomItem::ForgetImageList(TItemImages& images, bool subMenu) {
+    images.List = nullptr;
+    images.Component = nullptr;
+    images.Link.reset();
+    images.Adapter.reset();
+    if (subMenu)
+        NotifyListeners(ickSubMenuImagesChanged, -1, nullptr);
+    else
+        NotifyChanged(true);
+}
+
+void TBarCustomItem::SetImageList(TItemImages& images, IBarImageList* value, bool subMenu) {
+    IBarImageList* old = images.List;
+    if (old == value) return;
+    int oldWidth = 0, oldHeight = 0;
+    if (old != nullptr) {
+        oldWidth = old->Width();
+        oldHeight = old->Height();
+        if (images.Link) old->UnRegisterChanges(images.Link.get());
+    }
+    images.List = value;
+    images.Component = value != nullptr ? value->Component() : nullptr;
     if (value == nullptr) {
-        link.reset();
+        images.Link.reset();
     } else {
+        auto& link = images.Link;
         if (!link) {
             link = std::make_unique<TBarImageChangeLink>();
             link->OnChange = [this](TBarImageChangeLink& l) { ImageListChanged(l); };
@@ -377,13 +419,13 @@ void TBarCustomItem::SetImageList(IBarImageList*& field, std::unique_ptr<TBarIma
         link->LastWidth = value->Width();
         link->LastHeight = value->Height();
         value->RegisterChanges(link.get());
-        if (runtime::TComponent* component = value->Component()) FreeNotification(component);
+        if (images.Component != nullptr) FreeNotification(images.Component);
     }
     if (subMenu) {
         NotifyListeners(ickSubMenuImagesChanged, -1, nullptr);
     } else {
-        const bool resize = (hadList && value == nullptr) ||
-                            (value != nullptr && (!hadList || value->Width() != oldWidth ||
+        const bool resize = (old != nullptr && value == nullptr) ||
+                            (value != nullptr && (old == nullptr || value->Width() != oldWidth ||
                                                   value->Height() != oldHeight));
         NotifyChanged(resize);
     }
@@ -395,7 +437,7 @@ void TBarCustomItem::ImageListChanged(TBarImageChangeLink& link) {
     const bool sizeChanged = list->Width() != link.LastWidth || list->Height() != link.LastHeight;
     link.LastWidth = list->Width();
     link.LastHeight = list->Height();
-    if (&link == subMenuImagesLink_.get())
+    if (&link == subMenuImages_.Link.get())
         NotifyListeners(ickSubMenuImagesChanged, -1, nullptr);
     else
         NotifyChanged(sizeChanged);
@@ -721,9 +763,9 @@ void TBarCustomItem::Notification(runtime::TComponent* component, runtime::TOper
     runtime::TComponent::Notification(component, operation);
     if (operation != runtime::opRemove) return;
     if (component == Action()) SetAction(nullptr);
-    if (images_ != nullptr && component == images_->Component()) SetImages(nullptr);
-    if (subMenuImages_ != nullptr && component == subMenuImages_->Component())
-        SetSubMenuImages(nullptr);
+    if (images_.List != nullptr && component == images_.Component) ForgetImageList(images_, false);
+    if (subMenuImages_.List != nullptr && component == subMenuImages_.Component)
+        ForgetImageList(subMenuImages_, true);
     if (component == linkSubitems_) SetLinkSubitems(nullptr);
     if (auto* item = dynamic_cast<TBarCustomItem*>(component))
         ListRemoveAndFree(linkParents_, item);
@@ -751,6 +793,13 @@ TBarControlItem::TBarControlItem(runtime::TComponent* owner, runtime::TComponent
     : TBarControlItem(owner) {
     control_ = control;
     if (control != nullptr) FreeNotification(control);
+}
+
+TBarControlItem::~TBarControlItem() {
+    runtime::TComponent* control = std::exchange(control_, nullptr);
+    if (control != nullptr && !dontFreeControl_ &&
+        !control->ComponentState().Contains(runtime::csAncestor))
+        delete control;
 }
 
 void TBarControlItem::SetControl(runtime::TComponent* value) {

@@ -78,6 +78,11 @@ struct TBarItemListener {
     std::function<void(const TBarItemChange&)> Proc;
 };
 
+// Same code and same data: the same listener.
+inline bool SameMethod(const TBarItemListener& a, const TBarItemListener& b) {
+    return a.Data == b.Data && a.Code == b.Code;
+}
+
 // ---- action link ------------------------------------------------------------------
 
 enum TBarLinkedProperty {
@@ -205,10 +210,16 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     void SetHint(const std::u16string& value) { hint_ = value; }
     int32_t ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int32_t value);
-    IBarImageList* Images() const { return images_; }
+    IBarImageList* Images() const { return images_.List; }
     void SetImages(IBarImageList* value);
-    IBarImageList* SubMenuImages() const { return subMenuImages_; }
+    IBarImageList* SubMenuImages() const { return subMenuImages_.List; }
     void SetSubMenuImages(IBarImageList* value);
+    // The published forms: the image list components (a layout names
+    // them), seen through IBarImageListFor.
+    runtime::TComponent* ImagesComponent() const { return images_.Component; }
+    void SetImagesComponent(runtime::TComponent* value);
+    runtime::TComponent* SubMenuImagesComponent() const { return subMenuImages_.Component; }
+    void SetSubMenuImagesComponent(runtime::TComponent* value);
     bool InheritOptions() const { return inheritOptions_; }
     void SetInheritOptions(bool value);
     TBarItemOptions MaskOptions() const { return maskOptions_; }
@@ -304,6 +315,8 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     virtual std::unique_ptr<IBarActionLink> CreateActionLink(runtime::TComponent* action);
     void Notification(runtime::TComponent* component, runtime::TOperation operation) override;
     virtual void TakeActionValues(bool checkDefaults);
+    // Views showing the parent's children hear of the new name.
+    void NameChanged() override;
 
   private:
     void NotifyListenersFrom(TBarCustomItem* ancestor, int depth, TBarItemChangedKind kind,
@@ -311,8 +324,17 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     void Broadcast(const TBarItemChange& change);
     void RelayUp(TBarCustomItem* ancestor, int depth, TBarItemChangedKind kind, int index,
                  TBarCustomItem* item);
-    void SetImageList(IBarImageList*& field, std::unique_ptr<TBarImageChangeLink>& link,
-                      IBarImageList* value, bool subMenu);
+    // An image list as the item holds it. The component is kept apart:
+    // a list being destroyed is no longer asked for it.
+    struct TItemImages {
+        IBarImageList* List = nullptr;
+        runtime::TComponent* Component = nullptr;
+        std::unique_ptr<IBarImageList> Adapter;  // when the item made one
+        std::unique_ptr<TBarImageChangeLink> Link;
+    };
+    void SetImageList(TItemImages& images, IBarImageList* value, bool subMenu);
+    void SetImageListComponent(TItemImages& images, runtime::TComponent* value, bool subMenu);
+    void ForgetImageList(TItemImages& images, bool subMenu);
     void ImageListChanged(TBarImageChangeLink& link);
     TBarCustomItem* FindShortCutIn(TBarCustomItem* item, TBarShortCut shortCut, int level,
                                    std::vector<TBarCustomItem*>& visited, bool& abort);
@@ -343,8 +365,7 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     int32_t helpContext_ = 0;
     std::u16string hint_;
     int32_t imageIndex_ = -1;
-    IBarImageList* images_ = nullptr;
-    std::unique_ptr<TBarImageChangeLink> imagesLink_;
+    TItemImages images_;
     std::vector<TBarCustomItem*> children_;
     TBarItemStyle itemStyle_;
     TLazyList<TBarCustomItem*> linkParents_;
@@ -356,8 +377,7 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     runtime::TComponent* parentComponent_ = nullptr;
     bool radioItem_ = false;
     TBarShortCut shortCut_ = 0;
-    IBarImageList* subMenuImages_ = nullptr;
-    std::unique_ptr<TBarImageChangeLink> subMenuImagesLink_;
+    TItemImages subMenuImages_;
     TBarCustomItem* linkSubitems_ = nullptr;
     bool visible_ = true;
 };
@@ -383,22 +403,35 @@ class TBarSeparatorItem : public TBarCustomItem {
 };
 
 // An item that shows a control in its place. The control lives in the
-// Windows half; here it is the component the item refers to.
+// Windows half; here it is the component the item refers to. The item
+// frees its control with itself, unless told not to or the control comes
+// from an ancestor form.
 class TBarControlItem : public TBarCustomItem {
     RUNTIME_CLASS(TBarControlItem)
 
   public:
     explicit TBarControlItem(runtime::TComponent* owner);
     TBarControlItem(runtime::TComponent* owner, runtime::TComponent* control);
+    ~TBarControlItem() override;
     runtime::TComponent* Control() const { return control_; }
     void SetControl(runtime::TComponent* value);
+    // Set by a toolbar when the control leaves it.
+    bool DontFreeControl() const { return dontFreeControl_; }
+    void SetDontFreeControl(bool value) { dontFreeControl_ = value; }
 
   protected:
     void Notification(runtime::TComponent* component, runtime::TOperation operation) override;
 
   private:
     runtime::TComponent* control_ = nullptr;
+    bool dontFreeControl_ = false;
 };
+
+// An image list component as items see it: the component itself when it
+// implements IBarImageList (nullptr is kept as none), else an adapter the
+// caller owns; nullptr when the component is no image list. On Windows the
+// class library's image lists are adapted (baractions_win.cpp).
+std::unique_ptr<IBarImageList> AdaptBarImageList(runtime::TComponent* component);
 
 // The shortcut's text as menus show it (barcommon_win.cpp on Windows).
 std::u16string BarShortCutText(TBarShortCut shortCut);

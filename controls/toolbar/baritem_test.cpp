@@ -4,6 +4,7 @@
 
 #include "controls/toolbar/deferredclick.h"
 #include "runtime/objectstream.h"
+#include "runtime/properties.h"
 #include "runtime/streams.h"
 
 namespace toolbar {
@@ -123,6 +124,8 @@ TEST(BarItemTree, PropertyNoticesResizeOnlyWhenTheSizeCanChange) {
         {"shortcut", [&] { item.SetShortCut(0x4053); }, {}},
         {"options", [&] { item.SetOptions({tboShowHint}); }, {}},
         {"bold", [&] { item.SetOptions({tboDefault}); }, {"resize I"}},
+        {"rename", [&] { item.SetName("Renamed"); }, {"name Renamed"}},
+        {"same name", [&] { item.SetName("Renamed"); }, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -571,6 +574,71 @@ TEST(BarItemStreams, CaptionsAndHintsAreWideAndReadFromEightBitValues) {
     EXPECT_EQ(fromOld.Items(0)->Hint(), std::u16string(300, u'h'));
 }
 
+// An image list component that items use as it is.
+class TFakeImages : public runtime::TComponent, public IBarImageList {
+  public:
+    using runtime::TComponent::TComponent;
+    runtime::TComponent* Component() override { return this; }
+    int Width() const override { return 16; }
+    int Height() const override { return 16; }
+    void RegisterChanges(TBarImageChangeLink* link) override { links.push_back(link); }
+    void UnRegisterChanges(TBarImageChangeLink* link) override { std::erase(links, link); }
+    void Draw(TBarPaintContext&, int, int, int, bool) override {}
+    std::vector<TBarImageChangeLink*> links;
+};
+
+TEST(BarItemStreams, ImageListsArePublishedAndStreamedByName) {
+    RegisterBarItemClasses();
+    Recorder rec;
+    TBarRootItem root(nullptr);
+    root.SetName("Root");
+    auto& images = runtime::NewComponent<TFakeImages>(root);
+    images.SetName("Imgs");
+    auto& item = runtime::NewComponent<TBarCustomItem>(root);
+    item.SetName("I");
+    root.Add(&item);
+    rec.Listen(root);
+    rec.Listen(item, 1);  // the submenu images are the item's own news
+    const runtime::TPropInfo* own = runtime::GetPropInfo(item, "Images");
+    const runtime::TPropInfo* sub = runtime::GetPropInfo(item, "SubMenuImages");
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_NE(runtime::GetPropInfo(item, "Action"), nullptr);
+    runtime::SetObjectProp(item, *own, &images);
+    runtime::SetObjectProp(item, *sub, &images);
+    EXPECT_EQ(item.Images(), &images);
+    EXPECT_EQ(item.SubMenuImages(), &images);
+    EXPECT_EQ(runtime::GetObjectProp(item, *own), &images);
+    EXPECT_EQ(images.links.size(), 2u);
+    EXPECT_EQ(rec.Take(), (Log{"resize I", "images"}));
+    // A component that is no image list leaves the item without one.
+    runtime::TComponent other(nullptr);
+    runtime::SetObjectProp(item, *sub, &other);
+    EXPECT_EQ(item.SubMenuImages(), nullptr);
+    runtime::SetObjectProp(item, *sub, &images);
+
+    // Written by name, and found again among the components of the root
+    // that reads them.
+    const std::string bytes = WriteTree(root);
+    EXPECT_NE(bytes.find("Imgs"), std::string::npos);
+    runtime::TMemoryStream in;
+    in.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    in.SetPosition(0);
+    TBarRootItem copy(nullptr);
+    auto& copyImages = runtime::NewComponent<TFakeImages>(copy);
+    copyImages.SetName("Imgs");
+    runtime::ReadComponentFromStream(in, copy);
+    ASSERT_EQ(copy.Count(), 1);
+    EXPECT_EQ(copy.Items(0)->Images(), &copyImages);
+    EXPECT_EQ(copy.Items(0)->SubMenuImages(), &copyImages);
+
+    // A list that goes leaves no item pointing at it.
+    delete &images;
+    EXPECT_EQ(item.Images(), nullptr);
+    EXPECT_EQ(item.SubMenuImages(), nullptr);
+    EXPECT_EQ(rec.Take(), (Log{"images", "images", "resize I", "images"}));
+}
+
 TEST(BarItemText, ShortCutDisplayText) {
     runtime::TComponent owner(nullptr);
     TBarCustomItem& item = NewItem(owner, "I", nullptr);
@@ -581,6 +649,33 @@ TEST(BarItemText, ShortCutDisplayText) {
     EXPECT_EQ(item.ShortCutDisplayText(), u"Ctrl+S");
     item.SetShortCut(0);
     EXPECT_EQ(item.ShortCutDisplayText(), u"");
+}
+
+TEST(BarItemTree, AControlItemFreesItsControlUnlessToldNotTo) {
+    runtime::TComponent owner(nullptr);
+    struct Case {
+        const char* name;
+        bool dontFree;
+        bool controlFirst;
+        int left;  // components of the owner left after the item went
+    } cases[] = {
+        {"freed with the item", false, false, 0},
+        {"kept when told", true, false, 1},
+        {"already gone", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& control = runtime::NewComponent<runtime::TComponent>(owner);
+        auto* item = new TBarControlItem(&owner, &control);
+        item->SetDontFreeControl(c.dontFree);
+        if (c.controlFirst) {
+            delete &control;
+            EXPECT_EQ(item->Control(), nullptr);
+        }
+        delete item;
+        EXPECT_EQ(owner.ComponentCount(), c.left);
+        owner.DestroyComponents();
+    }
 }
 
 }  // namespace

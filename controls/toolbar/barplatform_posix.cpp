@@ -28,6 +28,10 @@ int MenuCheckWidth() {
     return 13;
 }
 
+bool IsSystemLeadByte(unsigned char) {
+    return false;
+}
+
 // Nothing paints natively.
 void TBarItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
 void TBarSeparatorItemViewer::PaintViewer(TBarPaintContext&, const gui::TRect&, bool, bool, bool) {}
@@ -37,6 +41,11 @@ void TBarItemViewer::DrawCaption(TBarPaintContext&, gui::TRect, unsigned, bool,
 
 // No action natively can be linked (tests link fakes).
 std::unique_ptr<IBarActionLink> TBarCustomItem::CreateActionLink(runtime::TComponent*) {
+    return nullptr;
+}
+
+// Natively only components that are image lists themselves serve.
+std::unique_ptr<IBarImageList> AdaptBarImageList(runtime::TComponent*) {
     return nullptr;
 }
 

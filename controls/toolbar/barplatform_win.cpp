@@ -172,6 +172,10 @@ int MenuCheckWidth() {
     return GetSystemMetrics(SM_CXMENUCHECK);
 }
 
+bool IsSystemLeadByte(unsigned char c) {
+    return IsDBCSLeadByte(c) != FALSE;
+}
+
 std::u16string BarShortCutText(TBarShortCut shortCut) {
     const unsigned key = shortCut & 0xFF;
     if (HasLibraryText(key)) return runtime::AnsiToWide(gui::ShortCutToText(shortCut));

@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "controls/toolbar/barcommon.h"
 #include "controls/toolbar/barcommon_win.h"
+#include "gui/controls.h"
 #include "gui/geometry_win.h"
+#include "gui/graphics.h"
+#include "runtime/exceptions.h"
 
 namespace toolbar {
 
@@ -34,7 +38,25 @@ void PatBltRects(HDC dc, const std::vector<gui::TRect>& rects) {
     for (const gui::TRect& r : rects) PatBlt(dc, r.Left, r.Top, r.Width(), r.Height(), PATINVERT);
 }
 
+std::unique_ptr<gui::TFont> menuFont;
+
 }  // namespace
+
+const gui::TFont* MenuFont() {
+    return menuFont.get();
+}
+
+void InitMenuFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+    if (!menuFont) menuFont = std::make_unique<gui::TFont>();
+    menuFont->SetLogFont(metrics.lfMenuFont);
+}
+
+void FreeMenuFont() {
+    menuFont.reset();
+}
 
 bool HasActiveWindow() {
     return GetActiveWindow() != nullptr;
@@ -183,17 +205,51 @@ int TextHeightOf(HDC dc) {
     return GetTextMetricsW(dc, &tm) ? tm.tmHeight : 0;
 }
 
-int WideTextWidth(HDC dc, std::u16string_view text, bool strip) {
+namespace {
+
+// The extent's width; 0 on failure, or the last OS error raised when asked.
+int ExtentWidth(BOOL measured, const SIZE& size, bool raise) {
+    if (measured) return size.cx;
+    if (raise) runtime::RaiseLastOSError();
+    return 0;
+}
+
+int WideWidth(HDC dc, std::u16string_view text, bool strip, bool raise) {
     std::u16string stripped;
     if (strip) {
         stripped = StripAmpersands(text);
         text = stripped;
     }
     SIZE size{};
-    if (!GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
-                               static_cast<int>(text.size()), &size))
-        return 0;
-    return size.cx;
+    return ExtentWidth(GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+                                             static_cast<int>(text.size()), &size),
+                       size, raise);
+}
+
+}  // namespace
+
+int WideTextWidth(HDC dc, std::u16string_view text, bool strip) {
+    return WideWidth(dc, text, strip, strip);
+}
+
+int WideTextWidthOrRaise(HDC dc, std::u16string_view text, bool strip) {
+    return WideWidth(dc, text, strip, true);
+}
+
+int AnsiTextWidth(HDC dc, std::string_view text, bool strip) {
+    std::string stripped;
+    if (strip) {
+        stripped = StripAmpersandsAnsi(text);
+        text = stripped;
+    }
+    SIZE size{};
+    return ExtentWidth(GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size),
+                       size, strip);
+}
+
+void PrintClientByPaint(gui::TWinControl& control, gui::TMessage& msg) {
+    gui::TSaveDC saved(reinterpret_cast<HDC>(msg.WParam));
+    msg.Result = control.Perform(WM_PAINT, msg.WParam, 0);
 }
 
 UINT KeyboardCodePage() {

@@ -31,6 +31,7 @@ TBarView::TBarView(runtime::TComponent* owner, TBarView* parentView, TBarCustomI
 
 TBarView::~TBarView() {
     CloseSubmenu();
+    if (AccessibleObject != nullptr) AccessibleObject->ClientDestroyed();
     if (parentView_ != nullptr && parentView_->isToolbar_) {
         parentView_->trackingState_ |= tsChildClosed;
         if (parentView_->openViewer_ != nullptr)
@@ -478,6 +479,14 @@ void TBarView::RecalcLayout(gui::TSize& size) {
     contentSize_ = r.ContentSize;
     rowCount_ = r.RowCount;
     size = r.ContentSize;
+    if (changed && ComponentState().Contains(runtime::csDesigning)) {
+        // At design time the window repaints in its own time (the stale
+        // layout invalidated it), not off-screen at once.
+        InvalidateLayout();
+        validated_ = true;
+        FitWindow(size.Width, size.Height);
+        return;
+    }
     validated_ = true;
     FitWindow(size.Width, size.Height);
     if (changed && window_ != nullptr && window_->IsVisible()) {
@@ -732,6 +741,21 @@ void TBarView::RequestClickOutcome(TBarItemViewer* viewer) {
 
 void TBarView::RequestHelpOutcome(int32_t context) {
     RootView()->outcome_ = {toHelpContext, nullptr, context, false};
+}
+
+void TBarView::RequestSystemMenuOutcome(uintptr_t window, int32_t key) {
+    RootView()->outcome_ = {toSystemMenu, nullptr, key, false, window};
+}
+
+void TBarView::EndTrackingAndHide() {
+    CancelTracking();
+    std::vector<TBarView*> chain{this};
+    while (chain.back()->openViewerView_ != nullptr) chain.push_back(chain.back()->openViewerView_);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        TBarView* v = *it;
+        v->StopAllTimers();
+        if (v->window_ != nullptr && v->window_->IsPopupWindow()) v->window_->HidePopup();
+    }
 }
 
 bool TBarView::IsTrackingFinished() const {

@@ -44,6 +44,8 @@ class IBarViewWindow {
     virtual bool CursorOverWindow(gui::TPoint& clientPoint) = 0;
     // Announces the focused viewer to accessibility clients (0: none).
     virtual void NotifyFocusEvent(int childId) = 0;
+    // Hides the window when it is a popup window (others stay).
+    virtual void HidePopup() {}
 };
 
 // Timers of popup windows.
@@ -73,8 +75,9 @@ enum TBarTrackingAction { toNone, toCancel, toClickItem, toHelpContext, toSystem
 struct TBarTrackingOutcome {
     TBarTrackingAction Action = toNone;
     TBarCustomItem* Target = nullptr;
-    int32_t Extra = 0;  // help context
+    int32_t Extra = 0;  // help context, or the key of a system menu
     bool PlaySound = false;
+    uintptr_t Window = 0;  // the window whose system menu is asked for
 };
 
 // Key codes the views answer (the Windows virtual keys).
@@ -138,6 +141,7 @@ class TBarView : public runtime::TComponent {
     bool MouseOverSelected() const { return mouseOverSelected_; }
     bool IsChevronPopup() const { return chevronParentView_ != nullptr; }
     const std::vector<TBarItemViewer*>* PriorityList() const { return priorityList_.get(); }
+    IBarAccessibleObject* AccessibleObject = nullptr;
 
     // ---- overridable ----------------------------------------------------------------
     virtual void FitWindow(int width, int height);
@@ -211,6 +215,10 @@ class TBarView : public runtime::TComponent {
     void CancelTracking();
     void RequestClickOutcome(TBarItemViewer* viewer);
     void RequestHelpOutcome(int32_t context);
+    void RequestSystemMenuOutcome(uintptr_t window, int32_t key);
+    // Cancels tracking, then stops the timers of the open views from the
+    // innermost up to this one and hides the popup windows among them.
+    void EndTrackingAndHide();
     bool IsTrackingFinished() const;
 
     // ---- painting ----------------------------------------------------------------------

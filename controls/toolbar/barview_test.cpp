@@ -37,8 +37,10 @@ class FakeWindow : public IBarViewWindow {
     void SetControlBounds(runtime::TComponent*, const gui::TRect&) override {}
     bool CursorOverWindow(gui::TPoint&) override { return false; }
     void NotifyFocusEvent(int childId) override { focusEvents.push_back(childId); }
+    void HidePopup() override { ++hides; }
 
     bool popup = false;
+    int hides = 0;
     gui::TSize client{200, 200};
     int invalidations = 0;
     int repaints = 0;
@@ -127,6 +129,60 @@ TEST(BarViewTree, MeasuresMenuLinesAndCommitsOnlyChanges) {
     EXPECT_EQ(window.repaints, repaints);  // nothing changed
     open.SetCaption(u"&Open a project");
     EXPECT_EQ(window.repaints, repaints + 1);
+
+    // At design time a change invalidates the window instead of painting
+    // it at once.
+    view.SetDesigning(true);
+    const int invalidations = window.invalidations;
+    open.SetCaption(u"&Open");
+    EXPECT_EQ(window.repaints, repaints + 1);
+    EXPECT_EQ(window.invalidations, invalidations + 1);
+    EXPECT_TRUE(view.Validated());
+    EXPECT_EQ(view.Viewers(0)->BoundsRect, gui::BoundsRect(0, 0, 136, 22));
+}
+
+TEST(BarViewOutcome, DefaultItemsSystemMenusAndEndingWithHiding) {
+    FakeWindow window;
+    window.popup = true;
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    TBarCustomItem& hidden = NewItem(owner, "Hidden", &root, u"Hidden");
+    TBarCustomItem& disabled = NewItem(owner, "Disabled", &root, u"Disabled");
+    TBarSeparatorItem& separator = runtime::NewComponent<TBarSeparatorItem>(owner);
+    root.Add(&separator);
+    TBarCustomItem& plain = NewItem(owner, "Plain", &root, u"Plain");
+    TBarCustomItem& chosen = NewItem(owner, "Chosen", &root, u"Chosen");
+    for (TBarCustomItem* item : {&hidden, &disabled, &chosen}) item->SetOptions({tboDefault});
+    separator.SetOptions({tboDefault});
+    hidden.SetVisible(false);
+    disabled.SetEnabled(false);
+    (void)plain;
+    TBarView view(&owner, nullptr, &root, &window, false, false, true);
+    view.EnsureLayout();
+    EXPECT_TRUE(ExecuteDefaultItem(view));
+    EXPECT_EQ(view.Outcome().Action, toClickItem);
+    EXPECT_EQ(view.Outcome().Target, &chosen);
+    EXPECT_EQ(view.PriorityList()->front(), view.Find(&chosen));
+    chosen.SetOptions({});
+    EXPECT_FALSE(ExecuteDefaultItem(view));
+
+    view.RequestSystemMenuOutcome(0x1234, 'f');
+    EXPECT_EQ(view.Outcome().Action, toSystemMenu);
+    EXPECT_EQ(view.Outcome().Window, 0x1234u);
+    EXPECT_EQ(view.Outcome().Extra, 'f');
+
+    view.StartTimer(vtScrollDown, kScrollTimerInterval);
+    view.EndTrackingAndHide();
+    EXPECT_EQ(view.Outcome().Action, toCancel);
+    EXPECT_FALSE(view.TimerRunning(vtScrollDown));
+    EXPECT_TRUE(window.timers.empty());
+    EXPECT_EQ(window.hides, 1);
+    // A toolbar's window is not a popup window: it stays.
+    FakeWindow barWindow;
+    TBarView bar(&owner, nullptr, &root, &barWindow, true, false, false);
+    bar.EndTrackingAndHide();
+    EXPECT_EQ(barWindow.hides, 0);
+    EXPECT_EQ(bar.Outcome().Action, toCancel);
 }
 
 // A menu bar with three entries, its first entry's popup and that popup's

@@ -119,6 +119,63 @@ TEST_F(BarWindowTest, ShortCutTexts) {
     EXPECT_EQ(item.ShortCutDisplayText(), u"Ctrl+Del");
 }
 
+TEST_F(BarWindowTest, TextWidthsAndTheirFailures) {
+    gui::TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    HDC dc = bitmap.Canvas().Handle();
+    const int file = WideTextWidth(dc, u"File", false);
+    EXPECT_GT(file, 0);
+    EXPECT_EQ(WideTextWidth(dc, u"&File", true), file);
+    EXPECT_EQ(WideTextWidthOrRaise(dc, u"&File", true), file);
+    EXPECT_EQ(AnsiTextWidth(dc, "&File", true), file);
+    EXPECT_EQ(AnsiTextWidth(dc, "&File", false), WideTextWidth(dc, u"&File", false));
+    // No DC to measure with: plain widths answer 0, the others raise.
+    EXPECT_EQ(WideTextWidth(nullptr, u"File", false), 0);
+    EXPECT_EQ(AnsiTextWidth(nullptr, "File", false), 0);
+    EXPECT_THROW(WideTextWidth(nullptr, u"File", true), runtime::Exception);
+    EXPECT_THROW(WideTextWidthOrRaise(nullptr, u"File", false), runtime::Exception);
+    EXPECT_THROW(AnsiTextWidth(nullptr, "File", true), runtime::Exception);
+}
+
+// A control that paints only through WM_PAINT and prints through it.
+class TPaintOnly : public gui::TWinControl {
+  public:
+    using gui::TWinControl::TWinControl;
+
+  protected:
+    void PaintWindow(HDC dc) override {
+        SetViewportOrgEx(dc, 3, 3, nullptr);
+        SetTextColor(dc, RGB(1, 2, 3));
+        RECT all{-3, -3, ClientWidth() - 3, ClientHeight() - 3};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
+    void WndProc(gui::TMessage& msg) override {
+        if (msg.Msg == WM_PRINTCLIENT)
+            PrintClientByPaint(*this, msg);
+        else
+            gui::TWinControl::WndProc(msg);
+    }
+};
+
+TEST_F(BarWindowTest, PrintClientPaintsThroughWmPaintAndKeepsTheDcState) {
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 100, 100);
+    auto* control = new TPaintOnly(&form);
+    control->SetParent(&form);
+    control->SetBounds(0, 0, 20, 10);
+    control->HandleNeeded();
+    gui::TBitmap bitmap;
+    bitmap.SetSize(20, 10);
+    HDC dc = bitmap.Canvas().Handle();
+    SetTextColor(dc, RGB(9, 9, 9));
+    SendMessageW(control->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    EXPECT_EQ(gui::testing::PixelAt(bitmap, 19, 9), SysPx(COLOR_HIGHLIGHT));
+    POINT origin{};
+    GetViewportOrgEx(dc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(GetTextColor(dc), RGB(9, 9, 9));
+}
+
 // ---- actions ---------------------------------------------------------------------------
 
 TEST_F(BarWindowTest, ItemsFollowTheirActions) {
@@ -177,7 +234,7 @@ class THost : public gui::TCustomControl {
         FillRect(
             dc, &all,
             GetSysColorBrush(View != nullptr && View->IsToolbar() ? COLOR_BTNFACE : COLOR_MENU));
-        if (View != nullptr) DrawViewers(*View, Canvas(), *Font());
+        if (View != nullptr) DrawViewers(*View, Canvas());
     }
 };
 
@@ -328,6 +385,23 @@ TEST_F(BarViewWindowTest, MenuLinesCheckMarksAndBullets) {
     // The shortcut text after the Tab is the line's shortcut.
     EXPECT_EQ(view.Viewers(0)->CaptionText(), u"&New");
     EXPECT_EQ(view.Viewers(0)->Item()->ShortCutDisplayText(), u"Ctrl+N");
+    // "Ctrl+N" ends one line height before the right edge, and its last
+    // column is the N's whole right stroke, not the foot of its diagonal
+    // with the stroke cut off.
+    const gui::TRect nr = view.Viewers(0)->BoundsRect;
+    const int keysRight = nr.Right - nr.Height();
+    const auto inkRows = [&](int x) {
+        int rows = 0;
+        for (int y = nr.Top; y < nr.Bottom; ++y)
+            if (gui::testing::PixelAt(*shot, x, y) != SysPx(COLOR_MENU)) ++rows;
+        return rows;
+    };
+    int lastInk = -1;
+    for (int x = keysRight - 12; x < nr.Right; ++x)
+        if (inkRows(x) > 0) lastInk = x;
+    EXPECT_GT(lastInk, keysRight - 12);
+    EXPECT_LT(lastInk, keysRight);
+    EXPECT_GE(inkRows(lastInk), 6);
 }
 
 TEST_F(BarViewWindowTest, ChevronGlyphAndVerticalToolbar) {
@@ -357,6 +431,41 @@ TEST_F(BarViewWindowTest, ChevronGlyphAndVerticalToolbar) {
     SaveShot(*tall, "toolbar_vertical.png");
     EXPECT_GT(vertical.Viewers(1)->BoundsRect.Top, vertical.Viewers(0)->BoundsRect.Top);
     EXPECT_GT(vertical.Viewers(0)->BoundsRect.Height(), vertical.Viewers(0)->BoundsRect.Width());
+}
+
+TEST_F(BarViewWindowTest, ViewsShowTheirItemsInTheMenuFont) {
+    gui::TFont large;
+    large.SetName("Tahoma");
+    large.SetHeight(-30);
+    host_->Font()->Assign(&large);
+    Add(u"&Open");
+    TBarView view(&owner_, nullptr, root_, &host_->Window, false, false, false);
+    Paint(view);
+    const int windowFontLine = view.Viewers(0)->BoundsRect.Height();
+
+    InitMenuFont();
+    ASSERT_NE(MenuFont(), nullptr);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    EXPECT_EQ(std::wstring(MenuFont()->LogFont().lfFaceName),
+              std::wstring(metrics.lfMenuFont.lfFaceName));
+    EXPECT_EQ(&host_->Window.ViewFont(), MenuFont());
+    view.InvalidateLayout();
+    auto shot = Paint(view);
+    // A menu line is the font's height, its external leading and 4.
+    gui::TBitmap measure;
+    measure.SetSize(1, 1);
+    HDC dc = measure.Canvas().Handle();
+    gui::TSelectObject useFont(dc, MenuFont()->Handle());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    EXPECT_EQ(view.Viewers(0)->BoundsRect.Height(), tm.tmHeight + tm.tmExternalLeading + 4);
+    EXPECT_LT(view.Viewers(0)->BoundsRect.Height(), windowFontLine);
+
+    FreeMenuFont();
+    EXPECT_EQ(MenuFont(), nullptr);
+    EXPECT_EQ(&host_->Window.ViewFont(), host_->Font());
 }
 
 TEST_F(BarViewWindowTest, ItemsFromALayoutInEitherStringType) {

@@ -31,6 +31,7 @@ TBarItemViewer::TBarItemViewer(TBarView* view, TBarCustomItem* item, int groupLe
 
 TBarItemViewer::~TBarItemViewer() {
     CancelDeferredClicks(this);
+    if (AccessibleObject != nullptr) AccessibleObject->ClientDestroyed();
     ReleaseLiveObject();
 }
 
@@ -41,6 +42,19 @@ bool TBarItemViewer::RequestClick() {
 
 void TBarItemViewer::Activate(bool givePriority) {
     if (RequestClick() && givePriority) view_->PromoteViewer(this);
+}
+
+bool ExecuteDefaultItem(TBarView& view) {
+    for (int i = 0; i < view.ViewerCount(); ++i) {
+        TBarItemViewer* v = view.Viewers(i);
+        const TBarCustomItem* item = v->Item();
+        if ((v->Shown || v->ScrolledOut) && item->EffectiveOptions().Contains(tboDefault) &&
+            item->HasItemStyle(styleSelectable) && item->Enabled() && item->Visible()) {
+            v->Activate(true);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TBarItemViewer::Entering(TBarItemViewer*) {
@@ -179,7 +193,9 @@ void TBarItemViewer::MouseDown(bool doubleClick, int x, int y, bool& mouseDownOn
         TBarItemViewer* wasOpen = view_->OpenViewer();
         if (view_->OpenSubmenu(false)) {
             if (wasOpen == this && rootToolbar) mouseDownOnMenu = true;
-            (void)doubleClick;
+            if (doubleClick && !item_->HasItemStyle(styleSplitButton) &&
+                view_->OpenViewerView() != nullptr)
+                ExecuteDefaultItem(*view_->OpenViewerView());
         }
         return;
     }

@@ -35,6 +35,17 @@ class IBarMeasureCanvas {
     virtual void SetBold(bool bold) = 0;
 };
 
+// The accessible object of a view or viewer, made when a client first asks
+// for it (Windows). Its holder tells it when the view or viewer goes; it
+// then answers failure and drops the holder's reference.
+class IBarAccessibleObject {
+  public:
+    virtual void ClientDestroyed() = 0;
+
+  protected:
+    ~IBarAccessibleObject() = default;
+};
+
 inline constexpr int kRoleClient = 10;
 inline constexpr int kRoleMenuItem = 12;
 inline constexpr int kRoleSeparator = 21;
@@ -52,6 +63,7 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
     bool Shown = false;
     bool RepaintRequested = false;
     bool LineBreak = false;
+    IBarAccessibleObject* AccessibleObject = nullptr;
 
     TBarView* View() const { return view_; }
     TBarCustomItem* Item() const { return item_; }
@@ -94,6 +106,11 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
     TBarCustomItem* item_;
     int groupLevel_;
 };
+
+// Activates, with priority, the first viewer of the view that is shown or
+// scrolled out and whose item has tboDefault and is selectable, enabled
+// and visible; false when there is none.
+bool ExecuteDefaultItem(TBarView& view);
 
 class TBarSeparatorItemViewer : public TBarItemViewer {
   public:

@@ -102,7 +102,12 @@ void TBarViewWindow::Invalidate(const gui::TRect* rect, bool erase) {
 }
 
 std::unique_ptr<IBarMeasureCanvas> TBarViewWindow::MeasureCanvas() {
-    return std::make_unique<ScreenCanvas>(*control_.Font());
+    return std::make_unique<ScreenCanvas>(ViewFont());
+}
+
+const gui::TFont& TBarViewWindow::ViewFont() const {
+    const gui::TFont* menu = MenuFont();
+    return menu != nullptr ? *menu : *control_.Font();
 }
 
 void TBarViewWindow::StartTimer(int id, int milliseconds) {
@@ -157,6 +162,12 @@ void DrawViewers(TBarView& view, gui::TCanvas& canvas, const gui::TFont& font) {
     HDC dc = canvas.Handle();
     gui::TSelectObject useFont(dc, font.Handle());
     for (TBarItemViewer* v : view.PaintOrder()) DrawViewer(view, *v, canvas);
+}
+
+void DrawViewers(TBarView& view, gui::TCanvas& canvas) {
+    const auto* window = dynamic_cast<const TBarViewWindow*>(view.Window());
+    if (window == nullptr) return;
+    DrawViewers(view, canvas, window->ViewFont());
 }
 
 }  // namespace toolbar

@@ -12,6 +12,7 @@ namespace toolbar {
 class TBarViewWindow : public IBarViewWindow {
   public:
     explicit TBarViewWindow(gui::TWinControl& control) : control_(control) {}
+    virtual ~TBarViewWindow() = default;
 
     bool HasHandle() const override { return control_.HandleAllocated(); }
     bool IsVisible() const override;
@@ -28,6 +29,9 @@ class TBarViewWindow : public IBarViewWindow {
     void NotifyFocusEvent(int childId) override;
 
     gui::TWinControl& Control() const { return control_; }
+    // The font the view measures and paints its items in: the process's
+    // menu font when there is one, else the window's.
+    virtual const gui::TFont& ViewFont() const;
 
   private:
     gui::TWinControl& control_;
@@ -36,5 +40,7 @@ class TBarViewWindow : public IBarViewWindow {
 // Paints every viewer of the view on the canvas (the view's window's
 // client coordinates), the selected one last, in the view's font.
 void DrawViewers(TBarView& view, gui::TCanvas& canvas, const gui::TFont& font);
+// The same in the font of the view's window (ViewFont).
+void DrawViewers(TBarView& view, gui::TCanvas& canvas);
 
 }  // namespace toolbar

@@ -1,0 +1,708 @@
+#include "controls/toolbar/baraccessible_win.h"
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "controls/toolbar/barcommon.h"
+#include "controls/toolbar/barview.h"
+#include "controls/toolbar/barviewwindow_win.h"
+#include "gui/geometry_win.h"
+
+namespace toolbar {
+
+namespace {
+
+// {618736E0-3C3D-11CF-810C-00AA00389B71}
+constexpr IID kIIDAccessible = {
+    0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+using LresultFromObjectProc = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
+using AccessibleObjectFromWindowProc = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+using NotifyWinEventProc = void(WINAPI*)(DWORD, HWND, LONG, LONG);
+
+struct OleAcc {
+    LresultFromObjectProc LresultFromObject = nullptr;
+    AccessibleObjectFromWindowProc AccessibleObjectFromWindow = nullptr;
+};
+
+const OleAcc& Bound() {
+    static const OleAcc bound = [] {
+        OleAcc b;
+        const UINT mode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+        HMODULE library = LoadLibraryW(L"oleacc.dll");
+        SetErrorMode(mode);
+        if (library == nullptr) return b;
+        b.LresultFromObject = reinterpret_cast<LresultFromObjectProc>(
+            reinterpret_cast<void*>(GetProcAddress(library, "LresultFromObject")));
+        b.AccessibleObjectFromWindow = reinterpret_cast<AccessibleObjectFromWindowProc>(
+            reinterpret_cast<void*>(GetProcAddress(library, "AccessibleObjectFromWindow")));
+        return b;
+    }();
+    return bound;
+}
+
+HWND ViewHandle(const TBarView& view) {
+    const auto* window = dynamic_cast<const TBarViewWindow*>(view.Window());
+    if (window == nullptr || !window->Control().HandleAllocated()) return nullptr;
+    return window->Control().Handle();
+}
+
+BSTR Bstr(const std::u16string& s) {
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(s.data()),
+                             static_cast<UINT>(s.size()));
+}
+
+void SetI4(VARIANT* v, LONG value) {
+    VariantInit(v);
+    v->vt = VT_I4;
+    v->lVal = value;
+}
+
+void SetDispatch(VARIANT* v, IDispatch* dispatch) {
+    VariantInit(v);
+    v->vt = VT_DISPATCH;
+    v->pdispVal = dispatch;
+}
+
+// The window's own accessible object, as IDispatch; nullptr when none.
+IDispatch* WindowAccObject(HWND window) {
+    const OleAcc& acc = Bound();
+    if (window == nullptr || acc.AccessibleObjectFromWindow == nullptr) return nullptr;
+    void* object = nullptr;
+    if (FAILED(acc.AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_WINDOW),
+                                              IID_IDispatch, &object)))
+        return nullptr;
+    return static_cast<IDispatch*>(object);
+}
+
+gui::TRect ScreenRect(HWND window, gui::TRect r) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return r.Offset(origin.x, origin.y);
+}
+
+// ---- the objects ------------------------------------------------------------------------
+
+class TBarCustomAccObject;
+
+// Live objects, newest first; objects may be released on the client's side
+// at any time.
+std::mutex accListLock;
+std::vector<TBarCustomAccObject*> accObjectList;
+
+class TBarCustomAccObject : public IAccessible, public IBarAccessibleObject {
+  public:
+    TBarCustomAccObject() {
+        const std::lock_guard lock(accListLock);
+        accObjectList.insert(accObjectList.begin(), this);
+    }
+    virtual ~TBarCustomAccObject() {
+        const std::lock_guard lock(accListLock);
+        std::erase(accObjectList, this);
+    }
+
+    // IUnknown and IDispatch (stubs: clients use the IAccessible methods).
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIIDAccessible) {
+            *object = static_cast<IAccessible*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (count != nullptr) *count = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // What no object here answers.
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* text) override {
+        return Empty(id, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* text) override {
+        return Empty(id, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT id, LONG* topic) override {
+        if (topic != nullptr) *topic = 0;
+        return Empty(id, file);
+    }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
+        if (selection != nullptr) VariantInit(selection);
+        return Alive() ? S_FALSE : E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT id, BSTR) override {
+        return Guard([&] { return Check(id, [] { return S_FALSE; }); });
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT id, BSTR) override {
+        return Guard([&] { return Check(id, [] { return S_FALSE; }); });
+    }
+
+  protected:
+    virtual bool Alive() const = 0;
+
+    // Any exception inside a method answers E_UNEXPECTED.
+    template <typename F>
+    static HRESULT Guard(F f) noexcept {
+        try {
+            return f();
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    }
+    // The client must still exist and the child id must be CHILDID_SELF.
+    template <typename F>
+    HRESULT Check(const VARIANT& id, F f) {
+        if (!Alive()) return E_FAIL;
+        if (id.vt != VT_I4 || id.lVal != CHILDID_SELF) return E_INVALIDARG;
+        return f();
+    }
+    HRESULT Empty(const VARIANT& id, BSTR* text) {
+        if (text != nullptr) *text = nullptr;
+        return Guard([&] { return Check(id, [] { return S_FALSE; }); });
+    }
+    HRESULT Text(const VARIANT& id, BSTR* out, const std::u16string& text) {
+        if (out == nullptr) return E_POINTER;
+        *out = nullptr;
+        return Check(id, [&] {
+            if (text.empty()) return S_FALSE;
+            *out = Bstr(text);
+            return S_OK;
+        });
+    }
+
+  private:
+    std::atomic<ULONG> references_{1};  // the holder's
+};
+
+TBarCustomAccObject* ObjectOfViewer(TBarItemViewer& viewer);
+TBarCustomAccObject* ObjectOfView(TBarView& view);
+
+// Hands out a new reference as IDispatch.
+IDispatch* Dispatch(TBarCustomAccObject* object) {
+    object->AddRef();
+    return static_cast<IAccessible*>(object);
+}
+
+std::vector<TBarItemViewer*> AccessibleViewers(const TBarView& view) {
+    std::vector<TBarItemViewer*> list;
+    for (int i = 0; i < view.ViewerCount(); ++i)
+        if (view.Viewers(i)->IsAccessibleVisible()) list.push_back(view.Viewers(i));
+    return list;
+}
+
+class TBarViewAccObject : public TBarCustomAccObject {
+  public:
+    explicit TBarViewAccObject(TBarView* view) : view_(view) {}
+    void ClientDestroyed() override {
+        view_ = nullptr;
+        Release();
+    }
+
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
+        return Guard([&] { return Check(id, [] { return S_FALSE; }); });
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* result) override {
+        if (result == nullptr) return E_POINTER;
+        VariantInit(result);
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            HWND window = ViewHandle(*view_);
+            POINT p{x, y};
+            if (window == nullptr || WindowFromPoint(p) != window) {
+                RECT r;
+                if (window == nullptr || !GetWindowRect(window, &r) || !PtInRect(&r, p))
+                    return S_FALSE;
+            }
+            ScreenToClient(window, &p);
+            HWND child = ChildWindowFromPointEx(window, p, CWP_SKIPINVISIBLE);
+            if (child != nullptr && child != window) {
+                IDispatch* object = WindowAccObject(child);
+                if (object == nullptr) return E_UNEXPECTED;
+                SetDispatch(result, object);
+                return S_OK;
+            }
+            if (TBarItemViewer* v = view_->ViewerAt(gui::ToTPoint(p))) {
+                SetDispatch(result, Dispatch(ObjectOfViewer(*v)));
+                return S_OK;
+            }
+            SetI4(result, CHILDID_SELF);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                          VARIANT id) override {
+        return Guard([&] {
+            return Check(id, [&] {
+                RECT r{};
+                if (HWND window = ViewHandle(*view_)) GetWindowRect(window, &r);
+                *left = r.left;
+                *top = r.top;
+                *width = r.right - r.left;
+                *height = r.bottom - r.top;
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+        if (end == nullptr) return E_POINTER;
+        VariantInit(end);
+        return Guard([&] {
+            return Check(start, [&] {
+                const auto list = AccessibleViewers(*view_);
+                if (list.empty() ||
+                    (direction != NAVDIR_FIRSTCHILD && direction != NAVDIR_LASTCHILD))
+                    return S_FALSE;
+                TBarItemViewer* v = direction == NAVDIR_FIRSTCHILD ? list.front() : list.back();
+                SetDispatch(end, Dispatch(ObjectOfViewer(*v)));
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT id) override {
+        return Guard([&] { return Check(id, [] { return DISP_E_MEMBERNOTFOUND; }); });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
+        if (child == nullptr) return E_POINTER;
+        *child = nullptr;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            if (id.vt != VT_I4) return E_INVALIDARG;
+            if (id.lVal == CHILDID_SELF) {
+                *child = Dispatch(this);
+                return S_OK;
+            }
+            const auto list = AccessibleViewers(*view_);
+            if (id.lVal < 1 || id.lVal > static_cast<LONG>(list.size())) return E_INVALIDARG;
+            TBarItemViewer* v = list[static_cast<size_t>(id.lVal - 1)];
+            if (auto* item = dynamic_cast<TBarControlItem*>(v->Item())) {
+                auto* control = dynamic_cast<gui::TWinControl*>(item->Control());
+                if (control != nullptr && control->HandleAllocated()) {
+                    *child = WindowAccObject(control->Handle());
+                    return *child != nullptr ? S_OK : E_UNEXPECTED;
+                }
+            }
+            *child = Dispatch(ObjectOfViewer(*v));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (count == nullptr) return E_POINTER;
+        *count = 0;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            *count = static_cast<LONG>(AccessibleViewers(*view_).size());
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* text) override {
+        return Empty(id, text);
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+        if (focus != nullptr) VariantInit(focus);
+        return Alive() ? S_FALSE : E_FAIL;
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* text) override {
+        if (text == nullptr) return E_POINTER;
+        return Guard([&] {
+            const bool menuBar = Alive() && (view_->ViewStyle() & vsMenuBar) != 0;
+            return Text(id, text, menuBar ? AltKeyName() : std::u16string());
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* text) override {
+        if (text == nullptr) return E_POINTER;
+        return Guard([&] {
+            std::u16string name;
+            if (Alive()) {
+                if (const TBarItemViewer* opener = Opener())
+                    name = StripAmpersands(opener->CaptionText());
+                if (name.empty())
+                    if (HWND window = ViewHandle(*view_)) {
+                        wchar_t buffer[256];
+                        const int length = GetWindowTextW(window, buffer, 256);
+                        name.assign(reinterpret_cast<const char16_t*>(buffer),
+                                    static_cast<size_t>(std::max(length, 0)));
+                    }
+            }
+            return Text(id, text, name);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (parent == nullptr) return E_POINTER;
+        *parent = nullptr;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            if (TBarItemViewer* opener = Opener()) {
+                *parent = Dispatch(ObjectOfViewer(*opener));
+                return S_OK;
+            }
+            *parent = WindowAccObject(ViewHandle(*view_));
+            return *parent != nullptr ? S_OK : E_UNEXPECTED;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
+        if (role == nullptr) return E_POINTER;
+        VariantInit(role);
+        return Guard([&] {
+            return Check(id, [&] {
+                SetI4(role, view_->IsPopup()                        ? ROLE_SYSTEM_MENUPOPUP
+                            : (view_->ViewStyle() & vsMenuBar) != 0 ? ROLE_SYSTEM_MENUBAR
+                                                                    : ROLE_SYSTEM_TOOLBAR);
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
+        if (state == nullptr) return E_POINTER;
+        VariantInit(state);
+        return Guard([&] {
+            return Check(id, [&] {
+                SetI4(state, 0);
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* text) override {
+        return Empty(id, text);
+    }
+
+  protected:
+    bool Alive() const override { return view_ != nullptr; }
+
+  private:
+    // The viewer whose popup this view is.
+    TBarItemViewer* Opener() const {
+        TBarView* parent = view_->ParentView();
+        return parent != nullptr && parent->OpenViewerView() == view_ ? parent->OpenViewer()
+                                                                      : nullptr;
+    }
+
+    TBarView* view_;
+};
+
+class TBarItemViewerAccObject : public TBarCustomAccObject {
+  public:
+    explicit TBarItemViewerAccObject(TBarItemViewer* viewer) : viewer_(viewer) {}
+    void ClientDestroyed() override {
+        viewer_ = nullptr;
+        Release();
+    }
+
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
+        return Guard([&] {
+            return Check(id, [&] {
+                if (!IsAccAvailable()) return E_FAIL;
+                TBarView* view = viewer_->View();
+                if (SubmenuOpen()) {
+                    view->CloseSubmenuAndLeaveMenuMode();
+                    if (view->HasTrackingFlag(tsTracking) && !view->IsPopup())
+                        view->CancelTracking();
+                    return S_OK;
+                }
+                view->Select(viewer_, false);
+                view->ScrollSelectedIntoView();
+                viewer_->PostAccessibleAction(true);
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* result) override {
+        if (result == nullptr) return E_POINTER;
+        VariantInit(result);
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            if (!Bounds().Contains({x, y})) return S_FALSE;
+            SetI4(result, CHILDID_SELF);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                          VARIANT id) override {
+        return Guard([&] {
+            return Check(id, [&] {
+                const gui::TRect r = Bounds();
+                *left = r.Left;
+                *top = r.Top;
+                *width = r.Width();
+                *height = r.Height();
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+        if (end == nullptr) return E_POINTER;
+        VariantInit(end);
+        return Guard([&] {
+            return Check(start, [&] {
+                TBarView* view = viewer_->View();
+                if (direction == NAVDIR_FIRSTCHILD || direction == NAVDIR_LASTCHILD) {
+                    if (!SubmenuOpen()) return S_FALSE;
+                    SetDispatch(end, Dispatch(ObjectOfView(*view->OpenViewerView())));
+                    return S_OK;
+                }
+                const bool back = direction == NAVDIR_UP || direction == NAVDIR_LEFT ||
+                                  direction == NAVDIR_PREVIOUS;
+                const bool forward = direction == NAVDIR_DOWN || direction == NAVDIR_RIGHT ||
+                                     direction == NAVDIR_NEXT;
+                if (!back && !forward) return S_FALSE;
+                const auto list = AccessibleViewers(*view);
+                auto at = std::find(list.begin(), list.end(), viewer_);
+                if (at == list.end()) return S_FALSE;
+                if (back ? at == list.begin() : at + 1 == list.end()) return S_FALSE;
+                TBarItemViewer* next = back ? *(at - 1) : *(at + 1);
+                SetDispatch(end, Dispatch(ObjectOfViewer(*next)));
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) override {
+        return Guard([&] {
+            return Check(id, [&] {
+                if (flags != SELFLAG_TAKEFOCUS) return E_INVALIDARG;
+                if (!IsAccWindowAvailable() || !(viewer_->Shown || viewer_->ScrolledOut))
+                    return E_FAIL;
+                TBarView* view = viewer_->View();
+                view->Select(viewer_, false);
+                view->ScrollSelectedIntoView();
+                if (!view->HasTrackingFlag(tsTracking) && view->ParentView() == nullptr)
+                    viewer_->PostAccessibleAction(false);
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
+        if (child == nullptr) return E_POINTER;
+        *child = nullptr;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            if (id.vt != VT_I4) return E_INVALIDARG;
+            if (id.lVal == CHILDID_SELF) {
+                *child = Dispatch(this);
+                return S_OK;
+            }
+            if (id.lVal != 1 || !SubmenuOpen()) return E_INVALIDARG;
+            *child = Dispatch(ObjectOfView(*viewer_->View()->OpenViewerView()));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (count == nullptr) return E_POINTER;
+        *count = 0;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            *count = SubmenuOpen() ? 1 : 0;
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* text) override {
+        if (text == nullptr) return E_POINTER;
+        return Guard([&] {
+            std::u16string action;
+            if (Alive() && IsAccAvailable()) {
+                const TBarView* view = viewer_->View();
+                action = SubmenuOpen()                                        ? u"Close"
+                         : viewer_->Item()->HasItemStyle(styleSubmenu)        ? u"Open"
+                         : view->IsPopup() || (view->ViewStyle() & vsMenuBar) ? u"Execute"
+                                                                              : u"Press";
+            }
+            return Text(id, text, action);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
+        if (focus == nullptr) return E_POINTER;
+        VariantInit(focus);
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            const TBarView* view = viewer_->View();
+            if (!view->HasTrackingFlag(tsTracking) || view->Selected() != viewer_) return S_FALSE;
+            SetI4(focus, CHILDID_SELF);
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* text) override {
+        if (text == nullptr) return E_POINTER;
+        return Guard([&] {
+            std::u16string keys;
+            if (Alive() && viewer_->ShowsCaption()) {
+                const char16_t accelerator = AcceleratorChar(viewer_->CaptionText());
+                if (accelerator != 0) {
+                    const auto lowered = reinterpret_cast<uintptr_t>(
+                        CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(accelerator))));
+                    const std::u16string lower(1, static_cast<char16_t>(lowered));
+                    keys = viewer_->View()->IsPopup() ? lower : AltKeyName() + u"+" + lower;
+                }
+            }
+            return Text(id, text, keys);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* text) override {
+        if (text == nullptr) return E_POINTER;
+        return Guard([&] {
+            std::u16string name;
+            if (Alive()) {
+                name = StripAmpersands(viewer_->CaptionText());
+                const std::u16string keys = viewer_->Item()->ShortCutDisplayText();
+                if (!viewer_->UsesToolbarStyle() && !keys.empty()) name += u"\t" + keys;
+            }
+            return Text(id, text, name);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (parent == nullptr) return E_POINTER;
+        *parent = nullptr;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            *parent = Dispatch(ObjectOfView(*viewer_->View()));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
+        if (role == nullptr) return E_POINTER;
+        VariantInit(role);
+        return Guard([&] {
+            return Check(id, [&] {
+                SetI4(role, viewer_->AccessibleRole());
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
+        if (state == nullptr) return E_POINTER;
+        VariantInit(state);
+        return Guard([&] {
+            return Check(id, [&] {
+                const TBarView* view = viewer_->View();
+                const TBarCustomItem* item = viewer_->Item();
+                LONG flags = 0;
+                if (view->Selected() == viewer_) {
+                    flags |= STATE_SYSTEM_HOTTRACKED;
+                    if (view->HasTrackingFlag(tsTracking)) flags |= STATE_SYSTEM_FOCUSED;
+                    if (view->MouseOverSelected() && view->Capture()) flags |= STATE_SYSTEM_PRESSED;
+                }
+                if (item->HasItemStyle(styleSubmenu)) flags |= STATE_SYSTEM_HASPOPUP;
+                if (viewer_->Shown || viewer_->ScrolledOut)
+                    flags |= IsAccWindowAvailable() ? STATE_SYSTEM_FOCUSABLE : 0;
+                else
+                    flags |= STATE_SYSTEM_INVISIBLE;
+                if (!item->Enabled() || !item->HasItemStyle(styleSelectable))
+                    flags |= STATE_SYSTEM_UNAVAILABLE;
+                if (item->Checked()) flags |= STATE_SYSTEM_CHECKED;
+                SetI4(state, flags);
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* text) override {
+        return Empty(id, text);
+    }
+
+  protected:
+    bool Alive() const override { return viewer_ != nullptr; }
+
+  private:
+    bool SubmenuOpen() const {
+        const TBarView* view = viewer_->View();
+        return view->OpenViewer() == viewer_ && view->OpenViewerView() != nullptr;
+    }
+    gui::TRect Bounds() const {
+        HWND window = ViewHandle(*viewer_->View());
+        return window != nullptr ? ScreenRect(window, viewer_->BoundsRect) : gui::TRect{};
+    }
+    bool IsAccWindowAvailable() const {
+        const TBarView* view = viewer_->View();
+        if (view->ComponentState().Contains(runtime::csDesigning)) return false;
+        HWND window = ViewHandle(*view);
+        if (window == nullptr || !IsWindowVisible(window)) return false;
+        for (HWND w = window; w != nullptr; w = GetParent(w))
+            if (!IsWindowEnabled(w)) return false;
+        if (view->HasTrackingFlag(tsTracking)) return true;
+        HWND active = GetActiveWindow();
+        return active != nullptr && (active == window || IsChild(active, window));
+    }
+    bool IsAccAvailable() const {
+        const TBarCustomItem* item = viewer_->Item();
+        return viewer_->IsAccessibleVisible() && item->Enabled() &&
+               item->HasItemStyle(styleSelectable) && IsAccWindowAvailable();
+    }
+
+    TBarItemViewer* viewer_;
+};
+
+template <typename Object, typename Client>
+TBarCustomAccObject* ObjectOf(Client& client) {
+    if (client.AccessibleObject == nullptr) client.AccessibleObject = new Object(&client);
+    return static_cast<Object*>(client.AccessibleObject);
+}
+
+TBarCustomAccObject* ObjectOfViewer(TBarItemViewer& viewer) {
+    return ObjectOf<TBarItemViewerAccObject>(viewer);
+}
+
+TBarCustomAccObject* ObjectOfView(TBarView& view) {
+    return ObjectOf<TBarViewAccObject>(view);
+}
+
+}  // namespace
+
+bool InitAccessibility() {
+    const OleAcc& acc = Bound();
+    return acc.LresultFromObject != nullptr && acc.AccessibleObjectFromWindow != nullptr;
+}
+
+void NotifyWinEventSafe(DWORD event, HWND window, LONG object, LONG child) {
+    static const auto notify = reinterpret_cast<NotifyWinEventProc>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "NotifyWinEvent")));
+    if (notify != nullptr) notify(event, window, object, child);
+}
+
+std::u16string AltKeyName() {
+    wchar_t name[64];
+    const UINT scan = MapVirtualKeyW(VK_MENU, MAPVK_VK_TO_VSC);
+    const int length = GetKeyNameTextW(static_cast<LONG>(scan << 16), name, 64);
+    if (length <= 0) return u"Alt";
+    return std::u16string(reinterpret_cast<const char16_t*>(name), static_cast<size_t>(length));
+}
+
+bool HandleViewGetObject(TBarView& view, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (static_cast<LONG>(lParam) != OBJID_CLIENT || !InitAccessibility()) return false;
+    TBarCustomAccObject* object = ObjectOfView(view);
+    result = Bound().LresultFromObject(kIIDAccessible, wParam,
+                                       static_cast<IUnknown*>(static_cast<IAccessible*>(object)));
+    return true;
+}
+
+void DisconnectAccObjects() {
+    std::vector<TBarCustomAccObject*> live;
+    {
+        const std::lock_guard lock(accListLock);
+        live = accObjectList;
+    }
+    for (TBarCustomAccObject* object : live)
+        CoDisconnectObject(static_cast<IAccessible*>(object), 0);
+}
+
+int AccObjectCount() {
+    const std::lock_guard lock(accListLock);
+    return static_cast<int>(accObjectList.size());
+}
+
+}  // namespace toolbar
