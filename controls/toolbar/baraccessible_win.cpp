@@ -135,7 +135,71 @@ class TBarCustomAccObject : public IAccessible, public IBarAccessibleObject {
         return E_NOTIMPL;
     }
 
+    // The answers both kinds of object give the same way; what they say is
+    // each one's own (the virtual operations below).
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                          VARIANT id) override {
+        if (left == nullptr || top == nullptr || width == nullptr || height == nullptr)
+            return E_POINTER;
+        return Guard([&] {
+            return Check(id, [&] {
+                const gui::TRect r = Location();
+                *left = r.Left;
+                *top = r.Top;
+                *width = r.Width();
+                *height = r.Height();
+                return S_OK;
+            });
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
+        if (child == nullptr) return E_POINTER;
+        *child = nullptr;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            if (id.vt != VT_I4) return E_INVALIDARG;
+            if (id.lVal == CHILDID_SELF) {
+                AddRef();
+                *child = this;
+                return S_OK;
+            }
+            return Child(id.lVal, child);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        if (count == nullptr) return E_POINTER;
+        *count = 0;
+        return Guard([&]() -> HRESULT {
+            if (!Alive()) return E_FAIL;
+            *count = ChildCount();
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* text) override {
+        return Text(id, text, &TBarCustomAccObject::DefaultAction);
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* text) override {
+        return Text(id, text, &TBarCustomAccObject::KeyboardShortcut);
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* text) override {
+        return Text(id, text, &TBarCustomAccObject::NameText);
+    }
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        if (parent == nullptr) return E_POINTER;
+        *parent = nullptr;
+        return Guard([&]() -> HRESULT { return Alive() ? Parent(parent) : E_FAIL; });
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
+        return Number(id, role, &TBarCustomAccObject::Role);
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
+        return Number(id, state, &TBarCustomAccObject::StateFlags);
+    }
+
     // What no object here answers.
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* text) override {
+        return Empty(id, text);
+    }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* text) override {
         return Empty(id, text);
     }
@@ -150,15 +214,23 @@ class TBarCustomAccObject : public IAccessible, public IBarAccessibleObject {
         if (selection != nullptr) VariantInit(selection);
         return Alive() ? S_FALSE : E_FAIL;
     }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT id, BSTR) override {
-        return Guard([&] { return Check(id, [] { return S_FALSE; }); });
-    }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT id, BSTR) override {
-        return Guard([&] { return Check(id, [] { return S_FALSE; }); });
-    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT id, BSTR) override { return Empty(id, nullptr); }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT id, BSTR) override { return Empty(id, nullptr); }
 
   protected:
+    // Whether the view or viewer still exists.
     virtual bool Alive() const = 0;
+    virtual gui::TRect Location() const = 0;
+    // Child n (from 1); E_INVALIDARG past the children.
+    virtual HRESULT Child(LONG n, IDispatch** child) = 0;
+    virtual LONG ChildCount() const = 0;
+    virtual HRESULT Parent(IDispatch** parent) = 0;
+    virtual LONG Role() const = 0;
+    virtual LONG StateFlags() const { return 0; }
+    // Empty texts answer S_FALSE.
+    virtual std::u16string NameText() const = 0;
+    virtual std::u16string KeyboardShortcut() const = 0;
+    virtual std::u16string DefaultAction() const { return {}; }
 
     // Any exception inside a method answers E_UNEXPECTED.
     template <typename F>
@@ -176,21 +248,36 @@ class TBarCustomAccObject : public IAccessible, public IBarAccessibleObject {
         if (id.vt != VT_I4 || id.lVal != CHILDID_SELF) return E_INVALIDARG;
         return f();
     }
+
+  private:
     HRESULT Empty(const VARIANT& id, BSTR* text) {
         if (text != nullptr) *text = nullptr;
         return Guard([&] { return Check(id, [] { return S_FALSE; }); });
     }
-    HRESULT Text(const VARIANT& id, BSTR* out, const std::u16string& text) {
+    HRESULT Text(const VARIANT& id, BSTR* out,
+                 std::u16string (TBarCustomAccObject::*answer)() const) {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
-        return Check(id, [&] {
-            if (text.empty()) return S_FALSE;
-            *out = Bstr(text);
-            return S_OK;
+        return Guard([&] {
+            return Check(id, [&] {
+                const std::u16string text = (this->*answer)();
+                if (text.empty()) return S_FALSE;
+                *out = Bstr(text);
+                return S_OK;
+            });
+        });
+    }
+    HRESULT Number(const VARIANT& id, VARIANT* out, LONG (TBarCustomAccObject::*answer)() const) {
+        if (out == nullptr) return E_POINTER;
+        VariantInit(out);
+        return Guard([&] {
+            return Check(id, [&] {
+                SetI4(out, (this->*answer)());
+                return S_OK;
+            });
         });
     }
 
-  private:
     std::atomic<ULONG> references_{1};  // the holder's
 };
 
@@ -227,12 +314,10 @@ class TBarViewAccObject : public TBarCustomAccObject {
         return Guard([&]() -> HRESULT {
             if (!Alive()) return E_FAIL;
             HWND window = ViewHandle(*view_);
+            RECT bounds;
             POINT p{x, y};
-            if (window == nullptr || WindowFromPoint(p) != window) {
-                RECT r;
-                if (window == nullptr || !GetWindowRect(window, &r) || !PtInRect(&r, p))
-                    return S_FALSE;
-            }
+            if (window == nullptr || !GetWindowRect(window, &bounds) || !PtInRect(&bounds, p))
+                return S_FALSE;
             ScreenToClient(window, &p);
             HWND child = ChildWindowFromPointEx(window, p, CWP_SKIPINVISIBLE);
             if (child != nullptr && child != window) {
@@ -247,20 +332,6 @@ class TBarViewAccObject : public TBarCustomAccObject {
             }
             SetI4(result, CHILDID_SELF);
             return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
-                                          VARIANT id) override {
-        return Guard([&] {
-            return Check(id, [&] {
-                RECT r{};
-                if (HWND window = ViewHandle(*view_)) GetWindowRect(window, &r);
-                *left = r.left;
-                *top = r.top;
-                *width = r.right - r.left;
-                *height = r.bottom - r.top;
-                return S_OK;
-            });
         });
     }
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
@@ -281,112 +352,60 @@ class TBarViewAccObject : public TBarCustomAccObject {
     HRESULT STDMETHODCALLTYPE accSelect(LONG, VARIANT id) override {
         return Guard([&] { return Check(id, [] { return DISP_E_MEMBERNOTFOUND; }); });
     }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
-        if (child == nullptr) return E_POINTER;
-        *child = nullptr;
-        return Guard([&]() -> HRESULT {
-            if (!Alive()) return E_FAIL;
-            if (id.vt != VT_I4) return E_INVALIDARG;
-            if (id.lVal == CHILDID_SELF) {
-                *child = Dispatch(this);
-                return S_OK;
-            }
-            const auto list = AccessibleViewers(*view_);
-            if (id.lVal < 1 || id.lVal > static_cast<LONG>(list.size())) return E_INVALIDARG;
-            TBarItemViewer* v = list[static_cast<size_t>(id.lVal - 1)];
-            if (auto* item = dynamic_cast<TBarControlItem*>(v->Item())) {
-                auto* control = dynamic_cast<gui::TWinControl*>(item->Control());
-                if (control != nullptr && control->HandleAllocated()) {
-                    *child = WindowAccObject(control->Handle());
-                    return *child != nullptr ? S_OK : E_UNEXPECTED;
-                }
-            }
-            *child = Dispatch(ObjectOfViewer(*v));
-            return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
-        if (count == nullptr) return E_POINTER;
-        *count = 0;
-        return Guard([&]() -> HRESULT {
-            if (!Alive()) return E_FAIL;
-            *count = static_cast<LONG>(AccessibleViewers(*view_).size());
-            return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* text) override {
-        return Empty(id, text);
-    }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
         if (focus != nullptr) VariantInit(focus);
         return Alive() ? S_FALSE : E_FAIL;
     }
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* text) override {
-        if (text == nullptr) return E_POINTER;
-        return Guard([&] {
-            const bool menuBar = Alive() && (view_->ViewStyle() & vsMenuBar) != 0;
-            return Text(id, text, menuBar ? AltKeyName() : std::u16string());
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* text) override {
-        if (text == nullptr) return E_POINTER;
-        return Guard([&] {
-            std::u16string name;
-            if (Alive()) {
-                if (const TBarItemViewer* opener = Opener())
-                    name = StripAmpersands(opener->CaptionText());
-                if (name.empty())
-                    if (HWND window = ViewHandle(*view_)) {
-                        wchar_t buffer[256];
-                        const int length = GetWindowTextW(window, buffer, 256);
-                        name.assign(reinterpret_cast<const char16_t*>(buffer),
-                                    static_cast<size_t>(std::max(length, 0)));
-                    }
-            }
-            return Text(id, text, name);
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        if (parent == nullptr) return E_POINTER;
-        *parent = nullptr;
-        return Guard([&]() -> HRESULT {
-            if (!Alive()) return E_FAIL;
-            if (TBarItemViewer* opener = Opener()) {
-                *parent = Dispatch(ObjectOfViewer(*opener));
-                return S_OK;
-            }
-            *parent = WindowAccObject(ViewHandle(*view_));
-            return *parent != nullptr ? S_OK : E_UNEXPECTED;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
-        if (role == nullptr) return E_POINTER;
-        VariantInit(role);
-        return Guard([&] {
-            return Check(id, [&] {
-                SetI4(role, view_->IsPopup()                        ? ROLE_SYSTEM_MENUPOPUP
-                            : (view_->ViewStyle() & vsMenuBar) != 0 ? ROLE_SYSTEM_MENUBAR
-                                                                    : ROLE_SYSTEM_TOOLBAR);
-                return S_OK;
-            });
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
-        if (state == nullptr) return E_POINTER;
-        VariantInit(state);
-        return Guard([&] {
-            return Check(id, [&] {
-                SetI4(state, 0);
-                return S_OK;
-            });
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* text) override {
-        return Empty(id, text);
-    }
 
   protected:
     bool Alive() const override { return view_ != nullptr; }
+    gui::TRect Location() const override {
+        RECT r{};
+        if (HWND window = ViewHandle(*view_)) GetWindowRect(window, &r);
+        return gui::ToTRect(r);
+    }
+    HRESULT Child(LONG n, IDispatch** child) override {
+        const auto list = AccessibleViewers(*view_);
+        if (n < 1 || n > static_cast<LONG>(list.size())) return E_INVALIDARG;
+        TBarItemViewer* v = list[static_cast<size_t>(n - 1)];
+        if (auto* item = dynamic_cast<TBarControlItem*>(v->Item())) {
+            auto* control = dynamic_cast<gui::TWinControl*>(item->Control());
+            if (control != nullptr && control->HandleAllocated()) {
+                *child = WindowAccObject(control->Handle());
+                return *child != nullptr ? S_OK : E_UNEXPECTED;
+            }
+        }
+        *child = Dispatch(ObjectOfViewer(*v));
+        return S_OK;
+    }
+    LONG ChildCount() const override { return static_cast<LONG>(AccessibleViewers(*view_).size()); }
+    HRESULT Parent(IDispatch** parent) override {
+        if (TBarItemViewer* opener = Opener()) {
+            *parent = Dispatch(ObjectOfViewer(*opener));
+            return S_OK;
+        }
+        *parent = WindowAccObject(ViewHandle(*view_));
+        return *parent != nullptr ? S_OK : E_UNEXPECTED;
+    }
+    LONG Role() const override {
+        return view_->IsPopup()                        ? ROLE_SYSTEM_MENUPOPUP
+               : (view_->ViewStyle() & vsMenuBar) != 0 ? ROLE_SYSTEM_MENUBAR
+                                                       : ROLE_SYSTEM_TOOLBAR;
+    }
+    std::u16string NameText() const override {
+        std::u16string name;
+        if (const TBarItemViewer* opener = Opener()) name = StripAmpersands(opener->CaptionText());
+        if (!name.empty()) return name;
+        HWND window = ViewHandle(*view_);
+        if (window == nullptr) return name;
+        wchar_t buffer[256];
+        const int length = GetWindowTextW(window, buffer, 256);
+        return std::u16string(reinterpret_cast<const char16_t*>(buffer),
+                              static_cast<size_t>(std::max(length, 0)));
+    }
+    std::u16string KeyboardShortcut() const override {
+        return (view_->ViewStyle() & vsMenuBar) != 0 ? AltKeyName() : std::u16string();
+    }
 
   private:
     // The viewer whose popup this view is.
@@ -430,22 +449,9 @@ class TBarItemViewerAccObject : public TBarCustomAccObject {
         VariantInit(result);
         return Guard([&]() -> HRESULT {
             if (!Alive()) return E_FAIL;
-            if (!Bounds().Contains({x, y})) return S_FALSE;
+            if (!Location().Contains({x, y})) return S_FALSE;
             SetI4(result, CHILDID_SELF);
             return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
-                                          VARIANT id) override {
-        return Guard([&] {
-            return Check(id, [&] {
-                const gui::TRect r = Bounds();
-                *left = r.Left;
-                *top = r.Top;
-                *width = r.Width();
-                *height = r.Height();
-                return S_OK;
-            });
         });
     }
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
@@ -489,44 +495,6 @@ class TBarItemViewerAccObject : public TBarCustomAccObject {
             });
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) override {
-        if (child == nullptr) return E_POINTER;
-        *child = nullptr;
-        return Guard([&]() -> HRESULT {
-            if (!Alive()) return E_FAIL;
-            if (id.vt != VT_I4) return E_INVALIDARG;
-            if (id.lVal == CHILDID_SELF) {
-                *child = Dispatch(this);
-                return S_OK;
-            }
-            if (id.lVal != 1 || !SubmenuOpen()) return E_INVALIDARG;
-            *child = Dispatch(ObjectOfView(*viewer_->View()->OpenViewerView()));
-            return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
-        if (count == nullptr) return E_POINTER;
-        *count = 0;
-        return Guard([&]() -> HRESULT {
-            if (!Alive()) return E_FAIL;
-            *count = SubmenuOpen() ? 1 : 0;
-            return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* text) override {
-        if (text == nullptr) return E_POINTER;
-        return Guard([&] {
-            std::u16string action;
-            if (Alive() && IsAccAvailable()) {
-                const TBarView* view = viewer_->View();
-                action = SubmenuOpen()                                        ? u"Close"
-                         : viewer_->Item()->HasItemStyle(styleSubmenu)        ? u"Open"
-                         : view->IsPopup() || (view->ViewStyle() & vsMenuBar) ? u"Execute"
-                                                                              : u"Press";
-            }
-            return Text(id, text, action);
-        });
-    }
     HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
         if (focus == nullptr) return E_POINTER;
         VariantInit(focus);
@@ -538,94 +506,71 @@ class TBarItemViewerAccObject : public TBarCustomAccObject {
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* text) override {
-        if (text == nullptr) return E_POINTER;
-        return Guard([&] {
-            std::u16string keys;
-            if (Alive() && viewer_->ShowsCaption()) {
-                const char16_t accelerator = AcceleratorChar(viewer_->CaptionText());
-                if (accelerator != 0) {
-                    const auto lowered = reinterpret_cast<uintptr_t>(
-                        CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(accelerator))));
-                    const std::u16string lower(1, static_cast<char16_t>(lowered));
-                    keys = viewer_->View()->IsPopup() ? lower : AltKeyName() + u"+" + lower;
-                }
-            }
-            return Text(id, text, keys);
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* text) override {
-        if (text == nullptr) return E_POINTER;
-        return Guard([&] {
-            std::u16string name;
-            if (Alive()) {
-                name = StripAmpersands(viewer_->CaptionText());
-                const std::u16string keys = viewer_->Item()->ShortCutDisplayText();
-                if (!viewer_->UsesToolbarStyle() && !keys.empty()) name += u"\t" + keys;
-            }
-            return Text(id, text, name);
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        if (parent == nullptr) return E_POINTER;
-        *parent = nullptr;
-        return Guard([&]() -> HRESULT {
-            if (!Alive()) return E_FAIL;
-            *parent = Dispatch(ObjectOfView(*viewer_->View()));
-            return S_OK;
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) override {
-        if (role == nullptr) return E_POINTER;
-        VariantInit(role);
-        return Guard([&] {
-            return Check(id, [&] {
-                SetI4(role, viewer_->AccessibleRole());
-                return S_OK;
-            });
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) override {
-        if (state == nullptr) return E_POINTER;
-        VariantInit(state);
-        return Guard([&] {
-            return Check(id, [&] {
-                const TBarView* view = viewer_->View();
-                const TBarCustomItem* item = viewer_->Item();
-                LONG flags = 0;
-                if (view->Selected() == viewer_) {
-                    flags |= STATE_SYSTEM_HOTTRACKED;
-                    if (view->HasTrackingFlag(tsTracking)) flags |= STATE_SYSTEM_FOCUSED;
-                    if (view->MouseOverSelected() && view->Capture()) flags |= STATE_SYSTEM_PRESSED;
-                }
-                if (item->HasItemStyle(styleSubmenu)) flags |= STATE_SYSTEM_HASPOPUP;
-                if (viewer_->Shown || viewer_->ScrolledOut)
-                    flags |= IsAccWindowAvailable() ? STATE_SYSTEM_FOCUSABLE : 0;
-                else
-                    flags |= STATE_SYSTEM_INVISIBLE;
-                if (!item->Enabled() || !item->HasItemStyle(styleSelectable))
-                    flags |= STATE_SYSTEM_UNAVAILABLE;
-                if (item->Checked()) flags |= STATE_SYSTEM_CHECKED;
-                SetI4(state, flags);
-                return S_OK;
-            });
-        });
-    }
-    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT id, BSTR* text) override {
-        return Empty(id, text);
-    }
 
   protected:
     bool Alive() const override { return viewer_ != nullptr; }
+    gui::TRect Location() const override {
+        HWND window = ViewHandle(*viewer_->View());
+        return window != nullptr ? ScreenRect(window, viewer_->BoundsRect) : gui::TRect{};
+    }
+    HRESULT Child(LONG n, IDispatch** child) override {
+        if (n != 1 || !SubmenuOpen()) return E_INVALIDARG;
+        *child = Dispatch(ObjectOfView(*viewer_->View()->OpenViewerView()));
+        return S_OK;
+    }
+    LONG ChildCount() const override { return SubmenuOpen() ? 1 : 0; }
+    HRESULT Parent(IDispatch** parent) override {
+        *parent = Dispatch(ObjectOfView(*viewer_->View()));
+        return S_OK;
+    }
+    LONG Role() const override { return viewer_->AccessibleRole(); }
+    LONG StateFlags() const override {
+        const TBarView* view = viewer_->View();
+        const TBarCustomItem* item = viewer_->Item();
+        LONG flags = 0;
+        if (view->Selected() == viewer_) {
+            flags |= STATE_SYSTEM_HOTTRACKED;
+            if (view->HasTrackingFlag(tsTracking)) flags |= STATE_SYSTEM_FOCUSED;
+            if (view->MouseOverSelected() && view->Capture()) flags |= STATE_SYSTEM_PRESSED;
+        }
+        if (item->HasItemStyle(styleSubmenu)) flags |= STATE_SYSTEM_HASPOPUP;
+        if (viewer_->Shown || viewer_->ScrolledOut)
+            flags |= IsAccWindowAvailable() ? STATE_SYSTEM_FOCUSABLE : 0;
+        else
+            flags |= STATE_SYSTEM_INVISIBLE;
+        if (!item->Enabled() || !item->HasItemStyle(styleSelectable))
+            flags |= STATE_SYSTEM_UNAVAILABLE;
+        if (item->Checked()) flags |= STATE_SYSTEM_CHECKED;
+        return flags;
+    }
+    std::u16string NameText() const override {
+        std::u16string name = StripAmpersands(viewer_->CaptionText());
+        const std::u16string keys = viewer_->Item()->ShortCutDisplayText();
+        if (!viewer_->UsesToolbarStyle() && !keys.empty()) name += u"\t" + keys;
+        return name;
+    }
+    std::u16string KeyboardShortcut() const override {
+        if (!viewer_->ShowsCaption()) return {};
+        const char16_t accelerator = AcceleratorChar(viewer_->CaptionText());
+        if (accelerator == 0) return {};
+        const auto lowered = reinterpret_cast<uintptr_t>(
+            CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(accelerator))));
+        const std::u16string lower(1, static_cast<char16_t>(lowered));
+        return viewer_->View()->IsPopup() ? lower : AltKeyName() + u"+" + lower;
+    }
+    std::u16string DefaultAction() const override {
+        if (!IsAccAvailable()) return {};
+        const TBarView* view = viewer_->View();
+        return SubmenuOpen()                                        ? u"Close"
+               : viewer_->Item()->HasItemStyle(styleSubmenu)        ? u"Open"
+               : view->IsPopup() || (view->ViewStyle() & vsMenuBar) ? u"Execute"
+                                                                    : u"Press";
+    }
 
   private:
     bool SubmenuOpen() const {
         const TBarView* view = viewer_->View();
         return view->OpenViewer() == viewer_ && view->OpenViewerView() != nullptr;
-    }
-    gui::TRect Bounds() const {
-        HWND window = ViewHandle(*viewer_->View());
-        return window != nullptr ? ScreenRect(window, viewer_->BoundsRect) : gui::TRect{};
     }
     bool IsAccWindowAvailable() const {
         const TBarView* view = viewer_->View();

@@ -1,5 +1,6 @@
 #include "controls/toolbar/barviewwindow_win.h"
 
+#include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barpaint_win.h"
 #include "gui/geometry_win.h"
@@ -154,7 +155,7 @@ bool TBarViewWindow::CursorOverWindow(gui::TPoint& clientPoint) {
 
 void TBarViewWindow::NotifyFocusEvent(int childId) {
     if (control_.HandleAllocated())
-        NotifyWinEvent(EVENT_OBJECT_FOCUS, control_.Handle(), OBJID_CLIENT, childId);
+        NotifyWinEventSafe(EVENT_OBJECT_FOCUS, control_.Handle(), OBJID_CLIENT, childId);
 }
 
 void DrawViewers(TBarView& view, gui::TCanvas& canvas, const gui::TFont& font) {
