@@ -21,6 +21,9 @@ using DrawThemeEdgeFn = HRESULT(WINAPI*)(HTHEME_, HDC, int, int, const RECT*, UI
 using GetThemeBackgroundContentRectFn = HRESULT(WINAPI*)(HTHEME_, HDC, int, int, const RECT*,
                                                          RECT*);
 using GetThemeColorFn = HRESULT(WINAPI*)(HTHEME_, int, int, int, COLORREF*);
+using GetThemeBackgroundRegionFn = HRESULT(WINAPI*)(HTHEME_, HDC, int, int, const RECT*, HRGN*);
+using GetThemeMarginsFn = HRESULT(WINAPI*)(HTHEME_, HDC, int, int, int, const RECT*,
+                                           TThemeMargins*);
 
 template <class F>
 F Entry(HMODULE module, const char* name) {
@@ -42,6 +45,9 @@ struct TThemeServices::Entries {
     DrawThemeEdgeFn drawEdge;
     GetThemeBackgroundContentRectFn contentRect;
     GetThemeColorFn color;
+    // Optional: their callers fall back when they are missing.
+    GetThemeBackgroundRegionFn backgroundRegion;
+    GetThemeMarginsFn margins;
 };
 
 TThemeServices& TThemeServices::Instance() {
@@ -66,6 +72,8 @@ TThemeServices::TThemeServices() {
         Entry<DrawThemeEdgeFn>(module, "DrawThemeEdge"),
         Entry<GetThemeBackgroundContentRectFn>(module, "GetThemeBackgroundContentRect"),
         Entry<GetThemeColorFn>(module, "GetThemeColor"),
+        Entry<GetThemeBackgroundRegionFn>(module, "GetThemeBackgroundRegion"),
+        Entry<GetThemeMarginsFn>(module, "GetThemeMargins"),
     };
     // Without any one of them the classic drawing is used throughout.
     available_ = entries.open != nullptr && entries.close != nullptr &&
@@ -148,6 +156,29 @@ bool TThemeServices::Color(HTHEME_ theme, int part, int state, int property,
                            COLORREF& colour) const {
     if (!available_ || theme == nullptr) return false;
     return SUCCEEDED(entries_->color(theme, part, state, property, &colour));
+}
+
+HRGN TThemeServices::BackgroundRegion(HTHEME_ theme, HDC dc, int part, int state,
+                                      const TRect& r) const {
+    if (!available_ || theme == nullptr || entries_->backgroundRegion == nullptr) return nullptr;
+    const RECT rc = ToRECT(r);
+    HRGN region = nullptr;
+    if (FAILED(entries_->backgroundRegion(theme, dc, part, state, &rc, &region))) return nullptr;
+    return region;
+}
+
+bool TThemeServices::Margins(HTHEME_ theme, HDC dc, int part, int state, int property,
+                             TThemeMargins& margins) const {
+    if (!available_ || theme == nullptr || entries_->margins == nullptr) return false;
+    return SUCCEEDED(entries_->margins(theme, dc, part, state, property, nullptr, &margins));
+}
+
+bool TThemeServices::AppThemed() const {
+    return available_ && entries_->isAppThemed();
+}
+
+bool TThemeServices::ThemeActive() const {
+    return available_ && entries_->isThemeActive();
 }
 
 TThemeHandle::TThemeHandle(HWND window, const wchar_t* classList)

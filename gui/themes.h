@@ -13,6 +13,14 @@ class TWinControl;
 
 using HTHEME_ = void*;
 
+// The system's MARGINS record.
+struct TThemeMargins {
+    int LeftWidth = 0;
+    int RightWidth = 0;
+    int TopHeight = 0;
+    int BottomHeight = 0;
+};
+
 class TThemeServices {
   public:
     // The one binding of the process, made on first use.
@@ -42,6 +50,16 @@ class TThemeServices {
                                TRect& content) const;
     // A colour property of the part (COLORREF); false when the theme has none.
     bool Color(HTHEME_ theme, int part, int state, int property, COLORREF& colour) const;
+    // The region the part covers in r (the caller owns it); null when the
+    // theme has none.
+    HRGN BackgroundRegion(HTHEME_ theme, HDC dc, int part, int state, const TRect& r) const;
+    // A margins property (left, right, top, bottom); false when
+    // the theme has none.
+    bool Margins(HTHEME_ theme, HDC dc, int part, int state, int property,
+                 TThemeMargins& margins) const;
+    // IsAppThemed and IsThemeActive; false without the library.
+    bool AppThemed() const;
+    bool ThemeActive() const;
 
   private:
     TThemeServices();
