@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "controls/toolbar/baractions_win.h"
 #include "controls/toolbar/dib32.h"
 #include "controls/toolbar/themecolor.h"
 #include "controls/toolbar/themetext.h"
@@ -33,6 +34,17 @@ class IThemeImageSource {
     // The 32-bit strip holding image `index` and the image's rectangle in
     // it; nullptr when the list has no such image or is not 32-bit.
     virtual const TDIB32* Image32(int /*index*/, TRect& /*source*/) { return nullptr; }
+};
+
+// An ordinary image list of the class library as items and themes see it.
+class TThemedImageListAdapter : public TBarImageListAdapter, public IThemeImageSource {
+  public:
+    explicit TThemedImageListAdapter(gui::TCustomImageList& list)
+        : TBarImageListAdapter(list), images_(list) {}
+    HIMAGELIST SystemImageList() override { return images_.Handle(); }
+
+  private:
+    gui::TCustomImageList& images_;
 };
 
 // ---- colour resolution --------------------------------------------------------------
