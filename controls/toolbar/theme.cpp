@@ -211,6 +211,13 @@ void SetScreenState(TThemeEnvironment& env, int bitsPerPixel, int planes) {
 
 // ---- frame rectangles ---------------------------------------------------------------
 
+gui::TPoint ToolbarBorderSize(int32_t viewType, int less) {
+    const TThemeMetrics& m = ThemeEnv().Metrics;
+    if (!(viewType & vtFloating)) return {2, 2};
+    if (viewType & vtResizable) return {m.SizeFrameX - less, m.SizeFrameY - less};
+    return {m.FixedFrameX - less, m.FixedFrameY - less};
+}
+
 int DragHandleSize(const TToolbarFrameState& frame) {
     if (!frame.AllowDrag) return 0;
     if (frame.CloseButtonState & cbsShown) return 14;

@@ -322,6 +322,11 @@ void ChooseMenuColors(TThemeEnvironment& env, bool systemFlatMenus, int flatMenu
 void SetScreenState(TThemeEnvironment& env, int bitsPerPixel, int planes);
 
 // ---- frame rectangles ---------------------------------------------------------------
+// The border of a tool bar, panel or further class-1 view: the system's
+// fixed frame (sizing frame when resizable) less `less` while floating,
+// (2, 2) while docked.
+gui::TPoint ToolbarBorderSize(int32_t viewType, int less);
+
 int DragHandleSize(const TToolbarFrameState& frame);
 gui::TRect DockedCloseButtonRect(const TToolbarFrameState& frame);
 gui::TRect FloatingCaptionRect(const TFloatingFrameState& frame, bool offsetByBorder,

@@ -90,14 +90,11 @@ TEdgeMargins TBarXDefaultTheme::GetMarginSet(int kind) {
 }
 
 gui::TPoint TBarXDefaultTheme::GetViewBorderSize(int32_t viewType) {
-    const TThemeMetrics& m = ThemeEnv().Metrics;
     switch (ViewClassOf(viewType)) {
         case 1:
         case 4:
         case 5:
-            if (!(viewType & vtFloating)) return {2, 2};
-            if (viewType & vtResizable) return {m.SizeFrameX, m.SizeFrameY};
-            return {m.FixedFrameX, m.FixedFrameY};
+            return ToolbarBorderSize(viewType, 0);
         case 2:
             return ViewKindOf(viewType) == vtListPopup ? gui::TPoint{1, 1} : gui::TPoint{3, 3};
         default:

@@ -588,19 +588,9 @@ void TBarXDefaultTheme::DrawPanelNonClient(HDC dc, const gui::TRect& r, const TP
                        BF_RECT);
         }
         DrawGlyphPattern(dc, button, 7, SysColor(sciBtnText), kPanelCloseBits, 6);
-        if (f.VerticalCaption) {
-            text.Top = button.Bottom;
-        } else {
-            text.Right = button.Left;
-        }
+        text = PanelCaptionRest(text, button, f.VerticalCaption);
     }
-    if (f.Caption != nullptr) {
-        HGDIOBJ old = SelectObject(dc, SmallCaptionFont());
-        ThemeDrawText(dc, f.Caption, text, SysColor(sciBtnText),
-                      DT_SINGLELINE | tfVCenter | tfEndEllipsis |
-                          (f.VerticalCaption ? WithRotation(0, trUp) : 0u));
-        SelectObject(dc, old);
-    }
+    DrawPanelCaption(dc, f, text, SysColor(sciBtnText));
 }
 
 }  // namespace toolbar

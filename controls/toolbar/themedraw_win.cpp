@@ -444,6 +444,17 @@ uint32_t MixParameter(TColor c, int strength) {
     return static_cast<uint32_t>(strength & 0xFF) << 24 | SwapRedBlue(ResolveColor(c));
 }
 
+// The scratch images sized w x h: the device's pixels at (x, y) in the
+// first, the second filled with `background` for an image to go on.
+TScratch& ReadDeviceUnder(HDC dc, int x, int y, int w, int h, uint32_t background) {
+    TScratch& s = Scratch();
+    s.Device->SetDimensions(w, h, false);
+    s.Image->SetDimensions(w, h, false);
+    BitBlt(s.Device->DC(), 0, 0, w, h, dc, x, y, SRCCOPY);
+    s.Image->Fill(background);
+    return s;
+}
+
 }  // namespace
 
 void DrawImagePlain(HDC dc, const gui::TRect& r, IBarImageList* list, int index, bool enabled) {
@@ -454,6 +465,25 @@ void DrawEdgeEx(HDC dc, gui::TRect& r, UINT edge, UINT flags) {
     RECT rc = gui::ToRECT(r);
     DrawEdge(dc, &rc, edge, flags);
     if (flags & BF_ADJUST) r = gui::ToTRect(rc);
+}
+
+gui::TRect PanelCaptionRest(const gui::TRect& bar, const gui::TRect& button, bool vertical) {
+    gui::TRect rest = bar;
+    if (vertical) {
+        rest.Top = button.Bottom;
+    } else {
+        rest.Right = button.Left;
+    }
+    return rest;
+}
+
+void DrawPanelCaption(HDC dc, const TPanelFrameState& f, const gui::TRect& text, TColor c) {
+    if (f.Caption == nullptr) return;
+    HGDIOBJ old = SelectObject(dc, SmallCaptionFont());
+    ThemeDrawText(dc, f.Caption, text, c,
+                  DT_SINGLELINE | tfVCenter | tfEndEllipsis |
+                      (f.VerticalCaption ? WithRotation(0, trUp) : 0u));
+    SelectObject(dc, old);
 }
 
 void TriangleEx(HDC dc, POINT a, POINT b, POINT c, TColor colour) {
@@ -497,11 +527,7 @@ void DrawImageListFiltered(HIMAGELIST list, int index, HDC dc, const TImageFilte
         return;
     }
     TScratchUse use;
-    TScratch& s = Scratch();
-    s.Device->SetDimensions(w, h, false);
-    s.Image->SetDimensions(w, h, false);
-    BitBlt(s.Device->DC(), 0, 0, w, h, dc, x, y, SRCCOPY);
-    s.Image->Fill(kFilterKeyPixel);
+    TScratch& s = ReadDeviceUnder(dc, x, y, w, h, kFilterKeyPixel);
     ImageList_DrawEx(list, index, s.Image->DC(), 0, 0, w, h, CLR_NONE, CLR_NONE, style);
     GdiFlush();
     for (int row = 0; row < h; ++row) {
@@ -521,39 +547,48 @@ void DrawThemedImage(HDC dc, const gui::TRect& r, IBarImageList* list, bool onDa
     DrawThroughList(dc, r, list, index, true);
 }
 
-void DrawImageFaded(HDC dc, const gui::TRect& r, IBarImageList* list, int amount, TColor c,
-                    int index) {
+namespace {
+
+// A look of the image: the 32-bit list's through the effects, the system
+// list's through the filter (moved by `offset`), else the list's own.
+void DrawImageLook(HDC dc, const gui::TRect& r, IBarImageList* list, int index,
+                   const TColorEffects& effects, const TImageFilter& filter, int offset,
+                   bool enabled) {
     if (list == nullptr) return;
     IThemeImageSource* source = SourceOf(list);
-    TColorEffects effects;
-    AddEffects(effects, {{6, MixParameter(c, 255 - amount)}});
     if (DrawImage32(dc, r, source, index, &effects)) return;
     if (HIMAGELIST handle = SystemListOf(source)) {
-        DrawImageListFiltered(handle, index, dc,
-                              {.Tint = ResolveColor(c), .TintAmount = 255 - amount}, 0, 0, r.Top,
-                              r.Left);
+        DrawImageListFiltered(handle, index, dc, filter, 0, 0, r.Top + offset, r.Left + offset);
         return;
     }
-    DrawThroughList(dc, r, list, index, true);
+    DrawThroughList(dc, r, list, index, enabled);
+}
+
+}  // namespace
+
+void DrawImageFaded(HDC dc, const gui::TRect& r, IBarImageList* list, int amount, TColor c,
+                    int index) {
+    TColorEffects effects;
+    AddEffects(effects, {{6, MixParameter(c, 255 - amount)}});
+    DrawImageLook(dc, r, list, index, effects,
+                  {.Tint = ResolveColor(c), .TintAmount = 255 - amount}, 0, true);
 }
 
 void DrawImageDimmed(HDC dc, const gui::TRect& r, IBarImageList* list, int kind, int index) {
-    if (list == nullptr) return;
-    IThemeImageSource* source = SourceOf(list);
+    // Ordinary lists draw the dimmed image one pixel right and down.
     TColorEffects effects;
-    if (kind == 0) AddEffects(effects, {{2, 255}, {5, 95}, {6, 0x2F000000}});
-    if (kind == 1) AddEffects(effects, {{5, 47}, {6, 0xFF000000}});
-    if (kind == 2) AddEffects(effects, {{5, 95}, {6, 0xFF000000}});
-    if (DrawImage32(dc, r, source, index, &effects)) return;
-    if (HIMAGELIST handle = SystemListOf(source)) {
-        TImageFilter filter;
-        if (kind == 0) filter = {.Gray = 255, .TintAmount = 47, .Opacity = 95};
-        if (kind == 1) filter = {.TintAmount = 255, .Opacity = 31};
-        if (kind == 2) filter = {.TintAmount = 255, .Opacity = 95};
-        DrawImageListFiltered(handle, index, dc, filter, 0, 0, r.Top + 1, r.Left + 1);
-        return;
+    TImageFilter filter;
+    if (kind == 0) {
+        AddEffects(effects, {{2, 255}, {5, 95}, {6, 0x2F000000}});
+        filter = {.Gray = 255, .TintAmount = 47, .Opacity = 95};
+    } else if (kind == 1) {
+        AddEffects(effects, {{5, 47}, {6, 0xFF000000}});
+        filter = {.TintAmount = 255, .Opacity = 31};
+    } else if (kind == 2) {
+        AddEffects(effects, {{5, 95}, {6, 0xFF000000}});
+        filter = {.TintAmount = 255, .Opacity = 95};
     }
-    DrawThroughList(dc, r, list, index, false);
+    DrawImageLook(dc, r, list, index, effects, filter, 1, false);
 }
 
 void DrawImageSilhouette(HDC dc, const gui::TRect& r, IBarImageList* list, TColor c, int index) {
@@ -573,11 +608,7 @@ void DrawImageSilhouette(HDC dc, const gui::TRect& r, IBarImageList* list, TColo
     const RECT target{r.Left, r.Top, r.Left + w, r.Top + h};
     if (w <= 0 || h <= 0 || !RectVisible(dc, &target)) return;
     TScratchUse use;
-    TScratch& s = Scratch();
-    s.Device->SetDimensions(w, h, false);
-    s.Image->SetDimensions(w, h, false);
-    BitBlt(s.Device->DC(), 0, 0, w, h, dc, r.Left, r.Top, SRCCOPY);
-    s.Image->Fill(0xFFFFFF);
+    TScratch& s = ReadDeviceUnder(dc, r.Left, r.Top, w, h, 0xFFFFFF);
     ImageList_Draw(handle, index, s.Image->DC(), 0, 0, ILD_NORMAL);
     GdiFlush();
     // Every pixel dark enough is the silhouette; white and light ones are not.

@@ -12,6 +12,7 @@
 
 #include "controls/toolbar/baractions_win.h"
 #include "controls/toolbar/dib32.h"
+#include "controls/toolbar/theme.h"
 #include "controls/toolbar/themecolor.h"
 #include "controls/toolbar/themetext.h"
 #include "gui/geometry.h"
@@ -104,6 +105,10 @@ constexpr gui::TRect Offset(const gui::TRect& r, int dx, int dy) {
 void DrawEdgeEx(HDC dc, gui::TRect& r, UINT edge, UINT flags);
 // A triangle filled and outlined in c.
 void TriangleEx(HDC dc, POINT a, POINT b, POINT c, TColor colour);
+// The caption bar of a dockable panel less its close button's square.
+gui::TRect PanelCaptionRest(const gui::TRect& bar, const gui::TRect& button, bool vertical);
+// The panel's caption in the small caption font, turned for a vertical bar.
+void DrawPanelCaption(HDC dc, const TPanelFrameState& f, const gui::TRect& text, TColor c);
 // A filled triangle pointing in the arrow's direction (1 up, 2 down, 3 left,
 // 4 right), sized 3/4 of the smaller side, centred in r.
 void DrawScrollArrow(HDC dc, const gui::TRect& r, int arrow, TColor c);

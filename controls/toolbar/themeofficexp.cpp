@@ -208,14 +208,11 @@ TEdgeMargins TBarXOfficeXPTheme::GetMarginSet(int kind) {
 }
 
 gui::TPoint TBarXOfficeXPTheme::GetViewBorderSize(int32_t viewType) {
-    const TThemeMetrics& m = ThemeEnv().Metrics;
     switch (ViewClassOf(viewType)) {
         case 1:
         case 4:
         case 5:
-            if (!(viewType & vtFloating)) return {2, 2};
-            if (viewType & vtResizable) return {m.SizeFrameX - 1, m.SizeFrameY - 1};
-            return {m.FixedFrameX - 1, m.FixedFrameY - 1};
+            return ToolbarBorderSize(viewType, 1);
         case 2:
             return ViewKindOf(viewType) == vtPopupMenu ? gui::TPoint{1, 2} : gui::TPoint{2, 2};
         default:

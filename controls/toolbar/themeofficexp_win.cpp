@@ -497,19 +497,9 @@ void TBarXOfficeXPTheme::DrawPanelNonClient(HDC dc, const gui::TRect& r,
         const TItemColors& c = colors_.Items[static_cast<size_t>(state)];
         FrameAndFill(dc, button, c);
         DrawGlyphPattern(dc, button, 8, c.Text, kCloseBits, 7);
-        if (f.VerticalCaption) {
-            text.Top = button.Bottom;
-        } else {
-            text.Right = button.Left;
-        }
+        text = PanelCaptionRest(text, button, f.VerticalCaption);
     }
-    if (f.Caption != nullptr) {
-        HGDIOBJ old = SelectObject(dc, SmallCaptionFont());
-        ThemeDrawText(dc, f.Caption, text, colors_.Items[0].Text,
-                      DT_SINGLELINE | tfVCenter | tfEndEllipsis |
-                          (f.VerticalCaption ? WithRotation(0, trUp) : 0u));
-        SelectObject(dc, old);
-    }
+    DrawPanelCaption(dc, f, text, colors_.Items[0].Text);
 }
 
 }  // namespace toolbar
