@@ -203,6 +203,22 @@ TEST_F(ThemeWindowTest, SystemNotificationsRedetectAndBroadcast) {
     ThemeListenerRemove(&recorder);
 }
 
+TEST_F(ThemeWindowTest, SchemeChangeDuringAPaintWaitsForItsEnd) {
+    const int before = ScratchGeneration();
+    {
+        TScratchUse painting;
+        SendMessageW(ThemeManagerWindow(), WM_SYSCOLORCHANGE, 0, 0);
+        EXPECT_EQ(ScratchGeneration(), before) << "nothing remade under a running paint";
+        TSystemList list;
+        auto b = Blank(40, 40);
+        DrawImageDimmed(b->Canvas().Handle(), {10, 10, 26, 26}, &list, 0, 0);
+        EXPECT_EQ(ScratchGeneration(), before);
+    }
+    EXPECT_EQ(ScratchGeneration(), before + 1) << "remade once the paint ended";
+    SendMessageW(ThemeManagerWindow(), WM_DISPLAYCHANGE, 0, 0);
+    EXPECT_EQ(ScratchGeneration(), before + 2) << "between paints at once";
+}
+
 // ---- "OfficeXP" -------------------------------------------------------------------------
 
 TEST_F(ThemeWindowTest, OfficeXPFramesAndFillsOfItemStates) {

@@ -53,6 +53,7 @@ struct TScratchState {
     std::unique_ptr<TScratch> Objects;
     int Users = 0;
     bool Pending = false;
+    int Generation = 0;
 };
 
 TScratchState& ScratchState() {
@@ -83,6 +84,7 @@ void MakeScratch() {
         s->SmallCaption = gui::TFontHandle(CreateFontIndirectW(&metrics.lfSmCaptionFont));
     }
     state.Objects = std::move(s);
+    ++state.Generation;
 }
 
 TScratch& Scratch() {
@@ -118,6 +120,10 @@ TScratchUse::~TScratchUse() {
         state.Pending = false;
         MakeScratch();
     }
+}
+
+int ScratchGeneration() {
+    return ScratchState().Generation;
 }
 
 TRgb ScreenNearestColor(TRgb rgb) {

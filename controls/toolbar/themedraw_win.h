@@ -126,6 +126,8 @@ class TScratchUse {
     TScratchUse(const TScratchUse&) = delete;
     TScratchUse& operator=(const TScratchUse&) = delete;
 };
+// How often the scratch objects were made.
+int ScratchGeneration();
 // The nearest colour the screen shows (colour matching on the scratch DC).
 TRgb ScreenNearestColor(TRgb rgb);
 // The small caption font of the non-client metrics.
