@@ -117,10 +117,13 @@ TEST(DIBListTest, InsertRollsBackOnFailure) {
     TDIBList32 list(16, 1, 16);
     AddImages(list, 3);
     const auto before = FirstPixels(list);
+#ifndef _WIN32
+    // (On Windows the strip is a DIB section, which the cap does not see.)
     {
         codecs::testing::TAllocationCap cap(16 * 16 * 4 * 8);
         EXPECT_THROW(list.Insert(1, 100), std::bad_alloc);
     }
+#endif
     EXPECT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Capacity(), 3);
     EXPECT_EQ(FirstPixels(list), before);
