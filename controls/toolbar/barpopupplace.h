@@ -40,7 +40,8 @@ struct TBarPopupPlacement {
     int Width = 0;
     int Height = 0;
     uint8_t AnimationDirection = 0;  // out
-    bool PlaySound = true;
+    // The popup may play the menu sound (in and out).
+    bool PlayPopupSound = true;
 };
 
 // What placement reads of the view the popup opens from.
