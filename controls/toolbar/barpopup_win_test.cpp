@@ -69,6 +69,7 @@ class BarPopupTest : public ::testing::Test {
         sounds.clear();
         for (const char16_t* caption : {u"Open", u"Save", u"Close"}) Add(caption, root_);
         more_ = &Add(u"More", root_);
+        more_->SetItemStyle(more_->ItemStyle() | styleSubmenu);
         for (const char16_t* caption : {u"One", u"Two", u"Three"}) Add(caption, more_);
     }
     void TearDown() override {
@@ -178,6 +179,29 @@ TEST_F(BarPopupTest, SubmenuOpensBesideItsItemAndFlipsAtTheEdge) {
     EXPECT_EQ(WindowRect(*sub).Right, edgeItem.Left + 3);
     EXPECT_EQ(sub->AnimationDirection, adLeftward);
     EXPECT_TRUE(sub->View().HasTrackingFlag(tsOpenedLeftward));
+}
+
+// A view opens the selected item's submenu in a window of its own and
+// frees it when it closes the submenu.
+TEST_F(BarPopupTest, ViewsOpenAndCloseSubmenuWindows) {
+    auto menu = At({100, 100});
+    TBarPopupView& view = menu->View();
+    view.Select(view.Viewers(0), false);
+    EXPECT_FALSE(view.OpenSubmenu(true));  // not a submenu
+    view.Select(view.Find(more_), false);
+    ASSERT_TRUE(view.OpenSubmenu(true));
+    ASSERT_NE(view.OpenViewerView(), nullptr);
+    TBarView& sub = *view.OpenViewerView();
+    EXPECT_EQ(sub.ParentView(), &view);
+    ASSERT_NE(sub.Selected(), nullptr);
+    EXPECT_EQ(sub.Selected()->Item()->Caption(), u"One");
+    auto* subWindow = dynamic_cast<TBarViewWindow*>(sub.Window());
+    ASSERT_NE(subWindow, nullptr);
+    HWND handle = static_cast<gui::TWinControl&>(subWindow->Control()).WindowHandle();
+    EXPECT_TRUE(IsWindowVisible(handle));
+    view.CloseSubmenu();
+    EXPECT_EQ(view.OpenViewerView(), nullptr);
+    EXPECT_FALSE(IsWindow(handle));
 }
 
 // The first popup of the process is painted before its sound; later ones

@@ -44,6 +44,28 @@ gui::TWinControl* WindowControlOf(TBarView* view) {
     return window != nullptr ? &window->Control() : nullptr;
 }
 
+// A submenu a view opened, owned by that view.
+class OpenPopupWindow : public IBarOpenPopup {
+  public:
+    explicit OpenPopupWindow(std::unique_ptr<TBarPopupWindow> window)
+        : window_(std::move(window)) {}
+    TBarView& PopupView() override { return window_->View(); }
+    void Hide() override { window_->SetVisible(false); }
+
+  private:
+    std::unique_ptr<TBarPopupWindow> window_;
+};
+
+std::unique_ptr<IBarOpenPopup> OpenSubmenuWindow(TBarView& parent, TBarItemViewer& viewer,
+                                                 bool selectFirst) {
+    TBarPopupRequest request;
+    request.ParentView = &parent;
+    request.ParentViewer = &viewer;
+    request.SelectFirst = selectFirst;
+    request.AsSubmenu = !parent.IsToolbar();
+    return std::make_unique<OpenPopupWindow>(ShowPopup(*viewer.Item(), request));
+}
+
 }  // namespace
 
 TBarPopupSystem& PopupSystem() {
@@ -264,6 +286,8 @@ void TBarPopupWindow::AnimationEnded(gui::TMessage&) {
 // ---- opening ----------------------------------------------------------------------------
 
 std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopupRequest& request) {
+    // Views open their submenus through these windows from now on.
+    SetBarPopupOpener(OpenSubmenuWindow);
     TBarCustomItem* source = TBarCustomItem::SubitemSource(&item);
     if (source != &item) source->NotifyPopup(&item, true);
     item.NotifyPopup(&item, false);

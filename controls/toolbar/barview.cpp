@@ -657,18 +657,58 @@ void TBarView::ReleaseMouse() {
     if (selected_ != nullptr) selected_->LosingCapture();
 }
 
-bool TBarView::OpenSubmenu(bool) {
+namespace {
+TBarPopupOpener popupOpener = nullptr;
+}  // namespace
+
+void SetBarPopupOpener(TBarPopupOpener opener) {
+    popupOpener = opener;
+}
+
+bool TBarView::OpenSubmenu(bool selectFirst) {
     StopTimer(vtCloseSubmenu);
     StopTimer(vtOpenSubmenu);
-    if (selected_ != openViewer_) CloseSubmenu();
+    if (selected_ != openViewer_) {
+        CloseSubmenu();
+        TBarItemViewer* viewer = selected_;
+        if (viewer != nullptr && popupOpener != nullptr && viewer->Item()->Enabled() &&
+            viewer->Item()->HasItemStyle(styleSubmenu)) {
+            std::unique_ptr<IBarOpenPopup> popup = popupOpener(*this, *viewer, selectFirst);
+            if (popup != nullptr) {
+                openViewerView_ = &popup->PopupView();
+                openPopup_ = std::move(popup);
+                openViewer_ = viewer;
+                if (isToolbar_) {
+                    trackingState_ |= tsMenuMode;
+                    InvalidateViewer(viewer);
+                }
+            }
+        }
+    }
     return openViewer_ != nullptr;
 }
 
 void TBarView::CloseSubmenu() {
     if (openViewerView_ != nullptr) openViewerView_->CloseSubmenu();
     StopTimer(vtCloseSubmenu);
+    // The references go first: the popup's view looks back at this one as
+    // it is freed.
+    std::unique_ptr<IBarOpenPopup> popup = std::move(openPopup_);
     openViewer_ = nullptr;
     openViewerView_ = nullptr;
+    popup.reset();
+}
+
+void TBarView::EndTrackingAndHide() {
+    CancelTracking();
+    std::vector<TBarView*> chain;
+    for (TBarView* v = this; v != nullptr; v = v->openViewerView_) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->StopAllTimers();
+        if ((*it)->parentView_ != nullptr && (*it)->parentView_->openPopup_ != nullptr &&
+            &(*it)->parentView_->openPopup_->PopupView() == *it)
+            (*it)->parentView_->openPopup_->Hide();
+    }
 }
 
 void TBarView::CloseSubmenuAndLeaveMenuMode() {

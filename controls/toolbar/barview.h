@@ -94,6 +94,22 @@ inline constexpr uint16_t kVkDown = 0x28;
 inline constexpr uint16_t kVkF1 = 0x70;
 inline constexpr uint16_t kVkF10 = 0x79;
 
+class TBarView;
+
+// A popup a view opened for its selected viewer. Popup windows are the
+// Windows half's: it installs the opener that makes them.
+class IBarOpenPopup {
+  public:
+    virtual ~IBarOpenPopup() = default;
+    virtual TBarView& PopupView() = 0;
+    // Hidden without being freed (when tracking ends).
+    virtual void Hide() = 0;
+};
+using TBarPopupOpener = std::unique_ptr<IBarOpenPopup> (*)(TBarView& parent, TBarItemViewer& viewer,
+                                                           bool selectFirst);
+// nullptr: views open nothing.
+void SetBarPopupOpener(TBarPopupOpener opener);
+
 class TBarView : public runtime::TComponent {
   public:
     TBarView(runtime::TComponent* owner, TBarView* parentView, TBarCustomItem* parentItem,
@@ -191,9 +207,11 @@ class TBarView : public runtime::TComponent {
     void TrackMouse(const gui::TPoint* clientPoint, bool byButton);
     void CaptureMouse();
     void ReleaseMouse();
-    // Opens the selected item's popup; whether a popup is open. Popup
-    // windows come with the popup menus, so nothing opens yet.
+    // Opens the selected item's popup; whether a popup is open.
     bool OpenSubmenu(bool selectFirst);
+    IBarOpenPopup* OpenPopup() const { return openPopup_.get(); }
+    // Cancels tracking and hides the open popups from the innermost out.
+    void EndTrackingAndHide();
     void CloseSubmenu();
     void CloseSubmenuAndLeaveMenuMode();
     void ExecuteSelected(bool givePriority);
@@ -259,6 +277,7 @@ class TBarView : public runtime::TComponent {
     bool newViewersGetHighestPriority_ = true;
     TBarItemViewer* openViewer_ = nullptr;
     TBarView* openViewerView_ = nullptr;
+    std::unique_ptr<IBarOpenPopup> openPopup_;
     TBarView* parentView_;
     TBarCustomItem* parentItem_;
     std::unique_ptr<std::vector<TBarItemViewer*>> priorityList_;
