@@ -49,6 +49,48 @@ void TypeText(const std::u16string& text, TWinControl* control = nullptr);
 // The window that has the keyboard focus, as a control.
 TWinControl* FocusedControl();
 
+// ---- real input ---------------------------------------------------------------------------
+// Input through SendInput, as a user's arrives: it moves the real pointer
+// and changes the key and button state that GetMessagePos, GetKeyState and
+// the capture see, which posted messages do not. It arrives later, through
+// the display: wait for what it should do.
+void SendMouseMove(TPoint screen);
+void SendButton(TMouseButton button, bool down);
+// Moves to the point, then presses and releases the button there.
+void SendClick(TPoint screen, TMouseButton button = runtime::mbLeft);
+void SendKey(uint16_t key, bool down);
+void SendKeyPress(uint16_t key);
+
+// Steps run one after another from a thread timer while this thread is
+// inside a modal loop (a menu's, a dialog's); a step is done when it
+// answers true and is asked again on the next tick until then. When the
+// steps have not all finished by the deadline, `cancel` runs to end the
+// loop and Failed() tells the test.
+class TModalScript {
+  public:
+    using TStep = std::function<bool()>;
+    TModalScript(std::vector<TStep> steps, std::function<void()> cancel, int timeoutMs = 10000);
+    ~TModalScript();
+    TModalScript(const TModalScript&) = delete;
+    TModalScript& operator=(const TModalScript&) = delete;
+
+    bool Finished() const { return next_ >= steps_.size(); }
+    bool Failed() const { return failed_; }
+    // The step that was waiting when the deadline passed.
+    size_t FailedStep() const { return next_; }
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD);
+    void Run();
+
+    std::vector<TStep> steps_;
+    std::function<void()> cancel_;
+    uint64_t deadline_;
+    size_t next_ = 0;
+    bool failed_ = false;
+    UINT_PTR timer_ = 0;
+};
+
 // ---- pixels ------------------------------------------------------------------------------
 // The control and its children painted into a 32-bit bitmap (WM_PRINTCLIENT).
 std::unique_ptr<TBitmap> PaintControl(TWinControl& control);

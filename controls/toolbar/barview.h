@@ -231,6 +231,8 @@ class TBarView : public runtime::TComponent {
 
     // ---- outcome -----------------------------------------------------------------------
     void CancelTracking();
+    // A new tracking starts with no outcome.
+    void ClearOutcome() { RootView()->outcome_ = {}; }
     void RequestClickOutcome(TBarItemViewer* viewer);
     void RequestHelpOutcome(int32_t context);
     void RequestSystemMenuOutcome(uintptr_t window, int32_t key);

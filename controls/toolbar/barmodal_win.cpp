@@ -1,0 +1,428 @@
+#include "controls/toolbar/barmodal_win.h"
+
+#include <imm.h>
+#include <windowsx.h>
+
+#include <vector>
+
+#include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/deferredclick.h"
+#include "gui/application.h"
+#include "gui/geometry_win.h"
+#include "runtime/properties.h"
+
+namespace toolbar {
+
+namespace {
+
+// The position of the last mouse message tracking saw; X is kStale when
+// it must be taken afresh.
+constexpr int kStale = int(0x80000000);
+gui::TPoint lastMousePos{kStale, 0};
+
+gui::TPoint MessagePos() {
+    const DWORD pos = GetMessagePos();
+    return {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+}
+
+TBarTrackingSystem SystemEntries() {
+    TBarTrackingSystem system;
+    if (HMODULE user32 = GetModuleHandleW(L"user32.dll"))
+        system.LockSetForegroundWindow = reinterpret_cast<BOOL(WINAPI*)(UINT)>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "LockSetForegroundWindow")));
+    system.ImmGetVirtualKey = ::ImmGetVirtualKey;
+    system.MessageBeep = ::MessageBeep;
+    return system;
+}
+
+HWND WindowOf(TBarView& view) {
+    auto* window = dynamic_cast<TBarViewWindow*>(view.Window());
+    return window != nullptr ? window->Control().WindowHandle() : nullptr;
+}
+
+// The popup window a screen window belongs to, if it is one.
+TBarPopupWindow* PopupWindowOf(HWND window) {
+    return dynamic_cast<TBarPopupWindow*>(gui::TWinControl::FindControl(window));
+}
+
+bool Descends(TBarView* view, TBarView* ancestor) {
+    for (; view != nullptr; view = view->ParentView())
+        if (view == ancestor) return true;
+    return false;
+}
+
+// The tracked view and its open child views, outermost first.
+std::vector<TBarView*> Chain(TBarView& tracked) {
+    std::vector<TBarView*> chain;
+    for (TBarView* v = &tracked; v != nullptr; v = v->OpenViewerView()) chain.push_back(v);
+    return chain;
+}
+
+TBarView& InnermostView(TBarView& tracked) {
+    return *Chain(tracked).back();
+}
+
+// The point in the view's client coordinates when it is over the view's
+// own window.
+bool ClientPointOver(TBarView& view, gui::TPoint screen, gui::TPoint& client) {
+    HWND window = WindowOf(view);
+    if (window == nullptr || WindowFromPoint({screen.X, screen.Y}) != window) return false;
+    POINT p{screen.X, screen.Y};
+    ScreenToClient(window, &p);
+    client = gui::ToTPoint(p);
+    return true;
+}
+
+void TrackView(TBarView& view, gui::TPoint screen, bool byButton) {
+    gui::TPoint client;
+    const bool over = ClientPointOver(view, screen, client);
+    view.TrackMouse(over ? &client : nullptr, byButton);
+}
+
+void TrackMouseInChain(TBarView& tracked, gui::TPoint screen, bool byButton) {
+    std::vector<TBarView*> chain = Chain(tracked);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if ((*it)->Capture()) {
+            TrackView(**it, screen, byButton);
+            return;
+        }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) TrackView(**it, screen, byButton);
+}
+
+struct MouseTarget {
+    TBarView* View = nullptr;
+    TBarItemViewer* Viewer = nullptr;
+};
+
+MouseTarget FindMouseTarget(TBarView& tracked) {
+    std::vector<TBarView*> chain = Chain(tracked);
+    for (TBarView* v : chain)
+        if (v->Capture()) return {v, v->Selected()};
+    for (TBarView* v : chain)
+        if (v->Selected() != nullptr && v->MouseOverSelected()) return {v, v->Selected()};
+    for (TBarView* v : chain)
+        if (v->HasTrackingFlag(tsMouseOverWindow)) return {v, nullptr};
+    return {};
+}
+
+void RefreshHoverAndHint(TBarView& tracked) {
+    TrackMouseInChain(tracked, lastMousePos, true);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// The point relative to the viewer's rectangle in its view's window.
+gui::TPoint ViewerPoint(TBarView& view, TBarItemViewer& viewer, gui::TPoint screen) {
+    gui::TPoint client;
+    HWND window = WindowOf(view);
+    POINT p{screen.X, screen.Y};
+    if (window != nullptr) ScreenToClient(window, &p);
+    client = gui::ToTPoint(p);
+    return {client.X - viewer.BoundsRect.Left, client.Y - viewer.BoundsRect.Top};
+}
+
+runtime::TShiftState KeyShift() {
+    runtime::TShiftState shift;
+    if (GetKeyState(VK_SHIFT) < 0) shift = shift + runtime::TShiftState{runtime::ssShift};
+    if (GetKeyState(VK_CONTROL) < 0) shift = shift + runtime::TShiftState{runtime::ssCtrl};
+    if (GetKeyState(VK_MENU) < 0) shift = shift + runtime::TShiftState{runtime::ssAlt};
+    return shift;
+}
+
+LRESULT CALLBACK HandlerWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    if (msg == WM_CANCELMODE) {
+        auto* handler =
+            reinterpret_cast<TBarModalHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (handler != nullptr && handler->Popup != nullptr) {
+            try {
+                handler->Popup->View().EndTrackingAndHide();
+            } catch (...) {
+                if (gui::Application != nullptr) gui::Application->HandleException(nullptr);
+            }
+        }
+    }
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+const wchar_t* HandlerWindowClass() {
+    static const wchar_t* name = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = HandlerWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"SerplowBarModalHandler";
+        RegisterClassW(&wc);
+        return wc.lpszClassName;
+    }();
+    return name;
+}
+
+}  // namespace
+
+TBarTrackingSystem& TrackingSystem() {
+    static TBarTrackingSystem system = SystemEntries();
+    return system;
+}
+
+void RestoreTrackingSystem() {
+    TrackingSystem() = SystemEntries();
+}
+
+// ---- handler ------------------------------------------------------------------------------
+
+TBarModalHandler::TBarModalHandler(HWND existing) {
+    lastMousePos = MessagePos();
+    if (existing != nullptr) {
+        window_ = existing;
+    } else {
+        window_ = CreateWindowExW(0, HandlerWindowClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        ownsWindow_ = true;
+    }
+    if (auto lock = TrackingSystem().LockSetForegroundWindow) lock(LSFW_LOCK);
+    SetCapture(window_);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    NotifyWinEvent(EVENT_SYSTEM_MENUSTART, window_, OBJID_CLIENT, CHILDID_SELF);
+    menuStartAnnounced_ = true;
+}
+
+TBarModalHandler::~TBarModalHandler() {
+    if (auto lock = TrackingSystem().LockSetForegroundWindow) lock(LSFW_UNLOCK);
+    if (GetCapture() == window_) ReleaseCapture();
+    if (menuStartAnnounced_)
+        NotifyWinEvent(EVENT_SYSTEM_MENUEND, window_, OBJID_CLIENT, CHILDID_SELF);
+    if (ownsWindow_) DestroyWindow(window_);
+}
+
+void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRightButton,
+                               bool noPriority, bool executeSelected) {
+    view.ClearOutcome();
+    view.EnsureLayout();
+    bool mouseDownOnMenu = false;
+    struct EndOfLoop {
+        TBarView& view;
+        ~EndOfLoop() {
+            view.ReleaseMouse();
+            if (gui::Application != nullptr) gui::Application->SetHint("");
+            DiscardMessages(WM_CHAR, WM_SYSDEADCHAR);
+            DiscardMessages(0x4D, 0x4D);
+        }
+    } end{view};
+
+    if (startedByMouse) {
+        if (TBarItemViewer* selected = view.Selected()) {
+            const gui::TPoint p = ViewerPoint(view, *selected, MessagePos());
+            selected->MouseDown(false, p.X, p.Y, mouseDownOnMenu);
+        }
+        if (view.IsTrackingFinished()) return;
+        mouseDownOnMenu = false;
+    } else if (executeSelected) {
+        view.ExecuteSelected(!noPriority);
+        if (view.IsTrackingFinished()) return;
+    }
+
+    const HWND active = GetActiveWindow();
+    HWND trackedWindow = WindowOf(view);
+    auto mayContinue = [&] {
+        return GetCapture() == window_ && GetActiveWindow() == active && !view.IsTrackingFinished();
+    };
+    while (mayContinue()) {
+        MSG msg;
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            WaitMessage();
+            continue;
+        }
+        if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) {
+            const gui::TPoint p{msg.pt.x, msg.pt.y};
+            TBarPopupWindow* popup = PopupWindowOf(WindowFromPoint(msg.pt));
+            if (popup == nullptr || !Descends(&popup->View(), &view)) {
+                // A press outside the menu ends it and is handled as usual
+                // once the loop has returned.
+                if (view.IsPopup()) break;
+                RECT client{};
+                HWND under = WindowFromPoint(msg.pt);
+                if (under != trackedWindow) break;
+                GetClientRect(trackedWindow, &client);
+                POINT c = msg.pt;
+                ScreenToClient(trackedWindow, &c);
+                if (!PtInRect(&client, c)) break;
+                if (msg.message == WM_LBUTTONDOWN) {
+                    TrackMouseInChain(view, p, true);
+                    TBarItemViewer* s = view.Selected();
+                    if (s == nullptr || !view.MouseOverSelected() ||
+                        s->Item()->HasItemStyle(stylePassClicks))
+                        break;
+                }
+            }
+        }
+        if (!PeekMessageW(&msg, nullptr, msg.message, msg.message, PM_REMOVE | PM_NOYIELD))
+            continue;
+        const gui::TPoint pos = MessagePos();
+        switch (msg.message) {
+            case 0x4D:
+            case WM_CONTEXTMENU:
+            case 0x118:
+            case WM_RBUTTONDBLCLK:
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONUP:
+            case WM_MBUTTONDBLCLK:
+                break;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN: {
+                const bool buttonDown = GetKeyState(VK_LBUTTON) < 0 ||
+                                        (trackRightButton && GetKeyState(VK_RBUTTON) < 0);
+                uint16_t key = uint16_t(msg.wParam);
+                if (key == VK_PROCESSKEY && TrackingSystem().ImmGetVirtualKey != nullptr)
+                    key = uint16_t(TrackingSystem().ImmGetVirtualKey(msg.hwnd));
+                if (buttonDown && key != VK_F1) break;
+                TBarView& inner = InnermostView(view);
+                inner.HandleKey(key, KeyShift());
+                if (view.IsTrackingFinished()) break;
+                if (key != 0) TranslateMessage(&msg);
+                break;
+            }
+            case WM_CHAR:
+            case WM_SYSCHAR: {
+                if (GetKeyState(VK_LBUTTON) < 0 ||
+                    (trackRightButton && GetKeyState(VK_RBUTTON) < 0))
+                    break;
+                TBarView& inner = InnermostView(view);
+                bool unique = false;
+                TBarItemViewer* found =
+                    inner.FindAccelerator(inner.Selected(), char16_t(msg.wParam), unique, false);
+                if (found != nullptr) {
+                    inner.Select(found, false);
+                    inner.ScrollSelectedIntoView();
+                    if (unique) inner.ExecuteSelected(true);
+                } else if (auto beep = TrackingSystem().MessageBeep) {
+                    beep(0);
+                }
+                break;
+            }
+            case WM_TIMER: {
+                TBarPopupWindow* popup = PopupWindowOf(msg.hwnd);
+                if (popup != nullptr && msg.wParam >= UINT_PTR(kViewTimerBase) &&
+                    msg.wParam <= UINT_PTR(kViewTimerBase + vtScrollDown))
+                    popup->View().TimerFired(TBarViewTimer(msg.wParam - kViewTimerBase));
+                else
+                    DispatchMessageW(&msg);
+                break;
+            }
+            case WM_MOUSEMOVE:
+                if (pos != lastMousePos) {
+                    lastMousePos = pos;
+                    RefreshHoverAndHint(view);
+                }
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_RBUTTONDOWN: {
+                if (msg.message == WM_RBUTTONDOWN && !trackRightButton) break;
+                mouseDownOnMenu = false;
+                view.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
+                TrackMouseInChain(view, pos, true);
+                MouseTarget target = FindMouseTarget(view);
+                if (target.Viewer != nullptr) {
+                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+                    target.Viewer->MouseDown(msg.message == WM_LBUTTONDBLCLK, p.X, p.Y,
+                                             mouseDownOnMenu);
+                }
+                lastMousePos = pos;
+                break;
+            }
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP: {
+                if (msg.message == WM_RBUTTONUP && !trackRightButton) break;
+                TrackMouseInChain(view, pos, false);
+                MouseTarget target = FindMouseTarget(view);
+                if (target.Viewer != nullptr) {
+                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+                    target.Viewer->MouseReleased(p.X, p.Y, mouseDownOnMenu);
+                } else if ((target.View == nullptr || target.View == &view) && view.IsToolbar()) {
+                    if (view.HasTrackingFlag(tsIgnoreFirstButtonUp))
+                        view.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
+                    else
+                        view.CancelTracking();
+                }
+                break;
+            }
+            default:
+                DispatchMessageW(&msg);
+                break;
+        }
+        if (!mayContinue()) break;
+        if (lastMousePos.X == kStale) {
+            lastMousePos = pos;
+            RefreshHoverAndHint(view);
+        }
+    }
+}
+
+// ---- outcomes and popups -----------------------------------------------------------------
+
+TBarCustomItem* ProcessTrackingOutcome(const TBarTrackingOutcome& outcome,
+                                       bool returnClickedItemOnly) {
+    if (outcome.Action != toClickItem || outcome.Target == nullptr) return nullptr;
+    TBarPopupSystem& system = PopupSystem();
+    if (outcome.PlaySound && system.SoundEventEnabled("MenuCommand"))
+        system.PlayMenuSound(L"MenuCommand");
+    if (!returnClickedItemOnly) PostDeferredClick(outcome.Target, 1);
+    return outcome.Target;
+}
+
+TBarCustomItem* TrackPopup(TBarCustomItem& item, bool selectFirst, bool trackRightButton,
+                           bool returnClickedItemOnly, int alignment, gui::TPoint point) {
+    TBarTrackingOutcome outcome;
+    {
+        TBarModalHandler handler;
+        TBarPopupRequest request;
+        request.Alignment = alignment;
+        request.Point = point;
+        request.SelectFirst = selectFirst;
+        std::unique_ptr<TBarPopupWindow> popup = ShowPopup(item, request);
+        TBarPopupView& view = popup->View();
+        view.SetTrackingFlag(tsIgnoreFirstButtonUp, true);
+        handler.Popup = popup.get();
+        struct Release {
+            TBarModalHandler& handler;
+            TBarPopupView& view;
+            ~Release() {
+                handler.Popup = nullptr;
+                view.SetTrackingFlag(tsTracking, false);
+            }
+        } release{handler, view};
+        handler.RunLoop(view, false, trackRightButton, false, false);
+        outcome = view.Outcome();
+    }
+    return ProcessTrackingOutcome(outcome, returnClickedItemOnly);
+}
+
+TBarCustomItem* PopupAt(TBarCustomItem& item, int x, int y, bool trackRightButton, int alignment,
+                        bool returnClickedItemOnly) {
+    return TrackPopup(item, false, trackRightButton, returnClickedItemOnly, alignment, {x, y});
+}
+
+// ---- popup menu ------------------------------------------------------------------------------
+
+RUNTIME_BEGIN_CLASS(TBarPopupMenu, gui::TPopupMenu)
+RUNTIME_END_CLASS
+
+TBarPopupMenu::TBarPopupMenu(runtime::TComponent* owner)
+    : gui::TPopupMenu(owner), root_(&runtime::NewComponent<TBarRootItem>(*this)) {
+    // The root's click is the menu's OnPopup, with the menu as the sender.
+    root_->OnClick = [this](runtime::TObject*) {
+        if (OnPopup) OnPopup(this);
+    };
+}
+
+TBarPopupMenu::~TBarPopupMenu() = default;
+
+void TBarPopupMenu::Popup(int x, int y) {
+    PopupEx(x, y, false);
+}
+
+TBarCustomItem* TBarPopupMenu::PopupEx(int x, int y, bool returnClickedItemOnly) {
+    return PopupAt(*root_, x, y, TrackButton() == gui::tbRightButton, int(Alignment()),
+                   returnClickedItemOnly);
+}
+
+}  // namespace toolbar

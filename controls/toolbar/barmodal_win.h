@@ -1,0 +1,80 @@
+#pragma once
+
+// The library's own modal loop while a menu is open: it holds the mouse
+// capture, pulls the messages itself and routes keys, characters, clicks,
+// timers and the pointer to the views of the open chain, until an item is
+// chosen, the user cancels, the capture or the active window is lost, or a
+// click lands outside (that click is then handled as usual). The chosen
+// item's click runs later, after the loop and its popups have gone.
+
+#include "controls/toolbar/baritem.h"
+#include "controls/toolbar/barpopupwindow_win.h"
+#include "controls/toolbar/barview.h"
+#include "gui/menus.h"
+#include "gui/win.h"
+
+namespace toolbar {
+
+// The system calls tracking makes that tests replace with recorders.
+struct TBarTrackingSystem {
+    // nullptr when user32 lacks it.
+    BOOL(WINAPI* LockSetForegroundWindow)(UINT lockCode) = nullptr;
+    UINT(WINAPI* ImmGetVirtualKey)(HWND window) = nullptr;
+    BOOL(WINAPI* MessageBeep)(UINT type) = nullptr;
+};
+TBarTrackingSystem& TrackingSystem();
+// The system's own entries again.
+void RestoreTrackingSystem();
+
+class TBarModalHandler {
+  public:
+    // Takes the capture on `existing`, or on a hidden window of its own.
+    explicit TBarModalHandler(HWND existing = nullptr);
+    ~TBarModalHandler();
+    TBarModalHandler(const TBarModalHandler&) = delete;
+    TBarModalHandler& operator=(const TBarModalHandler&) = delete;
+
+    HWND Window() const { return window_; }
+    // The popup TrackPopup tracks; a WM_CANCELMODE ends its tracking.
+    TBarPopupWindow* Popup = nullptr;
+
+    void RunLoop(TBarView& view, bool startedByMouse, bool trackRightButton, bool noPriority,
+                 bool executeSelected);
+
+  private:
+    HWND window_ = nullptr;
+    bool ownsWindow_ = false;
+    bool menuStartAnnounced_ = false;
+};
+
+// Carries a finished tracking out: a chosen item gets a deferred click
+// (unless only the item is wanted) and is answered.
+TBarCustomItem* ProcessTrackingOutcome(const TBarTrackingOutcome& outcome,
+                                       bool returnClickedItemOnly);
+
+// Opens the item's popup at the screen point and tracks it; the chosen
+// item or nullptr.
+TBarCustomItem* TrackPopup(TBarCustomItem& item, bool selectFirst, bool trackRightButton,
+                           bool returnClickedItemOnly, int alignment, gui::TPoint point);
+TBarCustomItem* PopupAt(TBarCustomItem& item, int x, int y, bool trackRightButton, int alignment,
+                        bool returnClickedItemOnly);
+
+// A context menu whose items are the library's: its root item pops up in
+// the library's own windows, and its OnPopup runs when the root pops up.
+class TBarPopupMenu : public gui::TPopupMenu {
+    RUNTIME_CLASS(TBarPopupMenu)
+
+  public:
+    explicit TBarPopupMenu(runtime::TComponent* owner);
+    ~TBarPopupMenu() override;
+
+    TBarCustomItem* Items() const { return root_; }
+    void Popup(int x, int y) override;
+    // The chosen item; with returnClickedItemOnly it is not clicked.
+    TBarCustomItem* PopupEx(int x, int y, bool returnClickedItemOnly);
+
+  private:
+    TBarCustomItem* root_;
+};
+
+}  // namespace toolbar

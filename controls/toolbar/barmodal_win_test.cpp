@@ -1,0 +1,321 @@
+// The menu tracking loop under Wine with real input: a popup menu with a
+// submenu on a test form, driven by SendInput from steps run inside the
+// loop, each run watched by a deadline that ends the loop and fails.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/barpopupwindow_win.h"
+#include "gui/forms.h"
+#include "gui/stdctrls.h"
+#include "gui/testing.h"
+#include "runtime/strings.h"
+
+namespace toolbar {
+namespace {
+
+using gui::testing::SendButton;
+using gui::testing::SendClick;
+using gui::testing::SendKeyPress;
+using gui::testing::SendMouseMove;
+using Steps = std::vector<gui::testing::TModalScript::TStep>;
+
+BOOL CALLBACK CollectPopup(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<std::vector<TBarPopupWindow*>*>(data);
+    if (auto* popup = dynamic_cast<TBarPopupWindow*>(gui::TWinControl::FindControl(window)))
+        found->push_back(popup);
+    return TRUE;
+}
+
+// The thread's popup windows, outermost first.
+std::vector<TBarPopupWindow*> Popups() {
+    std::vector<TBarPopupWindow*> found;
+    EnumThreadWindows(GetCurrentThreadId(), CollectPopup, reinterpret_cast<LPARAM>(&found));
+    auto depth = [](TBarPopupWindow* w) {
+        int d = 0;
+        for (TBarView* v = w->View().ParentView(); v != nullptr; v = v->ParentView()) ++d;
+        return d;
+    };
+    std::sort(found.begin(), found.end(), [&](auto* a, auto* b) { return depth(a) < depth(b); });
+    return found;
+}
+
+TBarPopupWindow* VisiblePopup(size_t level) {
+    std::vector<TBarPopupWindow*> popups = Popups();
+    if (popups.size() <= level) return nullptr;
+    return IsWindowVisible(popups[level]->WindowHandle()) ? popups[level] : nullptr;
+}
+
+// The screen centre of the viewer of `caption` in the popup at `level`.
+gui::TPoint CentreOf(size_t level, const char16_t* caption) {
+    TBarPopupWindow* popup = VisiblePopup(level);
+    if (popup == nullptr) return {};
+    TBarPopupView& view = popup->View();
+    for (int i = 0; i < view.ViewerCount(); ++i) {
+        TBarItemViewer* v = view.Viewers(i);
+        if (v->Item()->Caption() == caption) {
+            const gui::TRect& r = v->BoundsRect;
+            return popup->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        }
+    }
+    return {};
+}
+
+bool SelectedIs(size_t level, const char16_t* caption) {
+    TBarPopupWindow* popup = VisiblePopup(level);
+    return popup != nullptr && popup->View().Selected() != nullptr &&
+           popup->View().Selected()->Item()->Caption() == caption;
+}
+
+// Step helpers: each does its thing once and is done.
+gui::testing::TModalScript::TStep Do(std::function<void()> action) {
+    return [action] {
+        action();
+        return true;
+    };
+}
+gui::testing::TModalScript::TStep WaitFor(std::function<bool()> condition) {
+    return condition;
+}
+gui::testing::TModalScript::TStep Opened(size_t level = 0) {
+    return [level] { return VisiblePopup(level) != nullptr; };
+}
+gui::testing::TModalScript::TStep MoveTo(size_t level, const char16_t* caption) {
+    return [=] {
+        SendMouseMove(CentreOf(level, caption));
+        return true;
+    };
+}
+gui::testing::TModalScript::TStep Key(uint16_t key) {
+    return Do([key] { SendKeyPress(key); });
+}
+
+// What the tracking seam heard.
+std::vector<std::string> calls;
+BOOL WINAPI RecordLock(UINT code) {
+    calls.push_back(code == LSFW_LOCK ? "lock" : "unlock");
+    return TRUE;
+}
+BOOL WINAPI RecordBeep(UINT) {
+    calls.push_back("beep");
+    return TRUE;
+}
+
+class BarTrackingTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        RegisterBarItemClasses();
+    }
+    void SetUp() override {
+        SystemParametersInfoW(SPI_GETMENUSHOWDELAY, 0, &delay_, 0);
+        SystemParametersInfoW(SPI_GETMENUANIMATION, 0, &animation_, 0);
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(0), 0);
+        TrackingSystem().LockSetForegroundWindow = RecordLock;
+        TrackingSystem().MessageBeep = RecordBeep;
+        PopupSystem().SoundEventEnabled = [](const char*) { return false; };
+        calls.clear();
+        form_.SetBounds(300, 300, 300, 200);
+        button_ = new gui::TButton(&form_);
+        button_->SetParent(&form_);
+        button_->SetBounds(20, 20, 120, 40);
+        button_->OnClick = [this](runtime::TObject*) { ++buttonClicks_; };
+        form_.Show();
+        for (const char16_t* caption : {u"&Open", u"&Save", u"&Send"}) Add(caption, menu_.Items());
+        more_ = &Add(u"&More", menu_.Items());
+        more_->SetItemStyle(more_->ItemStyle() | styleSubmenu);
+        // Its click runs as its submenu opens.
+        more_->OnClick = nullptr;
+        for (const char16_t* caption : {u"One", u"Two", u"Three"}) Add(caption, more_);
+    }
+    void TearDown() override {
+        SystemParametersInfoW(SPI_SETMENUSHOWDELAY, delay_, nullptr, 0);
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0,
+                              reinterpret_cast<void*>(static_cast<intptr_t>(animation_)), 0);
+        RestoreTrackingSystem();
+        SendMouseMove({5, 5});
+        gui::testing::Pump();
+    }
+    TBarCustomItem& Add(const char16_t* caption, TBarCustomItem* parent) {
+        auto& item = runtime::NewComponent<TBarCustomItem>(owner_);
+        item.SetCaption(caption);
+        item.OnClick = [this, &item](runtime::TObject*) {
+            clicked_.push_back(item.Caption());
+            // The click runs after the loop and its windows are gone.
+            EXPECT_TRUE(Popups().empty());
+            EXPECT_EQ(GetCapture(), nullptr);
+        };
+        parent->Add(&item);
+        return item;
+    }
+    // Opens the menu at (100, 100), runs the steps inside its loop, and
+    // answers what PopupEx answered.
+    TBarCustomItem* Run(Steps steps, bool returnClickedItemOnly = false) {
+        gui::testing::TModalScript script(std::move(steps), [] { ReleaseCapture(); });
+        TBarCustomItem* chosen = menu_.PopupEx(100, 100, returnClickedItemOnly);
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(Popups().empty());
+        for (TBarPopupWindow* w : Popups()) {
+            wchar_t name[64] = {};
+            GetClassNameW(GetCapture(), name, 64);
+            ADD_FAILURE() << "left: " << w->WindowHandle() << " visible "
+                          << IsWindowVisible(w->WindowHandle()) << " parent view "
+                          << w->View().ParentView() << " capture class "
+                          << runtime::WideToUtf8(std::u16string(reinterpret_cast<char16_t*>(name)));
+        }
+        EXPECT_EQ(GetCapture(), nullptr);
+        return chosen;
+    }
+    static bool Is(TBarCustomItem* item, const char16_t* caption) {
+        return item != nullptr && item->Caption() == caption;
+    }
+
+    gui::TForm form_{nullptr};
+    gui::TButton* button_ = nullptr;
+    int buttonClicks_ = 0;
+    runtime::TComponent owner_{nullptr};
+    TBarPopupMenu menu_{&owner_};
+    TBarCustomItem* more_ = nullptr;
+    std::vector<std::u16string> clicked_;
+    UINT delay_ = 400;
+    BOOL animation_ = FALSE;
+};
+
+TEST_F(BarTrackingTest, AClickChoosesAndItsClickRunsOnceAfterTheLoop) {
+    TBarCustomItem* chosen =
+        Run({Opened(), MoveTo(0, u"&Save"), WaitFor([] { return SelectedIs(0, u"&Save"); }),
+             Do([] { SendClick(CentreOf(0, u"&Save")); })});
+    EXPECT_TRUE(Is(chosen, u"&Save"));
+    EXPECT_TRUE(clicked_.empty());  // not yet: deferred
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return !clicked_.empty(); }));
+    gui::testing::Pump();
+    EXPECT_EQ(clicked_, std::vector<std::u16string>{u"&Save"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
+}
+
+TEST_F(BarTrackingTest, ReturnClickedItemOnlyClicksNothing) {
+    TBarCustomItem* chosen = Run({Opened(), Key(VK_DOWN), Key(VK_RETURN)}, true);
+    EXPECT_TRUE(Is(chosen, u"&Open"));
+    gui::testing::Pump();
+    EXPECT_TRUE(clicked_.empty());
+}
+
+TEST_F(BarTrackingTest, KeysMoveTheSelectionAndChoose) {
+    TBarCustomItem* chosen =
+        Run({Opened(), Key(VK_DOWN), WaitFor([] { return SelectedIs(0, u"&Open"); }), Key(VK_DOWN),
+             WaitFor([] { return SelectedIs(0, u"&Save"); }), Key(VK_UP),
+             WaitFor([] { return SelectedIs(0, u"&Open"); }), Key(VK_END),
+             WaitFor([] { return SelectedIs(0, u"&More"); }), Key(VK_RIGHT),
+             WaitFor([] { return SelectedIs(1, u"One"); }), Key(VK_LEFT),
+             WaitFor([] { return VisiblePopup(1) == nullptr && SelectedIs(0, u"&More"); }),
+             Key(VK_HOME), WaitFor([] { return SelectedIs(0, u"&Open"); }), Key(VK_DOWN),
+             WaitFor([] { return SelectedIs(0, u"&Save"); }), Key(VK_RETURN)});
+    EXPECT_TRUE(Is(chosen, u"&Save"));
+}
+
+TEST_F(BarTrackingTest, EscapeClosesTheMenuAndChoosesNothing) {
+    TBarCustomItem* chosen = Run({Opened(), Key(VK_ESCAPE)});
+    EXPECT_EQ(chosen, nullptr);
+    gui::testing::Pump();
+    EXPECT_TRUE(clicked_.empty());
+}
+
+// A letter shared by two items moves between them; an unmatched one beeps;
+// a unique one chooses.
+TEST_F(BarTrackingTest, LettersSelectOrChooseAndUnmatchedOnesBeep) {
+    TBarCustomItem* chosen = Run(
+        {Opened(), Key('S'), WaitFor([] { return SelectedIs(0, u"&Save"); }), Key('S'),
+         WaitFor([] { return SelectedIs(0, u"&Send"); }), Key('X'),
+         WaitFor([] { return std::count(calls.begin(), calls.end(), "beep") == 1; }), Key('O')});
+    EXPECT_TRUE(Is(chosen, u"&Open"));
+}
+
+TEST_F(BarTrackingTest, HoveringOpensTheSubmenuAfterTheDelay) {
+    // Pinned for this session only: nothing is saved.
+    SystemParametersInfoW(SPI_SETMENUSHOWDELAY, 50, nullptr, 0);
+    TBarCustomItem* chosen = Run({Opened(), MoveTo(0, u"&More"), Opened(1), MoveTo(1, u"Two"),
+                                  WaitFor([] { return SelectedIs(1, u"Two"); }),
+                                  Do([] { SendClick(CentreOf(1, u"Two")); })});
+    EXPECT_TRUE(Is(chosen, u"Two"));
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return !clicked_.empty(); }));
+    EXPECT_EQ(clicked_, std::vector<std::u16string>{u"Two"});
+}
+
+// The press outside ends the menu and then reaches the button under it.
+TEST_F(BarTrackingTest, AClickOutsideClosesTheMenuAndReachesTheButton) {
+    const gui::TPoint button = button_->ClientToScreen({60, 20});
+    TBarCustomItem* chosen = Run({Opened(), Do([button] { SendClick(button); })});
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_TRUE(gui::testing::PumpUntil([&] { return buttonClicks_ == 1; }));
+    EXPECT_TRUE(clicked_.empty());
+}
+
+TEST_F(BarTrackingTest, TheRightButtonChoosesAsTrackButtonSays) {
+    auto rightClickOn = [](const char16_t* caption) {
+        return Do([caption] {
+            SendMouseMove(CentreOf(0, caption));
+            SendButton(runtime::mbRight, true);
+            SendButton(runtime::mbRight, false);
+        });
+    };
+    auto selected = [](const char16_t* caption) {
+        return WaitFor([caption] { return SelectedIs(0, caption); });
+    };
+    menu_.SetTrackButton(gui::tbRightButton);
+    TBarCustomItem* chosen =
+        Run({Opened(), MoveTo(0, u"&Save"), selected(u"&Save"), rightClickOn(u"&Save")});
+    EXPECT_TRUE(Is(chosen, u"&Save"));
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return clicked_.size() == 1; }));
+
+    // With the left button tracked, right presses are dropped: the menu
+    // stays. Input keeps its order, so once the move that follows the
+    // press has selected its item, the press has been dropped.
+    menu_.SetTrackButton(gui::tbLeftButton);
+    chosen = Run({Opened(), MoveTo(0, u"&Send"), selected(u"&Send"), rightClickOn(u"&Send"),
+                  MoveTo(0, u"&Open"), selected(u"&Open"), Key(VK_ESCAPE)});
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(clicked_.size(), 1u);
+}
+
+TEST_F(BarTrackingTest, AnAbortInOnPopupLeavesNothingBehind) {
+    menu_.OnPopup = [](runtime::TObject*) { throw runtime::EAbort(""); };
+    EXPECT_THROW(menu_.PopupEx(100, 100, false), runtime::EAbort);
+    EXPECT_TRUE(Popups().empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
+}
+
+// A long menu scrolls one item per timer tick while the pointer is on its
+// arrow, and stops at the end.
+TEST_F(BarTrackingTest, ALongPopupScrollsWhileThePointerIsOnItsArrow) {
+    for (int i = 0; i < 120; ++i) Add(u"Item", menu_.Items());
+    int lastOffset = -1;
+    int steps = 0;
+    TBarCustomItem* chosen =
+        Run({Opened(), Do([] {
+                 TBarPopupWindow* popup = VisiblePopup(0);
+                 const gui::TPoint arrow =
+                     popup->ClientToScreen({popup->ClientWidth() / 2, popup->ClientHeight() - 5});
+                 SendMouseMove(arrow);
+             }),
+             WaitFor([&] {
+                 TBarPopupView& view = VisiblePopup(0)->View();
+                 if (view.ScrollOffset() != lastOffset) {
+                     ++steps;
+                     lastOffset = view.ScrollOffset();
+                 }
+                 return !view.ShowDownArrow() && !view.TimerRunning(vtScrollDown);
+             }),
+             Key(VK_ESCAPE)},
+            false);
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_GT(steps, 5);
+}
+
+}  // namespace
+}  // namespace toolbar
