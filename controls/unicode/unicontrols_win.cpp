@@ -1,6 +1,7 @@
 #include "controls/unicode/unicontrols_win.h"
 
 #include <array>
+#include <utility>
 
 #include "controls/unicode/widecaption.h"
 #include "gui/actions.h"
@@ -118,11 +119,47 @@ std::u16string WideHintText(const gui::THintInfo& info, const std::string& hint)
 RUNTIME_BEGIN_CLASS(TUniHintWindow, gui::THintWindow)
 RUNTIME_END_CLASS
 
+GUI_BEGIN_MESSAGE_MAP(TUniHintWindow)
+GUI_MESSAGE(gui::CM_TEXTCHANGED, CMTextChanged)
+GUI_END_MESSAGE_MAP
+
+void TUniHintWindow::CMTextChanged(gui::TMessage& msg) {
+    GUI_INHERITED(msg);
+    if (activating_) return;
+    const std::u16string text = TextW();
+    gui::TWindowDC screen(nullptr);
+    gui::TSelectObject font(screen.Get(), Font()->Handle());
+    SIZE size{};
+    GetTextExtentPoint32W(screen.Get(), reinterpret_cast<const wchar_t*>(text.c_str()),
+                          static_cast<int>(text.size()), &size);
+    SetBounds(Left(), Top(), size.cx + 6, size.cy + 6);
+}
+
+void TUniHintWindow::ShowHintText(const gui::TRect& rect, const std::string& hint) {
+    const bool was = std::exchange(activating_, true);
+    try {
+        gui::THintWindow::ShowHintText(rect, hint);
+    } catch (...) {
+        activating_ = was;
+        throw;
+    }
+    activating_ = was;
+}
+
+void TUniHintWindow::Paint() {
+    if (paintingBlocked_) return;
+    const gui::TRect client = ClientRect();
+    gui::TRect r{client.Left + 2, client.Top + 2, client.Right, client.Bottom};
+    Canvas().Font().Assign(Font());
+    Canvas().Brush().SetStyle(gui::bsClear);
+    Canvas().DrawText(TextW(), r, DT_WORDBREAK | DT_NOPREFIX);
+}
+
 gui::TRect TUniHintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void* data) {
     const gui::THintInfo* info = TaggedHintInfo(data);
     if (info == nullptr) return gui::THintWindow::MeasureHintRect(maxWidth, hint, data);
     const gui::TRect r = MeasureWide(*this, WideHintText(*info, hint), maxWidth);
-    return {0, 0, r.Right + 6, r.Bottom + 4};
+    return {0, 0, r.Right + 6, r.Bottom + 2};
 }
 
 void TUniHintWindow::ShowHintWithData(const gui::TRect& rect, const std::string& hint, void* data) {
@@ -132,8 +169,16 @@ void TUniHintWindow::ShowHintWithData(const gui::TRect& rect, const std::string&
         return;
     }
     const std::u16string text = WideHintText(*info, hint);
-    ShowHintText(rect, hint);
-    SetTextW(text);
+    activating_ = paintingBlocked_ = true;
+    try {
+        SetTextW(text);
+        gui::THintWindow::ShowHintText(rect, hint);
+        SetTextW(text);
+    } catch (...) {
+        activating_ = paintingBlocked_ = false;
+        throw;
+    }
+    activating_ = paintingBlocked_ = false;
     Invalidate();
 }
 

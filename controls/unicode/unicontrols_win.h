@@ -41,14 +41,30 @@ void PrepareWideHint(gui::THintInfo& info);
 // `hint` is the one with the 8-bit shortcut text, else `hint` converted.
 std::u16string WideHintText(const gui::THintInfo& info, const std::string& hint);
 
+// Shows its text wide, two pixels in from the left and top. A text set
+// while no hint is being shown sizes the window to the text's extent plus
+// 6 each way; while a hint is shown the rectangle it was given stands, and
+// nothing paints until the wide text is in place.
 class TUniHintWindow : public gui::THintWindow {
     RUNTIME_CLASS(TUniHintWindow)
+    GUI_MESSAGE_MAP(TUniHintWindow, gui::THintWindow)
+    void CMTextChanged(gui::TMessage& msg);
 
   public:
     explicit TUniHintWindow(runtime::TComponent* owner) : gui::THintWindow(owner) {}
 
+    // A tagged hint: the wide text's DT_CALCRECT rectangle, right + 6 and
+    // bottom + 2.
     gui::TRect MeasureHintRect(int maxWidth, const std::string& hint, void* data) override;
+    void ShowHintText(const gui::TRect& rect, const std::string& hint) override;
     void ShowHintWithData(const gui::TRect& rect, const std::string& hint, void* data) override;
+
+  protected:
+    void Paint() override;
+
+  private:
+    bool activating_ = false;
+    bool paintingBlocked_ = false;
 };
 
 // The tagged hint information `data` stands for, nullptr for other data.

@@ -290,6 +290,56 @@ TEST_F(UniControlsTest, WideHintsShown) {
     gui::Application->CancelHint();
 }
 
+// The extent of wide text in the window's font, as DrawTextW or a single
+// line measures it.
+gui::TSize TextSize(gui::TWinControl& window, const std::u16string& text, UINT flags) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, window.Font()->Handle());
+    RECT r{0, 0, 1000, 0};
+    SIZE size{};
+    if (flags == 0)
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.c_str()),
+                              static_cast<int>(text.size()), &size);
+    else
+        DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()),
+                  &r, flags | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return flags == 0 ? gui::TSize{size.cx, size.cy} : gui::TSize{r.right, r.bottom};
+}
+
+TEST_F(UniControlsTest, HintWindowSizes) {
+    auto* edit = Make<TUniEdit>(20, 20, 200, 24);
+    edit->SetWideHint(kSave + u"|" + kSavesFile);
+    gui::THintInfo info;
+    info.HintControl = edit;
+    PrepareWideHint(info);
+
+    TUniHintWindow window(nullptr);
+    window.HandleNeeded();
+    // A tagged hint measures as its wide text, 6 wider and 2 taller.
+    const gui::TSize wrapped = TextSize(window, kSave, DT_WORDBREAK | DT_NOPREFIX);
+    const gui::TRect measured = window.MeasureHintRect(1000, info.HintStr, info.HintData);
+    EXPECT_EQ(measured.Right, wrapped.Width + 6);
+    EXPECT_EQ(measured.Bottom, wrapped.Height + 2);
+
+    // Shown, the hint keeps the rectangle it was given.
+    window.ShowHintWithData({300, 300, 600, 340}, info.HintStr, info.HintData);
+    EXPECT_EQ(window.TextW(), kSave);
+    EXPECT_EQ(window.Width(), 300);
+    EXPECT_EQ(window.Height(), 40);
+    window.ShowHintText({300, 300, 500, 330}, "plain");
+    EXPECT_EQ(window.Width(), 200);
+    EXPECT_EQ(window.Height(), 30);
+
+    // A text set otherwise sizes the window to it.
+    window.SetTextW(kSavesFile);
+    const gui::TSize line = TextSize(window, kSavesFile, 0);
+    EXPECT_EQ(window.Width(), line.Width + 6);
+    EXPECT_EQ(window.Height(), line.Height + 6);
+    window.HideHint();
+}
+
 TEST_F(UniControlsTest, HintActionCarriesTheWideHint) {
     std::u16string carried;
     const int hook = gui::Application->HookMainWindow([&](gui::TMessage& msg) {
