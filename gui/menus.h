@@ -86,7 +86,10 @@ class TMenuItem : public TComponent {
     int32_t ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int32_t value);
     TBasicAction* Action() const;
-    void SetAction(TBasicAction* value);
+    // Links the item to the action and takes its values (while loading,
+    // only those the item has left at their defaults); a menu item class
+    // with more to take extends it.
+    virtual void SetAction(TBasicAction* value);
 
     bool IsLine() const { return caption_ == "-"; }
 

@@ -442,11 +442,15 @@ TEST_F(UniControlsTest, MenuItemsShowWideCaptionsAndShortcuts) {
 TEST_F(UniControlsTest, WideActionReachesItsMenuItem) {
     auto* action = new TUniAction(form_.get());
     action->SetWideCaption(u"&" + kPrivet);
+    action->SetWideHint(kSave + u"|" + kSavesFile);
     auto* item = new TUniMenuItem(form_.get());
+    // Linking copies the wide texts.
     item->SetAction(action);
-    item->SetWideCaption(u"&" + kPrivet);
+    EXPECT_EQ(item->WideCaption(), u"&" + kPrivet);
+    EXPECT_EQ(item->WideHint(), kSave + u"|" + kSavesFile);
     action->SetWideCaption(kPoka);
     EXPECT_EQ(item->WideCaption(), kPoka);
+
     EXPECT_EQ(WideSameCaption(u"&" + kPoka, kPoka), true);
 }
 

@@ -41,6 +41,17 @@ bool TUniMenuItem::WideHintStored() const {
     return action == nullptr || WideActionHint(*action) != WideHint();
 }
 
+void TUniMenuItem::SetAction(gui::TBasicAction* value) {
+    const bool checkDefaults = ComponentState().Contains(runtime::csLoading);
+    const bool takeCaption = !checkDefaults || WideCaption().empty();
+    const bool takeHint = !checkDefaults || WideHint().empty();
+    gui::TMenuItem::SetAction(value);
+    auto* action = dynamic_cast<gui::TCustomAction*>(value);
+    if (action == nullptr || WideActionHelper(action) == nullptr) return;
+    if (takeCaption) SetWideCaption(WideActionCaption(*action));
+    if (takeHint) SetWideHint(WideActionHint(*action));
+}
+
 void TUniMenuItem::DefineProperties(runtime::TFiler& filer) {
     gui::TMenuItem::DefineProperties(filer);
     DefineWideProperties(filer, *this);

@@ -31,6 +31,10 @@ class TUniMenuItem : public gui::TMenuItem {
     bool WideCaptionStored() const;
     bool WideHintStored() const;
 
+    // Besides the class library's values, a wide action's wide caption and
+    // hint (while loading, only where the item has none).
+    void SetAction(gui::TBasicAction* value) override;
+
     void DefineProperties(runtime::TFiler& filer) override;
 
   protected:
