@@ -121,6 +121,11 @@ class TFiler {
     TStream& Stream() const { return stream_; }
     // The component whose object is the stream's outermost one.
     TComponent* Root() const { return root_; }
+    // The object that the one being written inherits its values from (the
+    // form of an inherited layout), nullptr when none: a defined property
+    // equal to the ancestor's need not be written.
+    TObject* Ancestor() const { return ancestor_; }
+    void SetAncestor(TObject* value) { ancestor_ = value; }
 
     // A stream property written by `writeData` when hasData is true, read by
     // `readData` (either may be empty).
@@ -135,6 +140,7 @@ class TFiler {
   protected:
     TStream& stream_;
     TComponent* root_ = nullptr;
+    TObject* ancestor_ = nullptr;
 };
 
 class TWriter : public TFiler {

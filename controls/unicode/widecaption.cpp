@@ -110,6 +110,20 @@ bool ReaderTakesUtfForms(runtime::TReader& reader) {
     return owner != nullptr && owner->ComponentState().Contains(runtime::csDesigning);
 }
 
+namespace {
+
+// True unless the ancestor has a wide string property of the same name
+// holding the same value.
+bool DiffersFromAncestor(const runtime::TObject* ancestor, const runtime::TPropInfo& prop,
+                         const std::u16string& value) {
+    if (ancestor == nullptr) return true;
+    const runtime::TPropInfo* same = runtime::GetPropInfo(*ancestor, prop.Name());
+    if (same == nullptr || same->Kind() != runtime::tkWString) return true;
+    return runtime::GetWideStrProp(*ancestor, *same) != value;
+}
+
+}  // namespace
+
 void DefineWideProperties(runtime::TFiler& filer, runtime::TComponent& component) {
     for (const runtime::TPropInfo* prop : component.ClassInfo().PropertiesInDeclarationOrder()) {
         if (prop->Kind() != runtime::tkWString) continue;
@@ -125,7 +139,9 @@ void DefineWideProperties(runtime::TFiler& filer, runtime::TComponent& component
         };
         filer.DefineProperty(prop->Name() + "W", readAs(UTF8ToWideString), nullptr, false);
         const std::u16string value = runtime::GetWideStrProp(component, *prop);
-        const bool written = prop->IsStored(component) && NeedsUTF7(value);
+        const bool written = prop->IsStored(component) &&
+                             DiffersFromAncestor(filer.Ancestor(), *prop, value) &&
+                             NeedsUTF7(value);
         filer.DefineProperty(
             prop->Name() + "_UTF7", readAs(UTF7ToWideString),
             [value](runtime::TWriter& writer) { writer.WriteString(WideStringToUTF7(value)); },

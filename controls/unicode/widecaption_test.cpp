@@ -167,6 +167,26 @@ TEST(WideCaptionTest, WidePropertyStreams) {
     ASSERT_NE(utf7, std::string::npos);
     EXPECT_NE(bytes.find(WideStringToUTF7(holder.hint), utf7), std::string::npos);
 
+    // Against an ancestor the value is written only where it differs from
+    // the ancestor's wide property of the same name.
+    const auto writtenAgainst = [&holder](runtime::TObject* ancestor) {
+        runtime::TMemoryStream stream;
+        runtime::TWriter writer(stream);
+        writer.SetAncestor(ancestor);
+        writer.WriteSignature();
+        writer.WriteComponent(holder);
+        return std::string(static_cast<const char*>(stream.Memory()),
+                           static_cast<size_t>(stream.Size()));
+    };
+    TWideHolder ancestor(nullptr);
+    ancestor.hint = holder.hint;
+    EXPECT_EQ(writtenAgainst(&ancestor).find("Hint_UTF7"), std::string::npos);
+    ancestor.hint = u"caf\u00E9";
+    EXPECT_NE(writtenAgainst(&ancestor).find("Hint_UTF7"), std::string::npos);
+    // An ancestor without such a property does not count.
+    runtime::TComponent plain(nullptr);
+    EXPECT_NE(writtenAgainst(&plain).find("Hint_UTF7"), std::string::npos);
+
     // Read back at run time: the UTF-7 form is read over, the value is the
     // wide property's own.
     runtime::TMemoryStream stream;
