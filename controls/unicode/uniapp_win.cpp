@@ -9,7 +9,9 @@
 #include "gui/actions.h"
 #include "gui/application.h"
 #include "gui/clipboard.h"
+#include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "runtime/exceptions.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -37,20 +39,72 @@ std::u16string LongHintUnderMouse() {
 RUNTIME_BEGIN_CLASS(TUniApplication, runtime::TComponent)
 RUNTIME_END_CLASS
 
+RUNTIME_BEGIN_CLASS(TUniAppIdleEventControl, gui::TControl)
+RUNTIME_END_CLASS
+
+TUniAppIdleEventControl::TUniAppIdleEventControl(runtime::TComponent* owner)
+    : gui::TControl(owner) {
+    auto* action = new TUniAction(this);
+    const runtime::TNotifyEvent keepHint = [](runtime::TObject*) {
+        if (TUniApplication* app = UniApplication()) app->SetHint(LongHintUnderMouse());
+    };
+    action->OnExecute = keepHint;
+    action->OnUpdate = keepHint;
+    SetAction(action);
+}
+
 TUniApplication::TUniApplication() : runtime::TComponent(nullptr) {
     hookId_ =
         gui::Application->HookMainWindow([this](gui::TMessage& msg) { return HookMessage(msg); });
+    messageHook_ = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
+    if (messageHook_ == nullptr) {
+        gui::Application->UnhookMainWindow(hookId_);
+        runtime::RaiseLastOSError();
+    }
 }
 
 TUniApplication::~TUniApplication() {
+    // Nothing here may throw: the hook goes as far as it can.
+    if (messageHook_ != nullptr) UnhookWindowsHookEx(messageHook_);
+    if (idleControl_ != nullptr) {
+        idleControl_->RemoveFreeNotification(this);
+        delete idleControl_;
+    }
     if (gui::Application != nullptr) gui::Application->UnhookMainWindow(hookId_);
 }
 
+LRESULT CALLBACK TUniApplication::GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+    TUniApplication* app = UniApplication();
+    if (code >= 0 && wParam == PM_REMOVE && app != nullptr && !app->idleControlLookedFor_) {
+        try {
+            app->PlaceIdleControl();
+        } catch (...) {
+            // A hook must not throw into the system; the hint stays 8-bit.
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void TUniApplication::PlaceIdleControl() {
+    gui::TCustomForm* form = gui::Application->MainForm();
+    if (form == nullptr) return;
+    idleControlLookedFor_ = true;
+    auto* control = new TUniAppIdleEventControl(form);
+    control->SetParentFont(false);
+    control->SetBounds(0, 0, 0, 0);
+    control->SetParent(form);
+    control->SetVisible(true);
+    control->FreeNotification(this);
+    idleControl_ = control;
+}
+
+void TUniApplication::Notification(runtime::TComponent* component, runtime::TOperation operation) {
+    runtime::TComponent::Notification(component, operation);
+    if (operation == runtime::opRemove && component == idleControl_) idleControl_ = nullptr;
+}
+
 std::u16string TUniApplication::Hint() {
-    const std::string& current = gui::Application->Hint();
-    const std::u16string underMouse = LongHintUnderMouse();
-    if (!underMouse.empty() && runtime::WideToAnsi(underMouse) == current) hint_ = underMouse;
-    return SyncedWide(hint_, current);
+    return SyncedWide(hint_, gui::Application->Hint());
 }
 
 void TUniApplication::SetHint(std::u16string_view value) {

@@ -4,15 +4,22 @@
 // wide clipboard text and the measuring of wide text on a canvas; and the
 // layer's start-up and shut-down.
 //
-// The wide application hint is the long part of the wide hint of the
-// control under the mouse while the application's 8-bit hint is its ANSI
-// form; otherwise it follows the 8-bit hint under the sync rule. A hint the
-// application hands on as a THintAction (no OnHint handler) goes on as a
-// TUniHintAction carrying the wide hint.
+// The wide application hint follows the application's 8-bit hint under the
+// sync rule. Once the application has a main form, an idle control on it
+// carries a wide action whose update (run while the application is idle)
+// sets the wide hint to the long part of the wide hint of the control under
+// the mouse. A hint the application hands on as a THintAction (no OnHint
+// handler) goes on as a TUniHintAction carrying the wide hint.
+//
+// The idle control is put on the main form from a WH_GETMESSAGE hook of the
+// main thread. The class library's message loop is wide, so characters
+// above 255 reach Unicode windows as they are and the hook leaves WM_CHAR
+// alone.
 
 #include <string>
 #include <string_view>
 
+#include "gui/controls.h"
 #include "gui/graphics.h"
 #include "gui/messages.h"
 #include "runtime/component.h"
@@ -30,11 +37,31 @@ class TUniApplication : public runtime::TComponent {
     std::u16string Hint();
     void SetHint(std::u16string_view value);
 
+    // The control on the main form whose action keeps the wide hint,
+    // nullptr before the main form exists and after the control went.
+    gui::TControl* IdleControl() const { return idleControl_; }
+
+  protected:
+    void Notification(runtime::TComponent* component, runtime::TOperation operation) override;
+
   private:
     bool HookMessage(gui::TMessage& msg);
+    static LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+    void PlaceIdleControl();
 
+    bool idleControlLookedFor_ = false;
     std::u16string hint_;
+    gui::TControl* idleControl_ = nullptr;
     int hookId_ = 0;
+    HHOOK messageHook_ = nullptr;
+};
+
+// Draws nothing; its action's update keeps the wide application hint.
+class TUniAppIdleEventControl : public gui::TControl {
+    RUNTIME_CLASS(TUniAppIdleEventControl)
+
+  public:
+    explicit TUniAppIdleEventControl(runtime::TComponent* owner);
 };
 
 // The layer's application object, nullptr before init() and after done().

@@ -17,6 +17,7 @@
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/menus.h"
+#include "gui/stdctrls.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -270,9 +271,6 @@ TEST_F(UniControlsTest, WideHintsShown) {
     gui::Application->ActivateHint(over);
     ASSERT_NE(gui::Application->HintWindow(), nullptr);
     EXPECT_EQ(gui::Application->HintWindow()->TextW(), kSave);
-    // The long part is the application's wide hint while the pointer is there.
-    gui::Application->SetHint(runtime::WideToAnsi(kSavesFile));
-    EXPECT_EQ(UniApplication()->Hint(), kSavesFile);
     gui::Application->SetHint("other");
     EXPECT_EQ(UniApplication()->Hint(), u"other");
     UniApplication()->SetHint(kPoka);
@@ -338,6 +336,40 @@ TEST_F(UniControlsTest, HintWindowSizes) {
     EXPECT_EQ(window.Width(), line.Width + 6);
     EXPECT_EQ(window.Height(), line.Height + 6);
     window.HideHint();
+}
+
+TEST_F(UniControlsTest, IdleControlKeepsTheWideApplicationHint) {
+    auto* edit = Make<TUniEdit>(20, 20, 200, 24);
+    edit->SetWideHint(kSave + u"|" + kSavesFile);
+    auto* label = Make<gui::TLabel>(20, 60, 200, 24);
+    label->SetHint("Plain|Plain long");
+    form_->Show();
+    ASSERT_EQ(UniApplication()->IdleControl(), nullptr);
+    // The first message taken from the queue once there is a main form
+    // puts the idle control on it.
+    gui::Application->SetMainForm(form_.get());
+    PostMessageW(form_->Handle(), WM_NULL, 0, 0);
+    gt::Pump();
+    gui::TControl* idle = UniApplication()->IdleControl();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->Parent(), form_.get());
+
+    // While the application is idle the wide hint is the long part of the
+    // wide hint under the mouse.
+    const gui::TPoint overEdit = edit->ClientToScreen({10, 10});
+    SetCursorPos(overEdit.X, overEdit.Y);
+    gui::Application->ProcessIdle();
+    EXPECT_EQ(UniApplication()->Hint(), kSavesFile);
+    EXPECT_EQ(gui::Application->Hint(), runtime::WideToAnsi(kSavesFile));
+    const gui::TPoint overLabel = label->ClientToScreen({10, 10});
+    SetCursorPos(overLabel.X, overLabel.Y);
+    gui::Application->ProcessIdle();
+    EXPECT_EQ(UniApplication()->Hint(), u"Plain long");
+
+    // The control goes with its form, and the application forgets it.
+    gui::Application->SetMainForm(nullptr);
+    form_.reset();
+    EXPECT_EQ(UniApplication()->IdleControl(), nullptr);
 }
 
 TEST_F(UniControlsTest, HintActionCarriesTheWideHint) {
