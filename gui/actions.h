@@ -299,4 +299,16 @@ class TButtonActionLink : public TWinControlActionLink {
     using TWinControlActionLink::TWinControlActionLink;
 };
 
+// The link of a list view.
+class TListViewActionLink : public TWinControlActionLink {
+  public:
+    using TWinControlActionLink::TWinControlActionLink;
+};
+
+// The link of a speed button.
+class TSpeedButtonActionLink : public TControlActionLink {
+  public:
+    using TControlActionLink::TControlActionLink;
+};
+
 }  // namespace gui

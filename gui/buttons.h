@@ -145,6 +145,7 @@ class TSpeedButton : public TGlyphButton<TGraphicControl> {
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void EnabledChanged() override;
     void GlyphChanged() override { Invalidate(); }
+    std::unique_ptr<TControlActionLink> CreateActionLink() override;
 
   private:
     // The other buttons of the group.

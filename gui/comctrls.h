@@ -465,6 +465,7 @@ class TListView : public TWinControl {
     void CreateHandleDone() override;
     void DestroyWnd() override;
     void Notification(TComponent* component, runtime::TOperation operation) override;
+    std::unique_ptr<TControlActionLink> CreateActionLink() override;
 
   private:
     friend class TListItems;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/actions.h"
 #include "gui/comctrls.h"
 #include "gui/geometry_win.h"
 #include "gui/setfield.h"
@@ -325,6 +326,10 @@ TListView::TListView(TComponent* owner)
 }
 
 TListView::~TListView() = default;
+
+std::unique_ptr<TControlActionLink> TListView::CreateActionLink() {
+    return std::make_unique<TListViewActionLink>(*this);
+}
 
 void TListView::CreateParams(TCreateParams& params) {
     TWinControl::CreateParams(params);

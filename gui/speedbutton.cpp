@@ -1,3 +1,4 @@
+#include "gui/actions.h"
 #include "gui/buttons.h"
 #include "runtime/properties.h"
 
@@ -30,6 +31,10 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TGlyphButton(owner) {
 }
 
 TSpeedButton::~TSpeedButton() = default;
+
+std::unique_ptr<TControlActionLink> TSpeedButton::CreateActionLink() {
+    return std::make_unique<TSpeedButtonActionLink>(*this);
+}
 
 template <typename F>
 void TSpeedButton::ForGroup(F&& f) {

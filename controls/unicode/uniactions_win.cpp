@@ -4,6 +4,8 @@
 
 #include "controls/unicode/unicontrols_win.h"
 #include "controls/unicode/widecaption.h"
+#include "gui/buttons.h"
+#include "gui/comctrls.h"
 #include "runtime/exceptions.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -185,21 +187,23 @@ void TUniLink<Base>::SetHint(const std::string& value) {
 template class TUniLink<gui::TControlActionLink>;
 template class TUniLink<gui::TWinControlActionLink>;
 template class TUniLink<gui::TButtonActionLink>;
+template class TUniLink<gui::TListViewActionLink>;
+template class TUniLink<gui::TSpeedButtonActionLink>;
 
 std::unique_ptr<gui::TControlActionLink> UniActionLinkClassOf(
     gui::TControl& control, std::unique_ptr<gui::TControlActionLink> inherited) {
     std::unique_ptr<gui::TControlActionLink> chosen;
     const std::type_info* base = nullptr;
-    if (dynamic_cast<gui::TButtonControl*>(&control) != nullptr) {
-        chosen = std::make_unique<TUniButtonActionLink>(control);
-        base = &typeid(gui::TButtonActionLink);
-    } else if (dynamic_cast<gui::TWinControl*>(&control) != nullptr) {
-        chosen = std::make_unique<TUniWinControlActionLink>(control);
-        base = &typeid(gui::TWinControlActionLink);
-    } else {
-        chosen = std::make_unique<TUniControlActionLink>(control);
-        base = &typeid(gui::TControlActionLink);
-    }
+    const auto choose = [&]<class Client, class Link, class Base>() {
+        if (chosen != nullptr || dynamic_cast<Client*>(&control) == nullptr) return;
+        chosen = std::make_unique<Link>(control);
+        base = &typeid(Base);
+    };
+    choose.operator()<gui::TListView, TUniListViewActionLink, gui::TListViewActionLink>();
+    choose.operator()<gui::TSpeedButton, TUniSpeedButtonActionLink, gui::TSpeedButtonActionLink>();
+    choose.operator()<gui::TButtonControl, TUniButtonActionLink, gui::TButtonActionLink>();
+    choose.operator()<gui::TWinControl, TUniWinControlActionLink, gui::TWinControlActionLink>();
+    choose.operator()<gui::TControl, TUniControlActionLink, gui::TControlActionLink>();
     if (inherited == nullptr || typeid(*inherited) != *base)
         throw runtime::Exception("UNI Internal Error: the control's action link is not of " +
                                  std::string(base->name()) + " (UniActnList)");

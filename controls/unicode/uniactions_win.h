@@ -136,10 +136,19 @@ class TUniButtonActionLink : public TUniLink<gui::TButtonActionLink> {
   public:
     using TUniLink::TUniLink;
 };
+class TUniListViewActionLink : public TUniLink<gui::TListViewActionLink> {
+  public:
+    using TUniLink::TUniLink;
+};
+class TUniSpeedButtonActionLink : public TUniLink<gui::TSpeedButtonActionLink> {
+  public:
+    using TUniLink::TUniLink;
+};
 
-// The Unicode link for the control (button, other windowed control, other
-// control, first that fits); `inherited` is the link the class library
-// made, which must be of the chosen link's base class.
+// The Unicode link for the control (list view, speed button, button,
+// other windowed control, other control: the first that fits); `inherited`
+// is the link the class library made, which must be of the chosen link's
+// base class.
 std::unique_ptr<gui::TControlActionLink> UniActionLinkClassOf(
     gui::TControl& control, std::unique_ptr<gui::TControlActionLink> inherited);
 

@@ -14,6 +14,8 @@
 #include "controls/unicode/unistdctrls_win.h"
 #include "controls/unicode/widecaption.h"
 #include "gui/application.h"
+#include "gui/buttons.h"
+#include "gui/comctrls.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/menus.h"
@@ -234,6 +236,54 @@ TEST_F(UniControlsTest, WideActionReachesItsControls) {
     action->SetCaption("Plain");
     EXPECT_EQ(action->WideCaption(), u"Plain");
     EXPECT_EQ(linked->WideText(), u"Plain");
+}
+
+// A speed button that takes wide action values through the Unicode link, as
+// a Unicode speed button would.
+class TWideSpeedButton : public gui::TSpeedButton {
+  public:
+    using gui::TSpeedButton::TSpeedButton;
+
+  protected:
+    std::unique_ptr<gui::TControlActionLink> CreateActionLink() override {
+        return UniActionLinkClassOf(*this, gui::TSpeedButton::CreateActionLink());
+    }
+    void ActionChange(runtime::TObject* sender, bool checkDefaults) override {
+        UniTakeActionValues(*this, sender, checkDefaults,
+                            [&] { gui::TSpeedButton::ActionChange(sender, checkDefaults); });
+    }
+};
+
+TEST_F(UniControlsTest, LinkClassFollowsTheClient) {
+    const auto linkOf = [](gui::TControl& control, std::unique_ptr<gui::TControlActionLink> own) {
+        const std::unique_ptr<gui::TControlActionLink> link =
+            UniActionLinkClassOf(control, std::move(own));
+        return std::string(typeid(*link).name());
+    };
+    auto* list = Make<gui::TListView>();
+    EXPECT_EQ(linkOf(*list, std::make_unique<gui::TListViewActionLink>(*list)),
+              typeid(TUniListViewActionLink).name());
+    auto* speed = Make<gui::TSpeedButton>();
+    EXPECT_EQ(linkOf(*speed, std::make_unique<gui::TSpeedButtonActionLink>(*speed)),
+              typeid(TUniSpeedButtonActionLink).name());
+    auto* button = Make<gui::TButton>();
+    EXPECT_EQ(linkOf(*button, std::make_unique<gui::TButtonActionLink>(*button)),
+              typeid(TUniButtonActionLink).name());
+    auto* label = Make<gui::TLabel>();
+    EXPECT_EQ(linkOf(*label, std::make_unique<gui::TControlActionLink>(*label)),
+              typeid(TUniControlActionLink).name());
+    // The class library's link must be the chosen link's base.
+    EXPECT_THROW(linkOf(*list, std::make_unique<gui::TWinControlActionLink>(*list)),
+                 runtime::Exception);
+
+    // Through its link a wide action's caption reaches the speed button.
+    auto* action = new TUniAction(form_.get());
+    action->SetWideCaption(kPrivet);
+    auto* wide = Make<TWideSpeedButton>();
+    wide->SetAction(action);
+    EXPECT_EQ(wide->TextW(), kPrivet);
+    action->SetWideCaption(kPoka);
+    EXPECT_EQ(wide->TextW(), kPoka);
 }
 
 TEST_F(UniControlsTest, TakeActionValuesWithCheckDefaults) {
