@@ -11,6 +11,7 @@
 #include "gui/geometry_win.h"
 #include "gui/hints.h"
 #include "gui/mainthread.h"
+#include "gui/menus.h"
 #include "gui/screen.h"
 #include "runtime/exceptions.h"
 #include "runtime/properties.h"
@@ -128,6 +129,12 @@ LRESULT TApplication::AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kHintTimer) HintTimerExpired();
             return 0;
+        case WM_MEASUREITEM:
+            if (MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
+            return DefWindowProcW(window_, msg, wParam, lParam);
+        case WM_DRAWITEM:
+            if (DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
+            return DefWindowProcW(window_, msg, wParam, lParam);
         case WM_CANCELMODE:
         case WM_CAPTURECHANGED:
             // The window holds the capture only while a drag runs.

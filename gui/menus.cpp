@@ -280,6 +280,13 @@ void TMenuItem::AppendTo(HMENU menu) {
     info.cbSize = sizeof info;
     info.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE | MIIM_FTYPE;
     info.fType = radioItem_ ? MFT_RADIOCHECK : MFT_STRING;
+    TMenu* parentMenu = GetParentMenu();
+    const bool ownerDraw = parentMenu != nullptr && parentMenu->OwnerDraw();
+    if (ownerDraw) {
+        info.fType |= MFT_OWNERDRAW;
+        info.fMask |= MIIM_DATA;
+        info.dwItemData = reinterpret_cast<ULONG_PTR>(this);
+    }
     info.fState = (enabled_ ? MFS_ENABLED : MFS_DISABLED) | (checked_ ? MFS_CHECKED : 0) |
                   (default_ ? MFS_DEFAULT : 0);
     info.wID = command_;
@@ -291,9 +298,8 @@ void TMenuItem::AppendTo(HMENU menu) {
         info.hSubMenu = sub;
     }
     image_.Reset();
-    TMenu* parentMenu = GetParentMenu();
-    if (imageIndex_ >= 0 && parentMenu != nullptr && parentMenu->Images() != nullptr &&
-        imageIndex_ < parentMenu->Images()->Count()) {
+    if (!ownerDraw && imageIndex_ >= 0 && parentMenu != nullptr &&
+        parentMenu->Images() != nullptr && imageIndex_ < parentMenu->Images()->Count()) {
         TBitmap image;
         parentMenu->Images()->GetBitmap(imageIndex_, image);
         // Menus draw 32-bit bitmaps with premultiplied alpha.
@@ -312,6 +318,7 @@ void TMenuItem::AppendTo(HMENU menu) {
 
 RUNTIME_BEGIN_CLASS(TMenu, runtime::TComponent)
 RUNTIME_PROPERTY(Images, Images, SetImages);
+RUNTIME_PROPERTY(OwnerDraw, OwnerDraw, SetOwnerDraw).Default(false);
 RUNTIME_END_CLASS
 
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {
@@ -328,6 +335,10 @@ void TMenu::SetImages(TCustomImageList* value) {
     images_ = value;
     if (value != nullptr) value->FreeNotification(this);
     MenuChanged();
+}
+
+void TMenu::SetOwnerDraw(bool value) {
+    SetField(ownerDraw_, value, [this] { MenuChanged(); });
 }
 
 void TMenu::Notification(TComponent* component, runtime::TOperation operation) {

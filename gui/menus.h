@@ -10,6 +10,7 @@
 // shown.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,21 @@ using runtime::TObject;
 class TMenu;
 class TMenuItem;
 class TBasicAction;
+class TCanvas;
 class TCustomImageList;
 
 RUNTIME_ENUM(TPopupAlignment, paLeft, paRight, paCenter)
 RUNTIME_ENUM(TTrackButton, tbRightButton, tbLeftButton)
+RUNTIME_ENUM(TOwnerDrawStateFlag, odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault,
+             odHotLight, odInactive, odNoAccel, odNoFocusRect)
+RUNTIME_SET(TOwnerDrawState, TOwnerDrawStateFlag)
+
+// Events of owner-drawn items, set in code (a layout has no way to name a
+// handler taking a canvas and a rectangle).
+using TMenuMeasureItemEvent =
+    std::function<void(TObject* sender, TCanvas& canvas, int& width, int& height)>;
+using TAdvancedMenuDrawItemEvent =
+    std::function<void(TObject* sender, TCanvas& canvas, const TRect& rect, TOwnerDrawState state)>;
 
 // The link of a menu item to its action: caption, checked, enabled, hint,
 // image, shortcut and visible.
@@ -124,7 +136,29 @@ class TMenuItem : public TComponent {
     // Builds the item's part of a Win32 menu.
     void AppendTo(HMENU menu);
 
+    // ---- owner drawing (the menu's OwnerDraw) ------------------------------------------------
+    // The size the item needs: glyph area, caption and, but on a main
+    // menu's bar, the shortcut; then OnMeasureItem may change it.
+    virtual void MeasureItem(TCanvas& canvas, int& width, int& height);
+    // Background, check or image, caption and shortcut; an item with
+    // OnAdvancedDrawItem draws itself instead.
+    virtual void AdvancedDrawItem(TCanvas& canvas, const TRect& rect, TOwnerDrawState state,
+                                  bool topLevel);
+    TMenuMeasureItemEvent OnMeasureItem;
+    TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
+    // An item of a main menu's bar.
+    bool IsTopLevelOfMainMenu() const;
+    // Where an owner-drawn item in `rect` has its glyph: from the left + 1,
+    // the image list's width for an image or a check in a menu with
+    // images, 16 for the check bitmap of a menu without, the image list's
+    // width for any item under the bar of a menu with images, else empty;
+    // a checked item's area starts a pixel further right.
+    TRect GlyphArea(const TRect& rect, bool topLevel) const;
+
   protected:
+    // What an owner-drawn item shows: its caption and its shortcut's text.
+    virtual std::u16string ShownCaption() const;
+    virtual std::u16string ShownShortCut() const;
     friend class TMenuActionLink;
     void Changed();
     // The text of the item's native menu item: the caption and, after a
@@ -169,6 +203,9 @@ class TMenu : public TComponent {
     TMenuItem* Items() const { return items_.get(); }
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* value);
+    // The items measure and draw themselves (MeasureItem, AdvancedDrawItem).
+    bool OwnerDraw() const { return ownerDraw_; }
+    void SetOwnerDraw(bool value);
 
     // The Win32 menu, built on demand.
     HMENU Handle();
@@ -195,6 +232,7 @@ class TMenu : public TComponent {
   private:
     std::unique_ptr<TMenuItem> items_;
     TCustomImageList* images_ = nullptr;
+    bool ownerDraw_ = false;
 };
 
 // The menu bar of the form whose Menu it is.
@@ -253,5 +291,10 @@ class TPopupMenu : public TMenu {
 
 // The text of a caption without its "&" accelerator marks ("&&" is "&").
 std::string StripHotkey(const std::string& caption);
+
+// WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn menu item, for whichever
+// window owns the menu; false when the item is none of ours.
+bool MeasureMenuItem(MEASUREITEMSTRUCT& item);
+bool DrawMenuItem(const DRAWITEMSTRUCT& item);
 
 }  // namespace gui

@@ -844,15 +844,20 @@ void TWinControl::WMNotify(TMessage& msg) {
 
 void TWinControl::WMDrawItem(TMessage& msg) {
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
-    if (item->CtlType == ODT_MENU)
-        DefaultHandler(msg);
-    else
+    if (item->CtlType == ODT_MENU) {
+        if (DrawMenuItem(*item))
+            msg.Result = TRUE;
+        else
+            DefaultHandler(msg);
+    } else
         ReflectToChild(item->hwndItem, msg);
 }
 
 void TWinControl::WMMeasureItem(TMessage& msg) {
-    const auto* item = reinterpret_cast<const MEASUREITEMSTRUCT*>(msg.LParam);
-    if (item->CtlType == ODT_MENU || handle_ == nullptr)
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(msg.LParam);
+    if (item->CtlType == ODT_MENU && MeasureMenuItem(*item))
+        msg.Result = TRUE;
+    else if (item->CtlType == ODT_MENU || handle_ == nullptr)
         DefaultHandler(msg);
     else
         ReflectToChild(GetDlgItem(handle_, static_cast<int>(item->CtlID)), msg);

@@ -16,6 +16,7 @@
 #include "gui/application.h"
 #include "gui/buttons.h"
 #include "gui/comctrls.h"
+#include "gui/dibsection.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/menus.h"
@@ -534,6 +535,195 @@ TEST_F(UniControlsTest, WideActionReachesItsMenuItem) {
     EXPECT_EQ(item->WideCaption(), kPoka);
 
     EXPECT_EQ(WideSameCaption(u"&" + kPoka, kPoka), true);
+}
+
+// ---- owner-drawn menu items --------------------------------------------------------------
+
+// The width and height of a line of menu text as the system's menu font
+// shows it.
+gui::TSize MenuTextSize(const std::u16string& text) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()), &r,
+              DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT | DT_NOCLIP);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return {r.right, r.bottom};
+}
+
+class OwnerDrawnMenuTest : public UniControlsTest {
+  protected:
+    void SetUp() override {
+        UniControlsTest::SetUp();
+        menu_ = new gui::TPopupMenu(form_.get());
+        menu_->SetOwnerDraw(true);
+        form_->HandleNeeded();
+    }
+
+    template <class T>
+    T* AddItem(gui::TShortCut shortCut = 0) {
+        auto* item = new T(form_.get());
+        item->SetShortCut(shortCut);
+        menu_->Items()->Add(item);
+        return item;
+    }
+
+    // What the item's native entry carries, checked to be owner-drawn.
+    ULONG_PTR ItemData(int position) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_DATA;
+        EXPECT_TRUE(GetMenuItemInfoW(menu_->Handle(), static_cast<UINT>(position), TRUE, &info));
+        EXPECT_NE(info.fType & MFT_OWNERDRAW, 0u);
+        return info.dwItemData;
+    }
+
+    gui::TSize Measure(int position) {
+        MEASUREITEMSTRUCT measure{};
+        measure.CtlType = ODT_MENU;
+        measure.itemData = ItemData(position);
+        EXPECT_EQ(
+            SendMessageW(form_->Handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)),
+            TRUE);
+        return {static_cast<int>(measure.itemWidth), static_cast<int>(measure.itemHeight)};
+    }
+
+    // The item drawn into a DIB section of the item's size, by WM_DRAWITEM.
+    gui::TDibSection Draw(int position, UINT state) {
+        gui::TDibSection dib(kWidth, kHeight);
+        DRAWITEMSTRUCT draw{};
+        draw.CtlType = ODT_MENU;
+        draw.itemState = state;
+        draw.hDC = dib.DC();
+        draw.rcItem = {0, 0, kWidth, kHeight};
+        draw.itemData = ItemData(position);
+        SendMessageW(form_->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+        GdiFlush();
+        return dib;
+    }
+
+    // The bounds of the pixels between columns fromX and toX that `take`
+    // accepts.
+    template <class Take>
+    static gui::TRect InkWhere(const gui::TDibSection& dib, Take take, int fromX = 0,
+                               int toX = kWidth) {
+        gui::TRect ink{kWidth, kHeight, -1, -1};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = fromX; x < toX; ++x)
+                if (take(dib.Pixels()[y * kWidth + x] & 0xFFFFFF)) {
+                    ink.Left = std::min(ink.Left, x);
+                    ink.Top = std::min(ink.Top, y);
+                    ink.Right = std::max(ink.Right, x + 1);
+                    ink.Bottom = std::max(ink.Bottom, y + 1);
+                }
+        return ink;
+    }
+    // Those that differ from the background.
+    static gui::TRect Ink(const gui::TDibSection& dib, uint32_t background, int fromX = 0,
+                          int toX = kWidth) {
+        return InkWhere(
+            dib, [background](uint32_t p) { return p != background; }, fromX, toX);
+    }
+
+    static uint32_t Pixel(gui::TColor color) {
+        const COLORREF rgb = gui::ColorToRGB(color);
+        return (GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb);
+    }
+
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 24;
+    gui::TPopupMenu* menu_ = nullptr;
+};
+
+TEST_F(OwnerDrawnMenuTest, MeasuresItsWideTexts) {
+    auto* plain = AddItem<gui::TMenuItem>(gui::scCtrl | 'N');
+    plain->SetCaption(runtime::WideToAnsi(kPrivet));
+    auto* wide = AddItem<TUniMenuItem>(gui::scCtrl | 'N');
+    wide->SetWideCaption(kPrivet);
+    int eventWidth = 0;
+    wide->OnMeasureItem = [&](runtime::TObject*, gui::TCanvas&, int& width, int& height) {
+        eventWidth = width;
+        height = 30;
+    };
+
+    // Glyph area (none) widened by 3, 3 to the text, the caption, 1 to
+    // the edge, and the shortcut with 10 on either side.
+    const gui::TSize plainSize = Measure(0);
+    const int shortCut = MenuTextSize(u"Ctrl+N").Width;
+    EXPECT_EQ(plainSize.Width, 3 + 3 + MenuTextSize(runtime::AnsiToWide(plain->Caption())).Width +
+                                   1 + 10 + shortCut + 10);
+    EXPECT_EQ(plainSize.Height, MenuTextSize(u"?").Height + 4);
+    // The wide item is as much wider as its caption is.
+    const gui::TSize wideSize = Measure(1);
+    EXPECT_EQ(
+        wideSize.Width - plainSize.Width,
+        MenuTextSize(kPrivet).Width - MenuTextSize(runtime::AnsiToWide(plain->Caption())).Width);
+    // The event sees the adjusted size and has the last word.
+    EXPECT_EQ(eventWidth, wideSize.Width);
+    EXPECT_EQ(wideSize.Height, 30);
+}
+
+TEST_F(OwnerDrawnMenuTest, DrawsAtTheLayoutsPlaces) {
+    auto* item = AddItem<TUniMenuItem>(gui::scCtrl | 'N');
+    item->SetWideCaption(kPrivet);
+    auto* checked = AddItem<TUniMenuItem>();
+    checked->SetWideCaption(kPrivet);
+    checked->SetChecked(true);
+    auto* disabled = AddItem<TUniMenuItem>();
+    disabled->SetWideCaption(kPrivet);
+    disabled->SetEnabled(false);
+    const gui::TSize text = MenuTextSize(kPrivet);
+    const int top = (kHeight - text.Height) / 2;
+
+    // Selected: the highlight behind the caption, which starts 6 pixels in
+    // and is centred, and the shortcut ending 10 before the right edge.
+    const uint32_t highlight = Pixel(gui::clHighlight);
+    const gui::TDibSection selected = Draw(0, ODS_SELECTED);
+    EXPECT_EQ(selected.Pixels()[0] & 0xFFFFFF, highlight);
+    const gui::TRect caption = Ink(selected, highlight, 0, 6 + text.Width);
+    EXPECT_GE(caption.Left, 6);
+    EXPECT_LE(caption.Left, 8);
+    EXPECT_GE(caption.Top, top);
+    EXPECT_LE(caption.Bottom, top + text.Height);
+    const gui::TRect shortCut = Ink(selected, highlight, 6 + text.Width, kWidth);
+    EXPECT_LE(shortCut.Right, kWidth - 1 - 10);
+    EXPECT_GE(shortCut.Right, kWidth - 1 - 10 - 2);
+
+    // Checked: the check in a 16-pixel glyph area from x = 2, the caption
+    // 3 pixels after that area widened by 2.
+    const uint32_t menu = Pixel(gui::clMenu);
+    const gui::TDibSection check = Draw(1, 0);
+    const gui::TRect mark = Ink(check, menu, 0, 20);
+    EXPECT_GE(mark.Left, 2);
+    EXPECT_LE(mark.Right, 18);
+    const gui::TRect checkedCaption = Ink(check, menu, 20, kWidth);
+    EXPECT_GE(checkedCaption.Left, 23);
+    EXPECT_LE(checkedCaption.Left, 25);
+
+    // Disabled: embossed, in the shadow colour over its highlight copy a
+    // pixel down and right (on a menu colour the highlight shows on).
+    const int element = COLOR_MENU;
+    const COLORREF oldMenu = GetSysColor(COLOR_MENU);
+    const COLORREF grey = RGB(192, 192, 192);
+    SetSysColors(1, &element, &grey);
+    const gui::TDibSection gray = Draw(2, ODS_GRAYED | ODS_DISABLED);
+    SetSysColors(1, &element, &oldMenu);
+    const auto inkOf = [&gray](uint32_t color) {
+        return InkWhere(gray, [color](uint32_t p) { return p == color; });
+    };
+    const gui::TRect raised = inkOf(Pixel(gui::clBtnHighlight));
+    const gui::TRect shadow = inkOf(Pixel(gui::clBtnShadow));
+    ASSERT_GT(raised.Right, 0);
+    ASSERT_GT(shadow.Right, 0);
+    EXPECT_EQ(raised.Right, shadow.Right + 1);
+    EXPECT_EQ(raised.Bottom, shadow.Bottom + 1);
+    EXPECT_GE(shadow.Left, 6);
 }
 
 TEST_F(UniControlsTest, SystemLocaleKinds) {

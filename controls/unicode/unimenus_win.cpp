@@ -69,6 +69,10 @@ std::u16string TUniMenuItem::NativeText() const {
     return text;
 }
 
+std::u16string TUniMenuItem::ShownShortCut() const {
+    return ShortCut() == gui::scNone ? std::u16string() : WideShortCutToText(ShortCut());
+}
+
 std::unique_ptr<gui::TMenuActionLink> TUniMenuItem::CreateActionLink() {
     return std::make_unique<TUniMenuActionLink>(*this);
 }

@@ -3,7 +3,8 @@
 // TUniMenuItem: the class library's menu item with a UTF-16 caption and
 // hint, both under the sync rule against the 8-bit ones. The native item
 // shows the wide caption and, for an item without sub-items that is not
-// on a main menu's bar, a TAB and the wide shortcut text.
+// on a main menu's bar, a TAB and the wide shortcut text; an owner-drawn
+// item measures and draws both.
 //
 // When the class library moves the hotkey of the 8-bit caption (it gives
 // "Da&tei" for "&Datei"), the wide caption takes the hotkey where the 8-bit
@@ -39,6 +40,10 @@ class TUniMenuItem : public gui::TMenuItem {
 
   protected:
     std::u16string NativeText() const override;
+    // Owner-drawn, the item measures and draws its wide caption and the
+    // wide shortcut text where the class library lays out its own.
+    std::u16string ShownCaption() const override { return WideCaption(); }
+    std::u16string ShownShortCut() const override;
     std::unique_ptr<gui::TMenuActionLink> CreateActionLink() override;
 
   private:
