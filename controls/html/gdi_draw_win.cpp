@@ -1,0 +1,177 @@
+#include "controls/html/gdi_draw_win.h"
+
+#include <algorithm>
+
+#include "gui/graphics.h"
+#include "runtime/strings.h"
+
+namespace html {
+
+namespace {
+
+COLORREF Rgb(TColor color) {
+    return DocumentColorToRGB(color);
+}
+
+// Restricts drawing to an item's clip rectangle while it is drawn.
+class TItemClip {
+  public:
+    TItemClip(HDC dc, const TDisplayItem& item) : dc_(dc) {
+        if (!item.Clipped) return;
+        saved_ = SaveDC(dc);
+        IntersectClipRect(dc, item.Clip.Left, item.Clip.Top, item.Clip.Right, item.Clip.Bottom);
+    }
+    ~TItemClip() {
+        if (saved_ != 0) RestoreDC(dc_, saved_);
+    }
+    TItemClip(const TItemClip&) = delete;
+    TItemClip& operator=(const TItemClip&) = delete;
+
+  private:
+    HDC dc_;
+    int saved_ = 0;
+};
+
+}  // namespace
+
+TColor DocumentColor(gui::TColor color) {
+    if (gui::IsSystemColor(color))
+        return 0x80000000u | static_cast<TColor>(gui::SystemColorIndex(color));
+    return gui::ColorValue(color);
+}
+
+gui::TColor GuiColor(TColor color) {
+    if (color != clNone && (color & 0x80000000u) != 0)
+        return gui::SystemColor(static_cast<int>(color & 0xFF));
+    return gui::MakeColor(color);
+}
+
+COLORREF DocumentColorToRGB(TColor color) {
+    return gui::ColorToRGB(GuiColor(color));
+}
+
+TGdiMeasure::TGdiMeasure() : dc_(CreateCompatibleDC(nullptr)) {
+    if (dc_) pixelsPerInch_ = std::max(1, GetDeviceCaps(dc_.Get(), LOGPIXELSY));
+}
+
+TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
+    Key key{font.Name, font.Fixed, font.Size, font.Style, font.CharSet};
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(std::clamp<int32_t>(font.Size, 1, 2000), pixelsPerInch_, 72);
+    lf.lfWeight = font.Style & fsBold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (font.Style & fsItalic) != 0;
+    lf.lfUnderline = (font.Style & fsUnderline) != 0;
+    lf.lfStrikeOut = (font.Style & fsStrikeOut) != 0;
+    lf.lfCharSet = font.CharSet;
+    lf.lfPitchAndFamily = font.Fixed ? FIXED_PITCH : DEFAULT_PITCH;
+    const std::u16string face = runtime::AnsiToWide(font.Name.substr(0, LF_FACESIZE - 1));
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    Entry entry;
+    entry.Handle = gui::TFontHandle(CreateFontIndirectW(&lf));
+    if (dc_ && entry.Handle) {
+        gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
+        TEXTMETRICW tm{};
+        if (GetTextMetricsW(dc_.Get(), &tm))
+            entry.Metrics = {tm.tmHeight, tm.tmExternalLeading, tm.tmDescent, tm.tmOverhang};
+    }
+    return fonts_.emplace(std::move(key), std::move(entry)).first->second;
+}
+
+HFONT TGdiMeasure::Font(const TMyFont& font) {
+    return Lookup(font).Handle.Get();
+}
+
+std::u16string TGdiMeasure::Wide(const TMyFont& font, std::string_view bytes) {
+    std::u16string wide = runtime::CodePageToWide(bytes, CodePageOfCharSet(font.CharSet));
+    std::replace(wide.begin(), wide.end(), u'\u00A0', u' ');
+    return wide;
+}
+
+TFontMetrics TGdiMeasure::Metrics(const TMyFont& font) {
+    return Lookup(font).Metrics;
+}
+
+int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
+    if (bytes.empty() || !dc_) return 0;
+    Entry& entry = Lookup(font);
+    const std::u16string wide = Wide(font, bytes);
+    gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
+    SIZE size{};
+    GetTextExtentPoint32W(dc_.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
+                          static_cast<int>(wide.size()), &size);
+    return size.cx;
+}
+
+int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32_t width) {
+    if (bytes.empty() || width <= 0 || !dc_) return 0;
+    Entry& entry = Lookup(font);
+    const std::u16string wide = Wide(font, bytes);
+    gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
+    int fit = 0;
+    SIZE size{};
+    if (!GetTextExtentExPointW(dc_.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
+                               static_cast<int>(wide.size()), width, &fit, nullptr, &size))
+        return 0;
+    // The code pages here are single-byte: one byte, one UTF-16 unit.
+    return std::min<int32_t>(fit, static_cast<int32_t>(bytes.size()));
+}
+
+void TGdiCanvas::Text(const TDisplayItem& item) {
+    HFONT font = measure_.Font(item.Font);
+    const std::u16string wide = TGdiMeasure::Wide(item.Font, item.Text);
+    gui::TSelectObject select(dc_, font);
+    const UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    SetTextColor(dc_, Rgb(item.Color));
+    if (item.Opaque) {
+        SetBkMode(dc_, OPAQUE);
+        SetBkColor(dc_, Rgb(item.BkColor));
+    } else {
+        SetBkMode(dc_, TRANSPARENT);
+    }
+    ExtTextOutW(dc_, item.X, item.Y, 0, nullptr, reinterpret_cast<const wchar_t*>(wide.data()),
+                static_cast<UINT>(wide.size()), nullptr);
+    SetTextAlign(dc_, align);
+}
+
+void TGdiCanvas::Emit(const TDisplayItem& item) {
+    TItemClip clip(dc_, item);
+    switch (item.What) {
+        case TDisplayItem::Kind::Text:
+            Text(item);
+            break;
+        case TDisplayItem::Kind::FillRect: {
+            const RECT r{item.X, item.Y, item.X2, item.Y2};
+            gui::TBrushHandle brush(CreateSolidBrush(Rgb(item.Color)));
+            FillRect(dc_, &r, brush.Get());
+            break;
+        }
+        case TDisplayItem::Kind::Line: {
+            gui::TPenHandle pen(CreatePen(PS_SOLID, 1, Rgb(item.Color)));
+            gui::TSelectObject select(dc_, pen.Get());
+            MoveToEx(dc_, item.X, item.Y, nullptr);
+            LineTo(dc_, item.X2, item.Y2);
+            break;
+        }
+        case TDisplayItem::Kind::Disc:
+        case TDisplayItem::Kind::Circle: {
+            gui::TPenHandle pen(CreatePen(PS_SOLID, 1, Rgb(item.Color)));
+            gui::TBrushHandle brush(item.What == TDisplayItem::Kind::Disc
+                                        ? CreateSolidBrush(Rgb(item.Color))
+                                        : nullptr);
+            gui::TSelectObject selectPen(dc_, pen.Get());
+            gui::TSelectObject selectBrush(
+                dc_, brush ? static_cast<HGDIOBJ>(brush.Get()) : GetStockObject(NULL_BRUSH));
+            Ellipse(dc_, item.X, item.Y, item.X2, item.Y2);
+            break;
+        }
+        case TDisplayItem::Kind::Image:
+        case TDisplayItem::Kind::Control:
+            // Pictures and form controls paint themselves through their own
+            // objects once the document has them.
+            break;
+    }
+}
+
+}  // namespace html

@@ -1,0 +1,69 @@
+#pragma once
+
+// The document's text measured and its display list played on GDI: fonts
+// made once per descriptor and kept, each run's bytes turned into UTF-16
+// by its character set's code page.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "controls/html/display.h"
+#include "controls/html/fonts.h"
+#include "gui/colors.h"
+#include "gui/handles.h"
+#include "gui/win.h"
+
+namespace html {
+
+class TGdiMeasure : public TTextMeasure {
+  public:
+    // Measures on a memory device context compatible with the screen.
+    TGdiMeasure();
+
+    TFontMetrics Metrics(const TMyFont& font) override;
+    int32_t Extent(const TMyFont& font, std::string_view bytes) override;
+    int32_t FitCount(const TMyFont& font, std::string_view bytes, int32_t width) override;
+
+    // The cached font of a descriptor (owned by the measurer).
+    HFONT Font(const TMyFont& font);
+    // The run's bytes as UTF-16 in its character set's code page, 160 as a
+    // blank.
+    static std::u16string Wide(const TMyFont& font, std::string_view bytes);
+    // Fonts made so far.
+    size_t FontCount() const { return fonts_.size(); }
+
+  private:
+    // Colour does not change a font; everything else does.
+    using Key = std::tuple<std::string, bool, int32_t, uint8_t, uint8_t>;
+    struct Entry {
+        gui::TFontHandle Handle;
+        TFontMetrics Metrics;
+    };
+    Entry& Lookup(const TMyFont& font);
+
+    gui::TDCHandle dc_;
+    int pixelsPerInch_ = 96;
+    std::map<Key, Entry> fonts_;
+};
+
+// Colours between the class library and the document: the document marks
+// a system colour by the high bit and its index in the low byte.
+TColor DocumentColor(gui::TColor color);
+gui::TColor GuiColor(TColor color);
+COLORREF DocumentColorToRGB(TColor color);
+
+// Plays display items on a device context as they come.
+class TGdiCanvas : public THtmlCanvas {
+  public:
+    TGdiCanvas(HDC dc, TGdiMeasure& measure) : dc_(dc), measure_(measure) {}
+    void Emit(const TDisplayItem& item) override;
+
+  private:
+    void Text(const TDisplayItem& item);
+    HDC dc_;
+    TGdiMeasure& measure_;
+};
+
+}  // namespace html

@@ -1,0 +1,479 @@
+// The viewer control under Wine: a form read from a layout, pages loaded
+// from strings and files, pixels painted through WM_PRINTCLIENT, and the
+// scrolling and the mouse driven by messages. Timers are the test's own.
+#include "controls/html/htmlview_win.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "controls/common/timers_testing.h"
+#include "controls/html/document_test_support.h"
+#include "gui/forms.h"
+#include "gui/layout.h"
+#include "gui/testing.h"
+#include "runtime/component.h"
+#include "runtime/exceptions.h"
+#include "runtime/os/paths.h"
+#include "runtime/strings.h"
+
+namespace html {
+namespace {
+
+namespace gt = gui::testing;
+using controls::common::TFakeTimers;
+using controls::common::TTimersOverride;
+
+constexpr char kLayout[] = R"(object ViewerForm: TForm
+  Left = 40
+  Top = 40
+  Width = 420
+  Height = 360
+  Caption = 'Viewer'
+  object View: ThtmlView
+    Left = 0
+    Top = 0
+    Width = 400
+    Height = 300
+    DefBackground = clWhite
+    BorderStyle = htSingle
+    ScrollBars = ssVertical
+    HistoryMaxCount = 5
+  end
+end
+)";
+
+// A page of n paragraphs, each with a name to find it by.
+std::string LongPage(int paragraphs) {
+    std::string page = "<html><body>";
+    for (int i = 0; i < paragraphs; ++i)
+        page += "<p><a name=\"p" + std::to_string(i) + "\">Paragraph " + std::to_string(i) +
+                "</a> of the long page, with words enough to fill a line.</p>";
+    return page + "</body></html>";
+}
+
+std::string TempFile(const std::string& name, const std::string& text) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    return path;
+}
+
+class HtmlView : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gt::EnsureGui();
+        static bool registered = false;
+        if (!registered) RegisterHtmlViewClasses();
+        registered = true;
+    }
+    void SetUp() override {
+        form_ = &gui::NewForm<gui::TForm>(*gui::Application);
+        gui::ReadLayout(*form_, kLayout);
+        view_ = static_cast<ThtmlView*>(form_->FindComponent("View"));
+        ASSERT_NE(view_, nullptr);
+        form_->Show();
+        gt::Pump();
+    }
+    void TearDown() override {
+        delete form_;
+        gt::Pump();
+    }
+
+    TPaintPanel& Panel() { return *view_->PaintPanel(); }
+    int32_t YOff() { return view_->Document().YOff; }
+
+    // What the panel paints, as a display list at its scroll position.
+    TDisplayList Display() {
+        TDisplayList list;
+        view_->Document().Draw(list, {0, 0, Panel().Width(), Panel().Height()}, 6000, 10, 5);
+        return list;
+    }
+    std::unique_ptr<gui::TBitmap> Paint() { return gt::PaintControl(Panel()); }
+
+    LRESULT SendMouse(UINT msg, int x, int y, WPARAM keys = 0) {
+        return SendMessageW(Panel().Handle(), msg, keys,
+                            MAKELPARAM(static_cast<short>(x), static_cast<short>(y)));
+    }
+    void SendKey(uint16_t key) {
+        SendMessageW(view_->Handle(), WM_KEYDOWN, key, 0);
+        SendMessageW(view_->Handle(), WM_KEYUP, key, 0xC0000000);
+    }
+    // The first text piece of the link to `url`.
+    TDisplayItem LinkText(const std::string& text) {
+        for (const TDisplayItem& item : Display().Items)
+            if (item.What == TDisplayItem::Kind::Text && item.Text.find(text) != std::string::npos)
+                return item;
+        ADD_FAILURE() << "no text " << text;
+        return {};
+    }
+
+    TFakeTimers timers_;
+    TTimersOverride timersOverride_{timers_};
+    gui::TForm* form_ = nullptr;
+    ThtmlView* view_ = nullptr;
+};
+
+// ---- loading ------------------------------------------------------------------------
+
+TEST_F(HtmlView, LoadingStringsAndFilesKeepsOrMovesThePosition) {
+    const std::string first = TempFile("viewer_first.htm", LongPage(60));
+    const std::string second = TempFile("viewer_second.htm", LongPage(50));
+    view_->LoadFromFile(first);
+    ASSERT_GT(view_->DocHeight(), Panel().Height());
+    const int blocks = view_->Document().Count();
+
+    // An empty text leaves the page.
+    view_->LoadFromString("");
+    EXPECT_EQ(view_->Document().Count(), blocks);
+
+    view_->ScrollTo(400);
+    EXPECT_EQ(YOff(), 400);
+    // A missing file raises and keeps the page where it was.
+    const std::string missing = first + ".gone.htm";
+    try {
+        view_->LoadFromFile(missing);
+        ADD_FAILURE() << "no exception";
+    } catch (const runtime::EInOutError& e) {
+        EXPECT_EQ(std::string(e.Message()), "Can't locate file: " + missing);
+    }
+    EXPECT_EQ(view_->Document().Count(), blocks);
+    EXPECT_EQ(YOff(), 400);
+
+    // The same file keeps the position; another goes to the top, or to its
+    // anchor.
+    view_->LoadFromFile(first);
+    EXPECT_EQ(YOff(), 400);
+    view_->LoadFromFile(second);
+    EXPECT_EQ(YOff(), 0);
+    view_->LoadFromFile(first + "#p30");
+    const int32_t atAnchor = YOff();
+    EXPECT_GT(atAnchor, 0);
+    view_->ScrollTo(0);
+    EXPECT_TRUE(view_->PositionTo("#P30"));
+    EXPECT_EQ(YOff(), atAnchor);
+    // Every change of file went into the history, newest first.
+    ASSERT_GE(view_->HistoryFiles().size(), 2u);
+    EXPECT_TRUE(runtime::SameText(view_->HistoryFiles()[0], first));
+}
+
+TEST_F(HtmlView, MetaRefreshFiresAfterTheLoad) {
+    int delay = -2;
+    std::string url;
+    int blocksWhenFired = -1;
+    view_->OnMetaRefresh = [&](runtime::TObject*, int32_t d, const std::string& u) {
+        delay = d;
+        url = u;
+        blocksWhenFired = view_->Document().Count();
+    };
+    view_->LoadFromString(
+        "<html><head><meta http-equiv=\"Refresh\" content=\"0;url=next.htm\"></head>"
+        "<body><p>Moving on</p></body></html>");
+    EXPECT_EQ(delay, 1);
+    EXPECT_EQ(url, "next.htm");
+    EXPECT_GT(blocksWhenFired, 0);
+}
+
+TEST_F(HtmlView, ThePageLaysOutInsideThePanelWithTheNativeBlocks) {
+    const std::string page =
+        "<h1>News</h1><p>First paragraph with a <a href=\"http://example.com/\">link</a>.</p>"
+        "<ul><li>one<li>two</ul><ol><li>first<li>second</ol><hr><center>Centred</center>" +
+        LongPage(5);
+    view_->LoadFromString(page);
+    auto native = testing::BuildPage(page, 300);
+    EXPECT_EQ(view_->Document().Count(), native->List.Count());
+    int32_t lastY = INT_MIN;
+    for (const auto& s : view_->Document().Sections) {
+        EXPECT_GE(s->YValue, lastY);
+        lastY = s->YValue;
+    }
+    for (const TDisplayItem& item : Display().Items) {
+        if (item.What != TDisplayItem::Kind::Text) continue;
+        EXPECT_GE(item.X, 0) << item.Text;
+        EXPECT_LE(item.X + view_->Measure().Extent(item.Font, item.Text), Panel().Width())
+            << item.Text;
+    }
+    // One font per descriptor, however often it is used.
+    const size_t fonts = view_->Measure().FontCount();
+    (void)Paint();
+    EXPECT_EQ(view_->Measure().FontCount(), fonts);
+}
+
+// ---- pixels -------------------------------------------------------------------------
+
+TEST_F(HtmlView, BulletsRulesLinksAndSelectionPaintInTheirColours) {
+    view_->LoadFromString(
+        "<ul><li>first<ul><li>second<ul><li>third</ul></ul></ul>"
+        "<hr><p><a href=\"x.htm\">underlined link</a> and plain words here</p>");
+    const TDisplayList display = Display();
+    auto bitmap = Paint();
+    // Discs by level: navy, maroon, red.
+    const uint32_t discColours[] = {0x000080, 0x800000, 0xFF0000};
+    int disc = 0;
+    for (const TDisplayItem& item : display.Items) {
+        if (item.What != TDisplayItem::Kind::Disc) continue;
+        ASSERT_LT(disc, 3);
+        EXPECT_EQ(gt::PixelAt(*bitmap, (item.X + item.X2) / 2, (item.Y + item.Y2) / 2),
+                  discColours[disc])
+            << "level " << disc + 1;
+        ++disc;
+    }
+    EXPECT_EQ(disc, 3);
+    // The rule's groove: shadow above, silver below, on white.
+    int lines = 0;
+    for (const TDisplayItem& item : display.Items) {
+        if (item.What != TDisplayItem::Kind::Line || item.Y != item.Y2) continue;
+        const COLORREF c = lines == 0 ? GetSysColor(COLOR_BTNSHADOW) : RGB(192, 192, 192);
+        const uint32_t rgb = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        EXPECT_EQ(gt::PixelAt(*bitmap, (item.X + item.X2) / 2, item.Y), rgb) << "edge " << lines;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2);
+    // The link's underline in the hot-spot colour, below its baseline.
+    const TDisplayItem link = LinkText("underlined");
+    bool underline = false;
+    for (int y = link.Y; y < link.Y + 5 && !underline; ++y)
+        underline = gt::PixelAt(*bitmap, link.X + 3, y) == 0x0000FF;
+    EXPECT_TRUE(underline);
+
+    // A selection paints the text's colour as its background.
+    const TFontMetrics m = view_->Measure().Metrics(link.Font);
+    view_->Document().SelB = 0;
+    view_->Document().SelE = 200;
+    bitmap = Paint();
+    const TDisplayItem plain = LinkText("plain");
+    const int top = plain.Y - (m.Height - m.Descent);
+    EXPECT_EQ(gt::PixelAt(*bitmap, plain.X + 1, top), 0x000000);
+}
+
+// ---- scrolling ----------------------------------------------------------------------
+
+TEST_F(HtmlView, ScrollBarsFollowTheStyleAndTheDocument) {
+    const int b = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        gui::TScrollStyle style;
+        bool showV;
+        bool longPage;
+        bool vShown, vEnabled;
+        int panelWidth;
+    } cases[] = {
+        {gui::ssVertical, false, false, false, false, 398},
+        {gui::ssVertical, true, false, true, false, 398 - b},
+        {gui::ssVertical, false, true, true, true, 398 - b},
+        {gui::ssBoth, false, true, true, true, 398 - b},
+        {gui::ssNone, false, true, false, false, 398},
+    };
+    for (const Case& c : cases) {
+        view_->SetScrollBars(c.style);
+        view_->SethtOptions(c.showV ? ThtOptions{htShowVScroll} : ThtOptions{});
+        view_->LoadFromString(c.longPage ? LongPage(40) : "<p>Short</p>");
+        gt::Pump();
+        SCOPED_TRACE(std::to_string(c.style) + (c.showV ? " showV" : "") +
+                     (c.longPage ? " long" : " short"));
+        EXPECT_EQ(view_->VScrollBar()->Visible(), c.vShown);
+        EXPECT_EQ(view_->VScrollBar()->Enabled(), c.vEnabled);
+        EXPECT_FALSE(view_->HScrollBar()->Visible());
+        EXPECT_EQ(Panel().Width(), c.panelWidth);
+        EXPECT_EQ(Panel().Height(), 298);
+    }
+}
+
+TEST_F(HtmlView, KeysWheelAndBarClampToTheEnd) {
+    view_->LoadFromString(LongPage(40));
+    const int32_t end = view_->DocHeight() - Panel().Height();
+    ASSERT_GT(end, 600);
+    view_->SetFocus();
+    SendKey(VK_NEXT);
+    EXPECT_EQ(YOff(), Panel().Height() - 16);
+    SendKey(VK_DOWN);
+    EXPECT_EQ(YOff(), Panel().Height());
+    SendKey(VK_UP);
+    EXPECT_EQ(YOff(), Panel().Height() - 16);
+    SendKey(VK_END);
+    EXPECT_EQ(YOff(), end);
+    SendKey(VK_NEXT);
+    EXPECT_EQ(YOff(), end);
+    SendKey(VK_HOME);
+    EXPECT_EQ(YOff(), 0);
+
+    // A wheel notch scrolls 60 and stops at the same end.
+    gt::Wheel(*view_, -120);
+    EXPECT_EQ(YOff(), 60);
+    view_->ScrollTo(end - 10);
+    gt::Wheel(*view_, -120);
+    EXPECT_EQ(YOff(), end);
+    gt::Wheel(*view_, 120 * 100);
+    EXPECT_EQ(YOff(), 0);
+
+    // The bar's own requests.
+    const HWND bar = view_->VScrollBar()->Handle();
+    SendMessageW(view_->Handle(), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(YOff(), 16);
+    SendMessageW(view_->Handle(), WM_VSCROLL, SB_PAGEDOWN, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(YOff(), 16 + Panel().Height() - 16);
+    SendMessageW(view_->Handle(), WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(YOff(), end);
+    EXPECT_EQ(view_->VScrollBar()->Position32(), end);
+    view_->ScrollTo(end + 500);
+    EXPECT_EQ(YOff(), end);
+}
+
+TEST_F(HtmlView, MiddleButtonModeScrollsByTheDistanceFromItsStart) {
+    view_->LoadFromString(LongPage(40));
+    SendMouse(WM_MBUTTONDOWN, 100, 100, MK_MBUTTON);
+    SendMouse(WM_MBUTTONUP, 100, 100);
+    ASSERT_TRUE(view_->MiddleScrollMode());
+    EXPECT_EQ(Panel().Cursor(), crHtmlUpDown);
+    SendMouse(WM_MOUSEMOVE, 100, 115);
+    EXPECT_FALSE(timers_.Running(view_->AutoScrollTimerId()));
+
+    SendMouse(WM_MOUSEMOVE, 100, 130);
+    ASSERT_TRUE(timers_.Running(view_->AutoScrollTimerId()));
+    EXPECT_EQ(timers_.Interval(view_->AutoScrollTimerId()), 100);
+    timers_.Fire(view_->AutoScrollTimerId());
+    EXPECT_EQ(YOff(), 8);
+    EXPECT_EQ(Panel().Cursor(), crHtmlDownOnly);
+    SendMouse(WM_MOUSEMOVE, 100, 170);
+    timers_.Fire(view_->AutoScrollTimerId());
+    EXPECT_EQ(YOff(), 40);
+    SendMouse(WM_MOUSEMOVE, 100, 70);
+    timers_.Fire(view_->AutoScrollTimerId());
+    EXPECT_EQ(YOff(), 32);
+    EXPECT_EQ(Panel().Cursor(), crHtmlUpOnly);
+    // Back near the start the scrolling stops; the mode goes on.
+    SendMouse(WM_MOUSEMOVE, 100, 95);
+    timers_.Fire(view_->AutoScrollTimerId());
+    EXPECT_FALSE(timers_.Running(view_->AutoScrollTimerId()));
+    EXPECT_EQ(Panel().Cursor(), crHtmlUpDown);
+
+    // A key ends it.
+    SendKey(VK_SHIFT);
+    EXPECT_FALSE(view_->MiddleScrollMode());
+    // So does the next click.
+    SendMouse(WM_MBUTTONDOWN, 100, 100, MK_MBUTTON);
+    SendMouse(WM_MBUTTONUP, 100, 100);
+    ASSERT_TRUE(view_->MiddleScrollMode());
+    SendMouse(WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+    SendMouse(WM_LBUTTONUP, 100, 100);
+    EXPECT_FALSE(view_->MiddleScrollMode());
+}
+
+TEST_F(HtmlView, ASelectionDraggedBelowThePanelScrollsDown) {
+    view_->LoadFromString(LongPage(40));
+    SendMouse(WM_LBUTTONDOWN, 30, 20, MK_LBUTTON);
+    SendMouse(WM_MOUSEMOVE, 60, Panel().Height() + 5, MK_LBUTTON);
+    ASSERT_TRUE(timers_.Running(view_->AutoScrollTimerId()));
+    timers_.Fire(view_->AutoScrollTimerId());
+    EXPECT_EQ(YOff(), 16);
+    SendMouse(WM_MOUSEMOVE, 60, Panel().Height() + 30, MK_LBUTTON);
+    timers_.Fire(view_->AutoScrollTimerId());
+    EXPECT_EQ(YOff(), 16 + 128);
+    EXPECT_GT(view_->SelLength(), 0);
+    SendMouse(WM_LBUTTONUP, 60, Panel().Height() + 30);
+    EXPECT_FALSE(timers_.Running(view_->AutoScrollTimerId()));
+    // A load while nothing runs any more frees nothing a timer holds.
+    view_->LoadFromString("<p>Other</p>");
+    EXPECT_EQ(YOff(), 0);
+}
+
+TEST_F(HtmlView, AResizeKeepsThePosition) {
+    view_->LoadFromString(LongPage(60));
+    view_->LoadFromString(LongPage(60));
+    view_->ScrollTo(700);
+    const ThtmlView::TPosition before = view_->PositionNow();
+    view_->SetWidth(320);
+    gt::Pump();
+    EXPECT_EQ(view_->PositionNow(), before);
+    view_->SetWidth(400);
+    gt::Pump();
+    EXPECT_EQ(view_->PositionNow(), before);
+}
+
+// ---- links --------------------------------------------------------------------------
+
+TEST_F(HtmlView, LinksReportHoverAndClicksAndAnchorsScroll) {
+    view_->LoadFromString(
+        "<p><a href=\"http://www.example.com/news?id=5\">news link</a></p>"
+        "<p><a href=\"#end\">to the end</a></p>" +
+        LongPage(40) + "<p><a name=\"end\">The end</a></p>");
+    std::vector<std::string> covered, clicked;
+    view_->OnHotSpotCovered = [&](runtime::TObject*, const std::string& src) {
+        covered.push_back(src);
+    };
+    view_->OnHotSpotClick = [&](runtime::TObject*, const std::string& src, bool& handled) {
+        clicked.push_back(src);
+        handled = src.starts_with("http:");
+    };
+    const TDisplayItem link = LinkText("news");
+    const int x = link.X + 5, y = link.Y - 3;
+    SendMouse(WM_MOUSEMOVE, x, y);
+    ASSERT_EQ(covered.size(), 1u);
+    EXPECT_EQ(covered[0], "http://www.example.com/news?id=5");
+    EXPECT_EQ(Panel().Cursor(), crHtmlHand);
+    ASSERT_TRUE(timers_.Running(view_->OverTimerId()));
+    EXPECT_EQ(timers_.Interval(view_->OverTimerId()), 200);
+    // Still over the panel: the timer keeps the link.
+    timers_.Fire(view_->OverTimerId());
+    EXPECT_EQ(view_->URL(), "http://www.example.com/news?id=5");
+    SendMouse(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    SendMouse(WM_LBUTTONUP, x, y);
+    ASSERT_EQ(clicked.size(), 1u);
+    EXPECT_EQ(clicked[0], "http://www.example.com/news?id=5");
+    EXPECT_GT(view_->Document().Count(), 40);
+
+    // Leaving: the next tick clears it.
+    SendMessageW(Panel().Handle(), WM_MOUSELEAVE, 0, 0);
+    gt::Pump();
+    timers_.Fire(view_->OverTimerId());
+    EXPECT_EQ(view_->URL(), "");
+    ASSERT_EQ(covered.size(), 2u);
+    EXPECT_EQ(covered[1], "");
+    EXPECT_FALSE(timers_.Running(view_->OverTimerId()));
+
+    // An anchor of the page scrolls to it and goes into the visited list.
+    const TDisplayItem anchor = LinkText("to the end");
+    SendMouse(WM_LBUTTONDOWN, anchor.X + 5, anchor.Y - 3, MK_LBUTTON);
+    SendMouse(WM_LBUTTONUP, anchor.X + 5, anchor.Y - 3);
+    EXPECT_EQ(clicked.back(), "#end");
+    EXPECT_GT(YOff(), 0);
+    ASSERT_FALSE(view_->Visited().empty());
+    EXPECT_EQ(view_->Visited()[0], "#end");
+}
+
+TEST_F(HtmlView, APageNeverReachesANetworkPath) {
+    struct Case {
+        const char* path;
+        bool local;
+    } cases[] = {
+        {"\\\\host\\share\\x.htm", false}, {"//host/x.gif", false},
+        {"\\/host/x.htm", false},          {"file://host/share/x.htm", false},
+        {"FILE://host/x.htm", false},      {"file:///c|/pages/x.htm", true},
+        {"c:\\pages\\x.htm", true},        {"pages\\x.htm", true},
+        {"  \\\\host\\x.htm", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ThtmlView::IsLocalPath(c.path), c.local) << c.path;
+
+    // Clicked without a handler, such links open nothing and raise nothing.
+    view_->LoadFromString(
+        "<p><a href=\"\\\\host\\share\\x.htm\">share</a></p>"
+        "<p><a href=\"//host/x.htm\">slashes</a></p><img src=\"//host/x.gif\">");
+    const int blocks = view_->Document().Count();
+    for (const char* text : {"share", "slashes"}) {
+        const TDisplayItem link = LinkText(text);
+        SendMouse(WM_LBUTTONDOWN, link.X + 5, link.Y - 3, MK_LBUTTON);
+        SendMouse(WM_LBUTTONUP, link.X + 5, link.Y - 3);
+        EXPECT_EQ(view_->Document().Count(), blocks);
+        EXPECT_EQ(view_->CurrentFile(), "");
+    }
+    EXPECT_THROW(view_->LoadFromFile("\\\\host\\share\\x.htm"), runtime::EInOutError);
+}
+
+}  // namespace
+}  // namespace html
