@@ -39,6 +39,7 @@ class TBarPopupViewWindow : public TBarViewWindow {
   public:
     using TBarViewWindow::TBarViewWindow;
     bool IsPopupWindow() const override { return true; }
+    void HidePopup() override { Control().SetVisible(false); }
 };
 
 class TBarPopupWindow : public gui::TCustomControl {

@@ -699,18 +699,6 @@ void TBarView::CloseSubmenu() {
     popup.reset();
 }
 
-void TBarView::EndTrackingAndHide() {
-    CancelTracking();
-    std::vector<TBarView*> chain;
-    for (TBarView* v = this; v != nullptr; v = v->openViewerView_) chain.push_back(v);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        (*it)->StopAllTimers();
-        if ((*it)->parentView_ != nullptr && (*it)->parentView_->openPopup_ != nullptr &&
-            &(*it)->parentView_->openPopup_->PopupView() == *it)
-            (*it)->parentView_->openPopup_->Hide();
-    }
-}
-
 void TBarView::CloseSubmenuAndLeaveMenuMode() {
     CloseSubmenu();
     if (isToolbar_) SetTrackingFlag(tsMenuMode, false);

@@ -210,8 +210,6 @@ class TBarView : public runtime::TComponent {
     // Opens the selected item's popup; whether a popup is open.
     bool OpenSubmenu(bool selectFirst);
     IBarOpenPopup* OpenPopup() const { return openPopup_.get(); }
-    // Cancels tracking and hides the open popups from the innermost out.
-    void EndTrackingAndHide();
     void CloseSubmenu();
     void CloseSubmenuAndLeaveMenuMode();
     void ExecuteSelected(bool givePriority);
