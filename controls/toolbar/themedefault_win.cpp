@@ -92,7 +92,7 @@ void TBarXDefaultTheme::DrawItemButton(HDC dc, const gui::TRect& r, const TItemP
     }
     const bool active = s.Enabled && (s.Pushed || s.Checked);
     if (menuBar && Flat()) {
-        if (active || (hot && s.Enabled) || hot) FillRectEx(dc, r, SysColor(sciHighlight));
+        if (active || hot) FillRectEx(dc, r, SysColor(sciHighlight));
         return;
     }
     gui::TRect face = r;

@@ -183,6 +183,7 @@ void ThemesShutdown() {
     if (State().Window != nullptr) DestroyWindow(State().Window);
     State().Window = nullptr;
     ThemeRegistryClear();
+    ReleaseOfficeXPGlyphs();
     FreeScratchObjects();
     UnbindDrawEntries();
 }

@@ -110,6 +110,11 @@ class TBarXOfficeXPTheme : public TBarXTheme {
 
 std::unique_ptr<TBarXTheme> CreateOfficeXPTheme(const std::string& name);
 
+#ifdef _WIN32
+// Frees the caption glyphs (made on first use).
+void ReleaseOfficeXPGlyphs();
+#endif
+
 // The image offset of a hot item: up and left unless checked or pushed.
 gui::TPoint OfficeXPImageShift(const TItemPaintState& s);
 

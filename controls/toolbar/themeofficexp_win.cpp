@@ -26,26 +26,28 @@ constexpr uint16_t kGlyphRows[kGlyphCount][16] = {
 };
 constexpr uint8_t kCloseBits[] = {0xC3, 0x66, 0x3C, 0x18, 0x3C, 0x66, 0xC3};
 
-// The caption glyphs as one-bit images, shared by every instance.
-class TOfficeXPGlyphs {
-  public:
-    static const TMonoGlyph& Get(int index) {
-        static std::array<std::unique_ptr<TMonoGlyph>, kGlyphCount> glyphs;
-        auto& glyph = glyphs[static_cast<size_t>(index)];
-        if (!glyph) {
-            uint8_t bits[32];
-            for (int row = 0; row < 16; ++row) {
-                bits[2 * row] = static_cast<uint8_t>(kGlyphRows[index][row] >> 8);
-                bits[2 * row + 1] = static_cast<uint8_t>(kGlyphRows[index][row] & 0xFF);
-            }
-            glyph = std::make_unique<TMonoGlyph>(16, 16, bits);
+// The caption glyphs as one-bit images, shared by every instance and
+// released with the theme units.
+std::array<std::unique_ptr<TMonoGlyph>, kGlyphCount>& Glyphs() {
+    static std::array<std::unique_ptr<TMonoGlyph>, kGlyphCount> glyphs;
+    return glyphs;
+}
+
+const TMonoGlyph& Glyph(int index) {
+    auto& glyph = Glyphs()[static_cast<size_t>(index)];
+    if (!glyph) {
+        uint8_t bits[32];
+        for (int row = 0; row < 16; ++row) {
+            bits[2 * row] = static_cast<uint8_t>(kGlyphRows[index][row] >> 8);
+            bits[2 * row + 1] = static_cast<uint8_t>(kGlyphRows[index][row] & 0xFF);
         }
-        return *glyph;
+        glyph = std::make_unique<TMonoGlyph>(16, 16, bits);
     }
-};
+    return *glyph;
+}
 
 void DrawCaptionGlyph(HDC dc, const gui::TRect& r, int index, TColor c) {
-    const TMonoGlyph& glyph = TOfficeXPGlyphs::Get(index);
+    const TMonoGlyph& glyph = Glyph(index);
     glyph.Draw(dc, (r.Left + r.Right - 16) / 2, (r.Top + r.Bottom - 16) / 2, c);
 }
 
@@ -74,6 +76,10 @@ std::array<POINT, 9> Octagon(const gui::TRect& r) {
 }
 
 }  // namespace
+
+void ReleaseOfficeXPGlyphs() {
+    for (auto& glyph : Glyphs()) glyph.reset();
+}
 
 gui::TPoint TBarXOfficeXPTheme::GetImageShift(HDC, const TItemPaintState& s, IBarImageList*) {
     return OfficeXPImageShift(s);
