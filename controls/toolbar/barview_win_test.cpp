@@ -17,6 +17,7 @@
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/graphics.h"
+#include "gui/imagelist.h"
 #include "gui/testing.h"
 #include "runtime/objectstream.h"
 #include "runtime/streams.h"
@@ -216,6 +217,51 @@ TEST_F(BarWindowTest, ItemsFollowTheirActions) {
 
     delete &action;
     EXPECT_EQ(item.Action(), nullptr);
+}
+
+TEST_F(BarWindowTest, ALayoutNamesTheActionAndImageListsOfItems) {
+    runtime::TMemoryStream stream;
+    {
+        runtime::TWriter w(stream);
+        w.WriteSignature();
+        w.WritePrefix(0, -1);
+        w.WriteStr("TBarRootItem");
+        w.WriteStr("Bar");
+        w.WriteListEnd();
+        w.WritePrefix(0, -1);
+        w.WriteStr("TBarCustomItem");
+        w.WriteStr("Open");
+        w.WriteStr("Action");
+        w.WriteIdent("OpenAction");
+        w.WriteStr("Images");
+        w.WriteIdent("Images16");
+        w.WriteStr("SubMenuImages");
+        w.WriteIdent("Images16");
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+    }
+    stream.SetPosition(0);
+    TBarRootItem loaded(nullptr);
+    auto& action = runtime::NewComponent<gui::TAction>(loaded);
+    action.SetName("OpenAction");
+    action.SetCaption("&Open");
+    auto& images = runtime::NewComponent<gui::TImageList>(loaded);
+    images.SetName("Images16");
+    runtime::ReadComponentFromStream(stream, loaded);
+    ASSERT_EQ(loaded.Count(), 1);
+    TBarCustomItem* item = loaded.Items(0);
+    EXPECT_EQ(item->Action(), &action);
+    EXPECT_EQ(item->Caption(), u"&Open");
+    ASSERT_NE(item->Images(), nullptr);
+    EXPECT_EQ(item->ImagesComponent(), &images);
+    EXPECT_EQ(item->Images()->Width(), images.Width());
+    EXPECT_EQ(item->SubMenuImagesComponent(), &images);
+
+    // A list being destroyed is let go of by every item using it.
+    delete &images;
+    EXPECT_EQ(item->Images(), nullptr);
+    EXPECT_EQ(item->SubMenuImages(), nullptr);
 }
 
 // ---- views in a host window -----------------------------------------------------------
