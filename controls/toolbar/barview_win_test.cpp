@@ -219,15 +219,20 @@ TEST_F(BarWindowTest, ItemsFollowTheirActions) {
     EXPECT_EQ(item.Action(), nullptr);
 }
 
+// The start of a layout of a root item named "Bar".
+void WriteRootHeader(runtime::TWriter& w) {
+    w.WriteSignature();
+    w.WritePrefix(0, -1);
+    w.WriteStr("TBarRootItem");
+    w.WriteStr("Bar");
+    w.WriteListEnd();
+}
+
 TEST_F(BarWindowTest, ALayoutNamesTheActionAndImageListsOfItems) {
     runtime::TMemoryStream stream;
     {
         runtime::TWriter w(stream);
-        w.WriteSignature();
-        w.WritePrefix(0, -1);
-        w.WriteStr("TBarRootItem");
-        w.WriteStr("Bar");
-        w.WriteListEnd();
+        WriteRootHeader(w);
         w.WritePrefix(0, -1);
         w.WriteStr("TBarCustomItem");
         w.WriteStr("Open");
@@ -518,11 +523,7 @@ TEST_F(BarViewWindowTest, ItemsFromALayoutInEitherStringType) {
     runtime::TMemoryStream stream;
     {
         runtime::TWriter w(stream);
-        w.WriteSignature();
-        w.WritePrefix(0, -1);
-        w.WriteStr("TBarRootItem");
-        w.WriteStr("Bar");
-        w.WriteListEnd();
+        WriteRootHeader(w);
         auto item = [&](const char* name, bool wide, const std::u16string& caption,
                         const std::u16string& hint) {
             w.WritePrefix(0, -1);

@@ -245,8 +245,9 @@ void TBarItemViewer::PostAccessibleAction(bool execute) {
     PostDeferredClick(this, execute ? 1 : 0);
 }
 
-// The accessible objects come later; until then executing activates the
-// viewer and selecting selects it.
+// What a screen reader asked for, run after its call: the menu tracking
+// loop that would run it comes later; until then executing clicks the
+// item and selecting selects the viewer.
 void TBarItemViewer::DeferredClick(bool execute) {
     if (execute)
         item_->Click();
