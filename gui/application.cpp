@@ -129,6 +129,12 @@ LRESULT TApplication::AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kHintTimer) HintTimerExpired();
             return 0;
+        case WM_MENUSELECT:
+        case WM_ENTERMENULOOP: {
+            TMessage m{msg, wParam, lParam, 0};
+            PopupList().WndProc(m);
+            return DefWindowProcW(window_, msg, wParam, lParam);
+        }
         case WM_MEASUREITEM:
             if (MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
             return DefWindowProcW(window_, msg, wParam, lParam);

@@ -49,6 +49,7 @@ GUI_MESSAGE(WM_ACTIVATE, WMActivate)
 GUI_MESSAGE(WM_GETMINMAXINFO, WMGetMinMaxInfo)
 GUI_MESSAGE(WM_COMMAND, WMCommand)
 GUI_MESSAGE(WM_MENUSELECT, WMMenuSelect)
+GUI_MESSAGE(WM_ENTERMENULOOP, WMEnterMenuLoop)
 GUI_MESSAGE(WM_SIZE, WMSize)
 GUI_MESSAGE(CM_DIALOGKEY, CMDialogKey)
 GUI_END_MESSAGE_MAP
@@ -647,7 +648,16 @@ void TCustomForm::WMCommand(TMessage& msg) {
     GUI_INHERITED(msg);
 }
 
+void TCustomForm::WMEnterMenuLoop(TMessage& msg) {
+    PopupList().WndProc(msg);
+    DefaultHandler(msg);
+}
+
 void TCustomForm::WMMenuSelect(TMessage& msg) {
+    if (PopupList().WndProc(msg)) {
+        DefaultHandler(msg);
+        return;
+    }
     if (menu_ != nullptr && Application != nullptr && (HIWORD(msg.WParam) & MF_POPUP) == 0)
         Application->SetHint(menu_->HintOf(LOWORD(msg.WParam)));
     DefaultHandler(msg);

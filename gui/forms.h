@@ -151,6 +151,7 @@ class TCustomForm : public TScrollingWinControl {
     void WMGetMinMaxInfo(TMessage& msg);
     void WMCommand(TMessage& msg);
     void WMMenuSelect(TMessage& msg);
+    void WMEnterMenuLoop(TMessage& msg);
     void WMSize(TMessage& msg);
     void CMDialogKey(TMessage& msg);
 

@@ -24,6 +24,11 @@ std::map<uint16_t, TMenuItem*>& ItemsByCommand() {
     return items;
 }
 
+std::vector<TPopupMenu*>& PopupMenuRegistry() {
+    static std::vector<TPopupMenu*> menus;
+    return menus;
+}
+
 uint16_t AllocateCommand(TMenuItem* item) {
     static uint16_t next = 0x100;
     auto& items = ItemsByCommand();
@@ -432,7 +437,14 @@ RUNTIME_PROPERTY(TrackButton, TrackButton, SetTrackButton).Default(tbRightButton
 RUNTIME_FIELD(OnPopup);
 RUNTIME_END_CLASS
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {
+    PopupMenuRegistry().push_back(this);
+}
+
+TPopupMenu::~TPopupMenu() {
+    auto& menus = PopupMenuRegistry();
+    menus.erase(std::remove(menus.begin(), menus.end(), this), menus.end());
+}
 
 void TPopupMenu::SetPopupComponent(TComponent* value) {
     if (popupComponent_ != nullptr) popupComponent_->RemoveFreeNotification(this);
@@ -469,6 +481,59 @@ void TPopupMenu::Popup(int x, int y) {
     PostMessageW(owner, WM_NULL, 0, 0);
     // The chosen item runs now that the menu has closed.
     if (command != 0) DispatchCommand(static_cast<uint16_t>(command));
+}
+
+// ---- TPopupList ----------------------------------------------------------------------------
+
+namespace {
+
+TPopupList*& CurrentPopupList() {
+    static TPopupList* current = nullptr;
+    return current;
+}
+
+}  // namespace
+
+const std::vector<TPopupMenu*>& TPopupList::Menus() {
+    return PopupMenuRegistry();
+}
+
+TMenuItem* TPopupList::SelectedItem(const TMessage& msg) {
+    const UINT flags = HIWORD(msg.WParam);
+    auto* menu = reinterpret_cast<HMENU>(msg.LParam);
+    if (menu == nullptr || flags == 0xFFFF) return nullptr;
+    UINT command = LOWORD(msg.WParam);
+    if ((flags & MF_POPUP) != 0) {
+        // The position of the submenu's item: its identifier is the item's.
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID;
+        if (!GetMenuItemInfoW(menu, command, TRUE, &info)) return nullptr;
+        command = info.wID;
+    }
+    for (TPopupMenu* popup : Menus()) {
+        TMenuItem* item = popup->Items()->Find(static_cast<uint16_t>(command));
+        if (item != nullptr && item != popup->Items()) return item;
+    }
+    return nullptr;
+}
+
+bool TPopupList::WndProc(TMessage& msg) {
+    if (msg.Msg != WM_MENUSELECT) return false;
+    TMenuItem* item = SelectedItem(msg);
+    if (item == nullptr) return false;
+    if (Application != nullptr) Application->SetHint(GetLongHint(item->Hint()));
+    return true;
+}
+
+TPopupList& PopupList() {
+    static TPopupList own;
+    TPopupList* current = CurrentPopupList();
+    return current != nullptr ? *current : own;
+}
+
+void SetPopupList(TPopupList* list) {
+    CurrentPopupList() = list;
 }
 
 }  // namespace gui

@@ -18,6 +18,7 @@
 #include "gui/actions.h"
 #include "gui/geometry.h"
 #include "gui/handles.h"
+#include "gui/messages.h"
 #include "gui/shortcuts.h"
 #include "runtime/component.h"
 #include "runtime/events.h"
@@ -258,6 +259,7 @@ class TPopupMenu : public TMenu {
 
   public:
     explicit TPopupMenu(TComponent* owner);
+    ~TPopupMenu() override;
 
     // Shows the menu at the screen point (kept as PopupPoint) and returns
     // once it closed (the chosen item clicked). OnPopup runs first; an
@@ -288,6 +290,31 @@ class TPopupMenu : public TMenu {
     TTrackButton trackButton_ = tbRightButton;
     TPoint popupPoint_;
 };
+
+// The menu messages of popup menus. The windows that popup menus show over
+// (forms, the application's window) hand WM_MENUSELECT and
+// WM_ENTERMENULOOP to the list in use, which serves every live popup menu:
+// the base makes the highlighted item's long hint the application's hint.
+// A layer that shows hints its own way puts a list of its own in place.
+class TPopupList {
+  public:
+    virtual ~TPopupList() = default;
+
+    // The popup menus alive, in the order they were made.
+    static const std::vector<TPopupMenu*>& Menus();
+    // The item of a served menu that a WM_MENUSELECT names (by its
+    // submenu when the flags have MF_POPUP, else by command); nullptr when
+    // none or when the menu closed.
+    static TMenuItem* SelectedItem(const TMessage& msg);
+
+    // True when the message was about one of the served menus.
+    virtual bool WndProc(TMessage& msg);
+};
+
+// The list in use (never nullptr), and putting another in place (nullptr:
+// the class library's own again).
+TPopupList& PopupList();
+void SetPopupList(TPopupList* list);
 
 // The text of a caption without its "&" accelerator marks ("&&" is "&").
 std::string StripHotkey(const std::string& caption);

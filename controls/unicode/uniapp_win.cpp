@@ -5,6 +5,7 @@
 
 #include "controls/unicode/uniactions_win.h"
 #include "controls/unicode/unicontrols_win.h"
+#include "controls/unicode/unimenus_win.h"
 #include "controls/unicode/widecaption.h"
 #include "gui/actions.h"
 #include "gui/application.h"
@@ -25,6 +26,11 @@ std::unique_ptr<TUniApplication>& Instance() {
 }
 
 bool replacedHintWindow = false;
+
+std::unique_ptr<TUniPopupList>& PopupListInstance() {
+    static std::unique_ptr<TUniPopupList> list;
+    return list;
+}
 
 // The long part of the wide hint of the control under the mouse.
 std::u16string LongHintUnderMouse() {
@@ -132,6 +138,7 @@ TUniApplication* UniApplication() {
 void init() {
     if (Instance() || gui::Application == nullptr) return;
     Instance() = std::make_unique<TUniApplication>();
+    PopupListInstance() = std::make_unique<TUniPopupList>();
     if (!gui::Application->HintWindowClass) {
         gui::Application->HintWindowClass = [](runtime::TComponent* owner) {
             return std::unique_ptr<gui::THintWindow>(std::make_unique<TUniHintWindow>(owner));
@@ -144,6 +151,7 @@ void done() {
     if (replacedHintWindow && gui::Application != nullptr)
         gui::Application->HintWindowClass = nullptr;
     replacedHintWindow = false;
+    PopupListInstance().reset();
     Instance().reset();
 }
 

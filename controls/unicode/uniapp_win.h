@@ -67,8 +67,9 @@ class TUniAppIdleEventControl : public gui::TControl {
 // The layer's application object, nullptr before init() and after done().
 TUniApplication* UniApplication();
 
-// Makes the application object and makes TUniHintWindow the application's
-// hint window class when it has the class library's own; done() undoes it.
+// Makes the application object and the popup list (TUniPopupList), and
+// makes TUniHintWindow the application's hint window class when it has the
+// class library's own; done() undoes it.
 void init();
 void done();
 

@@ -726,6 +726,67 @@ TEST_F(OwnerDrawnMenuTest, DrawsAtTheLayoutsPlaces) {
     EXPECT_GE(shadow.Left, 6);
 }
 
+// ---- the popup list ------------------------------------------------------------------------
+
+std::u16string NativeCaption(HMENU menu, UINT command) {
+    wchar_t text[256] = {};
+    const int length = GetMenuStringW(menu, command, text, 256, MF_BYCOMMAND);
+    return std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length));
+}
+
+TEST_F(UniControlsTest, PopupMenuSelectionShowsTheWideHint) {
+    auto* menu = new gui::TPopupMenu(form_.get());
+    auto* save = new TUniMenuItem(form_.get());
+    save->SetWideCaption(kSave);
+    save->SetWideHint(kSave + u"|" + kSavesFile);
+    menu->Items()->Add(save);
+    auto* plain = new gui::TMenuItem(form_.get());
+    plain->SetCaption("Plain");
+    plain->SetHint("Plain|Plain long");
+    menu->Items()->Add(plain);
+    auto* more = new TUniMenuItem(form_.get());
+    more->SetWideCaption(kPrivet);
+    more->SetWideHint(kPrivet + u"|" + kPoka);
+    more->Add(new TUniMenuItem(form_.get()));
+    menu->Items()->Add(more);
+    HMENU native = menu->Handle();
+    const auto select = [&](WPARAM item, UINT flags) {
+        SendMessageW(form_->Handle(), WM_MENUSELECT, MAKEWPARAM(item, flags),
+                     reinterpret_cast<LPARAM>(native));
+        return UniApplication()->Hint();
+    };
+    EXPECT_EQ(select(save->Command(), MF_STRING), kSavesFile);
+    EXPECT_EQ(select(plain->Command(), MF_STRING), u"Plain long");
+    // A submenu's item is named by its position.
+    EXPECT_EQ(select(2, MF_POPUP), kPoka);
+    // An item of no popup menu clears the hint.
+    EXPECT_EQ(select(0xEFFF, MF_STRING), u"");
+}
+
+TEST_F(UniControlsTest, MiddleEastMenuLoopShowsTheFirstWideCaption) {
+    auto* menu = new gui::TPopupMenu(form_.get());
+    auto* first = new TUniMenuItem(form_.get());
+    first->SetWideCaption(kPrivet);
+    menu->Items()->Add(first);
+    HMENU native = menu->Handle();
+    const auto overwrite = [&] {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        wchar_t other[] = L"other";
+        info.dwTypeData = other;
+        SetMenuItemInfoW(native, first->Command(), FALSE, &info);
+    };
+    overwrite();
+    SendMessageW(form_->Handle(), WM_ENTERMENULOOP, TRUE, 0);
+    EXPECT_EQ(NativeCaption(native, first->Command()), u"other");
+    {
+        TSystemLocaleOverride middleEast(TSystemLocaleKind::MiddleEast);
+        SendMessageW(form_->Handle(), WM_ENTERMENULOOP, TRUE, 0);
+    }
+    EXPECT_EQ(NativeCaption(native, first->Command()), kPrivet);
+}
+
 TEST_F(UniControlsTest, SystemLocaleKinds) {
     // Wine here runs an English system.
     EXPECT_EQ(SystemLocaleKindOfPlatform(), TSystemLocaleKind::Other);

@@ -1,9 +1,14 @@
 #include "controls/unicode/unimenus_win.h"
 
+#include <algorithm>
+#include <array>
+
 #include "controls/unicode/hotkeys.h"
 #include "controls/unicode/uniactions_win.h"
+#include "controls/unicode/uniapp_win.h"
 #include "controls/unicode/unicontrols_win.h"
 #include "controls/unicode/widecaption.h"
+#include "runtime/exceptions.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -93,6 +98,62 @@ void TUniMenuActionLink::SetCaption(const std::string& value) {
 
 void TUniMenuActionLink::SetHint(const std::string& value) {
     if (IsHintLinked()) item_.SetWideHint(NewHintForLink(*CustomAction(), value));
+}
+
+void TUniMenuItem::UpdateNativeCaption() {
+    gui::TMenu* menu = GetParentMenu();
+    if (menu == nullptr || Parent() == nullptr || !menu->HandleAllocated() || !Visible()) return;
+    if (ComponentState().Contains(runtime::csReading) ||
+        ComponentState().Contains(runtime::csDestroying))
+        return;
+    HMENU native = menu->Handle();
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    if (!GetMenuItemInfoW(native, Command(), FALSE, &info) ||
+        (info.fType & (MFT_BITMAP | MFT_OWNERDRAW | MFT_SEPARATOR)) != 0)
+        return;
+    std::u16string text = NativeText();
+    std::array<wchar_t, 1024> shown{};
+    const int length = GetMenuStringW(native, Command(), shown.data(),
+                                      static_cast<int>(shown.size()), MF_BYCOMMAND);
+    if (std::u16string_view(reinterpret_cast<const char16_t*>(shown.data()),
+                            static_cast<size_t>(std::max(0, length))) == text)
+        return;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = reinterpret_cast<wchar_t*>(text.data());
+    if (!SetMenuItemInfoW(native, Command(), FALSE, &info)) runtime::RaiseLastOSError();
+    auto* mainMenu = dynamic_cast<gui::TMainMenu*>(menu);
+    if (mainMenu != nullptr && Parent() == menu->Items() && mainMenu->Window() != nullptr)
+        DrawMenuBar(mainMenu->Window());
+}
+
+// ---- TUniPopupList -------------------------------------------------------------------------
+
+TUniPopupList::TUniPopupList() : saved_(gui::PopupList()) {
+    gui::SetPopupList(this);
+}
+
+TUniPopupList::~TUniPopupList() {
+    gui::SetPopupList(&saved_);
+}
+
+bool TUniPopupList::WndProc(gui::TMessage& msg) {
+    if (msg.Msg == WM_MENUSELECT) {
+        gui::TMenuItem* item = SelectedItem(msg);
+        std::u16string hint;
+        if (auto* wide = dynamic_cast<TUniMenuItem*>(item))
+            hint = WideGetLongHint(wide->WideHint());
+        else if (item != nullptr)
+            hint = WideGetLongHint(runtime::AnsiToWide(item->Hint()));
+        if (TUniApplication* app = UniApplication()) app->SetHint(hint);
+    } else if (msg.Msg == WM_ENTERMENULOOP && SystemLocaleKind() == TSystemLocaleKind::MiddleEast) {
+        for (gui::TPopupMenu* menu : Menus())
+            if (menu->Items()->Count() > 0)
+                if (auto* first = dynamic_cast<TUniMenuItem*>(menu->Items()->Items(0)))
+                    first->UpdateNativeCaption();
+    }
+    return gui::TPopupList::WndProc(msg);
 }
 
 }  // namespace controls::unicode

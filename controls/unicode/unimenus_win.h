@@ -38,6 +38,11 @@ class TUniMenuItem : public gui::TMenuItem {
 
     void DefineProperties(runtime::TFiler& filer) override;
 
+    // Writes the wide caption (and shortcut text) into the native item when
+    // that is a plain string item showing something else; raises the OS
+    // error when the system refuses.
+    void UpdateNativeCaption();
+
   protected:
     std::u16string NativeText() const override;
     // Owner-drawn, the item measures and draws its wide caption and the
@@ -64,6 +69,24 @@ class TUniMenuActionLink : public gui::TMenuActionLink {
 
   private:
     TUniMenuItem& item_;
+};
+
+// The popup list of the Unicode layer: a highlighted popup menu item's wide
+// long hint becomes the wide application hint (an empty one when the item
+// is none of the served menus'); entering a menu loop on a Middle-East
+// system shows each served menu's first item with its wide caption again.
+class TUniPopupList : public gui::TPopupList {
+  public:
+    // Put in place of the list in use, which it gives back when it goes.
+    TUniPopupList();
+    ~TUniPopupList() override;
+    TUniPopupList(const TUniPopupList&) = delete;
+    TUniPopupList& operator=(const TUniPopupList&) = delete;
+
+    bool WndProc(gui::TMessage& msg) override;
+
+  private:
+    gui::TPopupList& saved_;
 };
 
 }  // namespace controls::unicode
