@@ -479,9 +479,10 @@ TEST_F(UniControlsTest, ShortCutTexts) {
 
 // ---- menu items --------------------------------------------------------------------------
 
-std::u16string MenuString(HMENU menu, UINT position) {
+// The text of a native menu item, by position or (MF_BYCOMMAND) command.
+std::u16string MenuString(HMENU menu, UINT item, UINT by = MF_BYPOSITION) {
     wchar_t text[256] = {};
-    const int length = GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
+    const int length = GetMenuStringW(menu, item, text, 256, by);
     return std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length));
 }
 
@@ -728,12 +729,6 @@ TEST_F(OwnerDrawnMenuTest, DrawsAtTheLayoutsPlaces) {
 
 // ---- the popup list ------------------------------------------------------------------------
 
-std::u16string NativeCaption(HMENU menu, UINT command) {
-    wchar_t text[256] = {};
-    const int length = GetMenuStringW(menu, command, text, 256, MF_BYCOMMAND);
-    return std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(length));
-}
-
 TEST_F(UniControlsTest, PopupMenuSelectionShowsTheWideHint) {
     auto* menu = new gui::TPopupMenu(form_.get());
     auto* save = new TUniMenuItem(form_.get());
@@ -779,12 +774,12 @@ TEST_F(UniControlsTest, MiddleEastMenuLoopShowsTheFirstWideCaption) {
     };
     overwrite();
     SendMessageW(form_->Handle(), WM_ENTERMENULOOP, TRUE, 0);
-    EXPECT_EQ(NativeCaption(native, first->Command()), u"other");
+    EXPECT_EQ(MenuString(native, first->Command(), MF_BYCOMMAND), u"other");
     {
         TSystemLocaleOverride middleEast(TSystemLocaleKind::MiddleEast);
         SendMessageW(form_->Handle(), WM_ENTERMENULOOP, TRUE, 0);
     }
-    EXPECT_EQ(NativeCaption(native, first->Command()), kPrivet);
+    EXPECT_EQ(MenuString(native, first->Command(), MF_BYCOMMAND), kPrivet);
 }
 
 TEST_F(UniControlsTest, SystemLocaleKinds) {
