@@ -170,11 +170,19 @@ class TBorrowedCanvas {
     TCanvas canvas_;
 };
 
+// The item an owner-drawn entry stands for, when it is one of ours: other
+// owner-drawn menus of the process carry data of their own.
+TMenuItem* OwnerDrawnItem(UINT type, UINT id, ULONG_PTR data) {
+    if (type != ODT_MENU || data == 0 || id > 0xFFFF) return nullptr;
+    TMenuItem* item = FindMenuItem(static_cast<uint16_t>(id));
+    return item != nullptr && reinterpret_cast<ULONG_PTR>(item) == data ? item : nullptr;
+}
+
 }  // namespace
 
 bool MeasureMenuItem(MEASUREITEMSTRUCT& item) {
-    if (item.CtlType != ODT_MENU || item.itemData == 0) return false;
-    auto* menuItem = reinterpret_cast<TMenuItem*>(item.itemData);
+    TMenuItem* menuItem = OwnerDrawnItem(item.CtlType, item.itemID, item.itemData);
+    if (menuItem == nullptr) return false;
     TWindowDC screen(nullptr);
     TBorrowedCanvas canvas(screen.Get());
     int width = 0;
@@ -186,8 +194,8 @@ bool MeasureMenuItem(MEASUREITEMSTRUCT& item) {
 }
 
 bool DrawMenuItem(const DRAWITEMSTRUCT& item) {
-    if (item.CtlType != ODT_MENU || item.itemData == 0) return false;
-    auto* menuItem = reinterpret_cast<TMenuItem*>(item.itemData);
+    TMenuItem* menuItem = OwnerDrawnItem(item.CtlType, item.itemID, item.itemData);
+    if (menuItem == nullptr) return false;
     TOwnerDrawState state;
     static constexpr std::pair<UINT, TOwnerDrawStateFlag> kStates[] = {
         {ODS_SELECTED, odSelected},      {ODS_GRAYED, odGrayed},     {ODS_DISABLED, odDisabled},

@@ -41,6 +41,12 @@ uint16_t AllocateCommand(TMenuItem* item) {
 
 }  // namespace
 
+TMenuItem* FindMenuItem(uint16_t command) {
+    const auto& items = ItemsByCommand();
+    const auto found = items.find(command);
+    return found == items.end() ? nullptr : found->second;
+}
+
 std::string StripHotkey(const std::string& caption) {
     std::string out;
     for (size_t i = 0; i < caption.size(); ++i) {

@@ -319,8 +319,12 @@ void SetPopupList(TPopupList* list);
 // The text of a caption without its "&" accelerator marks ("&&" is "&").
 std::string StripHotkey(const std::string& caption);
 
+// The live item with that command identifier, nullptr when none.
+TMenuItem* FindMenuItem(uint16_t command);
+
 // WM_MEASUREITEM and WM_DRAWITEM of an owner-drawn menu item, for whichever
-// window owns the menu; false when the item is none of ours.
+// window owns the menu; false when the item is none of ours (its data is
+// not the live item its identifier names).
 bool MeasureMenuItem(MEASUREITEMSTRUCT& item);
 bool DrawMenuItem(const DRAWITEMSTRUCT& item);
 

@@ -576,19 +576,21 @@ class OwnerDrawnMenuTest : public UniControlsTest {
     }
 
     // What the item's native entry carries, checked to be owner-drawn.
-    ULONG_PTR ItemData(int position) {
+    MENUITEMINFOW Entry(int position) {
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_DATA;
+        info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_ID;
         EXPECT_TRUE(GetMenuItemInfoW(menu_->Handle(), static_cast<UINT>(position), TRUE, &info));
         EXPECT_NE(info.fType & MFT_OWNERDRAW, 0u);
-        return info.dwItemData;
+        return info;
     }
 
     gui::TSize Measure(int position) {
         MEASUREITEMSTRUCT measure{};
         measure.CtlType = ODT_MENU;
-        measure.itemData = ItemData(position);
+        const MENUITEMINFOW entry = Entry(position);
+        measure.itemID = entry.wID;
+        measure.itemData = entry.dwItemData;
         EXPECT_EQ(
             SendMessageW(form_->Handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)),
             TRUE);
@@ -603,7 +605,9 @@ class OwnerDrawnMenuTest : public UniControlsTest {
         draw.itemState = state;
         draw.hDC = dib.DC();
         draw.rcItem = {0, 0, kWidth, kHeight};
-        draw.itemData = ItemData(position);
+        const MENUITEMINFOW entry = Entry(position);
+        draw.itemID = entry.wID;
+        draw.itemData = entry.dwItemData;
         SendMessageW(form_->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
         GdiFlush();
         return dib;
@@ -668,6 +672,16 @@ TEST_F(OwnerDrawnMenuTest, MeasuresItsWideTexts) {
     // The event sees the adjusted size and has the last word.
     EXPECT_EQ(eventWidth, wideSize.Width);
     EXPECT_EQ(wideSize.Height, 30);
+
+    // Another owner-drawn menu's entry, whose data is its own, is left to
+    // the system.
+    int foreign = 0;
+    MEASUREITEMSTRUCT other{};
+    other.CtlType = ODT_MENU;
+    other.itemID = wide->Command();
+    other.itemData = reinterpret_cast<ULONG_PTR>(&foreign);
+    SendMessageW(form_->Handle(), WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(other.itemWidth, 0u);
 }
 
 TEST_F(OwnerDrawnMenuTest, DrawsAtTheLayoutsPlaces) {
