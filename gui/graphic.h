@@ -218,6 +218,8 @@ class TPicture : public runtime::TPersistent {
     // ("bmp"); a later registration of an extension replaces the earlier.
     static void RegisterFileFormat(std::string extension, std::string description,
                                    std::string className, TGraphicFactory factory);
+    // Forgets the extension's class (a library's end).
+    static void UnregisterFileFormat(std::string_view extension);
     // The factory of a registered class name, nullptr when none.
     static const TGraphicFactory* FactoryForClass(std::string_view className);
     // "Bitmaps (*.bmp)|*.bmp|..." for the open and save dialogs.

@@ -87,8 +87,10 @@ class TCustomImageList : public runtime::TComponent {
     void Overlay(int imageIndex, int overlay);
     // Draws image `index`; disabled images are drawn blended; overlay -1: none.
     void Draw(TCanvas& canvas, int x, int y, int index, bool enabled = true, int overlay = -1);
-    void Draw(TCanvas& canvas, int x, int y, int index, TDrawingStyle style, bool enabled = true,
-              int overlay = -1);
+    // Every draw of the list comes here; a list that keeps its images
+    // elsewhere draws them itself.
+    virtual void Draw(TCanvas& canvas, int x, int y, int index, TDrawingStyle style,
+                      bool enabled = true, int overlay = -1);
 
     void RegisterChanges(TChangeLink* link);
     void UnRegisterChanges(TChangeLink* link);
@@ -98,10 +100,12 @@ class TCustomImageList : public runtime::TComponent {
 
   protected:
     void Changed();
+    // Reads the "Bitmap" data of a layout; a list that keeps its images
+    // elsewhere takes them from here.
+    virtual void ReadImages(runtime::TStream& stream);
 
   private:
     void Recreate();
-    void ReadImages(runtime::TStream& stream);
     void WriteImages(runtime::TStream& stream);
 
     int width_ = 16;

@@ -123,6 +123,13 @@ void TPicture::RegisterFileFormat(std::string extension, std::string description
         {extension, std::move(description), std::move(className), std::move(factory)});
 }
 
+void TPicture::UnregisterFileFormat(std::string_view extension) {
+    Formats& formats = TheFormats();
+    std::lock_guard guard(formats.lock);
+    const std::string lower = runtime::LowerCase(std::string(extension));
+    std::erase_if(formats.list, [&](const Format& f) { return f.extension == lower; });
+}
+
 const TGraphicFactory* TPicture::FactoryForClass(std::string_view className) {
     Formats& formats = TheFormats();
     std::lock_guard guard(formats.lock);
