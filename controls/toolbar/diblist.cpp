@@ -158,20 +158,27 @@ TDIBListDrawPlan TDIBList32::PlanDraw(int32_t index, int32_t overlay, const TRec
     return plan;
 }
 
+void RunDrawPlanImages(const TDIBListDrawPlan& plan, const TBlendStep& blend,
+                       const TEffectsStep& effects) {
+    if (plan.Image) {
+        if (plan.Effects) {
+            TColorEffects list;
+            list.Add(3, plan.EffectColor | (plan.TintStrength << 24));
+            list.Add(4, plan.EffectColor | (0x20u << 24));
+            effects(plan.Source, list);
+        } else {
+            blend(plan.Source, plan.Opacity);
+        }
+    }
+    if (plan.Overlay) blend(plan.OverlaySource, 255);
+}
+
 void TDIBList32::DrawPlanTo(const TDIBListDrawPlan& plan, TDIB32& dest) const {
     const int32_t x = plan.Target.Left, y = plan.Target.Top;
     if (plan.Fill) dest.FillRect(plan.Target, plan.FillColor);
-    if (plan.Image) {
-        if (plan.Effects) {
-            TColorEffects effects;
-            effects.Add(3, plan.EffectColor | (plan.TintStrength << 24));
-            effects.Add(4, plan.EffectColor | (0x20u << 24));
-            strip_.EffectsTo(dest, x, y, plan.Source, effects);
-        } else {
-            strip_.BlendTo(dest, x, y, plan.Source, plan.Opacity);
-        }
-    }
-    if (plan.Overlay) strip_.BlendTo(dest, x, y, plan.OverlaySource, 255);
+    RunDrawPlanImages(
+        plan, [&](const TRect& r, uint8_t opacity) { strip_.BlendTo(dest, x, y, r, opacity); },
+        [&](const TRect& r, const TColorEffects& e) { strip_.EffectsTo(dest, x, y, r, e); });
 }
 
 bool TDIBList32::SameContent(const TDIBList32& other) const {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "controls/toolbar/dib32.h"
 #include "runtime/streams.h"
@@ -47,6 +48,13 @@ struct TDIBListDrawPlan {
     bool Overlay = false;
     TRect OverlaySource;
 };
+
+// The image and overlay steps of a plan (the fill is the target's own):
+// blends of a strip rectangle at an opacity, or through colour effects.
+using TBlendStep = std::function<void(const TRect& source, uint8_t opacity)>;
+using TEffectsStep = std::function<void(const TRect& source, const TColorEffects& effects)>;
+void RunDrawPlanImages(const TDIBListDrawPlan& plan, const TBlendStep& blend,
+                       const TEffectsStep& effects);
 
 class TDIBList32 : public runtime::TObject {
   public:

@@ -30,17 +30,9 @@ void TDIBList32::Draw(int32_t index, int32_t overlay, HDC dc, int32_t x, int32_t
         FillRect(dc, &r, brush);
         DeleteObject(brush);
     }
-    if (plan.Image) {
-        if (plan.Effects) {
-            TColorEffects effects;
-            effects.Add(3, plan.EffectColor | (plan.TintStrength << 24));
-            effects.Add(4, plan.EffectColor | (0x20u << 24));
-            strip_.EffectsToDC(dc, x, y, plan.Source, effects);
-        } else {
-            strip_.BlendToDC(dc, x, y, plan.Source, plan.Opacity);
-        }
-    }
-    if (plan.Overlay) strip_.BlendToDC(dc, x, y, plan.OverlaySource, 255);
+    RunDrawPlanImages(
+        plan, [&](const TRect& r, uint8_t opacity) { strip_.BlendToDC(dc, x, y, r, opacity); },
+        [&](const TRect& r, const TColorEffects& e) { strip_.EffectsToDC(dc, x, y, r, e); });
 }
 
 void TDIBList32::DrawBlended(int32_t index, HDC dc, int32_t x, int32_t y, uint8_t opacity) const {
