@@ -60,9 +60,10 @@ Figures Summarise(std::vector<double> times) {
 // ---- our popup ------------------------------------------------------------------------------
 
 Figures OurMenu(toolbar::TBarXImageList& images) {
+    // The adapter outlives the items that point at it.
+    toolbar::TBarImageListAdapter adapter(images);
     runtime::TComponent owner(nullptr);
     auto& root = runtime::NewComponent<toolbar::TBarRootItem>(owner);
-    toolbar::TBarImageListAdapter adapter(images);
     root.SetSubMenuImages(&adapter);
     for (int i = 0; i < kItems; ++i) {
         auto& item = runtime::NewComponent<toolbar::TBarCustomItem>(owner);
