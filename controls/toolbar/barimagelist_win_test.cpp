@@ -44,9 +44,9 @@ class BarImageTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         gui::testing::EnsureGui();
-        init();
+        RegisterPngPicture();
     }
-    static void TearDownTestSuite() { shutdown(); }
+    static void TearDownTestSuite() { UnregisterPngPicture(); }
 };
 
 TEST_F(BarImageTest, ListDrawsEnabledImagesWithAlphaAndDisabledOnesEmbossed) {

@@ -96,13 +96,13 @@ void TPNGBitmap::Assign(const runtime::TPersistent* source) {
     Changed();
 }
 
-void init() {
+void RegisterPngPicture() {
     runtime::RegisterClassInfo<TPNGBitmap>();
     gui::TPicture::RegisterFileFormat("png", SPngDescription, "TPNGBitmap",
                                       [] { return std::make_unique<TPNGBitmap>(); });
 }
 
-void shutdown() {
+void UnregisterPngPicture() {
     gui::TPicture::UnregisterFileFormat("png");
 }
 

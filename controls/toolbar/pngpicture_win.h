@@ -44,9 +44,9 @@ class TPNGBitmap : public gui::TGraphic {
     std::unique_ptr<TDIB32> image_;
 };
 
-// The library's start-up and end, after gui::init(): the "png" picture
-// format.
-void init();
-void shutdown();
+// The "png" picture format joins and leaves the pictures' file formats
+// (the library's init() and shutdown() do both).
+void RegisterPngPicture();
+void UnregisterPngPicture();
 
 }  // namespace toolbar

@@ -13,6 +13,7 @@
 #include "controls/toolbar/barpaint_win.h"
 #include "controls/toolbar/themedefault.h"
 #include "controls/toolbar/themedraw_win.h"
+#include "controls/toolbar/init_win.h"
 #include "controls/toolbar/thememanager_win.h"
 #include "controls/toolbar/themeofficexp.h"
 #include "gui/graphic.h"
@@ -115,10 +116,10 @@ class ThemeWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         gui::testing::EnsureGui();
-        ThemesInit();
+        init();
         ThemeRegistryAdd(kDefaultThemeName, CreateDefaultTheme);
     }
-    static void TearDownTestSuite() { ThemesShutdown(); }
+    static void TearDownTestSuite() { shutdown(); }
     void SetUp() override {
         ThemeOptionSet(toVisualStyles, 2);  // classic unless a test says otherwise
         ThemeOptionSet(toFlatMenuStyle, fmsAutomatic);
