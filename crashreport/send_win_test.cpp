@@ -29,6 +29,7 @@
 #include "net/testing/peers.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/strings.h"
+#include "xml/test_trees.h"
 
 namespace crashreport {
 namespace {
@@ -230,7 +231,8 @@ TEST_F(SendEndToEndTest, TheReportReachesTheMailServerAndTheWebServer) {
         EXPECT_EQ(png.Width, ::GetSystemMetrics(SM_CXSCREEN));
         EXPECT_EQ(png.Height, ::GetSystemMetrics(SM_CYSCREEN));
         const std::string xml = mails.Read(n, "part-3.bin");
-        EXPECT_TRUE(xml.starts_with("<Doc>")) << xml.substr(0, 80);
+        auto document = xml::CreateXmlDocument(u"", "1.0", "UTF-8", xml::CreateNameTable(64));
+        EXPECT_EQ(xml::testing::ErrorOf([&] { document->LoadXML(xml); }), "");
         EXPECT_NE(xml.find("The child failed on purpose"), std::string::npos);
     }
     const std::string record = recordOfWebServer(web).substr(before.size());
