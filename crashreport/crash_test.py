@@ -309,6 +309,18 @@ def reporter_fault(args, oracle, folder):
     check("still running" not in result.stdout.decode("latin-1"), "reporterfault: ran on")
 
 
+def sender_fault(args, oracle, folder):
+    """A fault on the send thread ends the program with the same line; the
+    report itself had ended before."""
+    result = run(args, folder, "senderfault")
+    err = result.stderr.decode("latin-1")
+    out = result.stdout.decode("latin-1")
+    check(result.returncode == 3, "senderfault: exit code %d" % result.returncode)
+    check("the exception reporter failed itself (code C0000005)" in err,
+          "senderfault: no last-resort line in " + err[-300:])
+    check("report ended" in out and "still running" not in out, "senderfault: " + out)
+
+
 def creators(args, oracle, folder):
     """Threads made with std::thread and with CreateThread show the stack of
     the function that started them."""
@@ -381,7 +393,7 @@ def main():
     args = parser.parse_args()
     oracle = Oracle(args)
     for scenario in (sequence, uncaught, cgi, overflow, smashed, lost, repeat, reporter_fault,
-                     creators, lookup):
+                     sender_fault, creators, lookup):
         folder = tempfile.mkdtemp(prefix="crashreport_")
         try:
             scenario(args, oracle, folder)

@@ -10,6 +10,8 @@
 //       ends the program (the repeated-crash rule)
 //   crashreport_crasher reporterfault <folder>   the reporter's own thread
 //       faults while it reports a hang
+//   crashreport_crasher senderfault <folder>   the send thread faults in
+//       an event while it sends a report in the background
 //   crashreport_crasher smashed <folder>    a fault on a stack overwritten
 //       with garbage, frame pointer included
 //   crashreport_crasher lost <folder>       a fault with the stack pointer
@@ -33,7 +35,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "crashreport/options_stream.h"
 #include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
 #include "runtime/exceptions.h"
@@ -280,6 +284,31 @@ int ReporterFault() {
     return 0;
 }
 
+// A report sent in the background whose attached-files event faults: the
+// event runs on the send thread, one of the reporter's own.
+int SenderFault() {
+    crashreport::TReporterEvents events;
+    events.OnAttachedFiles = [](const crashreport::TReportEvent&, std::vector<std::u16string>&) {
+        *reporterNowhere = 1;
+    };
+    crashreport::SetReporterEvents(events);
+    auto& options = crashreport::CurrentVuvuvuVozOptions();
+    options.SetUploadMode(3);
+    options.SetUploadURL("ftp://127.0.0.1/");
+    options.SetUploadPort(1);
+    options.SetSendFlags(crashreport::sfBackground);
+    try {
+        throw std::runtime_error("Sent in the background");
+    } catch (...) {
+        crashreport::ExceptionManager(std::current_exception());
+    }
+    Say("report ended");
+    // Waits for the send thread, which ends the program first.
+    crashreport::DoneExceptionReporting();
+    Say("still running");
+    return 0;
+}
+
 int Lookup(const std::string& listFile) {
     std::ifstream in(listFile);
     auto& modules = crashreport::Modules();
@@ -356,9 +385,8 @@ int Creators() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr
-            << "usage: crashreport_crasher sequence|uncaught|overflow|repeat|reporterfault|smashed|"
-               "lost|creators|lookup <folder> [file]\n";
+        std::cerr << "usage: crashreport_crasher sequence|uncaught|overflow|repeat|reporterfault|"
+                     "senderfault|smashed|lost|creators|lookup <folder> [file]\n";
         return 2;
     }
     const std::string scenario = argv[1];
@@ -379,6 +407,7 @@ int main(int argc, char** argv) {
     if (scenario == "repeat") return crashtest::Repeat();
     if (scenario == "creators") return crashtest::Creators();
     if (scenario == "reporterfault") return crashtest::ReporterFault();
+    if (scenario == "senderfault") return crashtest::SenderFault();
     if (scenario == "lookup" && argc > 3) return crashtest::Lookup(argv[3]);
     return 2;
 }
