@@ -118,7 +118,14 @@ void sendNow(TProcessContext& context, TSendJob& job) {
 
 void SendReport(TProcessContext& context, std::unique_ptr<TSendJob> job) {
     if ((job->Options->SendFlags() & sfBackground) == 0) {
-        sendNow(context, *job);
+        try {
+            sendNow(context, *job);
+        } catch (...) {
+            // The report ends here: the rule that removes the screen's file
+            // does not run after it.
+            (void)runtime::os::DeleteFile(ScreenshotFile(job->Request.Files));
+            throw;
+        }
         return;
     }
     std::shared_ptr<TSendJob> shared(std::move(job));
