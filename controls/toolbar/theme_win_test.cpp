@@ -11,9 +11,9 @@
 
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barpaint_win.h"
+#include "controls/toolbar/init_win.h"
 #include "controls/toolbar/themedefault.h"
 #include "controls/toolbar/themedraw_win.h"
-#include "controls/toolbar/init_win.h"
 #include "controls/toolbar/thememanager_win.h"
 #include "controls/toolbar/themeofficexp.h"
 #include "gui/graphic.h"
