@@ -641,6 +641,30 @@ class OwnerDrawnMenuTest : public UniControlsTest {
         return (GetRValue(rgb) << 16) | (GetGValue(rgb) << 8) | GetBValue(rgb);
     }
 
+    // Where the ink of text drawn with the menu font falls, relative to
+    // where the text is drawn: glyphs start and end a font-dependent
+    // distance inside their cells.
+    static gui::TRect TextInk(const std::u16string& text) {
+        constexpr int kOrigin = 20;
+        gui::TDibSection dib(kWidth, kHeight);
+        PatBlt(dib.DC(), 0, 0, kWidth, kHeight, WHITENESS);
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+        HGDIOBJ old = SelectObject(dib.DC(), font);
+        SetBkMode(dib.DC(), TRANSPARENT);
+        SetTextColor(dib.DC(), RGB(0, 0, 0));
+        RECT r{kOrigin, 0, kWidth, kHeight};
+        DrawTextW(dib.DC(), reinterpret_cast<const wchar_t*>(text.c_str()),
+                  static_cast<int>(text.size()), &r, DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP);
+        GdiFlush();
+        SelectObject(dib.DC(), old);
+        DeleteObject(font);
+        const gui::TRect ink = Ink(dib, 0xFFFFFF);
+        return {ink.Left - kOrigin, ink.Top, ink.Right - kOrigin, ink.Bottom};
+    }
+
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 24;
     gui::TPopupMenu* menu_ = nullptr;
@@ -702,24 +726,23 @@ TEST_F(OwnerDrawnMenuTest, DrawsAtTheLayoutsPlaces) {
     const gui::TDibSection selected = Draw(0, ODS_SELECTED);
     EXPECT_EQ(selected.Pixels()[0] & 0xFFFFFF, highlight);
     const gui::TRect caption = Ink(selected, highlight, 0, 6 + text.Width);
-    EXPECT_GE(caption.Left, 6);
-    EXPECT_LE(caption.Left, 8);
+    EXPECT_EQ(caption.Left, 6 + TextInk(kPrivet).Left);
     EXPECT_GE(caption.Top, top);
     EXPECT_LE(caption.Bottom, top + text.Height);
     const gui::TRect shortCut = Ink(selected, highlight, 6 + text.Width, kWidth);
-    EXPECT_LE(shortCut.Right, kWidth - 1 - 10);
-    EXPECT_GE(shortCut.Right, kWidth - 1 - 10 - 2);
+    EXPECT_EQ(shortCut.Right,
+              kWidth - 1 - 10 - MenuTextSize(u"Ctrl+N").Width + TextInk(u"Ctrl+N").Right);
 
-    // Checked: the check in a 16-pixel glyph area from x = 2, the caption
-    // 3 pixels after that area widened by 2.
+    // Checked: the check in the 16-pixel glyph area from x = 1 whose left
+    // edge moved a pixel right (2..17), the caption 3 pixels after that
+    // area widened by 2 on the right.
     const uint32_t menu = Pixel(gui::clMenu);
     const gui::TDibSection check = Draw(1, 0);
     const gui::TRect mark = Ink(check, menu, 0, 20);
     EXPECT_GE(mark.Left, 2);
     EXPECT_LE(mark.Right, 18);
     const gui::TRect checkedCaption = Ink(check, menu, 20, kWidth);
-    EXPECT_GE(checkedCaption.Left, 23);
-    EXPECT_LE(checkedCaption.Left, 25);
+    EXPECT_EQ(checkedCaption.Left, 22 + TextInk(kPrivet).Left);
 
     // Disabled: embossed, in the shadow colour over its highlight copy a
     // pixel down and right (on a menu colour the highlight shows on).
