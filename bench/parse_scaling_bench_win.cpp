@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "bench/growth.h"
+#include "controls/html/htmlview_win.h"
 #include "core/engines.h"
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
-#include "ui/html_standin.h"
 
 namespace {
 
@@ -77,10 +77,16 @@ class EngineFolder {
 }  // namespace
 
 int main() {
-    bench::ReportGrowth("news page links (parts of 120 bytes)", "parts", 280, kRuns, [](int parts) {
-        auto page = std::make_shared<std::string>(NewsPage(parts));
-        return [page] { (void)ui::HtmlLinks(*page); };
-    });
+    bench::ReportGrowth("news page parsed (parts of 120 bytes)", "parts", 280, kRuns,
+                        [](int parts) {
+                            auto page = std::make_shared<std::string>(NewsPage(parts));
+                            return [page] {
+                                html::TSectionList document;
+                                html::TNameList names;
+                                html::ThlParser parser;
+                                parser.ParseHtml(*page, document, &names);
+                            };
+                        });
     bench::ReportGrowth("selist.ini read into engines", "sections", 2000, kRuns, [](int sections) {
         auto folder = std::make_shared<EngineFolder>(sections);
         return [folder] { (void)core::LoadSearchEngines(folder->Path()); };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/html/htmlview_win.h"
 #include "controls/xc/spin_edit.h"
 #include "gui/comctrls.h"
 #include "gui/errors.h"
@@ -25,7 +26,6 @@
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
 #include "ui/engine_selector.h"
-#include "ui/html_standin.h"
 #include "ui/image_lists.h"
 #include "ui/init.h"
 #include "ui/links.h"
@@ -181,41 +181,29 @@ TEST_F(UiControls, ImageListsComeFromTheProgramsStrips) {
 
 // ---- HTML view -----------------------------------------------------------------------------
 
-TEST(HtmlTextTest, PagesBecomeTheirText) {
-    struct Case {
-        const char* html;
-        std::u16string text;
-    };
-    for (const Case& c : {
-             Case{"<p>One</p><p>Two &amp; three</p>", u"One\r\nTwo & three"},
-             Case{"<h1>News</h1>Line one<br>line <b>two</b>", u"News\r\nLine one\r\nline two"},
-             Case{"<script>var a = '<p>';</script><style>p {}</style>Text", u"Text"},
-             Case{"<ul><li>a</li><li>b</li></ul>", u"a\r\nb"},
-             Case{"plain   text\r\nwrapped", u"plain text wrapped"},
-             Case{"<p>unclosed <b", u"unclosed"},
-             Case{"", u""},
-         })
-        EXPECT_EQ(HtmlToText(c.html), c.text) << c.html;
-}
-
-TEST_F(UiControls, HtmlViewShowsTextAndNamesMissingFiles) {
-    auto& view = Add<THtmlTextView>();
+TEST_F(UiControls, HtmlViewShowsPagesAndNamesMissingFiles) {
+    auto& view = Add<html::ThtmlView>();
     view.SetBounds(0, 0, 300, 200);
     ShowForm();
     view.LoadFromString("<p>Latest news</p><p>Serplow 2.5</p>");
-    EXPECT_EQ(view.PageText(), u"Latest news\r\nSerplow 2.5");
-    EXPECT_TRUE(view.TextView()->ReadOnly());
+    const int blocks = view.Document().Count();
+    EXPECT_GT(blocks, 0);
 
     testing::TTempFolder folder;
-    testing::WriteFileBytes(folder.File("news.htm"), "<html><body>From a file</body></html>");
+    testing::WriteFileBytes(
+        folder.File("news.htm"),
+        "<html><body><p>From a file</p><p>second</p><p>third</p></body></html>");
     view.LoadFromFile(folder.File("news.htm"));
-    EXPECT_EQ(view.PageText(), u"From a file");
+    EXPECT_TRUE(runtime::SameText(view.CurrentFile(), folder.File("news.htm")));
+    const int fromFile = view.Document().Count();
+    EXPECT_GT(fromFile, blocks);
     try {
         view.LoadFromFile(folder.File("missing.htm"));
         FAIL() << "a missing file loads";
     } catch (const runtime::Exception& e) {
         EXPECT_EQ(e.Message(), "Can't locate file: " + folder.File("missing.htm"));
     }
+    EXPECT_EQ(view.Document().Count(), fromFile);
 }
 
 TEST(NewsLinkTest, NewsLinksOpenOnlyWebAndMailAddresses) {

@@ -28,11 +28,9 @@
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
 #include "runtime/textmarks.h"
-#include "tests/support/allocation_count.h"
 #include "ui/about_form.h"
 #include "ui/addurl_form.h"
 #include "ui/first_run_form.h"
-#include "ui/html_standin.h"
 #include "ui/init.h"
 #include "ui/links.h"
 #include "ui/news_form.h"
@@ -53,53 +51,6 @@ using Keywords = std::vector<std::u16string>;
 std::string Utf16LE(const std::u16string& text) {
     return std::string(runtime::TextMarkBytes(runtime::TTextMark::Utf16LE)) +
            runtime::Utf16Bytes(text);
-}
-
-// ---- page links ----------------------------------------------------------------------------
-
-TEST(HtmlLinksTest, LinksOfAPageWithTheirTexts) {
-    struct Case {
-        const char* html;
-        std::vector<THtmlLink> links;
-    };
-    for (const Case& c : {
-             Case{"<p>See <a href=\"http://example.com/a?x=1&amp;y=2\">our <b>news</b></a>.</p>",
-                  {{u"our news", "http://example.com/a?x=1&y=2"}}},
-             Case{"<A HREF='mailto:support@example.com'>Mail us</A> <a "
-                  "href=https://x.example/>x</a>",
-                  {{u"Mail us", "mailto:support@example.com"}, {u"x", "https://x.example/"}}},
-             Case{"<a name=\"top\">anchor</a><a href=\"\">empty</a>", {}},
-             Case{"<a class=\"big\" href=\"http://y.example/\"></a>",
-                  {{u"http://y.example/", "http://y.example/"}}},
-             Case{"<a href=\"http://z.example/\">unclosed", {{u"unclosed", "http://z.example/"}}},
-             Case{"<a href=\"http://z.example/\">one<a href=\"http://w.example/\">two</a>",
-                  {{u"one", "http://z.example/"}, {u"two", "http://w.example/"}}},
-             Case{"<script>document.write('<a href=\"http://s.example/\">s</a>');</SCRIPT>"
-                  "<a href=\"http://after.example/\">after</a>",
-                  {{u"after", "http://after.example/"}}},
-             Case{"no links at all", {}},
-         })
-        EXPECT_EQ(HtmlLinks(c.html), c.links) << c.html;
-}
-
-// Links are read in one pass however many scripts and style sheets a page
-// holds: 8 times the page allocates about 8 times the bytes, where reading
-// the rest of the page again at each script allocates 64 times.
-TEST(HtmlLinksTest, APageOfManyScriptsIsReadInOnePass) {
-    const auto bytes = [](int scripts) {
-        std::string page;
-        for (int i = 0; i < scripts; ++i) {
-            page +=
-                "<script>var a = '<b>';</SCRIPT><style>b {}</style><a href=\"http://e.example/" +
-                std::to_string(i) + "\">e</a>";
-        }
-        const serplow::testing::TAllocationCount count;
-        EXPECT_EQ(HtmlLinks(page).size(), static_cast<size_t>(scripts));
-        return count.Bytes();
-    };
-    const size_t base = bytes(500);
-    const size_t large = bytes(4000);
-    EXPECT_LT(large, 16 * base) << base << " bytes, then " << large;
 }
 
 // ---- the dialogs ----------------------------------------------------------------------------
@@ -633,38 +584,31 @@ TEST_F(UiDialogs, SignUpHasNoCancelForEscapeAndEnterPressesItsButton) {
 TEST_F(UiDialogs, NewsShowsThePageAndOpensOnlyWebAndMailLinks) {
     TForm9& news = Shown<TForm9>();
     EXPECT_EQ(news.Text(), "Latest News from Tarvenixco");
-    news.htmlView1->LoadFromString(
+    html::ThtmlView& view = *news.htmlView1;
+    // The layout's settings.
+    EXPECT_EQ(view.BorderStyle(), html::htSingle);
+    EXPECT_EQ(view.ScrollBars(), gui::ssVertical);
+    EXPECT_EQ(view.DefBackground(), gui::clWhite);
+    EXPECT_EQ(view.HistoryMaxCount(), 0);
+    view.LoadFromString(
         "<h1>Serplow 2.6</h1><p>Read <a href=\"http://www.tarvenixco.example/news\">the "
         "news</a>, <a href=\"file:///C:/windows/notepad.exe\">a file</a> or "
         "<a href=\"mailto:support@tarvenixco.example\">write</a>.</p>");
     gt::Pump();
-    EXPECT_EQ(news.htmlView1->PageText(), u"Serplow 2.6\r\nRead the news , a file or write .");
-    gui::TListBox& list = *news.htmlView1->LinkList();
-    ASSERT_TRUE(list.Visible());
-    ASSERT_EQ(list.Items()->Count(), 3);
-    EXPECT_EQ(list.Items()->Strings(0), "the news (http://www.tarvenixco.example/news)");
+    const int blocks = view.Document().Count();
+    ASSERT_GT(blocks, 0);
 
-    // Clicks on the rows, as the user makes them.
-    const int row = list.ItemHeight();
-    for (int i = 0; i < 3; ++i) gt::Click(list, gui::TPoint{20, row * i + row / 2});
+    EXPECT_EQ(testing::ShownText(view), "Serplow 2.6\nRead the news, a file or write.");
+
+    // Clicks on the links, as the user makes them.
+    for (const char* text : {"the news", "a file", "write"})
+        EXPECT_TRUE(testing::ClickText(view, text)) << text;
     ASSERT_EQ(fake_.ShellCalls.size(), 2u);
     EXPECT_EQ(fake_.ShellCalls[0].target, u"http://www.tarvenixco.example/news");
     EXPECT_EQ(fake_.ShellCalls[1].target, u"mailto:support@tarvenixco.example");
-
-    // Enter opens the chosen row; choosing it with the keys opens nothing.
-    fake_.ShellCalls.clear();
-    list.SetFocus();
-    list.SetItemIndex(0);
-    gt::PressKey(VK_DOWN, {}, &list);
-    EXPECT_TRUE(fake_.ShellCalls.empty());
-    gt::PressKey(VK_DOWN, {}, &list);
-    gt::PressKey(VK_RETURN, {}, &list);
-    ASSERT_EQ(fake_.ShellCalls.size(), 1u);
-    EXPECT_EQ(fake_.ShellCalls[0].target, u"mailto:support@tarvenixco.example");
-
-    // A page without links shows no list.
-    news.htmlView1->LoadFromString("<p>Nothing to click</p>");
-    EXPECT_FALSE(list.Visible());
+    // The viewer followed none of them: the page stays.
+    EXPECT_EQ(view.Document().Count(), blocks);
+    EXPECT_EQ(view.CurrentFile(), "");
 }
 
 TEST_F(UiDialogs, ProgressShowsStopsAndLetsTheMainWindowBack) {

@@ -433,12 +433,12 @@ TEST_F(UiForms, NewsWindowShowsItsTextOnTheScreen) {
             "<h1>Serplow 2.6</h1><p>Version 2.6 is out: <a "
             "href=\"http://www.tarvenixco.example/download\">download it</a>.</p>");
         news.Show();
-        news.htmlView1->TextView()->SetFocus();
+        news.htmlView1->SetFocus();
         gt::Pump();
         const std::unique_ptr<gui::TBitmap> shown = gt::CaptureWindow(news.Handle());
         // A line of text is some hundreds of pixels.
-        EXPECT_GT(InkPixels(*news.htmlView1->TextView(), news.Handle(), *shown, 0x000000), 100);
-        EXPECT_GT(InkPixels(*news.htmlView1->LinkList(), news.Handle(), *shown, 0x0000FF), 50);
+        EXPECT_GT(InkPixels(*news.htmlView1->PaintPanel(), news.Handle(), *shown, 0x000000), 100);
+        EXPECT_GT(InkPixels(*news.htmlView1->PaintPanel(), news.Handle(), *shown, 0x0000FF), 50);
         dialogs_.clear();
         gt::Pump();
     }

@@ -1,5 +1,6 @@
 #include "ui/init.h"
 
+#include "controls/html/htmlview_win.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
 #include "controls/unicode/uniapp_win.h"
@@ -9,7 +10,6 @@
 #include "runtime/classinfo.h"
 #include "script/script.h"
 #include "ui/engine_selector.h"
-#include "ui/html_standin.h"
 #include "ui/image_lists.h"
 #include "ui/toolbar_standin.h"
 #include "ui/vista_fix.h"
@@ -32,7 +32,9 @@ void init() {
     xc::RegisterXcCursors();
     xc::RegisterGifPicture();
     runtime::RegisterClassInfo<TEngineSelector>();
-    runtime::RegisterClassInfo<THtmlTextView>();
+    // The news window's viewer and its cursors.
+    html::RegisterHtmlViewClasses();
+    html::RegisterHtmlViewCursors();
     runtime::RegisterClassInfo<TVistaAltFix>();
     // The main window holds the program's script component.
     runtime::RegisterClassInfo<script::TscScript>();

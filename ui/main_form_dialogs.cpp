@@ -52,7 +52,7 @@ void TForm1::NewsfromTarvenixco1Click(runtime::TObject*) {
     const std::u16string newsFile = core::TempDir + u"newsblock.txt";
     if (runtime::os::FileExists(newsFile)) {
         std::unique_ptr<TForm9> news(&gui::NewForm<TForm9>(*this));
-        news->htmlView1->LoadFromFile(newsFile);
+        news->LoadFromFile(newsFile);
         news->ShowModal();
     } else if (core::Options != nullptr && !core::Options->NewsText.empty()) {
         ShowNews(core::Options->NewsText);

@@ -1191,10 +1191,10 @@ TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseSaysThereIsNone) {
     EXPECT_EQ(fake_.MessageBoxes[0].text, runtime::AnsiToWide(SNoNews));
     EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Information");
 
-    std::u16string shown;
+    std::string shown;
     auto readAndClose = [&shown] {
         TForm9& news = *ShownForm<TForm9>();
-        shown = news.htmlView1->PageText();
+        shown = testing::ShownText(*news.htmlView1);
         news.Close();
     };
     core::Options->NewsText = "<p>News of the last check</p>";
@@ -1202,7 +1202,7 @@ TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseSaysThereIsNone) {
         TIdleAction read([] { return ShownForm<TForm9>() != nullptr; }, readAndClose);
         main.NewsfromTarvenixco1Click(nullptr);
         EXPECT_TRUE(read.Done());
-        EXPECT_EQ(shown, u"News of the last check");
+        EXPECT_EQ(shown, "News of the last check");
     }
 
     testing::WriteFileBytes(temp.File("newsblock.txt"),
@@ -1212,15 +1212,15 @@ TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseSaysThereIsNone) {
         TIdleAction click([] { return ShownForm<TForm9>() != nullptr; },
                           [&shown] {
                               TForm9& news = *ShownForm<TForm9>();
-                              shown = news.htmlView1->PageText();
+                              shown = testing::ShownText(*news.htmlView1);
                               SaveDialogPicture(news, "news_window.png");
-                              gt::Click(*news.htmlView1->LinkList(), gui::TPoint{10, 5});
+                              EXPECT_TRUE(testing::ClickText(*news.htmlView1, "download"));
                               news.Close();
                           });
         main.NewsfromTarvenixco1Click(nullptr);
         EXPECT_TRUE(click.Done());
     }
-    EXPECT_EQ(shown, u"Serplow news\r\nVersion 2.6 is out: download it .");
+    EXPECT_EQ(shown, "Serplow news\nVersion 2.6 is out: download it.");
     ASSERT_EQ(fake_.ShellCalls.size(), 1u);
     EXPECT_EQ(fake_.ShellCalls[0].target, u"http://www.tarvenixco.example/download");
 
@@ -1228,7 +1228,7 @@ TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseSaysThereIsNone) {
     TIdleAction read([] { return ShownForm<TForm9>() != nullptr; }, readAndClose);
     main.ShowNews("<p>After a check</p>");
     EXPECT_TRUE(read.Done());
-    EXPECT_EQ(shown, u"After a check");
+    EXPECT_EQ(shown, "After a check");
 }
 
 TEST_F(UiMain, RegisterWithGoogleOpensTheSignUpPage) {

@@ -1,6 +1,8 @@
 #include "ui/news_form.h"
 
 #include "runtime/properties.h"
+#include "runtime/streams.h"
+#include "runtime/strings.h"
 #include "ui/links.h"
 
 namespace ui {
@@ -24,6 +26,23 @@ void TForm9::FormKeyDown(runtime::TObject*, uint16_t& key, runtime::TShiftState 
     if (key != VK_ESCAPE || !shift.Empty()) return;
     key = 0;
     Close();
+}
+
+void TForm9::LoadFromFile(const std::u16string& fileName) {
+    const std::string ansi = runtime::WideToAnsi(fileName);
+    if (runtime::AnsiToWide(ansi) == fileName) {
+        htmlView1->LoadFromFile(ansi);
+        return;
+    }
+    std::string page;
+    try {
+        runtime::TFileStream file(fileName, runtime::fmOpenRead | runtime::fmShareDenyWrite);
+        page.resize(static_cast<size_t>(file.Size()));
+        if (!page.empty()) file.ReadBuffer(page.data(), static_cast<int64_t>(page.size()));
+    } catch (const runtime::Exception&) {
+        throw runtime::EInOutError("Can't locate file: " + ansi);
+    }
+    htmlView1->LoadFromString(page);
 }
 
 void TForm9::htmlView1HotSpotClick(runtime::TObject*, const std::string& src, bool& handled) {

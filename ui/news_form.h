@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/html/htmlview_win.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
-#include "ui/html_standin.h"
 
 namespace ui {
 
@@ -24,9 +24,12 @@ class TForm9 : public gui::TForm {
     // Escape closes the window, as it does the platform's dialogs.
     void FormKeyDown(runtime::TObject* sender, uint16_t& key, runtime::TShiftState shift);
     void htmlView1HotSpotClick(runtime::TObject* sender, const std::string& src, bool& handled);
+    // Shows a saved page. The viewer takes file names in the system code
+    // page; a name it cannot spell is read here and shown as text.
+    void LoadFromFile(const std::u16string& fileName);
 
     gui::TImage* Image1 = nullptr;
-    THtmlTextView* htmlView1 = nullptr;
+    html::ThtmlView* htmlView1 = nullptr;
 };
 
 }  // namespace ui

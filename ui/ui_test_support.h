@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "controls/html/htmlview_win.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "core/callbacks.h"
@@ -332,6 +333,43 @@ inline void ClickHeader(controls::tree::TGtTree& tree, int column) {
     gui::testing::Click(*tree.Header(), gui::TPoint{section->Left() + section->Width() / 2,
                                                     tree.HeaderHeight() / 2});
     gui::testing::Pump();
+}
+
+// ---- the news window's viewer ----------------------------------------------------------------
+
+// The text the viewer shows, a line a line (pieces on one baseline joined,
+// blanks at line ends dropped).
+inline std::string ShownText(html::ThtmlView& view) {
+    html::TDisplayList display;
+    view.PaintDocument(display, view.PaintPanel()->ClientRect());
+    std::string text;
+    int32_t baseline = 0;
+    bool first = true;
+    for (const html::TDisplayItem& item : display.Items) {
+        if (item.What != html::TDisplayItem::Kind::Text) continue;
+        if (!first && item.Y != baseline) {
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            text += "\n";
+        }
+        first = false;
+        baseline = item.Y;
+        text += item.Text;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A click on the first piece of text that starts with `text`, as the user
+// makes it; false when the viewer shows no such piece.
+inline bool ClickText(html::ThtmlView& view, std::string_view text) {
+    html::TDisplayList display;
+    view.PaintDocument(display, view.PaintPanel()->ClientRect());
+    for (const html::TDisplayItem& item : display.Items) {
+        if (item.What != html::TDisplayItem::Kind::Text || !item.Text.starts_with(text)) continue;
+        gui::testing::Click(*view.PaintPanel(), gui::TPoint{item.X + 4, item.Y - 3});
+        return true;
+    }
+    return false;
 }
 
 }  // namespace ui::testing

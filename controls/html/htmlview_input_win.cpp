@@ -223,7 +223,7 @@ void ThtmlView::DoScrollBars() {
 }
 
 void ThtmlView::Relayout() {
-    if (!HandleAllocated() || ComponentState().Contains(runtime::csLoading)) return;
+    if (ComponentState().Contains(runtime::csLoading)) return;
     if (processing_ || sections_->Count() == 0) {
         DoScrollBars();
         return;
@@ -270,6 +270,10 @@ void ThtmlView::WMGetDlgCode(gui::TMessage& msg) {
 void ThtmlView::HTMLPaint(HDC dc, const gui::TRect& clip) {
     if (layoutBusy_) return;
     TGdiCanvas canvas(dc, *measure_);
+    PaintDocument(canvas, clip);
+}
+
+void ThtmlView::PaintDocument(THtmlCanvas& canvas, const gui::TRect& clip) {
     const gui::TRect area = clip.Intersect({0, 0, paintPanel_->Width(), paintPanel_->Height()});
     if (area.IsEmpty()) return;
     sections_->Draw(canvas, area, kMaxHorzExtent, workMarginWidth_ - hScrollBar_->Position(),

@@ -232,7 +232,12 @@ void ThtmlView::SetBorderStyle(THTMLBorderStyle value) {
 void ThtmlView::UpdateBorder() {
     const bool frame =
         borderStyle_ == htSingle || (borderStyle_ == htFocused && HandleAllocated() && Focused());
+    if (borderPanel_->BorderStyle() == (frame ? gui::bsSingle : gui::bsNone)) return;
     borderPanel_->SetBorderStyle(frame ? gui::bsSingle : gui::bsNone);
+    // A new frame makes the panel's window again.
+    if (borderPanel_->HandleAllocated())
+        SetWindowPos(borderPanel_->WindowHandle(), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void ThtmlView::DoEnter() {
@@ -369,6 +374,15 @@ void ThtmlView::SethtOptions(ThtOptions value) {
     paintPanel_->Invalidate();
 }
 
+void ThtmlView::CreateHandleDone() {
+    TWinControl::CreateHandleDone();
+    // Child windows stack in the order they were made: the border goes
+    // under the panel and the bars.
+    if (borderPanel_->HandleAllocated())
+        SetWindowPos(borderPanel_->WindowHandle(), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void ThtmlView::Loaded() {
     TWinControl::Loaded();
     UpdateBorder();
@@ -449,7 +463,7 @@ void ThtmlView::ParseDocument(std::string_view text, bool isText) {
     base_ = parser_->Base;
     baseTarget_ = parser_->BaseTarget;
     layoutBusy_ = false;
-    if (HandleAllocated()) DoLogic();
+    DoLogic();
     paintPanel_->Invalidate();
 }
 

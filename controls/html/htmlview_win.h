@@ -12,8 +12,13 @@
 #include <string_view>
 #include <vector>
 
+// The document names its colour function RGB, as <windows.h> names a
+// macro; whoever included that first must not spoil the declaration.
+#pragma push_macro("RGB")
+#undef RGB
 #include "controls/html/builder.h"
 #include "controls/html/gdi_draw_win.h"
+#pragma pop_macro("RGB")
 #include "gui/cursors.h"
 #include "gui/extctrls.h"
 #include "gui/stdctrls.h"
@@ -233,6 +238,10 @@ class ThtmlView : public gui::TWinControl {
                     const std::string& encType, const std::string& method,
                     std::unique_ptr<runtime::TStringList> results);
 
+    // What the panel shows of the page at its scroll position, clipped to
+    // `clip` (panel coordinates), on any canvas.
+    void PaintDocument(THtmlCanvas& canvas, const gui::TRect& clip);
+
     // ---- the paint panel's handlers ----
     virtual void HTMLPaint(HDC dc, const gui::TRect& clip);
     virtual void HTMLMouseDown(runtime::TMouseButton button, runtime::TShiftState shift, int x,
@@ -253,6 +262,7 @@ class ThtmlView : public gui::TWinControl {
     void DoEnter() override;
     void DoExit() override;
     void Loaded() override;
+    void CreateHandleDone() override;
 
     virtual void HotSpotClick(const std::string& url);
     virtual bool HotSpotClickHandled();

@@ -93,7 +93,7 @@ class HtmlView : public ::testing::Test {
     // What the panel paints, as a display list at its scroll position.
     TDisplayList Display() {
         TDisplayList list;
-        view_->Document().Draw(list, {0, 0, Panel().Width(), Panel().Height()}, 6000, 10, 5);
+        view_->PaintDocument(list, Panel().ClientRect());
         return list;
     }
     std::unique_ptr<gui::TBitmap> Paint() { return gt::PaintControl(Panel()); }
@@ -473,6 +473,35 @@ TEST_F(HtmlView, APageNeverReachesANetworkPath) {
         EXPECT_EQ(view_->CurrentFile(), "");
     }
     EXPECT_THROW(view_->LoadFromFile("\\\\host\\share\\x.htm"), runtime::EInOutError);
+}
+
+}  // namespace
+}  // namespace html
+
+namespace html {
+namespace {
+
+// What the screen shows of the viewer: the page's ink inside the panel.
+TEST_F(HtmlView, TheScreenShowsThePageScrolled) {
+    view_->LoadFromString(LongPage(60));
+    view_->ScrollTo(900);
+    gt::Pump();
+    const std::unique_ptr<gui::TBitmap> shown = gt::CaptureWindow(form_->Handle());
+    gt::SavePng(*shown, runtime::AnsiToWide(std::string(HTML_VIEW_TEST_DIR) +
+                                            "/html_view_long_page_scrolled.png"));
+    POINT origin{0, 0};
+    MapWindowPoints(Panel().Handle(), form_->Handle(), &origin, 1);
+    RECT frame{};
+    GetWindowRect(form_->Handle(), &frame);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(form_->Handle(), &clientOrigin);
+    const int dx = clientOrigin.x - frame.left + origin.x,
+              dy = clientOrigin.y - frame.top + origin.y;
+    int ink = 0;
+    for (int y = 0; y < Panel().Height(); ++y)
+        for (int x = 0; x < Panel().Width(); ++x)
+            if (gt::PixelAt(*shown, dx + x, dy + y) == 0x000000) ++ink;
+    EXPECT_GT(ink, 100);
 }
 
 }  // namespace

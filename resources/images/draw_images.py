@@ -483,6 +483,42 @@ def drag_cursor(c, s):
         c.fill(box(28.8 * s, (22 + 3 * i) * s, 30 * s, (23.6 + 3 * i) * s), BLACK)
 
 
+def text_cursor(c, s):
+    """An I-beam: a stem with serifs at both ends."""
+    s /= 2  # drawn on a 32-unit grid
+    beam = union(box(15 * s, 6 * s, 17 * s, 26 * s), box(11 * s, 4 * s, 21 * s, 6 * s),
+                 box(11 * s, 26 * s, 21 * s, 28 * s))
+    c.fill(grow(beam, 1.0), WHITE)
+    c.fill(beam, BLACK)
+
+
+def scroll_cursor(up, down):
+    """A dot with arrowheads above and/or below it: the middle-button
+    scrolling mode, and which way it scrolls."""
+    def picture(c, s):
+        s /= 2  # drawn on a 32-unit grid
+        shapes = [circle(16 * s, 16 * s, 2.5 * s)]
+        if up:
+            shapes.append(polygon([(16 * s, 3 * s), (23 * s, 11 * s), (9 * s, 11 * s)]))
+        if down:
+            shapes.append(polygon([(16 * s, 29 * s), (9 * s, 21 * s), (23 * s, 21 * s)]))
+        shape = union(*shapes)
+        c.fill(grow(shape, 1.2), WHITE)
+        c.fill(shape, BLACK)
+    return picture
+
+
+# The HTML viewer's cursors, as its resource names call them: over links,
+# over text, and the middle-button mode's three.
+VIEWER_CURSORS = [
+    ("html_hand.cur", hand_cursor, (13, 3)),
+    ("html_text.cur", text_cursor, (16, 16)),
+    ("html_updown.cur", scroll_cursor(True, True), (16, 16)),
+    ("html_uponly.cur", scroll_cursor(True, False), (16, 16)),
+    ("html_downonly.cur", scroll_cursor(False, True), (16, 16)),
+]
+
+
 # ---- the sign-up dialog's banner -----------------------------------------------------------
 
 BANNER_WIDTH, BANNER_HEIGHT = 276, 110
@@ -667,6 +703,8 @@ def main():
     write(folder, "xcspindown.bmp", bmp24_bytes(spin_glyph(False)))
     write(folder, "xc_hand.cur", cur_bytes(draw(hand_cursor, 32), (13, 3)))
     write(folder, "xc_drag.cur", cur_bytes(draw(drag_cursor, 32), (2, 2)))
+    for name, picture, hotspot in VIEWER_CURSORS:
+        write(folder, name, cur_bytes(draw(picture, 32), hotspot))
 
 
 if __name__ == "__main__":
