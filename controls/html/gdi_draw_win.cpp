@@ -107,15 +107,22 @@ int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
 int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32_t width) {
     if (bytes.empty() || width <= 0 || !dc_) return 0;
     Entry& entry = Lookup(font);
-    const std::u16string wide = Wide(font, bytes);
     gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
-    int fit = 0;
-    SIZE size{};
-    if (!GetTextExtentExPointW(dc_.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
-                               static_cast<int>(wide.size()), width, &fit, nullptr, &size))
-        return 0;
-    // The code pages here are single-byte: one byte, one UTF-16 unit.
-    return std::min<int32_t>(fit, static_cast<int32_t>(bytes.size()));
+    // Only a prefix is converted and measured, grown while all of it fits,
+    // so a line costs what fits on it and not the rest of the paragraph.
+    size_t chunk = std::min<size_t>(bytes.size(), static_cast<size_t>(width) / 4 + 16);
+    for (;;) {
+        const std::u16string wide = Wide(font, bytes.substr(0, chunk));
+        int fit = 0;
+        SIZE size{};
+        if (!GetTextExtentExPointW(dc_.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
+                                   static_cast<int>(wide.size()), width, &fit, nullptr, &size))
+            return 0;
+        // The code pages here are single-byte: one byte, one UTF-16 unit.
+        if (static_cast<size_t>(fit) < chunk || chunk == bytes.size())
+            return std::min<int32_t>(fit, static_cast<int32_t>(chunk));
+        chunk = std::min(bytes.size(), chunk * 2);
+    }
 }
 
 void TGdiCanvas::Text(const TDisplayItem& item) {

@@ -506,3 +506,73 @@ TEST_F(HtmlView, TheScreenShowsThePageScrolled) {
 
 }  // namespace
 }  // namespace html
+
+namespace html {
+namespace {
+
+// A handler that raises, and a link to a missing file, each reach the
+// application's error handling once; the viewer goes on working.
+TEST_F(HtmlView, ErrorsOfAClickGoToTheApplicationOnce) {
+    int reported = 0;
+    std::string message;
+    gui::Application->OnException = [&](runtime::TObject*, std::exception_ptr error) {
+        ++reported;
+        try {
+            std::rethrow_exception(error);
+        } catch (const runtime::Exception& e) {
+            message = e.Message();
+        } catch (...) {
+        }
+    };
+    struct TRestore {
+        ~TRestore() { gui::Application->OnException = nullptr; }
+    } restore;
+    view_->LoadFromString(
+        "<p><a href=\"throw.htm\">raising link</a></p>"
+        "<p><a href=\"missing_page.htm\">missing page</a></p>" +
+        LongPage(30));
+    const int blocks = view_->Document().Count();
+    view_->OnHotSpotClick = [](runtime::TObject*, const std::string& src, bool& handled) {
+        if (src == "throw.htm") throw runtime::Exception("handler failed");
+        handled = false;
+    };
+    const TDisplayItem raising = LinkText("raising");
+    SendMouse(WM_LBUTTONDOWN, raising.X + 5, raising.Y - 3, MK_LBUTTON);
+    SendMouse(WM_LBUTTONUP, raising.X + 5, raising.Y - 3);
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(message, "handler failed");
+
+    const TDisplayItem missing = LinkText("missing");
+    SendMouse(WM_LBUTTONDOWN, missing.X + 5, missing.Y - 3, MK_LBUTTON);
+    SendMouse(WM_LBUTTONUP, missing.X + 5, missing.Y - 3);
+    EXPECT_EQ(reported, 2);
+    EXPECT_TRUE(message.starts_with("Can't locate file: ")) << message;
+    EXPECT_EQ(view_->Document().Count(), blocks);
+
+    // Still usable: keys scroll, a new selection starts.
+    SendKey(VK_NEXT);
+    EXPECT_EQ(YOff(), Panel().Height() - 16);
+    EXPECT_FALSE(timers_.Running(view_->AutoScrollTimerId()));
+}
+
+// A block far taller than 65,535 pixels comes back to the same place after
+// a resize.
+TEST_F(HtmlView, APositionInsideAVeryTallBlockSurvivesAResize) {
+    // One paragraph of many wrapped lines in a narrow view.
+    view_->SetWidth(160);
+    std::string page = "<p>";
+    for (int i = 0; i < 30000; ++i) page += "wordy ";
+    view_->LoadFromString(page + "</p><p>after</p>");
+    ASSERT_GT(view_->DocHeight(), 80000);
+    view_->ScrollTo(70000);
+    const ThtmlView::TPosition before = view_->PositionNow();
+    ASSERT_GT(before.Offset, 65535);
+    view_->SetHeight(250);
+    gt::Pump();
+    ASSERT_EQ(view_->Width(), 160);
+    EXPECT_EQ(view_->PositionNow(), before);
+    EXPECT_EQ(YOff(), 70000);
+}
+
+}  // namespace
+}  // namespace html
