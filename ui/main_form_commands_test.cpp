@@ -25,6 +25,7 @@
 #include "core/engines.h"
 #include "core/host_text.h"
 #include "core/maker.h"
+#include "core/news.h"
 #include "core/options.h"
 #include "core/search.h"
 #include "core/soap_test_support.h"
@@ -395,6 +396,52 @@ TEST_F(UiCommands, NewsWaitingForTheUserShowsOnceAfterACheck) {
     EXPECT_TRUE(news.Done());
     EXPECT_TRUE(checked);
     EXPECT_FALSE(options.NeedToShowNews) << "shown once";
+}
+
+// The maker's news page, fetched from the maker's server, in the news
+// window's viewer: laid out, a click on a link reaches the desktop with
+// exactly its address, and the page stays.
+TEST_F(UiCommands, TheMakersNewsPageShowsInTheViewerAndItsLinksOpen) {
+    const std::string page =
+        "<html><head><title>News</title>"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">"
+        "</head><body><h1>Serplow news</h1><h2>Version 2.6</h2>"
+        "<ul><li>Faster checks<li>New engines</ul>"
+        "<p>Read <a href=\"http://www.tarvenixco.example/news?id=26&amp;lang=en\">the notes</a>"
+        " or <a href=\"mailto:support@tarvenixco.example\">write to us</a>.</p>"
+        "<center>Thank you for using Serplow</center>"
+        "<p>\xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xE4\xEB\xFF \xE2\xE0\xF1</p></body></html>";
+    ASSERT_EQ(core::testing::Fetch("POST", core::MakerURL("/set/news"), page), "set");
+    TForm1& main = Start();
+    core::Options->SkipNews = false;
+    core::FetchNews();
+    ASSERT_TRUE(core::Options->NeedToShowNews);
+    std::string shown;
+    int blocks = 0, blocksAfter = 0;
+    bool clicked = false;
+    TDialogScript news;
+    news.Then<TForm9>([&](TForm9& dialog) {
+        html::ThtmlView& view = *dialog.htmlView1;
+        gt::Pump();
+        shown = testing::ShownText(view);
+        blocks = view.Document().Count();
+        gt::SavePng(
+            *gt::CaptureWindow(dialog.Handle()),
+            runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/news_window_maker.png"));
+        clicked = testing::ClickText(view, "the notes");
+        blocksAfter = view.Document().Count();
+        dialog.Close();
+    });
+    main.NewsfromTarvenixco1Click(nullptr);
+    EXPECT_TRUE(news.Done());
+    EXPECT_EQ(shown,
+              "Serplow news\nVersion 2.6\nFaster checks\nNew engines\n"
+              "Read the notes or write to us.\nThank you for using Serplow\n"
+              "\xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xE4\xEB\xFF \xE2\xE0\xF1");
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(fake_.ShellCalls.size(), 1u);
+    EXPECT_EQ(fake_.ShellCalls[0].target, u"http://www.tarvenixco.example/news?id=26&lang=en");
+    EXPECT_EQ(blocksAfter, blocks);
 }
 
 TEST_F(UiCommands, SearchIsNeverStartedTwice) {
