@@ -665,12 +665,203 @@ void ThlParser::DoCommon(int32_t level) {
         case FormEndSy:
             list_->CurrentForm = nullptr;
             break;
+        case PreSy:
+            return DoPre(level);
+        case SelectSy:
+        case TextAreaSy: {
+            EnsureSection(level);
+            const Symbol sy = Sy;
+            TFormControlObj* control =
+                section_->AddFormControl(sy, Attributes, NoBreak, TagPosition, cell_);
+            if (sy == SelectSy)
+                DoSelect(*control);
+            else
+                DoTextArea(*control);
+            break;
+        }
         default:
-            // Tables, PRE, SELECT and TEXTAREA: read past, their text
-            // shows as text.
+            // Tables are read past: their text shows as text.
             break;
     }
     GetToken();
+}
+
+// pre := PRE { text | CR | P | BR | style | common } (/PRE | /TD | /TH)
+// Each line of the text is a block of its own in the fixed-pitch font.
+void ThlParser::DoPre(int32_t level) {
+    // Runs are flushed to their line in pieces, as the text is read.
+    constexpr size_t kMaxPreRun = 200;
+    AddSection();
+    const size_t fontCount = fontStack_.size();
+    if (PushFont()) {
+        CurFont().Name = list_->PreFontName;
+        CurFont().Fixed = true;
+        CurFont().SetNormalSize(*list_, 10);
+    }
+    const auto startLine = [&] {
+        section_ =
+            std::make_unique<TPreFormated>(list_, level, CurFont(), inLink_ ? &link_ : nullptr, 1);
+    };
+    startLine();
+    InPre = true;
+    TokenObj run;
+    const auto flush = [&] {
+        if (run.Text.empty()) return;
+        EnsureSection(level);
+        section_->AddTokenObj(run, NoBreak);
+        run.Clear();
+    };
+    const auto newLine = [&] {
+        flush();
+        AddSection();
+        startLine();
+    };
+    GetToken();
+    bool done = false;
+    while (!done) {
+        switch (Sy) {
+            case TextSy:
+            case OtherChar:
+                for (size_t i = 0; i < Token.Text.size(); ++i) {
+                    if (Token.Text[i] == '\r') {
+                        newLine();
+                        continue;
+                    }
+                    run.AddChar(Token.Text[i], Token.Positions()[i]);
+                    if (run.Text.size() > kMaxPreRun) flush();
+                }
+                GetToken();
+                break;
+            case PSy:
+            case BRSy:
+                newLine();
+                if (Ch == '\r') GetChar();
+                GetToken();
+                break;
+            case FontEndSy:
+                // Only what the preformatted text pushed is popped.
+                flush();
+                if (fontStack_.size() > fontCount + 1) PopFont();
+                ApplyFont();
+                GetToken();
+                break;
+            case BSy:
+            case BEndSy:
+            case ISy:
+            case IEndSy:
+            case EmSy:
+            case EmEndSy:
+            case StrongSy:
+            case StrongEndSy:
+            case USy:
+            case UEndSy:
+            case CiteSy:
+            case CiteEndSy:
+            case VarSy:
+            case VarEndSy:
+            case SSy:
+            case SEndSy:
+            case StrikeSy:
+            case StrikeEndSy:
+            case ImageSy:
+            case ASy:
+            case AEndSy:
+            case InputSy:
+            case SelectSy:
+            case FormSy:
+            case FormEndSy:
+            case TextAreaSy:
+            case FontSy:
+            case BaseFontSy:
+            case MapSy:
+            case ScriptSy:
+                flush();
+                EnsureSection(level);
+                DoCommon(level);
+                break;
+            case PreEndSy:
+                GetToken();
+                done = true;
+                break;
+            case TDEndSy:
+            case THEndSy:
+            case EofSy:
+                // The cell's end is left to the table.
+                done = true;
+                break;
+            default:
+                GetToken();
+                break;
+        }
+    }
+    flush();
+    AddSection();
+    InPre = false;
+    while (fontStack_.size() > fontCount) PopFont();
+}
+
+// select := SELECT { OPTION | /OPTION | text } /SELECT
+void ThlParser::DoSelect(TFormControlObj& control) {
+    constexpr size_t kMaxOptionText = 255;
+    const bool noBreak = NoBreak;
+    NoBreak = false;
+    std::string text, value;
+    bool hasValue = false, selected = false, open = false;
+    const auto addOpen = [&] {
+        const std::string trimmed = TrimBlanks(text);
+        if (open && !trimmed.empty())
+            control.AddOption(trimmed, hasValue ? value : trimmed, selected);
+        text.clear();
+        value.clear();
+        hasValue = selected = false;
+    };
+    for (GetToken(); Sy != SelectEndSy && Sy != EofSy; GetToken()) {
+        if (Sy == TextSy) {
+            text.append(Token.Text, 0, kMaxOptionText - std::min(kMaxOptionText, text.size()));
+        } else if (Sy == OptionSy || Sy == OptionEndSy) {
+            addOpen();
+            open = Sy == OptionSy;
+            if (!open) continue;
+            selected = Attributes.Find(SelectedSy) != nullptr;
+            if (const TAttribute* a = Attributes.Find(ValueSy)) {
+                hasValue = true;
+                value = a->Text;
+            }
+        }
+    }
+    addOpen();
+    NoBreak = noBreak;
+}
+
+// textarea := TEXTAREA raw-text /TEXTAREA ; entities decoded, lines kept
+void ThlParser::DoTextArea(TFormControlObj& control) {
+    std::string line;
+    for (;;) {
+        if (Ch == kEofChar) break;
+        if (Ch == '\r') {
+            control.AddLine(line);
+            line.clear();
+            GetChar();
+        } else if (Ch == '<') {
+            std::string tag;
+            do {
+                tag.push_back(static_cast<char>(LCh));
+                GetChar();
+            } while (Ch != ' ' && Ch != '\r' && Ch != '>' && Ch != kEofChar);
+            if (runtime::LowerCase(tag) == "</textarea") break;
+            line += tag;
+        } else if (Ch == '&') {
+            TokenObj entity;
+            GetEntity(entity);
+            line += entity.Text;
+        } else {
+            line.push_back(static_cast<char>(LCh));
+            GetChar();
+        }
+    }
+    while (Ch != '>' && Ch != kEofChar) GetChar();
+    if (Ch == '>') GetChar();
+    if (!line.empty()) control.AddLine(line);
 }
 
 bool ThlParser::DoFont(Symbol sy) {

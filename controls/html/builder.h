@@ -2,8 +2,8 @@
 
 // The tree-building layer of the HTML parser: turns tokens into the
 // document model (text blocks, spacers, rules, list items, fonts, links,
-// anchors). Tables, forms, preformatted text and image maps come with their
-// own readers; until then their tags are read past and their text shown.
+// anchors). Preformatted text, the options of a SELECT, the body of a
+// TEXTAREA, scripts and image maps come with their own readers.
 
 #include <bitset>
 #include <cstdint>
@@ -71,6 +71,9 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void SkipBodyTo(Symbol end);
     void DoMap();
     void DoScript();
+    void DoPre(int32_t level);
+    void DoSelect(class TFormControlObj& control);
+    void DoTextArea(class TFormControlObj& control);
 
     TMyFont& CurFont() { return fontStack_.back(); }
     bool PushFont();

@@ -147,7 +147,11 @@ TEST(HtmlBuilder, TreeDumps) {
          ""},
         {"<table><tr><td>cell</td></tr></table><pre>p  q</pre><script>if (a<b) "
          "x</script><map><area></map>after",
-         "Section level=0 justify=1 \"cellp qafter\"\n"
+         "Section level=0 justify=1 \"cell\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Pre level=0 justify=1 \"p  q\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "Section level=0 justify=1 \"after\"\n"
          "  run 0 Times New Roman/12/12/0/0 #000000\n"
          ""},
         {"<center>c<div align=right>r</div>after</center>l",

@@ -74,6 +74,11 @@ TFormControlObj::TFormControlObj(TSectionList* list, TFormControlKind kind,
     if (kind != TFormControlKind::Hidden) list->FormControlList.push_back(this);
 }
 
+void TFormControlObj::AddOption(const std::string& text, const std::string& value, bool selected) {
+    Options.push_back({text, value, selected});
+    LongestOption = std::max(LongestOption, static_cast<int32_t>(text.size()));
+}
+
 TFormControlObj::~TFormControlObj() {
     if (!MasterList) return;
     if (MasterList->UrlFormControl == this) MasterList->UrlFormControl = nullptr;

@@ -35,6 +35,14 @@ enum class TFormControlKind {
 // box when it has MULTIPLE or a SIZE above 1, TEXTAREA a text area.
 TFormControlKind FormControlKindOf(uint8_t symbol, const TAttributeList& attributes);
 
+// One OPTION of a SELECT: its text, the value it submits (its text when it
+// has no VALUE) and whether it starts selected.
+struct TOptionObj {
+    std::string Text;
+    std::string Value;
+    bool Selected = false;
+};
+
 class TFormControlObj : public TFloatingObj {
   public:
     TFormControlObj(TSectionList* list, TFormControlKind kind, const TAttributeList& attributes,
@@ -49,6 +57,9 @@ class TFormControlObj : public TFloatingObj {
     virtual void Show(int32_t x, int32_t y);
     virtual void Hide();
     virtual bool HasFocus() const { return false; }
+    // The parser fills a SELECT's options and a TEXTAREA's body lines.
+    void AddOption(const std::string& text, const std::string& value, bool selected);
+    void AddLine(const std::string& text) { Lines.push_back(text); }
     // Emits the control's place (a radio button's with its panel colour).
     void Draw(THtmlCanvas& canvas, int32_t x, int32_t y) override;
 
@@ -74,6 +85,11 @@ class TFormControlObj : public TFloatingObj {
     // The cell it stands in: a radio button's panel shows the cell's
     // background when it has one, else the document's.
     TCell* MyCell = nullptr;
+    // SELECT: its options and the length of the longest text (at least 3).
+    std::vector<TOptionObj> Options;
+    int32_t LongestOption = 3;
+    // TEXTAREA: the body as the page gave it, one entry a line.
+    std::vector<std::string> Lines;
 };
 
 // The position off screen where a control not reached by the last paint

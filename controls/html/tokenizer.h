@@ -62,6 +62,10 @@ class ThlTokenizer {
     bool InScript = false;
     bool SuppressParaSpace = false;
 
+  protected:
+    // Reads the entity at "&" into a token (as written when unknown).
+    bool GetEntity(TokenObj& into);
+
   private:
     int ReadRaw();
     void NextRawChar();
@@ -71,7 +75,6 @@ class ThlTokenizer {
     void DoInclude();
 
     bool GetTag();
-    bool GetEntity(TokenObj& into);
     bool GetText();
     bool ReadAttribute(Symbol& sym, std::string& name, int32_t& value, std::string& text);
     bool GetQuotedValue(std::string& text, int32_t& value);

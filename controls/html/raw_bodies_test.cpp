@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/html/document_test_support.h"
+#include "controls/html/forms.h"
+#include "controls/html/section.h"
+
+namespace html {
+namespace {
+
+using testing::BuildPage;
+
+struct Row {
+    const char* html;
+    const char* dump;
+};
+
+// Preformatted text: one block a line in the fixed-pitch font, blanks kept,
+// P and BR breaking lines, style tags and links applied, unknown tags
+// dropped, and the text after it back in the font it had before.
+TEST(HtmlPreformatted, TreeDumps) {
+    const Row rows[] = {
+        {"a<pre> x  y\n<b>b</b>&amp;<br>\nz <q>< 1</pre>c",
+         "Section level=0 justify=1 \"a\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Pre level=0 justify=1 \" x  y\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "Pre level=0 justify=1 \"b&\"\n"
+         "  run 0 Courier New/10/10/1/0/fixed #000000\n"
+         "  run 1 Courier New/10/10/0/0/fixed #000000\n"
+         "Pre level=0 justify=1 \"z < 1\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "Section level=0 justify=1 \"c\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"},
+        // FONT takes the fixed-pitch sizes; a stray end FONT pops nothing
+        // of what was there before the PRE.
+        {"<pre>a<p>b<font size=7>c</font>d</font>e</pre>f",
+         "Section level=0 justify=1 \"\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Pre level=0 justify=1 \"a\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "Pre level=0 justify=1 \"bcde\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "  run 1 Courier New/30/30/0/0/fixed #000000\n"
+         "  run 2 Courier New/10/10/0/0/fixed #000000\n"
+         "  run 3 Courier New/10/10/0/0/fixed #000000\n"
+         "Section level=0 justify=1 \"f\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"},
+        // The end of a cell ends the preformatted text.
+        {"<table><tr><td><pre>a</td><td>b</table>",
+         "Section level=0 justify=1 \"\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Pre level=0 justify=1 \"a\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "Section level=0 justify=1 \"b\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"},
+        {"<pre>x<a href=u>y</a>\n<img src=i><input name=n>",
+         "Section level=0 justify=1 \"\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Pre level=0 justify=1 \"xy\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "  run 1 Courier New/10/10/4/0/fixed #0000FF link=u\n"
+         "  run 2 Courier New/10/10/0/0/fixed #000000\n"
+         "Pre level=0 justify=1 \"\\4\\2\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "  image 0 16x16 align=2\n"
+         "  image 1 0x0 align=5\n"},
+    };
+    for (const Row& r : rows) {
+        auto page = BuildPage(r.html, 0);
+        EXPECT_EQ(DumpTree(page->List), r.dump) << r.html;
+    }
+}
+
+// The options a SELECT reads: trimmed text (at most 255 characters), the
+// value (the text when there is none) and the selected flag; an option of
+// blanks only is no option.
+TEST(HtmlForms, SelectReadsItsOptions) {
+    auto page = BuildPage(
+        "<nobr><select name=s><option value=1> One </option><option>  <option selected>Two"
+        "<b>!</b><option value=''>" +
+            std::string(300, 'x') + "</select>after</nobr><select><option>Open",
+        0);
+    const auto& controls = page->List.FormControlList;
+    ASSERT_EQ(controls.size(), 2u);
+    const TFormControlObj& s = *controls[0];
+    ASSERT_EQ(s.Options.size(), 3u);
+    EXPECT_EQ(s.Options[0].Text, "One");
+    EXPECT_EQ(s.Options[0].Value, "1");
+    EXPECT_FALSE(s.Options[0].Selected);
+    EXPECT_EQ(s.Options[1].Text, "Two!");
+    EXPECT_EQ(s.Options[1].Value, "Two!");
+    EXPECT_TRUE(s.Options[1].Selected);
+    EXPECT_EQ(s.Options[2].Text, std::string(255, 'x'));
+    EXPECT_EQ(s.Options[2].Value, "");
+    EXPECT_EQ(s.LongestOption, 255);
+    // An unclosed SELECT ends with the text and keeps its open option.
+    ASSERT_EQ(controls[1]->Options.size(), 1u);
+    EXPECT_EQ(controls[1]->Options[0].Text, "Open");
+    // The text after the SELECT is read as before it (no-break kept).
+    const auto& section = dynamic_cast<const TSection&>(*page->List.Sections[0]);
+    EXPECT_EQ(section.Buff, std::string("\x06"
+                                        "after\x02"));
+}
+
+// A TEXTAREA's body is raw: tags other than its end are text, entities are
+// decoded, every line end passes a line (empty ones too), and the last line
+// only when it has text.
+TEST(HtmlForms, TextAreaReadsItsBodyRaw) {
+    const struct {
+        const char* html;
+        std::vector<std::string> lines;
+        const char* after;
+    } rows[] = {
+        {"<textarea>a<b>&lt;c\n\nd &amp; </TextArea >x", {"a<b><c", "", "d & "}, "\x02x"},
+        {"<textarea>\none\n</textarea>", {"", "one"}, "\x02"},
+        {"<textarea>a</textareax>b</textarea>c",
+         {"a</textareax>b"},
+         "\x02"
+         "c"},
+        {"<textarea>to the end", {"to the end"}, "\x02"},
+        {"<textarea></textarea", {}, "\x02"},
+    };
+    for (const auto& r : rows) {
+        auto page = BuildPage(r.html, 0);
+        ASSERT_EQ(page->List.FormControlList.size(), 1u) << r.html;
+        EXPECT_EQ(page->List.FormControlList[0]->Lines, r.lines) << r.html;
+        const auto& section = dynamic_cast<const TSection&>(*page->List.Sections[0]);
+        EXPECT_EQ(section.Buff, r.after) << r.html;
+    }
+}
+
+}  // namespace
+}  // namespace html
