@@ -6,6 +6,7 @@
 #include "controls/html/forms.h"
 #include "controls/html/limits.h"
 #include "controls/html/spacers.h"
+#include "controls/html/tables.h"
 #include "controls/html/urlpath.h"
 #include "runtime/strings.h"
 
@@ -667,6 +668,8 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         case PreSy:
             return DoPre(level);
+        case TableSy:
+            return DoTable(level);
         case SelectSy:
         case TextAreaSy: {
             EnsureSection(level);
@@ -680,9 +683,146 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         }
         default:
-            // Tables are read past: their text shows as text.
             break;
     }
+    GetToken();
+}
+
+// table := TABLE { text | TR | /TR | (TD | TH) body | /TD | /TH | CAPTION body [/CAPTION] } /TABLE
+void ThlParser::DoTable(int32_t level) {
+    if (depth_ >= kMaxNesting) {
+        // Past the nesting cap a table is read past; its text shows.
+        if (section_) section_->FinishLine(TagPosition, NoBreak);
+        GetToken();
+        return;
+    }
+    ++depth_;
+    EndLink();
+    const size_t fontCount = fontStack_.size();
+    TCell* const outer = cell_;
+    const int outerJustify = justify_;
+    const uint8_t outerStyle = FontStyleBits;
+    const bool outerNoBreak = NoBreak;
+    AddSection();
+    auto table = std::make_unique<ThtmlTable>(list_, level, outer, justify_, Attributes);
+    SymbolSet cellEnds;
+    for (Symbol e :
+         {TableEndSy, TDSy, TDEndSy, TRSy, TREndSy, THSy, THEndSy, CaptionSy, CaptionEndSy})
+        cellEnds[e] = true;
+    std::unique_ptr<TCellList> row;
+    std::unique_ptr<TCellObj> open;
+    int rowAlign = 0, rowVAlign = 1;
+    const auto closeCell = [&] {
+        AddSection();
+        if (open && row) row->Cells.push_back(std::move(open));
+        open.reset();
+        cell_ = outer;
+    };
+    const auto addRow = [&] {
+        closeCell();
+        if (row) table->Rows.push_back(std::move(row));
+    };
+    const auto newRow = [&](const TAttributeList& attributes, int align, int vAlign) {
+        row = std::make_unique<TCellList>(attributes);
+        rowAlign = align;
+        rowVAlign = vAlign;
+    };
+    const auto resetStyle = [&] {
+        EndLink();
+        while (fontStack_.size() > fontCount) PopFont();
+        FontStyleBits = outerStyle;
+    };
+    cell_ = outer;
+    GetToken();
+    while (Sy != TableEndSy && Sy != EofSy) {
+        switch (Sy) {
+            case TextSy:
+                // Text between cells shows before the table.
+                cell_ = outer;
+                DoBody(0, cellEnds);
+                AddSection();
+                cell_ = open ? open->Cell.get() : outer;
+                break;
+            case TDSy:
+            case THSy: {
+                resetStyle();
+                NoBreak = Attributes.Find(NoWrapSy) && !Attributes.Find(WidthSy);
+                if (row)
+                    closeCell();
+                else
+                    newRow(TAttributeList(), 0, 1);
+                if (Sy == THSy) {
+                    justify_ = rowAlign ? rowAlign : 2;
+                    FontStyleBits |= fsBold;
+                } else {
+                    justify_ = rowAlign ? rowAlign : 1;
+                    FontStyleBits &= static_cast<uint8_t>(~fsBold);
+                }
+                justify_ = AlignOf(justify_);
+                int vAlign = rowVAlign;
+                if (const TAttribute* a = Attributes.Find(VAlignSy)) {
+                    const std::string v = runtime::LowerCase(a->Text);
+                    if (v == "top" || v == "baseline") vAlign = 0;
+                    if (v == "middle") vAlign = 1;
+                    if (v == "bottom") vAlign = 2;
+                }
+                open = std::make_unique<TCellObj>(list_, Attributes, vAlign);
+                cell_ = open->Cell.get();
+                SkipBlanks();
+                GetToken();
+                SuppressParaSpace = true;
+                DoBody(0, cellEnds);
+                break;
+            }
+            case TDEndSy:
+            case THEndSy:
+                closeCell();
+                GetToken();
+                break;
+            case TRSy: {
+                EndLink();
+                addRow();
+                int vAlign = 1;
+                if (const TAttribute* a = Attributes.Find(VAlignSy)) {
+                    const std::string v = runtime::LowerCase(a->Text);
+                    vAlign = v == "top" || v == "baseline" ? 0 : v == "bottom" ? 2 : 1;
+                }
+                newRow(Attributes, AlignOf(0), vAlign);
+                GetToken();
+                break;
+            }
+            case TREndSy:
+                EndLink();
+                addRow();
+                GetToken();
+                break;
+            case CaptionSy: {
+                resetStyle();
+                NoBreak = false;
+                closeCell();
+                const TAttribute* a = Attributes.Find(AlignSy);
+                table->TopCaption = !(a && runtime::LowerCase(a->Text) == "bottom");
+                cell_ = table->Caption->Cell.get();
+                justify_ = 2;
+                GetToken();
+                DoBody(0, cellEnds);
+                AddSection();
+                cell_ = outer;
+                if (Sy == CaptionEndSy) GetToken();
+                break;
+            }
+            default:
+                GetToken();
+                break;
+        }
+    }
+    addRow();
+    resetStyle();
+    cell_ = outer;
+    outer->Add(std::move(table));
+    NoBreak = outerNoBreak;
+    justify_ = outerJustify;
+    --depth_;
     GetToken();
 }
 

@@ -2,7 +2,7 @@
 
 // The tree-building layer of the HTML parser: turns tokens into the
 // document model (text blocks, spacers, rules, list items, fonts, links,
-// anchors). Preformatted text, the options of a SELECT, the body of a
+// anchors). Tables, preformatted text, the options of a SELECT, the body of a
 // TEXTAREA, scripts and image maps come with their own readers.
 
 #include <bitset>
@@ -72,6 +72,7 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void DoMap();
     void DoScript();
     void DoPre(int32_t level);
+    void DoTable(int32_t level);
     void DoSelect(class TFormControlObj& control);
     void DoTextArea(class TFormControlObj& control);
 

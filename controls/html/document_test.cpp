@@ -147,8 +147,13 @@ TEST(HtmlBuilder, TreeDumps) {
          ""},
         {"<table><tr><td>cell</td></tr></table><pre>p  q</pre><script>if (a<b) "
          "x</script><map><area></map>after",
-         "Section level=0 justify=1 \"cell\"\n"
+         "Section level=0 justify=1 \"\"\n"
          "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Table level=0 justify=1 padding=1 spacing=2\n"
+         "  row\n"
+         "   cell colspan=1 rowspan=1 valign=1\n"
+         "    Section level=0 justify=1 \"cell\"\n"
+         "      run 0 Times New Roman/12/12/0/0 #000000\n"
          "Pre level=0 justify=1 \"p  q\"\n"
          "  run 0 Courier New/10/10/0/0/fixed #000000\n"
          "Section level=0 justify=1 \"after\"\n"

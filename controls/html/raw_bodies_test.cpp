@@ -52,10 +52,14 @@ TEST(HtmlPreformatted, TreeDumps) {
         {"<table><tr><td><pre>a</td><td>b</table>",
          "Section level=0 justify=1 \"\"\n"
          "  run 0 Times New Roman/12/12/0/0 #000000\n"
-         "Pre level=0 justify=1 \"a\"\n"
-         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
-         "Section level=0 justify=1 \"b\"\n"
-         "  run 0 Times New Roman/12/12/0/0 #000000\n"},
+         "Table level=0 justify=1 padding=1 spacing=2\n"
+         "  row\n"
+         "   cell colspan=1 rowspan=1 valign=1\n"
+         "    Pre level=0 justify=1 \"a\"\n"
+         "      run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "   cell colspan=1 rowspan=1 valign=1\n"
+         "    Section level=0 justify=1 \"b\"\n"
+         "      run 0 Times New Roman/12/12/0/0 #000000\n"},
         {"<pre>x<a href=u>y</a>\n<img src=i><input name=n>",
          "Section level=0 justify=1 \"\"\n"
          "  run 0 Times New Roman/12/12/0/0 #000000\n"
