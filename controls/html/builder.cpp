@@ -657,7 +657,7 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         case InputSy:
             EnsureSection(level);
-            section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition, cell_);
+            section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition, cell_)->ResetToValue();
             break;
         case FormSy:
             list_->FormList.push_back(std::make_unique<ThtmlForm>(list_, Attributes));
@@ -680,6 +680,7 @@ void ThlParser::DoCommon(int32_t level) {
                 DoSelect(*control);
             else
                 DoTextArea(*control);
+            control->ResetToValue();
             break;
         }
         default:

@@ -299,6 +299,12 @@ class TSectionList : public TCell {
     // A SCRIPT's NAME, LANGUAGE and body; without it scripts are read past.
     std::function<void(std::string_view name, std::string_view language, std::string_view text)>
         OnScript;
+    // A form's submission: ACTION, TARGET, ENCTYPE, METHOD and the
+    // name=value lines in control order.
+    std::function<void(const std::string& action, const std::string& target,
+                       const std::string& encType, const std::string& method,
+                       const std::vector<std::string>& pairs)>
+        OnFormSubmit;
     // Decodes pictures (the viewer control supplies it; without one no
     // picture loads); the cache is the process-wide one unless set.
     TImageDecoder* Decoder = nullptr;

@@ -62,6 +62,13 @@ TFormControlObj::TFormControlObj(TSectionList* list, TFormControlKind kind,
     if (const TAttribute* a = attributes.Find(ColsSy); a && a->IntValue > 0)
         Cols = std::min(a->IntValue, kMaxPageLength);
     if (kind == TFormControlKind::CheckBox && Value.empty()) Value = "on";
+    IsChecked = attributes.Find(CheckedSy) != nullptr;
+    HasSize = attributes.Find(SizeSy) && Rows > 0 && attributes.Find(SizeSy)->IntValue > 0;
+    MultiSelect = attributes.Find(MultipleSy) != nullptr;
+    if (const TAttribute* a = attributes.Find(WrapSy)) {
+        const std::string wrap = runtime::LowerCase(a->Text);
+        WordWrap = wrap == "soft" || wrap == "hard";
+    }
     BaselineAligned = kind == TFormControlKind::CheckBox || kind == TFormControlKind::Radio;
     if (!list) return;
     if (!list->CurrentForm) {
@@ -129,15 +136,94 @@ void TFormControlObj::SetHeightWidth(TTextMeasure& measure) {
             ObjHeight = kRadioHeight;
             break;
         case TFormControlKind::ListBox:
-        case TFormControlKind::ComboBox:
-            // Options come with the SELECT body; until then three characters.
-            ObjWidth = clamp(int64_t{a} * 3 + (Kind == TFormControlKind::ListBox ? 15 : 30));
-            ObjHeight = Kind == TFormControlKind::ListBox ? clamp(int64_t{lineHt} * Rows) : 20;
+        case TFormControlKind::ComboBox: {
+            constexpr int32_t kMaxAutoRows = 8;
+            ObjWidth =
+                clamp(int64_t{a} * LongestOption + (Kind == TFormControlKind::ListBox ? 15 : 30));
+            const int32_t rows =
+                HasSize ? Rows : std::clamp(static_cast<int32_t>(Options.size()), 1, kMaxAutoRows);
+            ObjHeight = Kind == TFormControlKind::ListBox ? clamp(int64_t{lineHt} * rows) : 20;
             break;
+        }
         case TFormControlKind::TextArea:
             ObjWidth = clamp(int64_t{a} * Cols + 5);
             ObjHeight = clamp(int64_t{lineHt} * Rows + 5);
             break;
+    }
+}
+
+void TFormControlObj::ResetToValue() {
+    switch (Kind) {
+        case TFormControlKind::Edit:
+        case TFormControlKind::Password:
+            Text = Value;
+            break;
+        case TFormControlKind::CheckBox:
+        case TFormControlKind::Radio:
+            Checked = IsChecked;
+            break;
+        case TFormControlKind::ListBox:
+        case TFormControlKind::ComboBox:
+            SelectedItems.assign(Options.size(), false);
+            ItemIndex = Options.empty() ? -1 : 0;
+            for (size_t i = 0; i < Options.size(); ++i)
+                if (Options[i].Selected) {
+                    if (MultiSelect && Kind == TFormControlKind::ListBox) SelectedItems[i] = true;
+                    ItemIndex = static_cast<int>(i);
+                }
+            break;
+        case TFormControlKind::TextArea:
+            MemoLines = Lines;
+            break;
+        default:
+            break;
+    }
+}
+
+bool TFormControlObj::GetSubmission(int index, std::string& text) {
+    text.clear();
+    switch (Kind) {
+        case TFormControlKind::Hidden:
+        case TFormControlKind::Edit:
+        case TFormControlKind::Password:
+            if (index > 0) return false;
+            text = Name + "=" + (Kind == TFormControlKind::Hidden ? Value : Text);
+            return true;
+        case TFormControlKind::CheckBox:
+        case TFormControlKind::Radio:
+            if (index > 0) return false;
+            if (Checked) text = Name + "=" + Value;
+            return true;
+        case TFormControlKind::ListBox:
+        case TFormControlKind::ComboBox: {
+            if (index < 0 || static_cast<size_t>(index) >= Options.size()) return false;
+            const bool multi = MultiSelect && Kind == TFormControlKind::ListBox;
+            const auto i = static_cast<size_t>(index);
+            if (multi ? i < SelectedItems.size() && SelectedItems[i] : index == ItemIndex)
+                text = Name + "=" + Options[i].Value;
+            return true;
+        }
+        case TFormControlKind::TextArea: {
+            if (index > 0) return false;
+            text = Name + "=";
+            for (size_t i = 0; i < MemoLines.size(); ++i) {
+                if (i > 0 && !WordWrap) text += "\r\n";
+                text += MemoLines[i];
+            }
+            return true;
+        }
+        case TFormControlKind::Image: {
+            if (XPos < 0 || index > 1) {
+                if (index > 1) XPos = -1;
+                return false;
+            }
+            const std::string prefix = Name.empty() ? std::string() : Name + ".";
+            text =
+                prefix + (index == 0 ? "x=" + std::to_string(XPos) : "y=" + std::to_string(YPos));
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -178,6 +264,55 @@ ThtmlForm::ThtmlForm(TSectionList* list, const TAttributeList& attributes) : Mas
 void ThtmlForm::AppendControl(TFormControlObj* control) {
     ControlList.push_back(control);
     if (control->Kind != TFormControlKind::Hidden) ++NonHiddenCount;
+}
+
+void ThtmlForm::DoRadios(TFormControlObj& radio) {
+    if (radio.Name.empty()) return;
+    const std::string name = runtime::LowerCase(radio.Name);
+    for (TFormControlObj* c : ControlList)
+        if (c != &radio && c->Kind == TFormControlKind::Radio &&
+            runtime::LowerCase(c->Name) == name)
+            c->Checked = false;
+}
+
+void ThtmlForm::ResetControls() {
+    for (TFormControlObj* c : ControlList) c->ResetToValue();
+}
+
+void ThtmlForm::SubmitTheForm(const std::string& extra) {
+    if (!MasterList || !MasterList->OnFormSubmit) return;
+    std::vector<std::string> pairs;
+    for (TFormControlObj* c : ControlList) {
+        std::string text;
+        for (int i = 0; c->GetSubmission(i, text); ++i)
+            if (!text.empty()) pairs.push_back(text);
+    }
+    if (!extra.empty()) pairs.push_back(extra);
+    MasterList->OnFormSubmit(Action, Target, EncType, Method, pairs);
+}
+
+void ThtmlForm::ControlClicked(TFormControlObj& control) {
+    switch (control.Kind) {
+        case TFormControlKind::Radio:
+            control.Checked = true;
+            DoRadios(control);
+            break;
+        case TFormControlKind::CheckBox:
+            control.Checked = !control.Checked;
+            break;
+        case TFormControlKind::Reset:
+            ResetControls();
+            break;
+        case TFormControlKind::Submit:
+            SubmitTheForm(control.Name.empty() ? std::string()
+                                               : control.Name + "=" + control.Value);
+            break;
+        case TFormControlKind::Image:
+            SubmitTheForm(std::string());
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace html

@@ -57,6 +57,11 @@ class TFormControlObj : public TFloatingObj {
     virtual void Show(int32_t x, int32_t y);
     virtual void Hide();
     virtual bool HasFocus() const { return false; }
+    // Back to the state the page gave (text, checks, selections, lines).
+    virtual void ResetToValue();
+    // The index-th name=value line the control submits: false after its
+    // last; an empty text adds nothing.
+    virtual bool GetSubmission(int index, std::string& text);
     // The parser fills a SELECT's options and a TEXTAREA's body lines.
     void AddOption(const std::string& text, const std::string& value, bool selected);
     void AddLine(const std::string& text) { Lines.push_back(text); }
@@ -90,6 +95,22 @@ class TFormControlObj : public TFloatingObj {
     int32_t LongestOption = 3;
     // TEXTAREA: the body as the page gave it, one entry a line.
     std::vector<std::string> Lines;
+
+    // The state a user changes, which the window control shows: an edit's
+    // text, a check box's or radio button's check (IsChecked is the
+    // page's), a list's selection, a text area's lines and wrapping, an
+    // image button's click point (XPos -1 when not clicked).
+    std::string Text;
+    bool Checked = false;
+    bool IsChecked = false;
+    bool HasSize = false;
+    bool MultiSelect = false;
+    std::vector<bool> SelectedItems;
+    int ItemIndex = -1;
+    std::vector<std::string> MemoLines;
+    bool WordWrap = false;
+    int32_t XPos = -1;
+    int32_t YPos = -1;
 };
 
 // The position off screen where a control not reached by the last paint
@@ -100,6 +121,15 @@ class ThtmlForm {
   public:
     ThtmlForm(TSectionList* list, const TAttributeList& attributes);
     void AppendControl(TFormControlObj* control);
+    // Unchecks the form's other radio buttons of the same name (any case).
+    void DoRadios(TFormControlObj& radio);
+    void ResetControls();
+    // The controls' lines in order, then the extra one when not empty, to
+    // the document's submit handler (nothing without one).
+    void SubmitTheForm(const std::string& extra);
+    // A control's click: a radio button checks and groups, a reset button
+    // resets, a submit button submits with its Name=Value when named.
+    void ControlClicked(TFormControlObj& control);
 
     TSectionList* MasterList;
     std::string Method = "Get";

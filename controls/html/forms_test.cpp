@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "controls/html/document_test_support.h"
 #include "controls/html/forms.h"
@@ -158,6 +160,138 @@ TEST(HtmlForms, AnImageControlAnswersAsTheControl) {
     EXPECT_EQ(list.UrlFormControl, image.MyFormControl);
     EXPECT_EQ(list.UrlFormX, 4);
     EXPECT_EQ(list.UrlFormY, 3);
+}
+
+struct TSubmission {
+    std::string Action, Method;
+    std::vector<std::string> Pairs;
+    int Count = 0;
+};
+
+void Capture(TSectionList& list, TSubmission& into) {
+    list.OnFormSubmit = [&into](const std::string& action, const std::string&, const std::string&,
+                                const std::string& method, const std::vector<std::string>& pairs) {
+        into.Action = action;
+        into.Method = method;
+        into.Pairs = pairs;
+        ++into.Count;
+    };
+}
+
+TFormControlObj& ControlNamed(TSectionList& list, const std::string& name, size_t nth = 0) {
+    for (TFormControlObj* c : list.FormControlList)
+        if (c->Name == name && nth-- == 0) return *c;
+    throw std::runtime_error("no control " + name);
+}
+
+// Submissions: each control's lines in order, then the clicked button's
+// Name=Value; unchecked boxes and empty lines add nothing.
+TEST(HtmlForms, Submissions) {
+    const struct {
+        const char* html;
+        const char* button;  // the control clicked
+        std::vector<std::string> pairs;
+    } rows[] = {
+        {"<form action=go><input name=q value=text><input type=checkbox name=c checked>"
+         "<input type=checkbox name=u><input type=submit name=s value=go></form>",
+         "s",
+         {"q=text", "c=on", "s=go"}},
+        {"<form><textarea name=t wrap=SOFT>a\nb</textarea><input type=submit name=s></form>",
+         "s",
+         {"t=ab", "s="}},
+        {"<form><textarea name=t>a\nb</textarea><input type=submit></form>", "", {"t=a\r\nb"}},
+        {"<form><input type=hidden name=h value=1><select name=l><option>x<option value=7 "
+         "selected>y</select><select name=m multiple><option selected>a<option>b<option "
+         "selected>c</select><input type=submit></form>",
+         "",
+         {"h=1", "l=7", "m=a", "m=c"}},
+        {"<form><select name=l><option>first<option>second</select><input type=submit></form>",
+         "",
+         {"l=first"}},
+    };
+    for (const auto& r : rows) {
+        auto page = BuildPage(r.html, 600);
+        TSubmission sub;
+        Capture(page->List, sub);
+        TFormControlObj* submit = nullptr;
+        for (TFormControlObj* c : page->List.FormControlList)
+            if (c->Kind == TFormControlKind::Submit) submit = c;
+        ASSERT_NE(submit, nullptr) << r.html;
+        submit->MyForm->ControlClicked(*submit);
+        EXPECT_EQ(sub.Count, 1) << r.html;
+        EXPECT_EQ(sub.Pairs, r.pairs) << r.html;
+    }
+}
+
+// Radio buttons exclude each other per form and name (any case); reset
+// restores every control of its form; an image button submits its click
+// point once.
+TEST(HtmlForms, RadiosResetAndImageButtons) {
+    auto page = BuildPage(
+        "<form><input type=radio name=r value=1 checked><input type=radio name=R value=2>"
+        "<input name=e value=start><input type=reset name=x></form>"
+        "<form><input type=radio name=r value=3 checked><input type=image name=i src=b.bmp>"
+        "</form>",
+        600);
+    TSectionList& list = page->List;
+    TFormControlObj& r1 = ControlNamed(list, "r");
+    TFormControlObj& r2 = ControlNamed(list, "R");
+    TFormControlObj& r3 = ControlNamed(list, "r", 1);
+    EXPECT_TRUE(r1.Checked);
+    r2.MyForm->ControlClicked(r2);
+    EXPECT_TRUE(r2.Checked);
+    EXPECT_FALSE(r1.Checked);
+    EXPECT_TRUE(r3.Checked);  // another form's
+
+    TFormControlObj& edit = ControlNamed(list, "e");
+    edit.Text = "typed";
+    TFormControlObj& reset = ControlNamed(list, "x");
+    reset.MyForm->ControlClicked(reset);
+    EXPECT_EQ(edit.Text, "start");
+    EXPECT_TRUE(r1.Checked);
+    EXPECT_FALSE(r2.Checked);
+
+    TSubmission sub;
+    Capture(list, sub);
+    TFormControlObj& image = *list.FormList[1]->ControlList[1];
+    image.XPos = 4;
+    image.YPos = 9;
+    image.MyForm->ControlClicked(image);
+    EXPECT_EQ(sub.Pairs, (std::vector<std::string>{"r=3", "i.x=4", "i.y=9"}));
+    EXPECT_EQ(image.XPos, -1);
+    image.MyForm->SubmitTheForm("");
+    EXPECT_EQ(sub.Pairs, (std::vector<std::string>{"r=3"}));
+}
+
+// Sizes from "A" (the fake metrics: width 7, line 13 at size 10): a SELECT
+// with SIZE=3 is a list three rows high, without SIZE as many rows as
+// options up to 8; widths follow the longest option.
+TEST(HtmlForms, ListAndTextAreaSizes) {
+    auto page = BuildPage(
+        "<select name=a size=3><option>x<option>y</select>"
+        "<select name=b multiple><option>one<option>two<option>three</select>"
+        "<select name=c><option>longer text</select><textarea name=d rows=2 cols=4></textarea>",
+        600);
+    TSectionList& list = page->List;
+    TTextMeasure& m = page->Measure;
+    TMyFont font;
+    font.Name = list.PreFontName;
+    font.Fixed = true;
+    font.NormalSize = font.Size = 10;
+    const int32_t a = m.Extent(font, "A"), ht = m.Metrics(font).Height;
+    TFormControlObj& l3 = ControlNamed(list, "a");
+    EXPECT_EQ(l3.Kind, TFormControlKind::ListBox);
+    EXPECT_EQ(l3.ObjHeight, 3 * ht);
+    EXPECT_EQ(l3.ObjWidth, 3 * a + 15);
+    TFormControlObj& multi = ControlNamed(list, "b");
+    EXPECT_EQ(multi.ObjHeight, 3 * ht);
+    EXPECT_EQ(multi.ObjWidth, 5 * a + 15);
+    TFormControlObj& combo = ControlNamed(list, "c");
+    EXPECT_EQ(combo.Kind, TFormControlKind::ComboBox);
+    EXPECT_EQ(combo.ObjWidth, 11 * a + 30);
+    TFormControlObj& area = ControlNamed(list, "d");
+    EXPECT_EQ(area.ObjWidth, 4 * a + 5);
+    EXPECT_EQ(area.ObjHeight, 2 * ht + 5);
 }
 
 }  // namespace
