@@ -657,7 +657,9 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         case InputSy:
             EnsureSection(level);
-            section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition, cell_)->ResetToValue();
+            if (TFormControlObj* c =
+                    section_->AddFormControl(Sy, Attributes, NoBreak, TagPosition, cell_))
+                c->ResetToValue();
             break;
         case FormSy:
             list_->FormList.push_back(std::make_unique<ThtmlForm>(list_, Attributes));
@@ -676,6 +678,13 @@ void ThlParser::DoCommon(int32_t level) {
             const Symbol sy = Sy;
             TFormControlObj* control =
                 section_->AddFormControl(sy, Attributes, NoBreak, TagPosition, cell_);
+            // Past the page's cap the body is still read, into nothing.
+            std::unique_ptr<TFormControlObj> unplaced;
+            if (!control) {
+                unplaced = std::make_unique<TFormControlObj>(
+                    nullptr, FormControlKindOf(sy, Attributes), Attributes, 0);
+                control = unplaced.get();
+            }
             if (sy == SelectSy)
                 DoSelect(*control);
             else

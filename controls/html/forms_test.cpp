@@ -294,5 +294,17 @@ TEST(HtmlForms, ListAndTextAreaSizes) {
     EXPECT_EQ(area.ObjHeight, 2 * ht + 5);
 }
 
+// A page of many controls makes the first thousand and no more; the
+// bodies of the rest are still read past.
+TEST(HtmlForms, ControlsAreCapped) {
+    std::string html;
+    for (int i = 0; i < 1200; ++i) html += "<input name=e><select><option>o</select>";
+    auto page = BuildPage(html + "<textarea>t</textarea>end", 0);
+    EXPECT_EQ(page->List.FormControlList.size(), 1000u);
+    const std::string tree = DumpTree(page->List);
+    EXPECT_EQ(tree.find("<option"), std::string::npos);
+    EXPECT_NE(tree.find("end\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace html

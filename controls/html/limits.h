@@ -38,6 +38,9 @@ inline constexpr int kMaxListNumber = 1000000000;
 // Nested lists, BLOCKQUOTE, CENTER and DIV deeper than this are read as if
 // at this depth, so a page of nested tags costs no deeper recursion.
 inline constexpr int kMaxNesting = 64;
+// The form controls a page may make: each visible one is a window, and a
+// process has a limited number of those.
+inline constexpr size_t kMaxFormControls = 1000;
 
 // Include texts handed back by OnInclude: their bytes join the document.
 inline constexpr size_t kMaxIncludeText = size_t{1} << 24;

@@ -207,6 +207,9 @@ TFormControlObj* TSection::AddFormControl(uint8_t symbol, const TAttributeList& 
                                           bool noBreak, int32_t sourcePos, TCell* cell) {
     TSectionList* list = ParentSectionList;
     const TFormControlKind kind = FormControlKindOf(symbol, attributes);
+    if (kind != TFormControlKind::Hidden && list &&
+        list->FormControlList.size() >= kMaxFormControls)
+        return nullptr;
     std::unique_ptr<TFormControlObj> control =
         list && list->MakeFormControl
             ? list->MakeFormControl(kind, attributes, Len)

@@ -100,6 +100,7 @@ class TSection : public TSectionBase {
                   TCell* cell = nullptr);
     // INPUT, SELECT or TEXTAREA: the control, listed in FormControls (a
     // hidden one has no character; an image one shows as an image).
+    // Null once the page has kMaxFormControls visible controls.
     class TFormControlObj* AddFormControl(uint8_t symbol, const TAttributeList& attributes,
                                           bool noBreak, int32_t sourcePos, TCell* cell = nullptr);
     int FinishLine(int32_t sourcePos, bool noBreak);
