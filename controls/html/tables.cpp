@@ -37,6 +37,36 @@ bool ReadColor(const TAttributeList& attributes, uint8_t symbol, TColor& color) 
     return a && ColorFromString(a->Text, color);
 }
 
+// The area minus the holes, as disjoint rectangles: horizontal bands at
+// every hole edge, each cut where holes cross it.
+std::vector<gui::TRect> SubtractRects(const gui::TRect& area,
+                                      const std::vector<gui::TRect>& holes) {
+    std::vector<int> ys{area.Top, area.Bottom};
+    for (const gui::TRect& h : holes)
+        for (int y : {h.Top, h.Bottom})
+            if (y > area.Top && y < area.Bottom) ys.push_back(y);
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<gui::TRect> out;
+    std::vector<std::pair<int, int>> cuts;
+    for (size_t i = 0; i + 1 < ys.size(); ++i) {
+        const int top = ys[i], bottom = ys[i + 1];
+        cuts.clear();
+        for (const gui::TRect& h : holes)
+            if (h.Top <= top && h.Bottom >= bottom && h.Left < h.Right)
+                cuts.emplace_back(h.Left, h.Right);
+        std::sort(cuts.begin(), cuts.end());
+        int x = area.Left;
+        for (auto [l, r] : cuts) {
+            if (l > x) out.push_back({x, top, std::min(l, area.Right), bottom});
+            x = std::max(x, r);
+            if (x >= area.Right) break;
+        }
+        if (x < area.Right) out.push_back({x, top, area.Right, bottom});
+    }
+    return out;
+}
+
 int32_t Clamp32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxLayoutPosition, kMaxLayoutPosition));
 }
@@ -403,6 +433,8 @@ int32_t ThtmlTable::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentMana
                                 Caption->Cell->YValue + dy + list.YOff);
     };
     if (TopCaption) drawCaption();
+    // The border colour shows through wherever no cell paints.
+    std::vector<gui::TRect> painted;
     for (auto& row : Rows)
         for (auto& c : row->Cells) {
             if (c->Cell->Count() == 0) continue;
@@ -411,6 +443,9 @@ int32_t ThtmlTable::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentMana
             const int32_t t = row->Top + dy + CellSpacing;
             const int32_t b = row->Top + dy + c->Ht;
             if (b < clip.Top || t > clip.Bottom) continue;
+            if (HasBorderColor)
+                painted.push_back(Border ? gui::TRect{l - 1, t - 1, r + 1, b + 1}
+                                         : gui::TRect{l, t, r, b});
             if (c->Cell->BkGnd) {
                 TDisplayItem fill;
                 fill.What = TDisplayItem::Kind::FillRect;
@@ -425,6 +460,22 @@ int32_t ThtmlTable::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentMana
                           c->LayoutY + c->Shift + dy + list.YOff);
             if (Border) DrawBevelFrame(list, canvas, l - 1, t - 1, r, b, false);
         }
+    if (HasBorderColor && !Rows.empty()) {
+        const int32_t top = Rows.front()->Top + dy;
+        const gui::TRect grid{DrawLeft, std::max({top, clip.Top, kPaintTop}), DrawLeft + TableWidth,
+                              std::min({top + TableHeight, clip.Bottom, kPaintBottom})};
+        if (!grid.IsEmpty())
+            for (const gui::TRect& part : SubtractRects(grid, painted)) {
+                TDisplayItem fill;
+                fill.What = TDisplayItem::Kind::FillRect;
+                fill.X = part.Left;
+                fill.Y = part.Top;
+                fill.X2 = part.Right;
+                fill.Y2 = part.Bottom;
+                fill.Color = BorderColor;
+                canvas.Emit(fill);
+            }
+    }
     if (Border && !Rows.empty()) {
         const int32_t top = Rows.front()->Top + dy;
         DrawBevelFrame(list, canvas, DrawLeft, top, DrawLeft + TableWidth - 1,

@@ -64,6 +64,63 @@ TEST(HtmlTables, BorderedTableDump) {
               "text 0,73 #000000 Times New Roman/12/0/0 \"after\"\n");
 }
 
+// BORDERCOLOR fills the grid where no cell paints: every pixel of the grid
+// is either the border colour or a painted cell (one pixel larger with a
+// border, for its frame), never both; an empty cell shows the border colour.
+// Rows outside the clip rectangle get no fill.
+TEST(HtmlTables, BorderColorFillsTheGridOutsideThePaintedCells) {
+    for (const char* border : {"border", "border=0"}) {
+        SCOPED_TRACE(border);
+        auto page = BuildPage(std::string("<table bordercolor=#00FF00 cellspacing=3 ") + border +
+                                  "><tr><td>a</td><td></td></tr><tr><td colspan=2>bb cc</td></tr>"
+                                  "<tr><td>d</td><td>e</td></tr></table>",
+                              600);
+        ThtmlTable* table = FirstTable(page->List);
+        ASSERT_NE(table, nullptr);
+        const bool framed = table->Border;
+        for (const gui::TRect clip :
+             {gui::TRect{0, 0, 32000, 100000}, gui::TRect{0, 0, 32000, 30}}) {
+            TDisplayList display;
+            page->List.Draw(display, clip, 6000, 0, 0);
+            const int32_t gridTop = table->Rows.front()->Top;
+            const int32_t w = table->TableWidth, h = table->TableHeight;
+            std::vector<int> cover(static_cast<size_t>(w * h), 0);
+            const auto mark = [&](int32_t l, int32_t t, int32_t r, int32_t b, int by) {
+                for (int32_t y = std::max(t, gridTop); y < std::min(b, gridTop + h); ++y)
+                    for (int32_t x = std::max(l, 0); x < std::min(r, w); ++x)
+                        cover[static_cast<size_t>((y - gridTop) * w + x)] += by;
+            };
+            int fills = 0;
+            for (const TDisplayItem& item : display.Items)
+                if (item.What == TDisplayItem::Kind::FillRect && item.Color == 0x00FF00) {
+                    mark(item.X, item.Y, item.X2, item.Y2, 1);
+                    ++fills;
+                }
+            ASSERT_GT(fills, 0);
+            for (const auto& row : table->Rows)
+                for (const auto& c : row->Cells) {
+                    const int32_t t = row->Top + table->CellSpacing;
+                    if (c->Cell->Count() == 0 || t > clip.Bottom) continue;
+                    const int32_t left =
+                        table->TableIndent +
+                        std::accumulate(table->Widths.begin(), table->Widths.begin() + c->Col, 0);
+                    const int32_t l = left + table->CellSpacing;
+                    const int32_t r = left + c->Wd;
+                    const int32_t b = row->Top + c->Ht;
+                    mark(l - framed, t - framed, r + framed, b + framed, 10);
+                }
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const int v = cover[static_cast<size_t>(y * w + x)];
+                    if (gridTop + y < clip.Bottom)
+                        ASSERT_TRUE(v == 1 || v == 10) << x << "," << y << " " << v;
+                    else
+                        ASSERT_NE(v % 10, 1) << x << "," << y;
+                }
+        }
+    }
+}
+
 // The grid: spans widen it and are cut to the rows left; a table without
 // TR has one implied row; huge spans cost nothing; beyond 200 columns the
 // table is dropped and the rest of the page stays.
