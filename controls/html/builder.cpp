@@ -841,19 +841,8 @@ void ThlParser::DoTable(int32_t level) {
 void ThlParser::DoPre(int32_t level) {
     // Runs are flushed to their line in pieces, as the text is read.
     constexpr size_t kMaxPreRun = 200;
-    AddSection();
-    const size_t fontCount = fontStack_.size();
-    if (PushFont()) {
-        CurFont().Name = list_->PreFontName;
-        CurFont().Fixed = true;
-        CurFont().SetNormalSize(*list_, 10);
-    }
-    const auto startLine = [&] {
-        section_ =
-            std::make_unique<TPreFormated>(list_, level, CurFont(), inLink_ ? &link_ : nullptr, 1);
-    };
-    startLine();
-    InPre = true;
+    const size_t fontCount = BeginPreformatted(level);
+    const auto startLine = [&] { StartPreLine(level); };
     TokenObj run;
     const auto flush = [&] {
         if (run.Text.empty()) return;
@@ -945,9 +934,78 @@ void ThlParser::DoPre(int32_t level) {
         }
     }
     flush();
+    EndPreformatted(fontCount);
+}
+
+size_t ThlParser::BeginPreformatted(int32_t level) {
+    AddSection();
+    const size_t fontCount = fontStack_.size();
+    if (PushFont()) {
+        CurFont().Name = list_->PreFontName;
+        CurFont().Fixed = true;
+        CurFont().SetNormalSize(*list_, 10);
+    }
+    StartPreLine(level);
+    InPre = true;
+    return fontCount;
+}
+
+void ThlParser::StartPreLine(int32_t level) {
+    section_ =
+        std::make_unique<TPreFormated>(list_, level, CurFont(), inLink_ ? &link_ : nullptr, 1);
+}
+
+void ThlParser::EndPreformatted(size_t fontCount) {
     AddSection();
     InPre = false;
     while (fontStack_.size() > fontCount) PopFont();
+}
+
+void ThlParser::ParseText(std::string_view text, TSectionList& list) {
+    Init(list, nullptr);
+    Start(text);
+    const auto finish = [&] {
+        InScript = InPre = false;
+        AddSection();
+        fontStack_.clear();
+        list.Parser = nullptr;
+    };
+    try {
+        DoPlainText();
+    } catch (...) {
+        // What was read stays in the document.
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// Plain text: every character as it is, a line a block, in the fixed font.
+// The raw reading keeps "<!" and "<!--" as text.
+void ThlParser::DoPlainText() {
+    constexpr size_t kMaxPreRun = 200;
+    const size_t fontCount = BeginPreformatted(0);
+    InScript = true;
+    TokenObj run;
+    const auto flush = [&] {
+        if (run.Text.empty()) return;
+        EnsureSection(0);
+        section_->AddTokenObj(run, false);
+        run.Clear();
+    };
+    for (GetChar(); Ch != kEofChar; GetChar()) {
+        if (LCh == '\r') {
+            flush();
+            AddSection();
+            StartPreLine(0);
+            continue;
+        }
+        run.AddChar(static_cast<char>(LCh), SourcePos);
+        if (run.Text.size() > kMaxPreRun) flush();
+    }
+    flush();
+    InScript = false;
+    EndPreformatted(fontCount);
 }
 
 // select := SELECT { OPTION | /OPTION | text } /SELECT

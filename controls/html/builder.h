@@ -32,6 +32,9 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     // Parses HTML into the given, empty document. Whatever goes wrong ends
     // the parse with what was built so far.
     void ParseHtml(std::string_view text, TSectionList& list, TNameList* names);
+    // Reads plain text into the given, empty document: shown whole, as
+    // written, a line a line in the fixed-pitch font.
+    void ParseText(std::string_view text, TSectionList& list);
 
     TMetaEvent OnMeta;
     TSoundEvent OnSoundRequest;
@@ -72,6 +75,10 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void DoMap();
     void DoScript();
     void DoPre(int32_t level);
+    size_t BeginPreformatted(int32_t level);
+    void StartPreLine(int32_t level);
+    void EndPreformatted(size_t fontCount);
+    void DoPlainText();
     void DoTable(int32_t level);
     void DoSelect(class TFormControlObj& control);
     void DoTextArea(class TFormControlObj& control);

@@ -470,7 +470,7 @@ namespace {
 TEST(HtmlBuilder, ScriptsGoToTheScriptHandler) {
     const char* page =
         "<script name=s language=JavaScript>if (a<b) x();\r\n<!-- c -->\n</ScRiPt >"
-        "after<script>open";
+        "after<script><!-- hide </script><script>open";
     struct Call {
         std::string Name, Language, Text;
     };
@@ -481,13 +481,15 @@ TEST(HtmlBuilder, ScriptsGoToTheScriptHandler) {
         calls.push_back({std::string(n), std::string(l), std::string(t)});
     };
     with.Parser.ParseHtml(page, with.List, &with.Names);
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].Name, "s");
     EXPECT_EQ(calls[0].Language, "JavaScript");
     // Comments stay in the text; line ends come as CR LF.
     EXPECT_EQ(calls[0].Text, "if (a<b) x();\r\n<!-- c -->\r\n");
+    // A comment opening the body is part of it and hides no end tag.
+    EXPECT_EQ(calls[1].Text, "<!-- hide ");
     // An unclosed script ends with the page.
-    EXPECT_EQ(calls[1].Text, "open");
+    EXPECT_EQ(calls[2].Text, "open");
     // Without a handler the body is read past all the same.
     auto without = testing::BuildPage(page, 0);
     for (auto* p : {&with, without.get()})

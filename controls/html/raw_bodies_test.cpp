@@ -6,6 +6,7 @@
 #include "controls/html/document_test_support.h"
 #include "controls/html/forms.h"
 #include "controls/html/section.h"
+#include "controls/html/spacers.h"
 
 namespace html {
 namespace {
@@ -133,6 +134,63 @@ TEST(HtmlForms, TextAreaReadsItsBodyRaw) {
         EXPECT_EQ(page->List.FormControlList[0]->Lines, r.lines) << r.html;
         const auto& section = dynamic_cast<const TSection&>(*page->List.Sections[0]);
         EXPECT_EQ(section.Buff, r.after) << r.html;
+    }
+}
+
+// Plain text is shown whole: a block a line in the fixed-pitch font, with
+// "<!" declarations, comments (closed or not), tags and entities as written.
+TEST(HtmlPlainText, EveryCharacterIsShown) {
+    const std::string longLine(450, 'w');
+    testing::TPage page;
+    page.List.Measure = &page.Measure;
+    page.Parser.ParseText("a <!-- b\r\n<!x> &amp; <b>c\n\r\rd <!--\n" + longLine, page.List);
+    std::vector<std::string> lines;
+    for (const auto& s : page.List.Sections) {
+        const auto* pre = dynamic_cast<const TPreFormated*>(s.get());
+        if (!pre) {
+            // The empty block the document starts with.
+            EXPECT_EQ(dynamic_cast<const TSection&>(*s).Buff, "");
+            continue;
+        }
+        lines.push_back(pre->Buff);
+        ASSERT_FALSE(pre->Fonts.empty());
+        EXPECT_TRUE(pre->Fonts[0]->TheFont.Fixed);
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"a <!-- b", "<!x> &amp; <b>c", "", "d <!--", longLine}));
+    page.Layout(600);
+    // Four lines of text and an empty one; the long line is one line.
+    EXPECT_EQ(page.Height, 4 * 13 + 10);
+    EXPECT_EQ(page.MaxWidth, 450 * 6);
+}
+
+// The page around a SCRIPT whose body holds a comment (which does not hide
+// its end tag) and around a MAP abandoned at its third foreign tag.
+TEST(HtmlRawBodies, LayoutDumps) {
+    const Row rows[] = {
+        {"before<script><!-- if (a<b) x();\n// --></script>after",
+         "Section y=0 height=15 draw=15 curs=0+11\n"
+         "  line x=0 y=0 ht=15 before=0 after=0 imght=15 start=0 len=11 \"beforeafter\"\n"
+         "height 15 max 600\n"
+         "text 0,12 #000000 Times New Roman/12/0/0 \"beforeafter\"\n"},
+        // The first end tag ends the body, inside the comment or not.
+        {"a<script><!-- </script> -->b",
+         "Section y=0 height=15 draw=15 curs=0+6\n"
+         "  line x=0 y=0 ht=15 before=0 after=0 imght=15 start=0 len=6 \"a -->b\"\n"
+         "height 15 max 600\n"
+         "text 0,12 #000000 Times New Roman/12/0/0 \"a -->b\"\n"},
+        // The AREA and the text in between count for nothing, B and I
+        // count as foreign and are not applied, U is the third and is
+        // read past; what follows is the page's again.
+        {"<map name=m><area coords=0,0,9,9 href=a.htm><b>one<i>two<u>three</map>four",
+         "Section y=0 height=15 draw=15 curs=0+9\n"
+         "  line x=0 y=0 ht=15 before=0 after=0 imght=15 start=0 len=9 \"threefour\"\n"
+         "height 15 max 600\n"
+         "text 0,12 #000000 Times New Roman/12/0/0 \"threefour\"\n"},
+    };
+    for (const auto& r : rows) {
+        auto page = BuildPage(r.html, 600);
+        EXPECT_EQ(testing::LayoutDump(*page), r.dump) << r.html;
     }
 }
 

@@ -377,7 +377,12 @@ bool ThlTokenizer::GetTag() {
         // A page that ends with its break keeps one blank after it.
         LCh = Ch = ' ';
     } else if (Ch == '>') {
+        // A script's body is read raw from its first character on, so a
+        // comment that opens it stays in it.
+        const bool inScript = InScript;
+        InScript = InScript || Sy == ScriptSy;
         GetChar();
+        InScript = inScript;
     }
     return true;
 }
