@@ -12,6 +12,9 @@ namespace html {
 namespace {
 
 constexpr size_t kMaxCoordTokenLength = 20;
+// Numbers are held to what a region on screen can use (GDI keeps 27 bits),
+// so the polygon test's cross products stay inside 64 bits.
+constexpr int32_t kMaxCoord = 1 << 28;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -103,7 +106,8 @@ void TMapItem::AddArea(const TAttributeList& attributes) {
                 while (static_cast<int>(coords.size()) < kMaxAreaCoords) {
                     const std::string token = NextCoordToken(rest);
                     if (token.empty()) break;
-                    coords.push_back(runtime::StrToIntDef(token, 0));
+                    coords.push_back(
+                        std::clamp(runtime::StrToIntDef(token, 0), -kMaxCoord, kMaxCoord));
                 }
                 break;
             }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,25 @@ TEST(HtmlMaps, NoHrefHidesLaterAreasAndAttributesOverride) {
     big.AddArea(Attrs({{ShapeSy, "poly"}, {HrefSy, "p"}, {CoordsSy, coords}}));
     ASSERT_EQ(big.AreaCount(), 1);
     EXPECT_EQ(big.Regions[0].Points.size(), static_cast<size_t>(kMaxAreaCoords - 1));
+}
+
+// Numbers at the ends of 32 bits still give shapes whose hit tests are
+// defined and right.
+TEST(HtmlMaps, HugeCoordinatesStayDefined) {
+    TMapItem map;
+    map.AddArea(Attrs({{ShapeSy, "poly"},
+                       {HrefSy, "p"},
+                       {CoordsSy,
+                        "2147483647,-2147483648,-2147483648,2147483647,2147483647,"
+                        "2147483647"}}));
+    map.AddArea(Attrs({{ShapeSy, "circle"}, {HrefSy, "c"}, {CoordsSy, "0,0,2147483647"}}));
+    TUrlTarget t;
+    ASSERT_TRUE(map.HitTest(10, 10, t));
+    EXPECT_EQ(t.Url, "p");
+    ASSERT_TRUE(map.HitTest(-10, -10, t));
+    EXPECT_EQ(t.Url, "c");
+    EXPECT_FALSE(map.HitTest(INT32_MIN, INT32_MIN, t));
+    EXPECT_TRUE(map.HitTest(1 << 26, 1 << 26, t));
 }
 
 TEST(HtmlMaps, TheBuilderKeepsClosedMapsOnly) {
