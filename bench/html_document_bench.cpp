@@ -18,33 +18,16 @@
 #include <random>
 #include <string>
 
-#include "controls/html/builder.h"
 #include "growth.h"
+#include "html_document.h"
 #include "html_pages.h"
 
 namespace {
 
 using bench::GeneratedPage;
 
-struct TDocument {
-    html::TSectionList List;
-    html::TFakeMeasure Measure;
-    html::TNameList Names;
-};
-
-std::unique_ptr<TDocument> Build(const std::string& page) {
-    auto doc = std::make_unique<TDocument>();
-    doc->List.Measure = &doc->Measure;
-    html::ThlParser parser;
-    parser.ParseHtml(page, doc->List, &doc->Names);
-    return doc;
-}
-
-double LayoutMs(int runs, TDocument& doc, int32_t width) {
-    return bench::BestMs(runs, [&] {
-        int32_t maxWidth = 0, curs = 0;
-        doc.List.DoLogic(doc.Measure, 0, width, maxWidth, curs);
-    });
+double LayoutMs(int runs, bench::THtmlDocument& doc, int32_t width) {
+    return bench::BestMs(runs, [&] { doc.Layout(width); });
 }
 
 // html.parser over the file, timed inside Python (its start excluded).
@@ -78,7 +61,7 @@ int main(int argc, char** argv) {
         return 1;
     close(fd);
 
-    const double ours = bench::BestMs(runs, [&] { Build(page); });
+    const double ours = bench::BestMs(runs, [&] { bench::BuildHtml(page); });
     const double libxml = bench::BestMs(runs, [&] {
         htmlDocPtr doc =
             htmlReadMemory(page.data(), static_cast<int>(page.size()), nullptr, "windows-1252",
@@ -92,7 +75,7 @@ int main(int argc, char** argv) {
         "html.parser %8.2f ms (%.2f times)\n",
         page.size(), ours, libxml, ours / libxml, python, ours / python);
 
-    auto doc = Build(page);
+    auto doc = bench::BuildHtml(page);
     for (int32_t width : {600, 601, 300})
         std::printf("layout of the page at %4d px:     %8.2f ms\n", width,
                     LayoutMs(runs, *doc, width));
@@ -102,7 +85,7 @@ int main(int argc, char** argv) {
         std::string text = "<P>";
         while (text.size() < static_cast<size_t>(200 * 1024 * (k + 1)))
             text += "lorem ipsum dolor sit amet consectetur ";
-        auto p = Build(text);
+        auto p = bench::BuildHtml(text);
         paragraph[k] = LayoutMs(runs, *p, 600);
     }
     std::printf("one paragraph of 200 KB and 400 KB: %8.2f ms, %8.2f ms: %.2f times\n",

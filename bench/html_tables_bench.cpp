@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "controls/html/builder.h"
 #include "growth.h"
+#include "html_document.h"
 
 namespace {
 
@@ -37,25 +37,6 @@ std::string TablesPage() {
     return html + "\n</BODY></HTML>\n";
 }
 
-struct TDocument {
-    html::TSectionList List;
-    html::TFakeMeasure Measure;
-    html::TNameList Names;
-};
-
-std::unique_ptr<TDocument> Build(const std::string& page) {
-    auto doc = std::make_unique<TDocument>();
-    doc->List.Measure = &doc->Measure;
-    html::ThlParser parser;
-    parser.ParseHtml(page, doc->List, &doc->Names);
-    return doc;
-}
-
-int32_t Layout(TDocument& doc, int32_t width) {
-    int32_t maxWidth = 0, curs = 0;
-    return doc.List.DoLogic(doc.Measure, 0, width, maxWidth, curs);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,8 +44,8 @@ int main(int argc, char** argv) {
     const std::string page = TablesPage();
 
     const double ours = bench::BestMs(runs, [&] {
-        auto doc = Build(page);
-        Layout(*doc, 600);
+        auto doc = bench::BuildHtml(page);
+        doc->Layout(600);
     });
     const double libxml = bench::BestMs(runs, [&] {
         htmlDocPtr doc =
@@ -77,11 +58,11 @@ int main(int argc, char** argv) {
         "(%.2f times)\n",
         page.size(), ours, libxml, ours / libxml);
 
-    auto doc = Build(page);
-    Layout(*doc, 600);
+    auto doc = bench::BuildHtml(page);
+    doc->Layout(600);
     int32_t height = 0;
     for (int32_t width : {300, 600}) {
-        const double ms = bench::BestMs(runs, [&] { height = Layout(*doc, width); });
+        const double ms = bench::BestMs(runs, [&] { height = doc->Layout(width); });
         std::printf("re-layout at %3d px:                 %8.2f ms (height %d)\n", width, ms,
                     height);
     }
