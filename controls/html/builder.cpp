@@ -742,97 +742,108 @@ void ThlParser::DoTable(int32_t level) {
         while (fontStack_.size() > fontCount) PopFont();
         FontStyleBits = outerStyle;
     };
+    // A table ends where the page does, also where an open comment ends
+    // it: what was read of it stays, and the builder is left in the outer
+    // cell, never in one of the table's.
+    const auto finish = [&] {
+        addRow();
+        resetStyle();
+        cell_ = outer;
+        outer->Add(std::move(table));
+        NoBreak = outerNoBreak;
+        justify_ = outerJustify;
+        --depth_;
+    };
     cell_ = outer;
-    GetToken();
-    while (Sy != TableEndSy && Sy != EofSy) {
-        switch (Sy) {
-            case TextSy:
-                // Text between cells shows before the table.
-                cell_ = outer;
-                DoBody(0, cellEnds);
-                AddSection();
-                cell_ = open ? open->Cell.get() : outer;
-                break;
-            case TDSy:
-            case THSy: {
-                resetStyle();
-                NoBreak = Attributes.Find(NoWrapSy) && !Attributes.Find(WidthSy);
-                if (row)
+    try {
+        GetToken();
+        while (Sy != TableEndSy && Sy != EofSy) {
+            switch (Sy) {
+                case TextSy:
+                    // Text between cells shows before the table.
+                    cell_ = outer;
+                    DoBody(0, cellEnds);
+                    AddSection();
+                    cell_ = open ? open->Cell.get() : outer;
+                    break;
+                case TDSy:
+                case THSy: {
+                    resetStyle();
+                    NoBreak = Attributes.Find(NoWrapSy) && !Attributes.Find(WidthSy);
+                    if (row)
+                        closeCell();
+                    else
+                        newRow(TAttributeList(), 0, 1);
+                    if (Sy == THSy) {
+                        justify_ = rowAlign ? rowAlign : 2;
+                        FontStyleBits |= fsBold;
+                    } else {
+                        justify_ = rowAlign ? rowAlign : 1;
+                        FontStyleBits &= static_cast<uint8_t>(~fsBold);
+                    }
+                    justify_ = AlignOf(justify_);
+                    int vAlign = rowVAlign;
+                    if (const TAttribute* a = Attributes.Find(VAlignSy)) {
+                        const std::string v = runtime::LowerCase(a->Text);
+                        if (v == "top" || v == "baseline") vAlign = 0;
+                        if (v == "middle") vAlign = 1;
+                        if (v == "bottom") vAlign = 2;
+                    }
+                    open = std::make_unique<TCellObj>(list_, Attributes, vAlign);
+                    cell_ = open->Cell.get();
+                    SkipBlanks();
+                    GetToken();
+                    SuppressParaSpace = true;
+                    DoBody(0, cellEnds);
+                    break;
+                }
+                case TDEndSy:
+                case THEndSy:
                     closeCell();
-                else
-                    newRow(TAttributeList(), 0, 1);
-                if (Sy == THSy) {
-                    justify_ = rowAlign ? rowAlign : 2;
-                    FontStyleBits |= fsBold;
-                } else {
-                    justify_ = rowAlign ? rowAlign : 1;
-                    FontStyleBits &= static_cast<uint8_t>(~fsBold);
+                    GetToken();
+                    break;
+                case TRSy: {
+                    EndLink();
+                    addRow();
+                    int vAlign = 1;
+                    if (const TAttribute* a = Attributes.Find(VAlignSy)) {
+                        const std::string v = runtime::LowerCase(a->Text);
+                        vAlign = v == "top" || v == "baseline" ? 0 : v == "bottom" ? 2 : 1;
+                    }
+                    newRow(Attributes, AlignOf(0), vAlign);
+                    GetToken();
+                    break;
                 }
-                justify_ = AlignOf(justify_);
-                int vAlign = rowVAlign;
-                if (const TAttribute* a = Attributes.Find(VAlignSy)) {
-                    const std::string v = runtime::LowerCase(a->Text);
-                    if (v == "top" || v == "baseline") vAlign = 0;
-                    if (v == "middle") vAlign = 1;
-                    if (v == "bottom") vAlign = 2;
+                case TREndSy:
+                    EndLink();
+                    addRow();
+                    GetToken();
+                    break;
+                case CaptionSy: {
+                    resetStyle();
+                    NoBreak = false;
+                    closeCell();
+                    const TAttribute* a = Attributes.Find(AlignSy);
+                    table->TopCaption = !(a && runtime::LowerCase(a->Text) == "bottom");
+                    cell_ = table->Caption->Cell.get();
+                    justify_ = 2;
+                    GetToken();
+                    DoBody(0, cellEnds);
+                    AddSection();
+                    cell_ = outer;
+                    if (Sy == CaptionEndSy) GetToken();
+                    break;
                 }
-                open = std::make_unique<TCellObj>(list_, Attributes, vAlign);
-                cell_ = open->Cell.get();
-                SkipBlanks();
-                GetToken();
-                SuppressParaSpace = true;
-                DoBody(0, cellEnds);
-                break;
+                default:
+                    GetToken();
+                    break;
             }
-            case TDEndSy:
-            case THEndSy:
-                closeCell();
-                GetToken();
-                break;
-            case TRSy: {
-                EndLink();
-                addRow();
-                int vAlign = 1;
-                if (const TAttribute* a = Attributes.Find(VAlignSy)) {
-                    const std::string v = runtime::LowerCase(a->Text);
-                    vAlign = v == "top" || v == "baseline" ? 0 : v == "bottom" ? 2 : 1;
-                }
-                newRow(Attributes, AlignOf(0), vAlign);
-                GetToken();
-                break;
-            }
-            case TREndSy:
-                EndLink();
-                addRow();
-                GetToken();
-                break;
-            case CaptionSy: {
-                resetStyle();
-                NoBreak = false;
-                closeCell();
-                const TAttribute* a = Attributes.Find(AlignSy);
-                table->TopCaption = !(a && runtime::LowerCase(a->Text) == "bottom");
-                cell_ = table->Caption->Cell.get();
-                justify_ = 2;
-                GetToken();
-                DoBody(0, cellEnds);
-                AddSection();
-                cell_ = outer;
-                if (Sy == CaptionEndSy) GetToken();
-                break;
-            }
-            default:
-                GetToken();
-                break;
         }
+    } catch (...) {
+        finish();
+        throw;
     }
-    addRow();
-    resetStyle();
-    cell_ = outer;
-    outer->Add(std::move(table));
-    NoBreak = outerNoBreak;
-    justify_ = outerJustify;
-    --depth_;
+    finish();
     GetToken();
 }
 

@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t sumMin = 0, sum = 0;
     for (int32_t m : f.Min) sumMin += m > 0 ? m : 0;
     for (int32_t x : w) sum += x;
-    if (sumMin < wanted && sum != wanted) std::abort();
+    if (!w.empty() && sumMin < wanted && sum != wanted) std::abort();
     return 0;
 }

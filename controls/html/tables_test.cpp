@@ -121,6 +121,25 @@ TEST(HtmlTables, BorderColorFillsTheGridOutsideThePaintedCells) {
     }
 }
 
+// An open comment inside nested tables ends the page there: the tables and
+// what their cells had read stay, and nothing is added to a freed cell.
+TEST(HtmlTables, AnOpenCommentEndsTheTablesItIsIn) {
+    auto page = BuildPage("<table><tr><td>a<table><tr><td>b<br><!-- open <td>c", 600);
+    ThtmlTable* outer = FirstTable(page->List);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->Rows.size(), 1u);
+    ASSERT_EQ(outer->Rows[0]->Cells.size(), 1u);
+    TCell& cell = *outer->Rows[0]->Cells[0]->Cell;
+    ThtmlTable* inner = FirstTable(cell);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(inner->Rows.size(), 1u);
+    EXPECT_EQ(inner->Rows[0]->Cells.size(), 1u);
+    const std::string tree = DumpTree(page->List);
+    EXPECT_NE(tree.find("\"a\""), std::string::npos);
+    EXPECT_NE(tree.find("\"b\""), std::string::npos);
+    EXPECT_EQ(tree.find("open"), std::string::npos);
+}
+
 // The grid: spans widen it and are cut to the rows left; a table without
 // TR has one implied row; huge spans cost nothing; beyond 200 columns the
 // table is dropped and the rest of the page stays.
