@@ -38,8 +38,7 @@ std::string ErrorText(int code) {
 }
 
 // The host's IPv4 address in network order; false when it has none.
-bool ResolveIPv4(const std::string& host, uint32_t& address) {
-    net::TSocketLibrary& library = net::SocketLibrary();
+bool ResolveIPv4(net::TSocketLibrary& library, const std::string& host, uint32_t& address) {
     const net::TSocketApi& api = library.Api();
     address = api.inet_addr(host.c_str());
     if (address != net::kInAddrNone || host == "255.255.255.255") return true;
@@ -107,12 +106,14 @@ void StopReporterSockets() {
 
 // ---- TVvClientSocket ----------------------------------------------------------
 
-TVvClientSocket::TVvClientSocket(std::string host, uint16_t port, bool stream, uint32_t timeout)
+TVvClientSocket::TVvClientSocket(std::string host, uint16_t port, bool stream, uint32_t timeout,
+                                 net::TSocketLibrary& library)
     : Host(std::move(host)),
       Port(port),
       SocketType(stream ? 1 : 2),
       Timeout(timeout),
-      api_(net::SocketLibrary().Api()) {}
+      library_(library),
+      api_(library.Api()) {}
 
 TVvClientSocket::~TVvClientSocket() {
     Close();
@@ -130,7 +131,7 @@ void TVvClientSocket::RaiseIoError(const char* what, int code) {
 
 void TVvClientSocket::Connect() {
     if (connected_) return;
-    if (!net::SocketLibrary().Loaded())
+    if (!library_.Loaded())
         Raise("Invalid socket: " + Quoted(ErrorText(net::kWsaNotInitialised)) + ".");
     const bool stream = SocketType == 1;
     socket_ = api_.socket(net::kAfInet, stream ? net::kSockStream : net::kSockDgram,
@@ -138,7 +139,7 @@ void TVvClientSocket::Connect() {
     if (socket_ == net::kInvalidSocket)
         Raise("Invalid socket: " + Quoted(ErrorText(api_.WSAGetLastError())) + ".");
     uint32_t address = 0;
-    if (!ResolveIPv4(Host, address)) {
+    if (!ResolveIPv4(library_, Host, address)) {
         Close();
         Raise("Connection error: " + Quoted("host not found") + " (" + Host + ")");
     }
@@ -155,7 +156,7 @@ void TVvClientSocket::Connect() {
         api_.setsockopt(socket_, net::kIpProtoTcp, net::kTcpNoDelay,
                         reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
     }
-    if (net::SocketLibrary().Connect(socket_, to) != 0) {
+    if (library_.Connect(socket_, to) != 0) {
         const int code = api_.WSAGetLastError();
         Close();
         Raise("Connection error: " + Quoted(ErrorText(code)));

@@ -34,8 +34,9 @@ void StopReporterSockets();
 
 class TVvClientSocket {
   public:
-    // Not connected, empty log.
-    TVvClientSocket(std::string host, uint16_t port, bool stream, uint32_t timeout);
+    // Not connected, empty log. The socket calls go through `library`.
+    TVvClientSocket(std::string host, uint16_t port, bool stream, uint32_t timeout,
+                    net::TSocketLibrary& library = net::SocketLibrary());
     virtual ~TVvClientSocket();
     TVvClientSocket(const TVvClientSocket&) = delete;
     TVvClientSocket& operator=(const TVvClientSocket&) = delete;
@@ -82,6 +83,7 @@ class TVvClientSocket {
   private:
     bool WaitWritable(int ms);
 
+    net::TSocketLibrary& library_;
     const net::TSocketApi& api_;
     net::TSocket socket_ = net::kInvalidSocket;
     bool connected_ = false;

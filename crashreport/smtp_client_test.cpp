@@ -7,6 +7,7 @@
 #include "crashreport/encodings.h"
 #include "crashreport/mail_message.h"
 #include "crashreport/send_test_support.h"
+#include "net/socket_error.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 
@@ -208,6 +209,73 @@ TEST_F(SendTest, SmtpHostThatCannotBeResolvedFails) {
     EXPECT_FALSE(SMTPSendMessage(job, std::string(300, 'h'), "dev@y.test"));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("host not found"), std::string::npos) << failures[0];
+}
+
+// The system's socket calls, with closesocket closing for real but
+// reporting a failure that WSAGetLastError names.
+decltype(net::TSocketApi::closesocket) gRealCloseSocket = nullptr;
+int gCloses = 0;
+constexpr int kNotASocket = 10038;
+
+int NET_WSAAPI FailingCloseSocket(net::TSocket s) {
+    ++gCloses;
+    gRealCloseSocket(s);
+    return -1;
+}
+
+int NET_WSAAPI NotASocketError() {
+    return kNotASocket;
+}
+
+class TFailingCloseProvider : public net::TLibraryProvider {
+  public:
+    void* Open(const std::string& name) override {
+        return name == "wship6.dll" ? nullptr : system_->Open(name);
+    }
+    void* Symbol(void* library, const char* name) override {
+        void* real = system_->Symbol(library, name);
+        const std::string_view n = name;
+        if (n == "closesocket") {
+            gRealCloseSocket = reinterpret_cast<decltype(gRealCloseSocket)>(real);
+            return reinterpret_cast<void*>(&FailingCloseSocket);
+        }
+        if (n == "WSAGetLastError") return reinterpret_cast<void*>(&NotASocketError);
+        return real;
+    }
+    void Close(void* library) override { system_->Close(library); }
+
+  private:
+    std::unique_ptr<net::TLibraryProvider> system_ = net::SystemLibraryProvider();
+};
+
+TEST_F(SendTest, DisconnectRaisesWhenTheSocketCannotBeClosed) {
+    net::TSocketLibrary library(std::make_unique<TFailingCloseProvider>());
+    net::InitSocketInterface(library);
+    gCloses = 0;
+    {
+        // A datagram socket connects without a peer.
+        TVvClientSocket socket("127.0.0.1", 9, false, 1000, library);
+        socket.Connect();
+        ASSERT_TRUE(socket.Connected());
+        try {
+            socket.Disconnect();
+            ADD_FAILURE() << "Disconnect did not raise";
+        } catch (const EVvSocketError& e) {
+            const std::string message = e.Message();
+            EXPECT_EQ(message.rfind(
+                          "Cannot close the socket: \"" + net::GetErrorDesc(kNotASocket) + "\"", 0),
+                      0u)
+                << message;
+            // The log of the dialogue closes the message.
+            EXPECT_NE(message.find("Socket log:\r\nConnected to 127.0.0.1 port 9"),
+                      std::string::npos)
+                << message;
+        }
+        EXPECT_FALSE(socket.Connected());
+    }
+    // The failed close is not tried again when the socket goes away.
+    EXPECT_EQ(gCloses, 1);
+    net::DoneSocketInterface(library);
 }
 
 TEST_F(SendTest, SmtpProgressCountsRecipientsAndBlocks) {
