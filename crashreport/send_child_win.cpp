@@ -2,7 +2,7 @@
 // outside: it fails once in a handler with options that send to the local
 // peers, and tells in files what became of it.
 //
-//   crashreport_send_child send|ftp|refuse|background|mx <folder> [port]
+//   crashreport_send_child send|ftp|refuse|mail|background|mx <folder> [port]
 //
 //   send        mail to aiosmtpd for two recipients and an HTTP upload to
 //               web_server.py, with the progress window and the result
@@ -10,6 +10,7 @@
 //   refuse      mail to <smtp port>, a server that refuses; the files are
 //               kept packed beside the log and the report goes to the
 //               clipboard
+//   mail        the same options with a server of the test on <smtp port>
 //   background  mail sent in the background, then a restart asked in the
 //               dialog
 //   mx          mail to the exchanger of the recipient's domain, asked of
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
         o.SetUploadLogin("ftpuser");
         o.SetUploadPassword("ftppass");
         o.SetSendFlags(sfShowResult | sfPackFiles | sfDateInFileNames);
-    } else if (mode == "refuse" && argc > 3) {
+    } else if ((mode == "refuse" || mode == "mail") && argc > 3) {
         o.SetMailMode(2);
         o.SetSmtpServerPort(static_cast<uint16_t>(std::stoi(argv[3])));
         o.SetBehaviourFlags(bfClipboardOnSendFailure | bfKeepPackedFiles);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "gui/testing.h"
 #include "net/httpsend.h"
 #include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/strings.h"
 #include "xml/test_trees.h"
@@ -36,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using net::testing::TPeerScript;
 using testing::findDialog;
 using testing::textOf;
 using testing::waitUntil;
@@ -322,6 +325,50 @@ TEST_F(SendEndToEndTest, ARefusingServerKeepsTheFilesAndPutsTheReportOnTheClipbo
     if (bytes != nullptr) ::GlobalUnlock(text);
     ::CloseClipboard();
     EXPECT_NE(clipboard.find("The child failed on purpose"), std::string::npos);
+    // The screen went into the kept copy; its file and the XML log are gone.
+    const fs::path temp = fs::temp_directory_path();
+    EXPECT_FALSE(fs::exists(temp / "Screenshot.png"));
+    EXPECT_FALSE(fs::exists(temp / "crashreport_send_child.xml"));
+}
+
+TEST_F(SendEndToEndTest, TheProgressLabelNamesEachMessageWhileItGoesAndTheWindowCloses) {
+    // Each message's accepting reply is held until the label is read: the
+    // child waits for it meanwhile.
+    std::atomic<DWORD> process{0};
+    std::vector<std::string> labels;
+    net::testing::TScriptedPeer server;
+    for (int i = 0; i < 2; ++i) {
+        TPeerScript& s = server.Connection().Send("220 accepter\r\n");
+        for (int command = 0; command < 4; ++command) s.ReadUntil("\n").Send("250 ok\r\n");
+        s.ReadUntil("\n")
+            .Send("354 go on\r\n")
+            .ReadUntil("\r\n.\r\n")
+            .Call([&] {
+                const HWND progress = findDialog(u"Send.", process, [](HWND) { return true; });
+                labels.push_back(progress != nullptr
+                                     ? textOf(::GetDlgItem(progress, idProgressLabel))
+                                     : "<no window>");
+            })
+            .Send("250 queued\r\n")
+            .ReadUntil("\n")
+            .Send("221 bye\r\n")
+            .WaitClose();
+    }
+    server.Start();
+    TChild child("mail", server.Port());
+    process = child.Info.dwProcessId;
+    ASSERT_TRUE(child.SendFromDialog());
+    EXPECT_TRUE(child.Answer(u"Information.", u"The message was sent successfully."));
+    // The result comes after the window has gone.
+    EXPECT_EQ(findDialog(u"Send.", child.Info.dwProcessId, [](HWND) { return true; }), nullptr);
+    EXPECT_EQ(child.Wait(), 0u);
+    server.Wait();
+    EXPECT_EQ(labels, (std::vector<std::string>{"Message 1/2: Sending message...",
+                                                "Message 2/2: Sending message..."}));
+    // Sent in place, the report leaves no file in the temporary folder.
+    const fs::path temp = fs::temp_directory_path();
+    EXPECT_FALSE(fs::exists(temp / "Screenshot.png"));
+    EXPECT_FALSE(fs::exists(temp / "crashreport_send_child.xml"));
 }
 
 TEST_F(SendEndToEndTest, MailGoesToTheExchangerTheResponderNames) {

@@ -75,6 +75,11 @@ TPeerScript& TPeerScript::WaitClose() {
     return *this;
 }
 
+TPeerScript& TPeerScript::Call(std::function<void()> action) {
+    steps_.push_back({Kind::Call, {}, 0, 0, std::move(action)});
+    return *this;
+}
+
 TScriptedPeer::TScriptedPeer() : api_((EnsureSocketInterface(), SocketLibrary().Api())) {
     listener_ = api_.socket(kAfInet, kSockStream, kIpProtoTcp);
     TSockAddr address{};
@@ -233,6 +238,9 @@ void TScriptedPeer::RunScript(TSocket s, size_t index, const TPeerScript& script
                 open = false;
                 break;
             }
+            case TPeerScript::Kind::Call:
+                step.action();
+                break;
             case TPeerScript::Kind::WaitClose: {
                 auto deadline =
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepTimeoutMs);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,6 +39,9 @@ class TPeerScript {
     TPeerScript& Reset();
     // Reads until the client closes.
     TPeerScript& WaitClose();
+    // Runs `action` on the connection's thread: the client waits for the
+    // next step meanwhile, so the test can look at it without a race.
+    TPeerScript& Call(std::function<void()> action);
 
   private:
     friend class TScriptedPeer;
@@ -50,13 +54,15 @@ class TPeerScript {
         Pause,
         Shutdown,
         Reset,
-        WaitClose
+        WaitClose,
+        Call
     };
     struct Step {
         Kind kind;
         std::string bytes;
         size_t count = 0;
         int ms = 0;
+        std::function<void()> action{};
     };
     std::vector<Step> steps_;
 };
