@@ -2,7 +2,7 @@
 // outside: it fails once in a handler with options that send to the local
 // peers, and tells in files what became of it.
 //
-//   crashreport_send_child send|ftp|refuse|mail|background|mx <folder> [port]
+//   crashreport_send_child send|ftp|refuse|mail|background|progressfault|mx <folder> [port]
 //
 //   send        mail to aiosmtpd for two recipients and an HTTP upload to
 //               web_server.py, with the progress window and the result
@@ -13,6 +13,8 @@
 //   mail        the same options with a server of the test on <smtp port>
 //   background  mail sent in the background, then a restart asked in the
 //               dialog
+//   progressfault  the progress window's thread faults; the program ends
+//               by the reporter's last resort
 //   mx          mail to the exchanger of the recipient's domain, asked of
 //               the DNS responder on <port> (aiosmtpd's port for SMTP)
 //
@@ -32,6 +34,7 @@
 #include "crashreport/options_stream.h"
 #include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
+#include "crashreport/send_progress_win.h"
 #include "crashreport/testing/child_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -53,6 +56,11 @@ int smtpMessages() {
     int n = 0;
     while (fs::exists(fs::path(folder) / std::to_string(n + 1))) ++n;
     return n;
+}
+
+LRESULT CALLBACK faultingLabel(HWND, UINT, WPARAM, LPARAM) {
+    ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+    return 0;
 }
 
 }  // namespace
@@ -114,6 +122,18 @@ int main(int argc, char** argv) {
         const crashreport::TDnsServer responder{"127.0.0.1",
                                                 static_cast<uint16_t>(std::stoi(argv[3]))};
         crashreport::SetMailExchangerServers(crashreport::TDnsServers{{responder}, responder});
+    } else if (mode == "progressfault") {
+        // The label faults on the window's thread when its loop hands it
+        // a posted message (a sent one would come through the system's
+        // callback, which swallows faults); the end message queued after
+        // it is never reached.
+        crashreport::TSendProgressWindow progress(o);
+        if (!progress.Show()) return 4;
+        const HWND label = ::GetDlgItem(progress.Window(), crashreport::idProgressLabel);
+        ::SetWindowLongPtrW(label, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&faultingLabel));
+        ::PostMessageW(label, WM_USER, 0, 0);
+        progress.Close();
+        return 5;
     } else {
         return 2;
     }

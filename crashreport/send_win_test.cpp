@@ -371,6 +371,13 @@ TEST_F(SendEndToEndTest, TheProgressLabelNamesEachMessageWhileItGoesAndTheWindow
     EXPECT_FALSE(fs::exists(temp / "crashreport_send_child.xml"));
 }
 
+TEST_F(SendEndToEndTest, AFaultOnTheProgressWindowsThreadTakesTheLastResort) {
+    TChild child("progressfault");
+    // The reporter's own end, not a report of it (whose dialog would wait).
+    EXPECT_EQ(child.Wait(), 3u);
+    EXPECT_FALSE(fs::exists(child.Folder / "crashreport_send_child.elf"));
+}
+
 TEST_F(SendEndToEndTest, MailGoesToTheExchangerTheResponderNames) {
     NET_REQUIRE_PEER(smtp, "SERPLOW_TEST_SMTP_PORT", "python3-aiosmtpd");
     const TSmtpFolder mails;
