@@ -16,6 +16,7 @@
 #include "crashreport/sysinfo_win.h"
 #include "gui/application.h"
 #include "gui/init.h"
+#include "net/testing/scripted_peer.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/strings.h"
@@ -195,6 +196,40 @@ TEST_F(ReporterTest, SendingEventsRunOnTheFailingThreadAndAFailedUploadIsKept) {
         kept += entry.path().filename().string().starts_with("CompressFiles_");
     EXPECT_EQ(kept, 1);
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "crashreport_win_test.xml"));
+}
+
+// The web form's fields come from the failing thread's event and go to the
+// server with the report.
+TEST_F(ReporterTest, TheWebFieldsEventRunsOnTheFailingThreadAndItsFieldsAreSent) {
+    net::testing::TScriptedPeer server;
+    server.Connection().ReadRequest().Send(
+        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    server.Start();
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetUploadMode(1);
+    o.SetUploadURL("http://127.0.0.1:" + server.Port() + "/upload");
+    o.SetSendFlags(0);
+    std::vector<DWORD> threads;
+    TReporterEvents events;
+    events.OnWebFields = [&](const TReportEvent&, std::vector<std::string>& names,
+                             std::vector<std::string>& values) {
+        threads.push_back(::GetCurrentThreadId());
+        names.push_back("ticket");
+        values.push_back("web-field-4711");
+    };
+    SetReporterEvents(events);
+    DWORD failingId = 0;
+    std::thread failing([&failingId] {
+        failingId = ::GetCurrentThreadId();
+        (void)Report<runtime::EConvertError>("Upload me");
+    });
+    failing.join();
+    server.Wait();
+    EXPECT_EQ(threads, std::vector<DWORD>{failingId});
+    const std::string request = server.Received(0);
+    EXPECT_TRUE(request.starts_with("POST /upload ")) << request.substr(0, 200);
+    EXPECT_NE(request.find("name=\"ticket\"\r\n\r\nweb-field-4711\r\n"), std::string::npos)
+        << request.substr(0, 2000);
 }
 
 // The picture is of the screen as the failure left it: taken before the
