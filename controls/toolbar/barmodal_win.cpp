@@ -8,6 +8,7 @@
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/deferredclick.h"
 #include "gui/application.h"
+#include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "runtime/properties.h"
 
@@ -293,6 +294,10 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
                     inner.Select(found, false);
                     inner.ScrollSelectedIntoView();
                     if (unique) inner.ExecuteSelected(true);
+                } else if ((msg.wParam == ' ' || msg.wParam == '-') && view.IsToolbar() &&
+                           view.OpenViewerView() == nullptr && active != nullptr) {
+                    view.RequestSystemMenuOutcome(reinterpret_cast<uintptr_t>(active),
+                                                  int32_t(msg.wParam));
                 } else if (auto beep = TrackingSystem().MessageBeep) {
                     beep(0);
                 }
@@ -307,12 +312,26 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
                     DispatchMessageW(&msg);
                 break;
             }
-            case WM_MOUSEMOVE:
+            case WM_MOUSEMOVE: {
                 if (pos != lastMousePos) {
                     lastMousePos = pos;
                     RefreshHoverAndHint(view);
                 }
+                MouseTarget target = FindMouseTarget(view);
+                if (target.Viewer != nullptr) {
+                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+                    target.Viewer->MouseMove(p.X, p.Y);
+                }
                 break;
+            }
+            case WM_MOUSEWHEEL: {
+                MouseTarget target = FindMouseTarget(view);
+                if (target.Viewer != nullptr) {
+                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+                    target.Viewer->MouseWheel(GET_WHEEL_DELTA_WPARAM(msg.wParam), p.X, p.Y);
+                }
+                break;
+            }
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
             case WM_RBUTTONDOWN: {
@@ -361,6 +380,20 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
 
 TBarCustomItem* ProcessTrackingOutcome(const TBarTrackingOutcome& outcome,
                                        bool returnClickedItemOnly) {
+    if (outcome.Action == toSystemMenu) {
+        SendMessageW(reinterpret_cast<HWND>(outcome.Window), WM_SYSCOMMAND, SC_KEYMENU,
+                     LPARAM(outcome.Extra));
+        return nullptr;
+    }
+    if (outcome.Action == toHelpContext) {
+        if (gui::Application == nullptr) return nullptr;
+        auto* form = dynamic_cast<gui::TForm*>(gui::TWinControl::FindControl(GetActiveWindow()));
+        if (form != nullptr && form->BorderIcons().Contains(gui::biHelp))
+            gui::Application->HelpCommand(HELP_CONTEXTPOPUP, ULONG_PTR(outcome.Extra));
+        else
+            gui::Application->HelpContext(outcome.Extra);
+        return nullptr;
+    }
     if (outcome.Action != toClickItem || outcome.Target == nullptr) return nullptr;
     TBarPopupSystem& system = PopupSystem();
     if (outcome.PlaySound && system.SoundEventEnabled("MenuCommand"))

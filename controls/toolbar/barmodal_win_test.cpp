@@ -11,6 +11,7 @@
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
+#include "gui/application.h"
 #include "gui/forms.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
@@ -106,6 +107,36 @@ BOOL WINAPI RecordBeep(UINT) {
     return TRUE;
 }
 
+void SendWheel(int delta) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = DWORD(delta);
+    SendInput(1, &input, sizeof input);
+}
+
+// What the pointer did over a viewer, as its viewer heard it.
+struct TPointerEvent {
+    int Delta = 0;  // 0 for a move
+    gui::TPoint Point;
+};
+std::vector<TPointerEvent> pointerEvents;
+
+class TRecordingViewer : public TBarItemViewer {
+  public:
+    using TBarItemViewer::TBarItemViewer;
+    void MouseMove(int x, int y) override { pointerEvents.push_back({0, {x, y}}); }
+    void MouseWheel(int delta, int x, int y) override { pointerEvents.push_back({delta, {x, y}}); }
+};
+
+class TRecordingItem : public TBarCustomItem {
+  public:
+    using TBarCustomItem::TBarCustomItem;
+    std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel) override {
+        return std::make_unique<TRecordingViewer>(view, this, groupLevel);
+    }
+};
+
 class BarTrackingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -198,6 +229,30 @@ TEST_F(BarTrackingTest, AClickChoosesAndItsClickRunsOnceAfterTheLoop) {
     EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
 }
 
+// Moves and wheel turns reach the viewer under the pointer, in its own
+// coordinates.
+TEST_F(BarTrackingTest, TheViewerUnderThePointerHearsMovesAndTheWheel) {
+    auto& item = runtime::NewComponent<TRecordingItem>(owner_);
+    item.SetCaption(u"&Wheel");
+    menu_.Items()->Add(&item);
+    pointerEvents.clear();
+    gui::TRect bounds;
+    TBarCustomItem* chosen =
+        Run({Opened(), MoveTo(0, u"&Wheel"), WaitFor([] { return SelectedIs(0, u"&Wheel"); }),
+             Do([] { SendWheel(-WHEEL_DELTA); }), WaitFor([] {
+                 return std::any_of(pointerEvents.begin(), pointerEvents.end(),
+                                    [](const TPointerEvent& e) { return e.Delta != 0; });
+             }),
+             Do([&] { bounds = VisiblePopup(0)->View().Selected()->BoundsRect; }), Key(VK_ESCAPE)});
+    EXPECT_EQ(chosen, nullptr);
+    ASSERT_FALSE(pointerEvents.empty());
+    EXPECT_EQ(pointerEvents.front().Delta, 0);
+    const TPointerEvent& wheel = pointerEvents.back();
+    EXPECT_EQ(wheel.Delta, -WHEEL_DELTA);
+    // The centre of the viewer, relative to it.
+    EXPECT_EQ(wheel.Point, (gui::TPoint{bounds.Width() / 2, bounds.Height() / 2}));
+}
+
 TEST_F(BarTrackingTest, ReturnClickedItemOnlyClicksNothing) {
     TBarCustomItem* chosen = Run({Opened(), Key(VK_DOWN), Key(VK_RETURN)}, true);
     EXPECT_TRUE(Is(chosen, u"&Open"));
@@ -288,6 +343,82 @@ TEST_F(BarTrackingTest, AnAbortInOnPopupLeavesNothingBehind) {
     EXPECT_TRUE(Popups().empty());
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
+}
+
+LRESULT CALLBACK RecordSysCommand(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SYSCOMMAND) {
+        calls.push_back("syscommand " + std::to_string(wParam) + " " + std::to_string(lParam));
+        return 0;
+    }
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+// Outcomes other than a click are carried out and answer no item: the
+// system-menu key goes to its window, and help goes to the application, as
+// a popup when the active form has the help button.
+TEST_F(BarTrackingTest, SystemMenuAndHelpOutcomesAreCarriedOut) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordSysCommand));
+    TBarTrackingOutcome systemMenu;
+    systemMenu.Action = toSystemMenu;
+    systemMenu.Extra = ' ';
+    systemMenu.Window = reinterpret_cast<uintptr_t>(window);
+    EXPECT_EQ(ProcessTrackingOutcome(systemMenu, false), nullptr);
+    DestroyWindow(window);
+
+    gui::THelpHandler saved = gui::Application->OnHelp;
+    gui::Application->OnHelp = [](UINT command, ULONG_PTR data) {
+        calls.push_back("help " + std::to_string(command) + " " + std::to_string(data));
+        return true;
+    };
+    TBarTrackingOutcome help;
+    help.Action = toHelpContext;
+    help.Extra = 42;
+    SetForegroundWindow(form_.WindowHandle());
+    SetActiveWindow(form_.WindowHandle());
+    ASSERT_EQ(GetActiveWindow(), form_.WindowHandle());
+    EXPECT_EQ(ProcessTrackingOutcome(help, false), nullptr);
+    form_.SetBorderIcons({gui::biSystemMenu, gui::biHelp});
+    SetActiveWindow(form_.WindowHandle());
+    ASSERT_EQ(GetActiveWindow(), form_.WindowHandle());
+    EXPECT_EQ(ProcessTrackingOutcome(help, false), nullptr);
+    gui::Application->OnHelp = saved;
+
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "syscommand " + std::to_string(SC_KEYMENU) + " 32",
+                         "help " + std::to_string(HELP_CONTEXT) + " 42",
+                         "help " + std::to_string(HELP_CONTEXTPOPUP) + " 42",
+                     }));
+}
+
+// The chosen item's OnClick raises: the application reports it once, and
+// the next menu works as before.
+TEST_F(BarTrackingTest, AnExceptionInOnClickIsReportedOnceAndTheProgramGoesOn) {
+    std::vector<std::string> reported;
+    gui::TExceptionHandler saved = gui::Application->OnException;
+    gui::Application->OnException = [&](runtime::TObject*, std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    };
+    menu_.Items()->Items(1)->OnClick = [](runtime::TObject*) {
+        throw runtime::Exception("save failed");
+    };
+    TBarCustomItem* chosen = Run({Opened(), Key('S'), Key(VK_RETURN)});
+    EXPECT_TRUE(Is(chosen, u"&Save"));
+    EXPECT_TRUE(gui::testing::PumpUntil([&] { return !reported.empty(); }));
+    gui::testing::Pump();
+    EXPECT_EQ(reported, std::vector<std::string>{"save failed"});
+
+    chosen = Run({Opened(), Key('O')});
+    EXPECT_TRUE(Is(chosen, u"&Open"));
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return !clicked_.empty(); }));
+    EXPECT_EQ(clicked_, std::vector<std::u16string>{u"&Open"});
+    EXPECT_EQ(reported.size(), 1u);
+    gui::Application->OnException = saved;
 }
 
 // A long menu scrolls one item per timer tick while the pointer is on its

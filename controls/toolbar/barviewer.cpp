@@ -222,6 +222,10 @@ void TBarItemViewer::MouseReleased(int x, int y, bool mouseWasDownOnMenu) {
     if (rootToolbar) view_->CancelTracking();
 }
 
+void TBarItemViewer::MouseMove(int, int) {}
+
+void TBarItemViewer::MouseWheel(int, int, int) {}
+
 void TBarItemViewer::LosingCapture() {
     view_->InvalidateViewer(this);
 }

@@ -83,6 +83,10 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
     virtual void LosingCapture();
     virtual void MouseDown(bool doubleClick, int x, int y, bool& mouseDownOnMenu);
     virtual void MouseReleased(int x, int y, bool mouseWasDownOnMenu);
+    // The pointer moved or the wheel turned over the viewer, at (x, y)
+    // relative to it; plain viewers ignore both.
+    virtual void MouseMove(int x, int y);
+    virtual void MouseWheel(int delta, int x, int y);
     virtual void PaintViewer(TBarPaintContext& context, const gui::TRect& clientRect,
                              bool isSelected, bool isPushed, bool useDisabledShadow);
     virtual bool UsesSameWidth() const;
