@@ -93,9 +93,17 @@ TFontMetrics TGdiMeasure::Metrics(const TMyFont& font) {
     return Lookup(font).Metrics;
 }
 
+int32_t TGdiMeasure::KnownExtent(const Entry& entry, std::string_view bytes) const {
+    if (&entry != lastEntry_ || bytes.size() > lastExtents_.size() ||
+        std::string_view(lastRun_).substr(0, bytes.size()) != bytes)
+        return -1;
+    return lastExtents_[bytes.size() - 1];
+}
+
 int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
     if (bytes.empty() || !dc_) return 0;
     Entry& entry = Lookup(font);
+    if (const int32_t known = KnownExtent(entry, bytes); known >= 0) return known;
     const std::u16string wide = Wide(font, bytes);
     gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
     SIZE size{};
@@ -115,9 +123,18 @@ int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32
         const std::u16string wide = Wide(font, bytes.substr(0, chunk));
         int fit = 0;
         SIZE size{};
+        lastEntry_ = nullptr;
+        lastExtents_.assign(wide.size(), 0);
         if (!GetTextExtentExPointW(dc_.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
-                                   static_cast<int>(wide.size()), width, &fit, nullptr, &size))
+                                   static_cast<int>(wide.size()), width, &fit, lastExtents_.data(),
+                                   &size))
             return 0;
+        // The partial extents are filled only for the characters that fit.
+        if (wide.size() == chunk) {
+            lastEntry_ = &entry;
+            lastRun_.assign(bytes.substr(0, std::min<size_t>(chunk, static_cast<size_t>(fit))));
+            lastExtents_.resize(lastRun_.size());
+        }
         // The code pages here are single-byte: one byte, one UTF-16 unit.
         if (static_cast<size_t>(fit) < chunk || chunk == bytes.size())
             return std::min<int32_t>(fit, static_cast<int32_t>(chunk));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "controls/html/display.h"
 #include "controls/html/fonts.h"
@@ -42,10 +43,19 @@ class TGdiMeasure : public TTextMeasure {
         TFontMetrics Metrics;
     };
     Entry& Lookup(const TMyFont& font);
+    // The width of bytes when they begin the run measured last, from that
+    // run's partial extents; -1 when they do not.
+    int32_t KnownExtent(const Entry& entry, std::string_view bytes) const;
 
     gui::TDCHandle dc_;
     int pixelsPerInch_ = 96;
     std::map<Key, Entry> fonts_;
+    // Line breaking asks for the widths of the prefix that fits right after
+    // fitting it: the last run fitted and its partial extents answer those
+    // without another trip to the device context.
+    const Entry* lastEntry_ = nullptr;
+    std::string lastRun_;
+    std::vector<int> lastExtents_;
 };
 
 // Colours between the class library and the document: the document marks

@@ -574,5 +574,31 @@ TEST_F(HtmlView, APositionInsideAVeryTallBlockSurvivesAResize) {
     EXPECT_EQ(YOff(), 70000);
 }
 
+TEST(GdiMeasure, WidthsAfterAFitMatchAFreshMeasurer) {
+    gt::EnsureGui();
+    TMyFont normal;
+    normal.Name = "Times New Roman";
+    TMyFont bold = normal;
+    bold.Style = fsBold;
+    const std::string run = "Wide words wrap where the width ends, well within the run.";
+    TGdiMeasure fitted;
+    const int32_t count = fitted.FitCount(normal, run, 150);
+    ASSERT_GT(count, 5);
+    ASSERT_LT(count, static_cast<int32_t>(run.size()));
+    // The prefixes that line breaking asks for next, in this font and in
+    // another one of the same face: each as a measurer that fitted nothing.
+    for (const TMyFont* font : {&normal, &bold}) {
+        for (const size_t n : {size_t{1}, size_t{4}, static_cast<size_t>(count)}) {
+            TGdiMeasure fresh;
+            const std::string_view prefix = std::string_view(run).substr(0, n);
+            EXPECT_EQ(fitted.Extent(*font, prefix), fresh.Extent(*font, prefix))
+                << n << (font == &bold ? " bold" : "");
+        }
+    }
+    TGdiMeasure fresh;
+    EXPECT_EQ(fitted.Extent(normal, "Wide wards"), fresh.Extent(normal, "Wide wards"));
+    EXPECT_GT(fresh.Extent(bold, run.substr(0, count)), 0);
+}
+
 }  // namespace
 }  // namespace html
