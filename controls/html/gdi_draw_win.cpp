@@ -142,24 +142,61 @@ int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32
     }
 }
 
+TGdiCanvas::TGdiCanvas(HDC dc, TGdiMeasure& measure)
+    : dc_(dc), measure_(measure), saved_(SaveDC(dc)) {
+    SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+}
+
+TGdiCanvas::~TGdiCanvas() {
+    if (saved_ != 0) RestoreDC(dc_, saved_);
+}
+
 void TGdiCanvas::Text(const TDisplayItem& item) {
     HFONT font = measure_.Font(item.Font);
-    const std::u16string wide = TGdiMeasure::Wide(item.Font, item.Text);
-    gui::TSelectObject select(dc_, font);
-    const UINT align = SetTextAlign(dc_, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    SetTextColor(dc_, Rgb(item.Color));
-    if (item.Opaque) {
-        SetBkMode(dc_, OPAQUE);
-        SetBkColor(dc_, Rgb(item.BkColor));
-    } else {
-        SetBkMode(dc_, TRANSPARENT);
+    if (font != font_) {
+        SelectObject(dc_, font);
+        font_ = font;
     }
+    const COLORREF color = Rgb(item.Color);
+    if (color != color_) {
+        SetTextColor(dc_, color);
+        color_ = color;
+    }
+    const int mode = item.Opaque ? OPAQUE : TRANSPARENT;
+    if (mode != bkMode_) {
+        SetBkMode(dc_, mode);
+        bkMode_ = mode;
+    }
+    if (item.Opaque) {
+        const COLORREF bk = Rgb(item.BkColor);
+        if (bk != bkColor_) {
+            SetBkColor(dc_, bk);
+            bkColor_ = bk;
+        }
+    }
+    const std::u16string wide = TGdiMeasure::Wide(item.Font, item.Text);
     ExtTextOutW(dc_, item.X, item.Y, 0, nullptr, reinterpret_cast<const wchar_t*>(wide.data()),
                 static_cast<UINT>(wide.size()), nullptr);
-    SetTextAlign(dc_, align);
 }
 
 void TGdiCanvas::Emit(const TDisplayItem& item) {
+    if (item.Clipped) {
+        // The clip's end restores the device context to its state before
+        // the item, and so must the record of it be.
+        const HFONT font = font_;
+        const COLORREF color = color_, bkColor = bkColor_;
+        const int bkMode = bkMode_;
+        Draw(item);
+        font_ = font;
+        color_ = color;
+        bkColor_ = bkColor;
+        bkMode_ = bkMode;
+        return;
+    }
+    Draw(item);
+}
+
+void TGdiCanvas::Draw(const TDisplayItem& item) {
     TItemClip clip(dc_, item);
     switch (item.What) {
         case TDisplayItem::Kind::Text:

@@ -67,13 +67,25 @@ COLORREF DocumentColorToRGB(TColor color);
 // Plays display items on a device context as they come.
 class TGdiCanvas : public THtmlCanvas {
   public:
-    TGdiCanvas(HDC dc, TGdiMeasure& measure) : dc_(dc), measure_(measure) {}
+    TGdiCanvas(HDC dc, TGdiMeasure& measure);
+    // Leaves the device context's font, alignment and colours as they were.
+    ~TGdiCanvas() override;
+    TGdiCanvas(const TGdiCanvas&) = delete;
+    TGdiCanvas& operator=(const TGdiCanvas&) = delete;
     void Emit(const TDisplayItem& item) override;
 
   private:
+    void Draw(const TDisplayItem& item);
     void Text(const TDisplayItem& item);
     HDC dc_;
     TGdiMeasure& measure_;
+    // Text pieces mostly share font and colours with the piece before, so
+    // the device context's state changes only when they differ.
+    int saved_ = 0;
+    HFONT font_ = nullptr;
+    COLORREF color_ = CLR_INVALID;
+    COLORREF bkColor_ = CLR_INVALID;
+    int bkMode_ = 0;
 };
 
 }  // namespace html
