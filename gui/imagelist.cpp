@@ -92,7 +92,7 @@ void TCustomImageList::Recreate() {
     if (bkColor_ != clNone) ImageList_SetBkColor(handle_.Get(), ColorToRGB(bkColor_));
 }
 
-HIMAGELIST TCustomImageList::Handle() {
+HIMAGELIST TCustomImageList::Handle() const {
     return handle_.Get();
 }
 

@@ -59,7 +59,7 @@ class TCustomImageList : public runtime::TComponent {
     void SetDrawingStyle(TDrawingStyle value) { drawingStyle_ = value; }
 
     int Count() const;
-    HIMAGELIST Handle();
+    HIMAGELIST Handle() const;
 
     // Adds an image (its width a multiple of Width: a strip adds several);
     // the mask, when given, is white where the image is transparent.
@@ -84,7 +84,7 @@ class TCustomImageList : public runtime::TComponent {
     }
 
     // Makes image `imageIndex` overlay number `overlay` (0..3).
-    void Overlay(int imageIndex, int overlay);
+    virtual void Overlay(int imageIndex, int overlay);
     // Draws image `index`; disabled images are drawn blended; overlay -1: none.
     void Draw(TCanvas& canvas, int x, int y, int index, bool enabled = true, int overlay = -1);
     // Every draw of the list comes here; a list that keeps its images
@@ -99,7 +99,9 @@ class TCustomImageList : public runtime::TComponent {
     void DefineProperties(runtime::TFiler& filer) override;
 
   protected:
-    void Changed();
+    // Tells the links and OnChange; a list that batches its changes holds
+    // them back here.
+    virtual void Changed();
     // Reads the "Bitmap" data of a layout; a list that keeps its images
     // elsewhere takes them from here.
     virtual void ReadImages(runtime::TStream& stream);

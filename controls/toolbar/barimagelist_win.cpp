@@ -1,5 +1,7 @@
 #include "controls/toolbar/barimagelist_win.h"
 
+#include <algorithm>
+
 #include "gui/graphic.h"
 #include "gui/graphics.h"
 #include "runtime/objectstream.h"
@@ -29,9 +31,30 @@ uint32_t DrawStyle(gui::TDrawingStyle style) {
     }
 }
 
+class TUpdate {
+  public:
+    explicit TUpdate(TBarXImageList& list) : list_(list) { list_.BeginUpdate(); }
+    ~TUpdate() { list_.EndUpdate(); }
+    TUpdate(const TUpdate&) = delete;
+    TUpdate& operator=(const TUpdate&) = delete;
+
+  private:
+    TBarXImageList& list_;
+};
+
+int32_t LowWord(int32_t value) {
+    return value & 0xFFFF;
+}
+
+int32_t HighWord(int32_t value) {
+    return int32_t(uint32_t(value) >> 16);
+}
+
 }  // namespace
 
+// Layouts spell the event "Onchange".
 RUNTIME_BEGIN_CLASS(TBarXImageList, gui::TCustomImageList)
+builder.Field("Onchange", &Self::OnChange);
 RUNTIME_END_CLASS
 
 TBarXImageList::TBarXImageList(runtime::TComponent* owner)
@@ -42,6 +65,51 @@ TBarXImageList::~TBarXImageList() = default;
 void TBarXImageList::SyncStripSize() {
     if (strip_.Width() != Width() || strip_.Height() != Height())
         strip_.Reset(Width(), Height(), std::max(strip_.AllocBy(), 1));
+}
+
+void TBarXImageList::EndUpdate() {
+    if (updateCount_ == 0 || --updateCount_ > 0 || !changed_) return;
+    changed_ = false;
+    Changed();
+}
+
+void TBarXImageList::Changed() {
+    if (updateCount_ > 0) {
+        changed_ = true;
+        return;
+    }
+    SyncStripSize();
+    gui::TCustomImageList::Changed();
+}
+
+void TBarXImageList::Assign(const runtime::TPersistent* source) {
+    if (source == this) return;
+    const auto* list = dynamic_cast<const gui::TCustomImageList*>(source);
+    if (source != nullptr && list == nullptr) {
+        gui::TCustomImageList::Assign(source);
+        return;
+    }
+    TUpdate update(*this);
+    if (list == nullptr) {
+        Clear();
+        strip_.Reset(Width(), Height(), std::max(strip_.AllocBy(), 1));
+        return;
+    }
+    SetWidth(list->Width());
+    SetHeight(list->Height());
+    Clear();
+    if (const auto* bar = dynamic_cast<const TBarXImageList*>(list)) {
+        strip_.Assign(&bar->strip_);
+    } else {
+        strip_.Reset(Width(), Height(), std::max(strip_.AllocBy(), 1));
+        for (int i = 0; i < list->Count(); ++i) strip_.AddFromImageList(list->Handle(), i);
+    }
+    AddPlaceholders(strip_.Count());
+}
+
+void TBarXImageList::Overlay(int imageIndex, int overlay) {
+    gui::TCustomImageList::Overlay(imageIndex, overlay);
+    strip_.SetOverlay(overlay + 1, imageIndex);
 }
 
 void TBarXImageList::AddPlaceholders(int count) {
@@ -61,16 +129,38 @@ void TBarXImageList::Draw(gui::TCanvas& canvas, int x, int y, int index, gui::TD
 }
 
 void TBarXImageList::DefineProperties(runtime::TFiler& filer) {
+    const auto* ancestor = dynamic_cast<const TBarXImageList*>(filer.Ancestor());
+    const int32_t ancestorInfo = ancestor != nullptr ? ancestor->designInfo_ : 0;
+    filer.DefineProperty(
+        "Left",
+        [this](runtime::TReader& r) {
+            designInfo_ = int32_t(uint32_t(designInfo_) & 0xFFFF0000u) | LowWord(r.ReadInteger());
+        },
+        [this](runtime::TWriter& w) { w.WriteInteger(LowWord(designInfo_)); },
+        LowWord(designInfo_) != LowWord(ancestorInfo));
+    filer.DefineProperty(
+        "Top",
+        [this](runtime::TReader& r) {
+            designInfo_ = int32_t(uint32_t(LowWord(r.ReadInteger())) << 16) | LowWord(designInfo_);
+        },
+        [this](runtime::TWriter& w) { w.WriteInteger(HighWord(designInfo_)); },
+        HighWord(designInfo_) != HighWord(ancestorInfo));
+    // Against an ancestor the strip is written only where it differs from an
+    // ancestor list's own.
+    const bool writeStrip = filer.Ancestor() == nullptr
+                                ? strip_.Count() > 0
+                                : ancestor != nullptr && !strip_.SameContent(ancestor->strip_);
     filer.DefineBinaryProperty(
         "Bitmap", [this](runtime::TStream& s) { ReadImages(s); }, nullptr, false);
     filer.DefineBinaryProperty(
         "PngDIB", [this](runtime::TStream& s) { LoadPngStrip(s); },
-        [this](runtime::TStream& s) { SavePngStrip(s); }, strip_.Count() > 0);
+        [this](runtime::TStream& s) { SavePngStrip(s); }, writeStrip);
 }
 
 void TBarXImageList::LoadPngStrip(runtime::TStream& stream) {
     if (imageDataRead_) return;
     imageDataRead_ = true;
+    TUpdate update(*this);
     SyncStripSize();
     AddPlaceholders(ReadPngStrip(stream, strip_));
 }
@@ -82,6 +172,7 @@ void TBarXImageList::SavePngStrip(runtime::TStream& stream) {
 void TBarXImageList::ReadImages(runtime::TStream& stream) {
     if (imageDataRead_) return;
     imageDataRead_ = true;
+    TUpdate update(*this);
     gui::TCustomImageList::ReadImages(stream);
     SyncStripSize();
     for (int i = 0; i < Count(); ++i) strip_.AddFromImageList(Handle(), i);

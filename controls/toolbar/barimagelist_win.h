@@ -20,6 +20,24 @@ class TBarXImageList : public gui::TCustomImageList {
 
     TDIBList32& Strip() { return strip_; }
 
+    // Another TBarXImageList: its size and strip; another image list: its
+    // size and images, their alpha recovered; null: no images. One change
+    // notice at most.
+    void Assign(const runtime::TPersistent* source) override;
+
+    // Changes between the outermost BeginUpdate and EndUpdate are told once,
+    // at its end.
+    void BeginUpdate() { ++updateCount_; }
+    void EndUpdate();
+
+    // The list's place on its form while designed: Left in the low 16 bits,
+    // Top in the high ones; layouts keep them as "Left" and "Top".
+    [[nodiscard]] int32_t DesignInfo() const { return designInfo_; }
+    void SetDesignInfo(int32_t value) { designInfo_ = value; }
+
+    // The base list's overlays 0..3 are the strip's overlay numbers 1..4.
+    void Overlay(int imageIndex, int overlay) override;
+
     using gui::TCustomImageList::Draw;
     // Enabled images with alpha, in the list's background and blend
     // colours; disabled ones embossed.
@@ -35,6 +53,9 @@ class TBarXImageList : public gui::TCustomImageList {
     // Older layouts' "Bitmap" data: the images come to the strip from the
     // system image list, their alpha recovered.
     void ReadImages(runtime::TStream& stream) override;
+    // Outside an update the strip follows a new Width or Height (losing its
+    // images, as the base list does).
+    void Changed() override;
 
   private:
     // The strip follows the list's Width and Height.
@@ -43,6 +64,9 @@ class TBarXImageList : public gui::TCustomImageList {
 
     TDIBList32 strip_;
     bool imageDataRead_ = false;
+    int updateCount_ = 0;
+    bool changed_ = false;
+    int32_t designInfo_ = 0;
 };
 
 }  // namespace toolbar

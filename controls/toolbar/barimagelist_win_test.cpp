@@ -9,7 +9,9 @@
 #include "gui/graphic.h"
 #include "gui/graphics.h"
 #include "gui/testing.h"
+#include "runtime/objectstream.h"
 #include "runtime/os/folders.h"
+#include "runtime/properties.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 
@@ -38,6 +40,18 @@ void WriteTwoImages(runtime::TStream& stream) {
     list.AddFromDIB(&image, image.Bounds());
     WritePngStrip(stream, list);
     stream.Seek(0, runtime::soFromBeginning);
+}
+
+// Counts the change notices a list gives its clients.
+struct TChangeCounter : gui::TChangeLink {
+    int count = 0;
+    void Change() override { ++count; }
+};
+
+bool Contains(runtime::TMemoryStream& stream, std::string_view text) {
+    const std::string_view bytes(static_cast<const char*>(stream.Memory()),
+                                 static_cast<size_t>(stream.Size()));
+    return bytes.find(text) != std::string_view::npos;
 }
 
 class BarImageTest : public ::testing::Test {
@@ -118,6 +132,146 @@ TEST_F(BarImageTest, PngFilesOpenAsPicturesAndDrawBlended) {
     runtime::TMemoryStream out;
     EXPECT_THROW(empty.SaveToStream(out), runtime::EStreamError);
     DeleteFileW(reinterpret_cast<const wchar_t*>(file.c_str()));
+}
+
+TEST_F(BarImageTest, UpdatesTellOneChangeAndANewSizeResetsTheStrip) {
+    TBarXImageList list(nullptr);
+    TChangeCounter changes;
+    list.RegisterChanges(&changes);
+    runtime::TMemoryStream stream;
+    WriteTwoImages(stream);
+    list.LoadPngStrip(stream);
+    EXPECT_EQ(changes.count, 1);  // not one per placeholder
+
+    list.SetWidth(32);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(list.Strip().Width(), 32);
+    EXPECT_EQ(list.Strip().Count(), 0);
+    EXPECT_EQ(list.Count(), 0);
+
+    list.BeginUpdate();
+    list.BeginUpdate();
+    list.SetHeight(24);
+    list.SetWidth(20);
+    list.EndUpdate();
+    EXPECT_EQ(changes.count, 2);  // held until the outermost end
+    EXPECT_EQ(list.Strip().Height(), 16);
+    list.EndUpdate();
+    EXPECT_EQ(changes.count, 3);
+    EXPECT_EQ(list.Strip().Width(), 20);
+    EXPECT_EQ(list.Strip().Height(), 24);
+
+    // An update without changes tells nothing.
+    list.BeginUpdate();
+    list.EndUpdate();
+    EXPECT_EQ(changes.count, 3);
+    list.UnRegisterChanges(&changes);
+}
+
+TEST_F(BarImageTest, AssignTakesAnotherListsImagesWithTheirAlpha) {
+    TBarXImageList source(nullptr);
+    runtime::TMemoryStream stream;
+    WriteTwoImages(stream);
+    source.LoadPngStrip(stream);
+
+    TBarXImageList list(nullptr);
+    list.SetWidth(32);
+    list.SetHeight(32);
+    TChangeCounter changes;
+    list.RegisterChanges(&changes);
+    list.Assign(&source);
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(list.Width(), 16);
+    EXPECT_EQ(list.Height(), 16);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.Strip().SameContent(source.Strip()));
+
+    list.Assign(nullptr);
+    EXPECT_EQ(changes.count, 2);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Strip().Count(), 0);
+
+    // A classic list: left half opaque blue, right half transparent.
+    gui::TImageList classic(nullptr);
+    classic.SetWidth(8);
+    classic.SetHeight(8);
+    gui::TBitmap image(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) image.ScanLine(y)[x] = x < 4 ? kBlue : 0;
+    image.SetAlphaChannel(true);
+    classic.Add(image);
+    list.Assign(&classic);
+    EXPECT_EQ(changes.count, 3);
+    EXPECT_EQ(list.Width(), 8);
+    ASSERT_EQ(list.Strip().Count(), 1);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Strip().Strip().Pixel(1, 3), kBlue);
+    EXPECT_EQ(list.Strip().Strip().Pixel(6, 3) >> 24, 0u);
+    list.UnRegisterChanges(&changes);
+
+    // Anything else is the base's refusal.
+    TPNGBitmap picture;
+    EXPECT_THROW(list.Assign(&picture), runtime::EConvertError);
+}
+
+TEST_F(BarImageTest, TheBaseListsOverlaysDrawFromTheStrip) {
+    TBarXImageList list(nullptr);
+    runtime::TMemoryStream stream;
+    WriteTwoImages(stream);
+    list.LoadPngStrip(stream);
+    list.Overlay(1, 0);  // the blue image is overlay 0
+
+    gui::TBitmap target(16, 16);
+    target.Canvas().Brush().SetColor(gui::clWhite);
+    target.Canvas().FillRect({0, 0, 16, 16});
+    list.Draw(target.Canvas(), 0, 0, 0, gui::dsNormal, true, 0);
+    GdiFlush();
+    EXPECT_EQ(Rgb(target.ScanLine(8)[8]), Rgb(kBlue));
+}
+
+TEST_F(BarImageTest, LayoutsKeepThePlaceAndTheStripUnlessTheAncestorHasThem) {
+    TBarXImageList list(nullptr);
+    runtime::TMemoryStream strip;
+    WriteTwoImages(strip);
+    list.LoadPngStrip(strip);
+    list.SetDesignInfo(5 | 7 << 16);
+    EXPECT_EQ(TBarXImageList::StaticClassInfo().FindProperty("OnChange")->Name(), "Onchange");
+
+    runtime::TMemoryStream stream;
+    runtime::WriteComponentToStream(stream, list);
+    EXPECT_TRUE(Contains(stream, "Left"));
+    EXPECT_TRUE(Contains(stream, "Top"));
+    EXPECT_TRUE(Contains(stream, "PngDIB"));
+    stream.Seek(0, runtime::soFromBeginning);
+    TBarXImageList copy(nullptr);
+    runtime::ReadComponentFromStream(stream, copy);
+    EXPECT_EQ(copy.DesignInfo(), 5 | 7 << 16);
+    EXPECT_TRUE(copy.Strip().SameContent(list.Strip()));
+
+    // Against an ancestor with the same place and images nothing is written;
+    // against one with other images only the strip is.
+    struct TCase {
+        int32_t ancestorInfo;
+        bool sameImages;
+        bool left, top, png;
+    } cases[] = {
+        {5 | 7 << 16, true, false, false, false},
+        {5 | 7 << 16, false, false, false, true},
+        {5, true, false, true, false},
+        {7 << 16, true, true, false, false},
+    };
+    for (const TCase& c : cases) {
+        TBarXImageList ancestor(nullptr);
+        ancestor.SetDesignInfo(c.ancestorInfo);
+        if (c.sameImages) ancestor.Assign(&list);
+        runtime::TMemoryStream out;
+        runtime::TWriter writer(out);
+        writer.SetAncestor(&ancestor);
+        writer.WriteProperties(list);
+        EXPECT_EQ(Contains(out, "Left"), c.left) << c.ancestorInfo;
+        EXPECT_EQ(Contains(out, "Top"), c.top) << c.ancestorInfo;
+        EXPECT_EQ(Contains(out, "PngDIB"), c.png) << c.ancestorInfo;
+    }
 }
 
 }  // namespace
