@@ -45,4 +45,16 @@ function(serplow_search_engines program)
     DEPENDS ${packing}
     COMMENT "Search engines beside ${program}")
   add_dependencies(${program} ${program}_search_engines)
+  # Programs built into one folder share its copy: two copies into the same
+  # folder at once can fail, so each waits for the one before it.
+  get_target_property(folder ${program} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  string(MD5 key "${folder}")
+  get_property(previous GLOBAL PROPERTY SERPLOW_ENGINES_COPY_${key})
+  if(previous)
+    add_dependencies(${program}_search_engines ${previous})
+  endif()
+  set_property(GLOBAL PROPERTY SERPLOW_ENGINES_COPY_${key} ${program}_search_engines)
 endfunction()
