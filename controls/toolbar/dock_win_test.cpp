@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ TEST_F(DockTest, ClickingTheFloatingBarLeavesTheFormActive) {
     int presses = 0;
     bar_->OnMouseDown = [&](runtime::TObject*, runtime::TMouseButton, runtime::TShiftState, int,
                             int) { ++presses; };
-    gui::testing::SendClick(bar_->ClientToScreen({bar_->ClientWidth() - 5, 10}));
+    const gui::TPoint at = bar_->ClientToScreen({bar_->ClientWidth() - 5, 10});
+    gui::testing::SendClick(at);
     ASSERT_TRUE(PumpUntil([&] { return presses == 1; }));
     gui::testing::Pump();
     EXPECT_EQ(GetActiveWindow(), form_->Handle());
@@ -184,12 +186,14 @@ TEST_F(DockTest, CloseButtonClosesOnlyWhenReleasedOverIt) {
     ASSERT_EQ(SendMessageW(Host(), WM_NCHITTEST, 0, MAKELPARAM(on.X, on.Y)), kHitCloseButton);
     const gui::TPoint off{window.left - 40, window.bottom + 40};
 
-    auto press = [&](std::vector<gui::TPoint> path) {
+    // Each press starts at its own point of the button: two presses at one
+    // point would make a double click.
+    auto press = [&](gui::TPoint on, std::vector<gui::TPoint> path) {
         SendMouseMove(on);
         ASSERT_TRUE(PumpUntil([&] {
             POINT p;
             GetCursorPos(&p);
-            return p.x == on.X && p.y == on.Y;
+            return std::abs(p.x - on.X) <= 1 && std::abs(p.y - on.Y) <= 1;
         }));
         size_t step = 0;
         gui::testing::TModalScript script(
@@ -201,7 +205,7 @@ TEST_F(DockTest, CloseButtonClosesOnlyWhenReleasedOverIt) {
              [&] {
                  POINT p;
                  GetCursorPos(&p);
-                 return p.x == path.back().X && p.y == path.back().Y;
+                 return std::abs(p.x - path.back().X) <= 1 && std::abs(p.y - path.back().Y) <= 1;
              },
              [&] {
                  SendButton(runtime::mbLeft, false);
@@ -213,11 +217,14 @@ TEST_F(DockTest, CloseButtonClosesOnlyWhenReleasedOverIt) {
         ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));
         EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
     };
-    press({off});
+    press(on, {off});
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(bar_->Visible());
     EXPECT_FALSE(bar_->FloatingHost()->ClosePushed());
-    press({off, on});
+    const gui::TPoint beside{on.X - 5, on.Y};
+    ASSERT_EQ(SendMessageW(Host(), WM_NCHITTEST, 0, MAKELPARAM(beside.X, beside.Y)),
+              kHitCloseButton);
+    press(beside, {off, on});
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(bar_->Visible());
 }

@@ -602,9 +602,10 @@ void TBarCustomDockableWindow::SetBounds(int left, int top, int width, int heigh
     if (floating_ && !Designing(*this) && Parent() != nullptr) {
         if (!Arranging() && (width != Width() || height != Height())) SizeChanging(width, height);
         gui::TWinControl& host = *Parent();
-        const int dw = host.Width() - host.ClientWidth();
-        const int dh = host.Height() - host.ClientHeight();
-        host.SetBounds(host.Left(), host.Top(), width + dw, height + dh);
+        const gui::TRect m =
+            toolbar::FloatingMargins(FloatingFrame(), FloatingSystemMetrics());
+        host.SetBounds(host.Left(), host.Top(), width + m.Left + m.Right,
+                       height + m.Top + m.Bottom);
         gui::TCustomControl::SetBounds(0, 0, width, height);
         return;
     }
