@@ -102,6 +102,7 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
     int EffectivePos() const { return effectivePos_; }
     // The length the dock shrank the window to (0: its full size).
     int ShrunkSize() const { return shrunkSize_; }
+    void ResetShrunkSize() { shrunkSize_ = 0; }
     int RowThickness() const { return rowThickness_; }
     // The floating host this window made, when it has one.
     TBarFloatingWindowParent* FloatingHost() const { return floatingParent_.get(); }
@@ -205,6 +206,8 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
     void CMShowingChanged(gui::TMessage& msg);
     void CMMouseLeave(gui::TMessage& msg);
 
+
+  protected:
     void CreateParams(gui::TCreateParams& params) override;
     void VisibleChanged() override;
     void Notification(runtime::TComponent* component, runtime::TOperation operation) override;

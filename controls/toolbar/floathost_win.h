@@ -67,6 +67,8 @@ class TBarFloatingWindowParent : public gui::TCustomForm {
     void CMDialogKey(gui::TMessage& msg);
     void CMTextChanged(gui::TMessage& msg);
 
+
+  protected:
     void CreateParams(gui::TCreateParams& params) override;
     void VisibleChanged() override;
     bool ArrangesChildren() const override { return true; }
