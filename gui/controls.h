@@ -457,6 +457,12 @@ class TWinControl : public TControl {
     void HandleNeeded();
     // Destroys the window and makes it again with the current properties.
     void RecreateWnd();
+    // Moves the control to another parent without making its window
+    // again: the window, the windows inside it and what they hold (a
+    // list's lines and selection, an edit's undo) stay as they are. A
+    // control without a window, or going to no parent, moves as SetParent
+    // moves it.
+    void ReparentKeepingHandle(TWinControl* parent);
     // The window a top-level control's window is owned by.
     HWND ParentWindow() const { return parentWindow_; }
     void SetParentWindow(HWND value);

@@ -414,6 +414,62 @@ TEST_F(GuiCore, ADeletedWindowedControlLeavesItsParentsTabOrder) {
     EXPECT_EQ(order, std::vector<TWinControl*>{second});
 }
 
+TEST_F(GuiCore, AControlMovedKeepingItsWindowKeepsWhatItHolds) {
+    TForm& form = NewForm<TForm>(*Application);
+    std::unique_ptr<TForm> owner(&form);
+    form.SetBounds(40, 40, 400, 300);
+    auto* from = &runtime::NewComponent<TPanel>(form);
+    from->SetParent(&form);
+    from->SetBounds(0, 0, 200, 100);
+    auto* to = &runtime::NewComponent<TPanel>(form);
+    to->SetParent(&form);
+    to->SetBounds(0, 120, 200, 100);
+    auto* combo = &runtime::NewComponent<TComboBox>(form);
+    combo->SetParent(from);
+    combo->SetBounds(10, 10, 150, 24);
+    form.Show();
+    testing::Pump();
+    combo->Items()->Add("alpha");
+    combo->Items()->Add("beta");
+    combo->Items()->Add("gamma");
+    combo->SetItemIndex(1);
+    HWND window = combo->Handle();
+    HWND edit = GetWindow(window, GW_CHILD);
+    ASSERT_NE(edit, nullptr) << "a drop-down combo box has an edit inside";
+
+    combo->ReparentKeepingHandle(to);
+    EXPECT_EQ(combo->Handle(), window);
+    EXPECT_EQ(GetParent(window), to->Handle());
+    EXPECT_EQ(GetWindow(window, GW_CHILD), edit);
+    EXPECT_EQ(SendMessageW(window, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(window, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(combo->Parent(), to);
+    EXPECT_EQ(from->ControlCount(), 0);
+    EXPECT_EQ(to->TabList(), std::vector<TWinControl*>{combo});
+    EXPECT_TRUE(from->TabList().empty());
+    // The control still answers its window.
+    combo->SetItemIndex(2);
+    EXPECT_EQ(SendMessageW(window, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(combo->Text(), "gamma");
+
+    // A container moves whole: the windows inside it stay too.
+    HWND toWindow = to->Handle();
+    to->ReparentKeepingHandle(from);
+    EXPECT_EQ(to->Handle(), toWindow);
+    EXPECT_EQ(combo->Handle(), window);
+    EXPECT_EQ(GetParent(toWindow), from->Handle());
+    EXPECT_EQ(combo->ItemIndex(), 2);
+
+    EXPECT_THROW(from->ReparentKeepingHandle(to), runtime::EInvalidOperation)
+        << "a control never goes inside itself";
+    EXPECT_EQ(from->Parent(), &form);
+    // Going to no parent lets the window go as SetParent does.
+    combo->ReparentKeepingHandle(nullptr);
+    EXPECT_FALSE(combo->HandleAllocated());
+    EXPECT_FALSE(IsWindow(window));
+    delete combo;
+}
+
 TEST_F(GuiCore, ClicksKeysWheelAndFocusReachTheirControls) {
     TTestForm& form = NewForm<TTestForm>(*Application);
     std::unique_ptr<TTestForm> owner(&form);

@@ -464,7 +464,9 @@ void TWinControl::InsertControl(TControl* control) {
     if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && win->parentCtl3D_)
         win->Perform(CM_PARENTCTL3DCHANGED);
     control->UpdateAnchorOrigin();
-    if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && handle_ != nullptr) {
+    // A window moved here whole (ReparentKeepingHandle) already has one.
+    if (auto* win = dynamic_cast<TWinControl*>(control);
+        win != nullptr && handle_ != nullptr && win->handle_ == nullptr) {
         win->CreateWnd();
         win->CreateChildHandles();
         win->CreateHandleDone();
@@ -493,6 +495,33 @@ void TWinControl::RemoveControl(TControl* control) {
     if (control->Align() != alNone) Realign();
     ChildBoundsChanged(nullptr);
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 0);
+}
+
+void TWinControl::ReparentKeepingHandle(TWinControl* parent) {
+    if (parent == Parent()) return;
+    if (parent == nullptr || handle_ == nullptr) {
+        SetParent(parent);
+        return;
+    }
+    if (ContainsControl(parent))
+        throw runtime::EInvalidOperation("A control cannot be placed inside itself");
+    // The new parent's window first: if it cannot be made nothing has moved.
+    HWND newParentWindow = parent->Handle();
+    // Without its window the control leaves its parent as a windowless one
+    // would, so the parent destroys nothing; the window stays bound to it.
+    HWND window = handle_;
+    handle_ = nullptr;
+    try {
+        if (Parent() != nullptr) Parent()->RemoveControl(this);
+    } catch (...) {
+        handle_ = window;
+        throw;
+    }
+    handle_ = window;
+    ::SetParent(window, newParentWindow);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    parent->InsertControl(this);
 }
 
 bool TWinControl::ContainsControl(const TControl* control) const {
