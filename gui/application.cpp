@@ -517,9 +517,16 @@ void TApplication::ActivateHint(TPoint cursorPos) {
     if (control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 ||
         info.HintStr.empty())
         return;
-    if (!hintWindow_) {
+    // A control may ask for a hint window of its own class (one that reads
+    // its text differently): the window is made again when the class asked
+    // for changes.
+    const std::type_info& kind =
+        info.HintWindowClass ? info.HintWindowClass.target_type() : typeid(void);
+    if (!hintWindow_ || *hintWindowKind_ != kind) {
+        hintWindow_.reset();
         hintWindow_ = info.HintWindowClass ? info.HintWindowClass(nullptr)
                                            : std::make_unique<THintWindow>(nullptr);
+        hintWindowKind_ = &kind;
     }
     hintWindow_->SetColor(info.HintColor);
     const TRect size = hintWindow_->MeasureHintRect(info.HintMaxWidth, info.HintStr, info.HintData);

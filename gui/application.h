@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "gui/colors.h"
@@ -244,6 +245,8 @@ class TApplication : public TComponent {
     bool showHint_ = true;
     std::string hint_;
     std::unique_ptr<THintWindow> hintWindow_;
+    // The kind of factory hintWindow_ came from.
+    const std::type_info* hintWindowKind_ = nullptr;
     TControl* hintControl_ = nullptr;
     // The part of a control the last hint was about (or that was found to
     // have none), kept after the hint went: leaving it brings the next
