@@ -500,7 +500,9 @@ void TWinControl::RemoveControl(TControl* control) {
 void TWinControl::ReparentKeepingHandle(TWinControl* parent) {
     if (parent == Parent()) return;
     if (parent == nullptr || handle_ == nullptr) {
-        SetParent(parent);
+        // The class library's own move: a control that overrides SetParent
+        // calls this from there.
+        TWinControl::SetParent(parent);
         return;
     }
     if (ContainsControl(parent))

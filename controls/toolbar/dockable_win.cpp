@@ -1097,7 +1097,7 @@ runtime::TComponent* TBarCustomDockableWindow::GetParentComponent() const {
 }
 
 void TBarCustomDockableWindow::ReparentWindow(gui::TWinControl* parent) {
-    gui::TCustomControl::SetParent(parent);
+    ReparentKeepingHandle(parent);
 }
 
 void TBarCustomDockableWindow::Loaded() {

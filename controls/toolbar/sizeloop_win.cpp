@@ -1,0 +1,158 @@
+// The size loop of floating windows: while the left button is held on a
+// frame edge the host follows the mouse, live or as an inverted outline,
+// and the window may snap the rectangle to sizes its content fits
+// (AdjustSizingRect). The arithmetic is dockdrag.h's.
+
+#include <windows.h>
+
+#include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/dockable_win.h"
+#include "controls/toolbar/dockdrag.h"
+#include "controls/toolbar/floathost_win.h"
+
+namespace toolbar {
+
+void TBarCustomDockableWindow::SizeLoop(int edge) {
+    if (!floating_ || Parent() == nullptr || edge < 0 || edge > 7) return;
+    HWND self = WindowHandle();
+    gui::TWinControl& host = *Parent();
+    HWND hostWindow = host.WindowHandle();
+    if (self == nullptr || hostWindow == nullptr) return;
+    TAliveGuard alive(*this);
+
+    RECT hostRect{};
+    GetWindowRect(hostWindow, &hostRect);
+    const gui::TRect start{hostRect.left, hostRect.top, hostRect.right, hostRect.bottom};
+    const gui::TSize nonClient{start.Width() - Width(), start.Height() - Height()};
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    GetMinMaxSize(minWidth, minHeight, maxWidth, maxHeight);
+    const TSizingLimits limits =
+        HostSizingLimits({{minWidth, minHeight}, {maxWidth, maxHeight}}, nonClient);
+    const auto side = static_cast<TSizingEdge>(edge);
+    const bool smooth = smoothDrag_;
+    const gui::TSize border = GetFloatingBorderSize();
+
+    // Puts the host on the rectangle and the window in its client area.
+    auto apply = [&](const gui::TRect& r) {
+        BeginArrangeLock();
+        try {
+            BeforeSizeApplied();
+            SetFloatingPosition(r);
+            host.SetBounds(r.Left, r.Top, r.Width(), r.Height());
+            RECT client{};
+            GetClientRect(hostWindow, &client);
+            gui::TCustomControl::SetBounds(0, 0, client.right, client.bottom);
+        } catch (...) {
+            EndArrangeLock();
+            throw;
+        }
+        EndArrangeLock();
+        KeepOnScreen(true);
+    };
+
+    BeginSizing(edge);
+    HDC desktop = nullptr;
+    gui::TBrushHandle outlineBrush;
+    gui::TRect shown;  // the outline on the desktop; empty when none
+    bool finished = false;
+    auto finish = [&] {
+        if (finished) return;
+        finished = true;
+        if (alive.Alive() && GetCapture() == WindowHandle()) ReleaseCapture();
+        ClipCursor(nullptr);
+        if (!smooth) {
+            if (!shown.IsEmpty())
+                DrawInvertFrames(desktop, nullptr, &shown, outlineBrush.Get(), outlineBrush.Get(),
+                                 border, border);
+            ReleaseDC(GetDesktopWindow(), desktop);
+            LockWindowUpdate(nullptr);
+        }
+    };
+    try {
+        FlushPaintMessages();
+        if (!smooth) {
+            LockWindowUpdate(GetDesktopWindow());
+            desktop =
+                GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+            outlineBrush = CreateHalftoneBrush();
+            DrawInvertFrames(desktop, &start, nullptr, outlineBrush.Get(), outlineBrush.Get(),
+                             border, border);
+            shown = start;
+        }
+        SetCapture(self);
+        if (clipCursor_ && !HasMultipleMonitors()) {
+            const gui::TRect screen = ScreenOrWorkArea(false);
+            const RECT clip{screen.Left, screen.Top, screen.Right, screen.Bottom};
+            ClipCursor(&clip);
+        }
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        const gui::TPoint startCursor{cursor.x, cursor.y};
+        gui::TPoint lastPos = startCursor;
+        gui::TRect last = start;
+        bool accepted = false;
+        bool done = false;
+        MSG msg;
+        while (!done && alive.Alive() && GetCapture() == WindowHandle()) {
+            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            switch (msg.message) {
+                case WM_KEYDOWN:
+                    if (msg.wParam == VK_ESCAPE) done = true;
+                    break;
+                case WM_KEYUP:
+                    break;
+                case WM_MOUSEMOVE: {
+                    const DWORD at = GetMessagePos();
+                    const gui::TPoint pos{static_cast<short>(LOWORD(at)),
+                                          static_cast<short>(HIWORD(at))};
+                    if (pos == lastPos) break;
+                    lastPos = pos;
+                    const gui::TRect proposed = SizingRect(
+                        start, side, {pos.X - startCursor.X, pos.Y - startCursor.Y}, limits);
+                    gui::TRect r = proposed;
+                    AdjustSizingRect(r, proposed);
+                    if (smooth) {
+                        if (!(r == last)) apply(r);
+                    } else if (!(r == shown)) {
+                        DrawInvertFrames(desktop, &r, &shown, outlineBrush.Get(),
+                                         outlineBrush.Get(), border, border);
+                        shown = r;
+                    }
+                    last = r;
+                    break;
+                }
+                case WM_LBUTTONUP:
+                    accepted = true;
+                    done = true;
+                    break;
+                case WM_LBUTTONDOWN:
+                case WM_LBUTTONDBLCLK:
+                    done = true;
+                    break;
+                case WM_RBUTTONDOWN:
+                case WM_RBUTTONUP:
+                case WM_RBUTTONDBLCLK:
+                case WM_MBUTTONDOWN:
+                case WM_MBUTTONUP:
+                case WM_MBUTTONDBLCLK:
+                    break;
+                default:
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                    break;
+            }
+        }
+        finish();
+        if (alive.Alive() && !smooth && accepted) apply(last);
+    } catch (...) {
+        finish();
+        if (alive.Alive()) EndSizing();
+        throw;
+    }
+    if (alive.Alive()) EndSizing();
+}
+
+}  // namespace toolbar
