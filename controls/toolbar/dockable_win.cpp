@@ -617,7 +617,8 @@ void TBarCustomDockableWindow::SetBounds(int left, int top, int width, int heigh
 
 bool TBarCustomDockableWindow::ShouldBeShown() const {
     if (hiddenForReparent_ > 0 || !Visible() || Parent() == nullptr) return false;
-    if (!floating_ || Designing(*this)) return Parent()->Showing();
+    // Docked or on a form, the window shows with its parent.
+    if (!floating_ || Designing(*this)) return true;
     if (floatingMode_ == fmOnTopOfParentForm) {
         gui::TCustomForm* form = GetHostForm();
         if (form == nullptr || !form->Visible()) return false;
@@ -633,9 +634,10 @@ void TBarCustomDockableWindow::UpdateVisibility() {
         if (!floating_ || !ShouldBeShown()) return;
         HandleNeeded();
     }
-    const bool visible = IsWindowVisible(WindowHandle()) != 0 &&
+    auto styled = [](HWND w) { return (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+    const bool visible = styled(WindowHandle()) &&
                          (!floating_ || Parent() == nullptr || !Parent()->HandleAllocated() ||
-                          IsWindowVisible(Parent()->WindowHandle()) != 0);
+                          styled(Parent()->WindowHandle()));
     if (visible != ShouldBeShown()) {
         Perform(gui::CM_SHOWINGCHANGED);
     } else if (visible && floating_) {
@@ -745,6 +747,7 @@ void TBarCustomDockableWindow::CreateParams(gui::TCreateParams& params) {
     gui::TCustomControl::CreateParams(params);
     if (!Designing(*this)) params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
     if (!ShouldBeShown()) params.Style &= ~WS_VISIBLE;
+    else params.Style |= WS_VISIBLE;
 }
 
 // ---- docked frame ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/floathost_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
@@ -159,6 +160,27 @@ bool PassSysCommandToMenuBars(gui::TWinControl& parent, gui::TMessage& msg) {
 
 gui::TCustomForm* ActiveCustomForm() {
     return dynamic_cast<gui::TCustomForm*>(gui::TWinControl::FindControl(GetActiveWindow()));
+}
+
+// A submenu of a tool bar's entry, in a popup window the entry's view owns.
+class ToolbarSubmenu : public IBarOpenPopup {
+  public:
+    explicit ToolbarSubmenu(std::unique_ptr<TBarPopupWindow> window) : window_(std::move(window)) {}
+    TBarView& PopupView() override { return window_->View(); }
+    void Hide() override { window_->SetVisible(false); }
+
+  private:
+    std::unique_ptr<TBarPopupWindow> window_;
+};
+
+std::unique_ptr<IBarOpenPopup> OpenToolbarSubmenu(TBarView& parent, TBarItemViewer& viewer,
+                                                  bool selectFirst) {
+    TBarPopupRequest request;
+    request.ParentView = &parent;
+    request.ParentViewer = &viewer;
+    request.SelectFirst = selectFirst;
+    request.AsSubmenu = !parent.IsToolbar();
+    return std::make_unique<ToolbarSubmenu>(ShowPopup(*viewer.Item(), request));
 }
 
 bool ToolbarShortcutHook(gui::TMessage& msg) {
@@ -593,7 +615,19 @@ void TBarCustomToolbar::BeforeSizeApplied() {
 void TBarCustomToolbar::RunMenuTracking(bool startedByMouse, bool executeSelected) {
     TBarTrackingOutcome outcome;
     {
+        // Submenus open in the library's popup windows (the first one
+        // opened installs the same opener for the rest).
+        SetBarPopupOpener(OpenToolbarSubmenu);
         TBarModalHandler handler(WindowHandle());
+        view_->SetTrackingFlag(tsTracking, true);
+        struct EndTracking {
+            TBarToolbarView& view;
+            ~EndTracking() {
+                view.CloseSubmenuAndLeaveMenuMode();
+                view.SetTrackingFlag(tsTracking, false);
+                view.Select(nullptr, false);
+            }
+        } end{*view_};
         handler.RunLoop(*view_, startedByMouse, false, false, executeSelected);
         outcome = view_->Outcome();
         view_->ClearOutcome();
@@ -768,19 +802,19 @@ void TBarCustomToolbar::CMDialogChar(gui::TMessage& msg) {
 }
 
 void TBarCustomToolbar::WMSysCommand(gui::TMessage& msg) {
+    // Not taken: the form that had the key gives it its default handling
+    // (Alt+Space opens its system menu).
+    msg.Result = 0;
     if (!menuBar_ || !Enabled() || !Showing() || (msg.WParam & 0xFFF0) != SC_KEYMENU ||
-        msg.LParam == ' ' || GetCapture() != nullptr) {
-        GUI_INHERITED(msg);
+        msg.LParam == ' ' || GetCapture() != nullptr)
         return;
-    }
     const char16_t key = static_cast<char16_t>(msg.LParam);
     if (TrackFromKey(key, false)) {
         msg.Result = 1;
         return;
     }
     if (key == u'-') return;
-    if (key != 0)
-        if (auto beep = TrackingSystem().MessageBeep) beep(0);
+    if (auto beep = TrackingSystem().MessageBeep) beep(0);
     msg.Result = 1;
 }
 

@@ -1,0 +1,310 @@
+// Tool bars and the menu bar on a form with two top docks, under Wine with
+// real keys: menu-bar keys, shortcuts from any focused control, wrapping
+// and the chevron as the form narrows, and screenshots of the states.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/barpopupwindow_win.h"
+#include "controls/toolbar/dock_win.h"
+#include "controls/toolbar/floathost_win.h"
+#include "controls/toolbar/toolbar_win.h"
+#include "gui/application.h"
+#include "gui/forms.h"
+#include "gui/stdctrls.h"
+#include "gui/testing.h"
+#include "runtime/strings.h"
+
+namespace toolbar {
+namespace {
+
+using gui::testing::PumpUntil;
+using gui::testing::SendKey;
+using gui::testing::SendKeyPress;
+using Steps = std::vector<gui::testing::TModalScript::TStep>;
+
+std::vector<std::string> beeps;
+BOOL WINAPI RecordBeep(UINT) {
+    beeps.push_back("beep");
+    return TRUE;
+}
+
+BOOL CALLBACK CountPopup(HWND window, LPARAM data) {
+    if (dynamic_cast<TBarPopupWindow*>(gui::TWinControl::FindControl(window)) != nullptr &&
+        IsWindowVisible(window))
+        ++*reinterpret_cast<int*>(data);
+    return TRUE;
+}
+
+int VisiblePopupCount() {
+    int n = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountPopup, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
+class ToolbarTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        RegisterBarItemClasses();
+    }
+    void SetUp() override {
+        SystemParametersInfoW(SPI_GETMENUANIMATION, 0, &animation_, 0);
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(0), 0);
+        TrackingSystem().MessageBeep = RecordBeep;
+        PopupSystem().SoundEventEnabled = [](const char*) { return false; };
+        beeps.clear();
+        form_ = new gui::TForm(nullptr);
+        form_->SetBounds(100, 100, 640, 300);
+        menuDock_ = new TBarDock(form_);
+        menuDock_->SetParent(form_);
+        toolDock_ = new TBarDock(form_);
+        toolDock_->SetParent(form_);
+        toolDock_->SetTop(100);
+
+        menuBar_ = new TBarToolbar(form_);
+        menuBar_->SetName("MenuBar");
+        menuBar_->SetParent(menuDock_);
+        menuBar_->SetMenuBar(true);
+        for (const char16_t* caption : {u"&File", u"&Edit", u"&View"}) {
+            TBarCustomItem& sub = Add(caption, menuBar_->Items());
+            sub.SetItemStyle(sub.ItemStyle() | styleSubmenu);
+            Add(u"&Open", &sub);
+            Add(u"&Close", &sub);
+        }
+        help_ = &Add(u"&Help", menuBar_->Items()->Items(0));
+        help_->SetShortCut(VK_F1);
+
+        bar_ = new TBarToolbar(form_);
+        bar_->SetName("ToolBar");
+        bar_->SetParent(toolDock_);
+        label_ = new gui::TLabel(form_);
+        label_->SetText("Site:");
+        label_->SetParent(bar_);
+        combo_ = new gui::TComboBox(form_);
+        combo_->SetBounds(0, 0, 120, 21);
+        combo_->SetParent(bar_);
+        for (int i = 1; i <= 5; ++i) {
+            if (i == 2 || i == 4) AddSeparator(false);
+            Add(runtime::AnsiToWide("Button" + std::to_string(i)).c_str(), bar_->Items());
+        }
+        AddSeparator(true);
+        form_->Show();
+        combo_->Items()->Add("alpha");
+        combo_->Items()->Add("beta");
+        SetForegroundWindow(form_->Handle());
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == form_->Handle(); }));
+    }
+    void TearDown() override {
+        delete form_;
+        RestoreTrackingSystem();
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0,
+                              reinterpret_cast<void*>(static_cast<intptr_t>(animation_)), 0);
+        gui::testing::Pump();
+    }
+    TBarCustomItem& Add(const char16_t* caption, TBarCustomItem* parent) {
+        auto& item = runtime::NewComponent<TBarCustomItem>(*form_);
+        item.SetCaption(caption);
+        item.OnClick = [this, &item](runtime::TObject*) { clicked_.push_back(item.Caption()); };
+        parent->Add(&item);
+        return item;
+    }
+    void AddSeparator(bool blank) {
+        auto& item = runtime::NewComponent<TBarSeparatorItem>(*form_);
+        item.SetBlank(blank);
+        bar_->Items()->Add(&item);
+    }
+    // Runs the steps while a menu loop runs; `start` starts it.
+    void Run(Steps steps, const std::function<void()>& start) {
+        gui::testing::TModalScript script(std::move(steps), [] { ReleaseCapture(); });
+        start();
+        ASSERT_TRUE(PumpUntil([&] { return script.Finished() || script.Failed(); }));
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(PumpUntil([] { return GetCapture() == nullptr; }));
+    }
+    bool MenuBarTracking() const { return menuBar_->View().HasTrackingFlag(tsTracking); }
+    bool SelectedIs(const char16_t* caption) const {
+        TBarItemViewer* v = menuBar_->View().Selected();
+        return v != nullptr && v->Item()->Caption() == caption;
+    }
+    void SavePicture(HWND window, const char16_t* name) {
+        auto bitmap = gui::testing::CaptureWindow(window);
+        gui::testing::SavePng(*bitmap,
+                              runtime::AnsiToWide(SERPLOW_BINARY_DIR "/") + std::u16string(name));
+    }
+    int OverflowedCount() const {
+        int n = 0;
+        for (int i = 0; i < bar_->View().ViewerCount(); ++i)
+            if (bar_->View().Viewers(i)->Overflowed) ++n;
+        return n;
+    }
+
+    gui::TForm* form_ = nullptr;
+    TBarDock* menuDock_ = nullptr;
+    TBarDock* toolDock_ = nullptr;
+    TBarToolbar* menuBar_ = nullptr;
+    TBarToolbar* bar_ = nullptr;
+    gui::TLabel* label_ = nullptr;
+    gui::TComboBox* combo_ = nullptr;
+    TBarCustomItem* help_ = nullptr;
+    std::vector<std::u16string> clicked_;
+    BOOL animation_ = FALSE;
+};
+
+TEST_F(ToolbarTest, SettingMenuBarSetsItsCompanions) {
+    TBarToolbar& fresh = *new TBarToolbar(form_);
+    EXPECT_FALSE(fresh.FullSize());
+    EXPECT_EQ(fresh.ShrinkMode(), tbsmChevron);
+    EXPECT_TRUE(fresh.CloseButton());
+    EXPECT_FALSE(fresh.ProcessShortCuts());
+    fresh.SetMenuBar(true);
+    EXPECT_TRUE(fresh.FullSize());
+    EXPECT_EQ(fresh.ShrinkMode(), tbsmWrap);
+    EXPECT_FALSE(fresh.CloseButton());
+    EXPECT_TRUE(fresh.ProcessShortCuts());
+    EXPECT_TRUE(fresh.ControlStyle().Contains(gui::csMenuEvents));
+    fresh.SetMenuBar(false);
+    EXPECT_FALSE(fresh.FullSize());
+    EXPECT_EQ(fresh.ShrinkMode(), tbsmChevron);
+    EXPECT_FALSE(fresh.ControlStyle().Contains(gui::csMenuEvents));
+}
+
+TEST_F(ToolbarTest, ControlsBecomeControlItemsAndTheDocksHoldTheBars) {
+    int controls = 0;
+    for (int i = 0; i < bar_->Items()->Count(); ++i)
+        if (dynamic_cast<TBarControlItem*>(bar_->Items()->Items(i)) != nullptr) ++controls;
+    EXPECT_EQ(controls, 2);
+    // The menu bar spans its dock; the tool bar's controls sit inside it.
+    EXPECT_EQ(menuBar_->Width(), menuDock_->ClientWidth());
+    EXPECT_GT(menuDock_->Height(), 0);
+    EXPECT_GT(toolDock_->Height(), 0);
+    const gui::TRect comboBounds = combo_->BoundsRect();
+    EXPECT_TRUE(gui::TRect({0, 0, bar_->ClientWidth(), bar_->ClientHeight()})
+                    .Contains({comboBounds.Left, comboBounds.Top}));
+    SavePicture(form_->Handle(), u"toolbar_docked.png");
+}
+
+TEST_F(ToolbarTest, AltAndF10OpenTheMenuBarWithTheFirstEntrySelected) {
+    for (uint16_t key : {uint16_t(VK_MENU), uint16_t(VK_F10)}) {
+        Run({[&] { return MenuBarTracking() && SelectedIs(u"&File"); },
+             [&] { return menuBar_->View().HasTrackingFlag(tsAccelsVisible); },
+             [] {
+                 SendKeyPress(VK_ESCAPE);
+                 return true;
+             }},
+            [&] { SendKeyPress(key); });
+        EXPECT_TRUE(PumpUntil([&] { return !MenuBarTracking(); }));
+    }
+    EXPECT_TRUE(beeps.empty());
+}
+
+TEST_F(ToolbarTest, AltLetterOpensItsMenuAndAnUnmatchedLetterBeeps) {
+    Run({[&] { return MenuBarTracking() && SelectedIs(u"&Edit"); },
+         [] { return VisiblePopupCount() > 0; },
+         [] {
+             SendKeyPress(VK_ESCAPE);
+             SendKeyPress(VK_ESCAPE);
+             return true;
+         }},
+        [] {
+            SendKey(VK_MENU, true);
+            SendKeyPress('E');
+            SendKey(VK_MENU, false);
+        });
+    EXPECT_TRUE(beeps.empty());
+    SendKey(VK_MENU, true);
+    SendKeyPress('Q');
+    SendKey(VK_MENU, false);
+    EXPECT_TRUE(PumpUntil([] { return !beeps.empty(); }));
+    EXPECT_FALSE(MenuBarTracking());
+}
+
+TEST_F(ToolbarTest, AltSpaceOpensTheSystemMenu) {
+    bool opened = false;
+    gui::testing::TModalScript script(
+        {[&] {
+             HWND menu = FindWindowW(L"#32768", nullptr);
+             opened = menu != nullptr && IsWindowVisible(menu);
+             return opened;
+         },
+         [] {
+             SendKeyPress(VK_ESCAPE);
+             SendKeyPress(VK_ESCAPE);
+             return true;
+         }},
+        [] { SendKeyPress(VK_ESCAPE); });
+    SendKey(VK_MENU, true);
+    SendKeyPress(VK_SPACE);
+    SendKey(VK_MENU, false);
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished() || script.Failed(); }));
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(MenuBarTracking());
+    EXPECT_TRUE(beeps.empty());
+}
+
+TEST_F(ToolbarTest, AShortcutRunsFromWhicheverControlHasTheFocus) {
+    combo_->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] {
+        return GetFocus() == combo_->Handle() || IsChild(combo_->Handle(), GetFocus());
+    }));
+    SendKeyPress(VK_F1);
+    ASSERT_TRUE(PumpUntil([&] { return !clicked_.empty() && clicked_.back() == u"&Help"; }));
+    EXPECT_EQ(std::count(clicked_.begin(), clicked_.end(), u"&Help"), 1);
+}
+
+TEST_F(ToolbarTest, NarrowingWrapsTheMenuBarAndHidesButtonsBehindTheChevron) {
+    const int oneRow = menuDock_->Height();
+    EXPECT_EQ(OverflowedCount(), 0);
+    // Narrower than the menu bar's single row.
+    form_->SetClientWidth(menuBar_->GetBaseSize().Width - 10);
+    ASSERT_TRUE(PumpUntil([&] { return menuBar_->View().RowCount() > 1; }));
+    EXPECT_GT(menuDock_->Height(), oneRow);
+    EXPECT_GT(OverflowedCount(), 0);
+    EXPECT_TRUE(bar_->Chevron()->Enabled());
+    EXPECT_LE(bar_->Left() + bar_->Width(), toolDock_->ClientWidth());
+    SavePicture(form_->Handle(), u"toolbar_wrapped_chevron.png");
+
+    // The combo box hidden in the chevron takes no focus by Tab.
+    std::vector<gui::TWinControl*> order;
+    form_->GetTabOrderList(order);
+    const bool comboHidden = [&] {
+        for (int i = 0; i < bar_->View().ViewerCount(); ++i) {
+            TBarItemViewer* v = bar_->View().Viewers(i);
+            auto* ci = dynamic_cast<TBarControlItem*>(v->Item());
+            if (ci != nullptr && ci->Control() == combo_) return v->Overflowed;
+        }
+        return false;
+    }();
+    EXPECT_EQ(std::find(order.begin(), order.end(), combo_) == order.end(), comboHidden);
+    form_->SetClientWidth(60);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < bar_->View().ViewerCount(); ++i) {
+            TBarItemViewer* v = bar_->View().Viewers(i);
+            auto* ci = dynamic_cast<TBarControlItem*>(v->Item());
+            if (ci != nullptr && ci->Control() == combo_) return v->Overflowed;
+        }
+        return false;
+    }));
+    order.clear();
+    form_->GetTabOrderList(order);
+    EXPECT_EQ(std::find(order.begin(), order.end(), combo_), order.end());
+}
+
+TEST_F(ToolbarTest, FloatingToolbarScreenshot) {
+    bar_->SetFloatingPosition({300, 500, 300, 500});
+    bar_->SetFloating(true);
+    ASSERT_TRUE(PumpUntil([&] {
+        return bar_->FloatingHost() != nullptr && IsWindowVisible(bar_->FloatingHost()->Handle());
+    }));
+    RedrawWindow(bar_->FloatingHost()->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SavePicture(bar_->FloatingHost()->Handle(), u"toolbar_floating.png");
+    EXPECT_EQ(bar_->View().Orientation(), boFloating);
+}
+
+}  // namespace
+}  // namespace toolbar
