@@ -70,7 +70,7 @@ class ToolbarTest : public ::testing::Test {
         menuBar_->SetName("MenuBar");
         menuBar_->SetParent(menuDock_);
         menuBar_->SetMenuBar(true);
-        for (const char16_t* caption : {u"&File", u"&Edit", u"&View"}) {
+        for (const char16_t* caption : {u"&Project", u"&Keywords", u"&Reports"}) {
             TBarCustomItem& sub = Add(caption, menuBar_->Items());
             sub.SetItemStyle(sub.ItemStyle() | styleSubmenu);
             Add(u"&Open", &sub);
@@ -136,6 +136,14 @@ class ToolbarTest : public ::testing::Test {
         gui::testing::SavePng(*bitmap,
                               runtime::AnsiToWide(SERPLOW_BINARY_DIR "/") + std::u16string(name));
     }
+    bool IsComboShown() const {
+        for (int i = 0; i < bar_->View().ViewerCount(); ++i) {
+            TBarItemViewer* v = bar_->View().Viewers(i);
+            auto* ci = dynamic_cast<TBarControlItem*>(v->Item());
+            if (ci != nullptr && ci->Control() == combo_) return v->Shown && !v->Overflowed;
+        }
+        return false;
+    }
     int OverflowedCount() const {
         int n = 0;
         for (int i = 0; i < bar_->View().ViewerCount(); ++i)
@@ -190,7 +198,7 @@ TEST_F(ToolbarTest, ControlsBecomeControlItemsAndTheDocksHoldTheBars) {
 
 TEST_F(ToolbarTest, AltAndF10OpenTheMenuBarWithTheFirstEntrySelected) {
     for (uint16_t key : {uint16_t(VK_MENU), uint16_t(VK_F10)}) {
-        Run({[&] { return MenuBarTracking() && SelectedIs(u"&File"); },
+        Run({[&] { return MenuBarTracking() && SelectedIs(u"&Project"); },
              [&] { return menuBar_->View().HasTrackingFlag(tsAccelsVisible); },
              [] {
                  SendKeyPress(VK_ESCAPE);
@@ -203,7 +211,11 @@ TEST_F(ToolbarTest, AltAndF10OpenTheMenuBarWithTheFirstEntrySelected) {
 }
 
 TEST_F(ToolbarTest, AltLetterOpensItsMenuAndAnUnmatchedLetterBeeps) {
-    Run({[&] { return MenuBarTracking() && SelectedIs(u"&Edit"); },
+    // The form itself has the keys (a letter typed into a control made by
+    // the system reaches only that control's own menu handling).
+    ::SetFocus(form_->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == form_->Handle(); }));
+    Run({[&] { return MenuBarTracking() && SelectedIs(u"&Keywords"); },
          [] { return VisiblePopupCount() > 0; },
          [] {
              SendKeyPress(VK_ESCAPE);
@@ -212,7 +224,7 @@ TEST_F(ToolbarTest, AltLetterOpensItsMenuAndAnUnmatchedLetterBeeps) {
          }},
         [] {
             SendKey(VK_MENU, true);
-            SendKeyPress('E');
+            SendKeyPress('K');
             SendKey(VK_MENU, false);
         });
     EXPECT_TRUE(beeps.empty());
@@ -259,36 +271,22 @@ TEST_F(ToolbarTest, AShortcutRunsFromWhicheverControlHasTheFocus) {
 TEST_F(ToolbarTest, NarrowingWrapsTheMenuBarAndHidesButtonsBehindTheChevron) {
     const int oneRow = menuDock_->Height();
     EXPECT_EQ(OverflowedCount(), 0);
-    // Narrower than the menu bar's single row.
-    form_->SetClientWidth(menuBar_->GetBaseSize().Width - 10);
+    EXPECT_TRUE(IsComboShown());
+    std::vector<gui::TWinControl*> order;
+    form_->GetTabOrderList(order);
+    EXPECT_NE(std::find(order.begin(), order.end(), combo_), order.end());
+
+    form_->SetClientWidth(70);
     ASSERT_TRUE(PumpUntil([&] { return menuBar_->View().RowCount() > 1; }));
     EXPECT_GT(menuDock_->Height(), oneRow);
     EXPECT_GT(OverflowedCount(), 0);
     EXPECT_TRUE(bar_->Chevron()->Enabled());
     EXPECT_LE(bar_->Left() + bar_->Width(), toolDock_->ClientWidth());
+    gui::testing::Pump();
     SavePicture(form_->Handle(), u"toolbar_wrapped_chevron.png");
 
     // The combo box hidden in the chevron takes no focus by Tab.
-    std::vector<gui::TWinControl*> order;
-    form_->GetTabOrderList(order);
-    const bool comboHidden = [&] {
-        for (int i = 0; i < bar_->View().ViewerCount(); ++i) {
-            TBarItemViewer* v = bar_->View().Viewers(i);
-            auto* ci = dynamic_cast<TBarControlItem*>(v->Item());
-            if (ci != nullptr && ci->Control() == combo_) return v->Overflowed;
-        }
-        return false;
-    }();
-    EXPECT_EQ(std::find(order.begin(), order.end(), combo_) == order.end(), comboHidden);
-    form_->SetClientWidth(60);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (int i = 0; i < bar_->View().ViewerCount(); ++i) {
-            TBarItemViewer* v = bar_->View().Viewers(i);
-            auto* ci = dynamic_cast<TBarControlItem*>(v->Item());
-            if (ci != nullptr && ci->Control() == combo_) return v->Overflowed;
-        }
-        return false;
-    }));
+    EXPECT_FALSE(IsComboShown());
     order.clear();
     form_->GetTabOrderList(order);
     EXPECT_EQ(std::find(order.begin(), order.end(), combo_), order.end());
