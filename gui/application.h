@@ -193,6 +193,10 @@ class TApplication : public TComponent {
     void ActivateHint(TPoint cursorPos);
     void CancelHint();
     THintWindow* HintWindow() const { return hintWindow_.get(); }
+    // What a message means to the hint; a modal loop of its own (a menu's)
+    // hands its mouse moves here as the application's loop does. Answers
+    // false.
+    bool IsHintMsg(const MSG& msg);
 
     // When the loop has no message: Done (true on entry) false keeps the
     // loop from waiting for the next message.
@@ -223,7 +227,6 @@ class TApplication : public TComponent {
     LRESULT AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     bool ProcessMessage(MSG& msg);
     bool IsKeyMsg(MSG& msg);
-    bool IsHintMsg(const MSG& msg);
     void Idle();
     // The idle work; true when OnIdle is done (the loop may wait).
     bool IdleWork();

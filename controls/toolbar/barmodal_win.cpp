@@ -11,6 +11,7 @@
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "runtime/properties.h"
+#include "runtime/strings.h"
 
 namespace toolbar {
 
@@ -106,11 +107,6 @@ MouseTarget FindMouseTarget(TBarView& tracked) {
     return {};
 }
 
-void RefreshHoverAndHint(TBarView& tracked) {
-    TrackMouseInChain(tracked, lastMousePos, true);
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-}
-
 // The point relative to the viewer's rectangle in its view's window.
 gui::TPoint ViewerPoint(TBarView& view, TBarItemViewer& viewer, gui::TPoint screen) {
     gui::TPoint client;
@@ -119,6 +115,63 @@ gui::TPoint ViewerPoint(TBarView& view, TBarItemViewer& viewer, gui::TPoint scre
     if (window != nullptr) ScreenToClient(window, &p);
     client = gui::ToTPoint(p);
     return {client.X - viewer.BoundsRect.Left, client.Y - viewer.BoundsRect.Top};
+}
+
+void CancelHint() {
+    if (gui::Application != nullptr) gui::Application->CancelHint();
+}
+
+// The selected viewer of the innermost view shows its hint when its view
+// shows hints or its item asks for it: the application's hint logic sees
+// a move over the view's window, and the window answers CM_HINTSHOW with
+// the viewer's hint. The viewer may choose the cursor.
+void RefreshHoverAndHint(TBarView& tracked) {
+    TrackMouseInChain(tracked, lastMousePos, true);
+    TBarView& inner = InnermostView(tracked);
+    void* cursor = nullptr;
+    if (TBarItemViewer* selected = inner.Selected()) {
+        auto* window = dynamic_cast<TBarViewWindow*>(inner.Window());
+        const bool hints = (inner.ViewStyle() & vsShowHints) != 0 ||
+                           selected->Item()->EffectiveOptions().Contains(tboShowHint);
+        if (hints && !inner.Capture() && window != nullptr && window->Control().HandleAllocated() &&
+            gui::Application != nullptr) {
+            gui::TWinControl& control = window->Control();
+            HWND handle = control.WindowHandle();
+            UpdateWindow(handle);
+            POINT p{lastMousePos.X, lastMousePos.Y};
+            ScreenToClient(handle, &p);
+            const MSG move{handle, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y), 0, {}};
+            gui::Application->IsHintMsg(move);
+            control.Perform(WM_MOUSEMOVE, 0, move.lParam);
+        } else {
+            CancelHint();
+        }
+        const gui::TPoint at = ViewerPoint(inner, *selected, lastMousePos);
+        selected->CursorAt(at.X, at.Y, cursor);
+    }
+    SetCursor(cursor != nullptr ? static_cast<HCURSOR>(cursor) : LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// The long hint of the innermost selection becomes the application's hint.
+void RefreshApplicationHint(TBarView& tracked) {
+    if (gui::Application == nullptr) return;
+    TBarView* view = &tracked;
+    while (view->OpenViewerView() != nullptr && view->OpenViewerView()->Selected() != nullptr)
+        view = view->OpenViewerView();
+    std::string hint;
+    if (TBarItemViewer* selected = view->Selected())
+        hint = gui::GetLongHint(runtime::WideToAnsi(selected->Item()->Hint()));
+    gui::Application->SetHint(hint);
+}
+
+// The selected viewer hears the key first, then its view.
+void DispatchKeyToView(TBarView& tracked, uint16_t& key, runtime::TShiftState shift) {
+    TBarView& inner = InnermostView(tracked);
+    if (TBarItemViewer* selected = inner.Selected()) {
+        selected->KeyDown(key, shift);
+        if (tracked.IsTrackingFinished() || key == 0) return;
+    }
+    inner.HandleKey(key, shift);
 }
 
 runtime::TShiftState KeyShift() {
@@ -269,20 +322,21 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
                 break;
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN: {
+                CancelHint();
                 const bool buttonDown = GetKeyState(VK_LBUTTON) < 0 ||
                                         (trackRightButton && GetKeyState(VK_RBUTTON) < 0);
                 uint16_t key = uint16_t(msg.wParam);
                 if (key == VK_PROCESSKEY && TrackingSystem().ImmGetVirtualKey != nullptr)
                     key = uint16_t(TrackingSystem().ImmGetVirtualKey(msg.hwnd));
                 if (buttonDown && key != VK_F1) break;
-                TBarView& inner = InnermostView(view);
-                inner.HandleKey(key, KeyShift());
+                DispatchKeyToView(view, key, KeyShift());
                 if (view.IsTrackingFinished()) break;
                 if (key != 0) TranslateMessage(&msg);
                 break;
             }
             case WM_CHAR:
             case WM_SYSCHAR: {
+                CancelHint();
                 if (GetKeyState(VK_LBUTTON) < 0 ||
                     (trackRightButton && GetKeyState(VK_RBUTTON) < 0))
                     break;
@@ -336,6 +390,7 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
             case WM_LBUTTONDBLCLK:
             case WM_RBUTTONDOWN: {
                 if (msg.message == WM_RBUTTONDOWN && !trackRightButton) break;
+                CancelHint();
                 mouseDownOnMenu = false;
                 view.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
                 TrackMouseInChain(view, pos, true);
@@ -365,7 +420,11 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
                 break;
             }
             default:
-                DispatchMessageW(&msg);
+                // The other key messages (releases, dead keys) are dropped.
+                if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
+                    CancelHint();
+                else
+                    DispatchMessageW(&msg);
                 break;
         }
         if (!mayContinue()) break;
@@ -373,6 +432,7 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
             lastMousePos = pos;
             RefreshHoverAndHint(view);
         }
+        RefreshApplicationHint(view);
     }
 }
 
@@ -427,6 +487,47 @@ TBarCustomItem* TrackPopup(TBarCustomItem& item, bool selectFirst, bool trackRig
         outcome = view.Outcome();
     }
     return ProcessTrackingOutcome(outcome, returnClickedItemOnly);
+}
+
+TBarCustomItem* RunMenuTracking(TBarView& view, unsigned options) {
+    if (view.HasTrackingFlag(tsTracking)) return nullptr;
+    TBarTrackingOutcome outcome;
+    {
+        TBarModalHandler handler(WindowOf(view));
+        const bool accels = view.HasTrackingFlag(tsAccelsVisible);
+        for (uint8_t flag = 1; flag != 0; flag = uint8_t(flag << 1))
+            view.SetTrackingFlag(TBarTrackingFlag(flag), false);
+        view.SetTrackingFlag(tsAccelsVisible, accels);
+        view.SetTrackingFlag(tsTracking, true);
+        view.ClearOutcome();
+        // Also when a handler raises: no timer, popup or selection outlives
+        // the tracking, and the hover state follows the real pointer.
+        struct EndOfTracking {
+            TBarView& view;
+            ~EndOfTracking() {
+                view.SetTrackingFlag(tsTracking, false);
+                view.StopAllTimers();
+                view.CloseSubmenu();
+                POINT p;
+                if (GetCursorPos(&p))
+                    TrackView(view, {p.x, p.y}, false);
+                else
+                    view.TrackMouse(nullptr, false);
+            }
+        } end{view};
+        struct Deselect {
+            TBarView& view;
+            ~Deselect() {
+                view.SetAccelsVisible(false);
+                view.Select(nullptr, false);
+            }
+        } deselect{view};
+        if (view.Selected() != nullptr) view.NotifyFocus();
+        handler.RunLoop(view, (options & mtStartedByMouse) != 0, false,
+                        (options & mtNoPriority) != 0, (options & mtExecuteSelected) != 0);
+        outcome = view.Outcome();
+    }
+    return ProcessTrackingOutcome(outcome, false);
 }
 
 TBarCustomItem* PopupAt(TBarCustomItem& item, int x, int y, bool trackRightButton, int alignment,

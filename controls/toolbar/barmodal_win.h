@@ -52,6 +52,21 @@ class TBarModalHandler {
 TBarCustomItem* ProcessTrackingOutcome(const TBarTrackingOutcome& outcome,
                                        bool returnClickedItemOnly);
 
+// What RunMenuTracking starts with.
+enum TBarMenuTrackingOption : unsigned {
+    // A press on the selected viewer started it.
+    mtStartedByMouse = 1,
+    // The selected viewer is executed at once (a unique accelerator).
+    mtExecuteSelected = 2,
+    // The executed item is not given priority.
+    mtNoPriority = 4,
+};
+// Tracks the menu from a tool bar or menu bar view: the loop runs on the
+// view's window, moving between its entries and their popups. The chosen
+// item (clicked later, after the loop) or nullptr; nothing while the view
+// already tracks.
+TBarCustomItem* RunMenuTracking(TBarView& view, unsigned options);
+
 // Opens the item's popup at the screen point and tracks it; the chosen
 // item or nullptr.
 TBarCustomItem* TrackPopup(TBarCustomItem& item, bool selectFirst, bool trackRightButton,

@@ -11,6 +11,7 @@
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
+#include "controls/toolbar/barviewwindow_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"
 #include "gui/stdctrls.h"
@@ -446,6 +447,166 @@ TEST_F(BarTrackingTest, ALongPopupScrollsWhileThePointerIsOnItsArrow) {
             false);
     EXPECT_EQ(chosen, nullptr);
     EXPECT_GT(steps, 5);
+}
+
+// ---- tracking from a menu bar view ---------------------------------------------------------
+
+// A window showing a horizontal tool bar view of submenu entries, as a
+// menu bar does: a press on an entry starts tracking.
+class TMenuBarHost : public gui::TCustomControl {
+  public:
+    explicit TMenuBarHost(runtime::TComponent* owner) : gui::TCustomControl(owner) {
+        SetControlStyle(ControlStyle() - gui::TControlStyle{gui::csCaptureMouse});
+    }
+    TBarViewWindow Window{*this};
+    TBarView* View = nullptr;
+    TBarCustomItem* Chosen = nullptr;
+    int Trackings = 0;
+
+  protected:
+    void Paint() override {
+        RECT all{0, 0, ClientWidth(), ClientHeight()};
+        FillRect(Canvas().Handle(), &all, GetSysColorBrush(COLOR_BTNFACE));
+        if (View != nullptr) DrawViewers(*View, Canvas());
+    }
+    void MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override {
+        gui::TCustomControl::MouseDown(button, shift, x, y);
+        if (button != runtime::mbLeft || View == nullptr) return;
+        const gui::TPoint p{x, y};
+        View->TrackMouse(&p, true);
+        TBarItemViewer* selected = View->Selected();
+        if (selected == nullptr || selected->Item()->HasItemStyle(stylePassClicks)) return;
+        ++Trackings;
+        Chosen = RunMenuTracking(*View, mtStartedByMouse);
+    }
+};
+
+LRESULT CALLBACK RecordFormSysCommand(HWND, UINT, WPARAM, LPARAM);
+WNDPROC formProc = nullptr;
+
+class MenuBarTrackingTest : public BarTrackingTest {
+  protected:
+    void SetUp() override {
+        BarTrackingTest::SetUp();
+        host_ = new TMenuBarHost(&form_);
+        host_->SetParent(&form_);
+        host_->SetBounds(0, 80, 300, 24);
+        for (const char16_t* caption : {u"&File", u"&Edit", u"&View"}) {
+            TBarCustomItem& entry = Add(caption, &bar_);
+            entry.SetItemStyle(entry.ItemStyle() | styleSubmenu);
+            entry.OnClick = nullptr;
+            entries_.push_back(&entry);
+        }
+        Add(u"&New", entries_[0]);
+        Add(u"&Close", entries_[0]);
+        Add(u"&Copy", entries_[1]);
+        Add(u"&Paste", entries_[1]);
+        Add(u"&Status", entries_[2]);
+        view_ =
+            std::make_unique<TBarView>(&owner_, nullptr, &bar_, &host_->Window, true, false, false);
+        host_->View = view_.get();
+        host_->HandleNeeded();
+        view_->EnsureLayout();
+        SetForegroundWindow(form_.WindowHandle());
+        SetActiveWindow(form_.WindowHandle());
+    }
+    void TearDown() override {
+        host_->View = nullptr;
+        view_.reset();
+        BarTrackingTest::TearDown();
+    }
+    gui::TPoint EntryCentre(size_t index) const {
+        const gui::TRect& r = view_->Find(entries_[index])->BoundsRect;
+        return host_->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    }
+    // The open popup shows the entry's items.
+    gui::testing::TModalScript::TStep OpenedFor(size_t index) const {
+        return [this, index] {
+            TBarPopupWindow* popup = VisiblePopup(0);
+            return popup != nullptr && popup->View().ParentItem() == entries_[index] &&
+                   view_->OpenViewerView() == &popup->View();
+        };
+    }
+    gui::testing::TModalScript::TStep EntrySelected(size_t index) const {
+        return [this, index] {
+            return view_->Selected() != nullptr && view_->Selected()->Item() == entries_[index];
+        };
+    }
+    void ExpectTrackingOver() {
+        EXPECT_FALSE(view_->HasTrackingFlag(tsTracking));
+        EXPECT_EQ(view_->Selected(), nullptr);
+        EXPECT_EQ(view_->OpenViewerView(), nullptr);
+        EXPECT_TRUE(Popups().empty());
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+
+    runtime::TComponent barOwner_{nullptr};
+    TBarCustomItem bar_{&barOwner_};
+    TMenuBarHost* host_ = nullptr;
+    std::unique_ptr<TBarView> view_;
+    std::vector<TBarCustomItem*> entries_;
+};
+
+// A press on an entry opens its popup; moving to another entry opens that
+// one's; Left and Right move between entries from inside their popups; a
+// click in a popup chooses, and the click runs after the loop.
+TEST_F(MenuBarTrackingTest, ThePointerAndArrowsMoveBetweenEntries) {
+    gui::testing::TModalScript script(
+        {OpenedFor(0), Do([this] { SendMouseMove(EntryCentre(1)); }), OpenedFor(1), Key(VK_LEFT),
+         OpenedFor(0), WaitFor([] { return SelectedIs(0, u"&New"); }),
+         // Right on an item without a submenu goes on to the next entry.
+         Key(VK_RIGHT), OpenedFor(1), WaitFor([] { return SelectedIs(0, u"&Copy"); }),
+         MoveTo(0, u"&Paste"), WaitFor([] { return SelectedIs(0, u"&Paste"); }),
+         Do([] { SendClick(CentreOf(0, u"&Paste")); })},
+        [] { ReleaseCapture(); });
+    SendClick(EntryCentre(0));
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return host_->Trackings == 1 && Popups().empty(); }));
+    EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+    EXPECT_TRUE(Is(host_->Chosen, u"&Paste"));
+    ExpectTrackingOver();
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return !clicked_.empty(); }));
+    EXPECT_EQ(clicked_, std::vector<std::u16string>{u"&Paste"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
+}
+
+LRESULT CALLBACK RecordFormSysCommand(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        calls.push_back("keymenu " + std::to_string(lParam));
+        return 0;
+    }
+    return CallWindowProcW(formProc, window, msg, wParam, lParam);
+}
+
+// From the keyboard: Left and Right move between entries with nothing open,
+// Down opens, Esc closes, an unmatched letter beeps; a space or "-" with
+// nothing open ends tracking and asks the active window for its system menu.
+TEST_F(MenuBarTrackingTest, KeysMoveBetweenEntriesAndSpaceOrMinusAskForTheSystemMenu) {
+    HWND form = form_.WindowHandle();
+    ASSERT_EQ(GetActiveWindow(), form);
+    formProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordFormSysCommand)));
+    for (uint16_t key : {uint16_t(VK_SPACE), uint16_t(VK_OEM_MINUS)}) {
+        SCOPED_TRACE(key);
+        calls.clear();
+        gui::testing::TModalScript script(
+            {EntrySelected(0), Key(VK_RIGHT), EntrySelected(1), Key(VK_RIGHT), EntrySelected(2),
+             Key(VK_RIGHT), EntrySelected(0), Key(VK_LEFT), EntrySelected(2), Key(VK_LEFT),
+             EntrySelected(1), Key(VK_DOWN), OpenedFor(1),
+             WaitFor([] { return SelectedIs(0, u"&Copy"); }), Key(VK_ESCAPE),
+             WaitFor([this] { return Popups().empty() && view_->OpenViewerView() == nullptr; }),
+             Key('Q'), WaitFor([] { return std::count(calls.begin(), calls.end(), "beep") == 1; }),
+             Key(key)},
+            [] { ReleaseCapture(); });
+        view_->SelectFirstViewer();
+        TBarCustomItem* chosen = RunMenuTracking(*view_, 0);
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_EQ(chosen, nullptr);
+        ExpectTrackingOver();
+        const int ch = key == VK_SPACE ? ' ' : '-';
+        EXPECT_EQ(calls, (std::vector<std::string>{"lock", "beep", "unlock",
+                                                   "keymenu " + std::to_string(ch)}));
+    }
+    SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(formProc));
 }
 
 }  // namespace

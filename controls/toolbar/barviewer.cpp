@@ -226,6 +226,10 @@ void TBarItemViewer::MouseMove(int, int) {}
 
 void TBarItemViewer::MouseWheel(int, int, int) {}
 
+void TBarItemViewer::KeyDown(uint16_t&, runtime::TShiftState) {}
+
+void TBarItemViewer::CursorAt(int, int, void*&) {}
+
 void TBarItemViewer::LosingCapture() {
     view_->InvalidateViewer(this);
 }

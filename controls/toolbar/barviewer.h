@@ -87,6 +87,12 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
     // relative to it; plain viewers ignore both.
     virtual void MouseMove(int x, int y);
     virtual void MouseWheel(int delta, int x, int y);
+    // A key while the viewer is selected in a tracked menu, before its
+    // view's keys; a viewer that takes the key sets it to 0.
+    virtual void KeyDown(uint16_t& key, runtime::TShiftState shift);
+    // The cursor over (x, y), relative to the viewer: a cursor handle
+    // (HCURSOR on Windows), left alone to keep the arrow.
+    virtual void CursorAt(int x, int y, void*& cursor);
     virtual void PaintViewer(TBarPaintContext& context, const gui::TRect& clientRect,
                              bool isSelected, bool isPushed, bool useDisabledShadow);
     virtual bool UsesSameWidth() const;
