@@ -183,6 +183,9 @@ runtime::TShiftState KeyShift() {
 }
 
 LRESULT CALLBACK HandlerWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    // The loop chooses the cursor (a viewer may want its own); the capture
+    // window, which has none, must not put its class cursor over it.
+    if (msg == WM_SETCURSOR) return TRUE;
     if (msg == WM_CANCELMODE) {
         auto* handler =
             reinterpret_cast<TBarModalHandler*>(GetWindowLongPtrW(window, GWLP_USERDATA));

@@ -14,6 +14,7 @@
 #include "controls/toolbar/barviewwindow_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"
+#include "gui/hints.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
@@ -123,11 +124,19 @@ struct TPointerEvent {
 };
 std::vector<TPointerEvent> pointerEvents;
 
+std::vector<uint16_t> viewerKeys;
+
+// Hears the pointer and keys; takes Down for itself and shows the hand.
 class TRecordingViewer : public TBarItemViewer {
   public:
     using TBarItemViewer::TBarItemViewer;
     void MouseMove(int x, int y) override { pointerEvents.push_back({0, {x, y}}); }
     void MouseWheel(int delta, int x, int y) override { pointerEvents.push_back({delta, {x, y}}); }
+    void KeyDown(uint16_t& key, runtime::TShiftState) override {
+        viewerKeys.push_back(key);
+        if (key == VK_DOWN) key = 0;
+    }
+    void CursorAt(int, int, void*& cursor) override { cursor = LoadCursorW(nullptr, IDC_HAND); }
 };
 
 class TRecordingItem : public TBarCustomItem {
@@ -252,6 +261,56 @@ TEST_F(BarTrackingTest, TheViewerUnderThePointerHearsMovesAndTheWheel) {
     EXPECT_EQ(wheel.Delta, -WHEEL_DELTA);
     // The centre of the viewer, relative to it.
     EXPECT_EQ(wheel.Point, (gui::TPoint{bounds.Width() / 2, bounds.Height() / 2}));
+}
+
+// The selected viewer hears keys before its view and may take them, and
+// chooses the cursor over it.
+TEST_F(BarTrackingTest, TheSelectedViewerHearsKeysFirstAndChoosesTheCursor) {
+    auto& item = runtime::NewComponent<TRecordingItem>(owner_);
+    item.SetCaption(u"&Wheel");
+    menu_.Items()->Add(&item);
+    viewerKeys.clear();
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    HCURSOR over = nullptr;
+    // Wine's GetCursor answers the cursor of the foreground thread.
+    SetForegroundWindow(form_.WindowHandle());
+    TBarCustomItem* chosen =
+        Run({Opened(), MoveTo(0, u"&Open"), WaitFor([] { return SelectedIs(0, u"&Open"); }),
+             MoveTo(0, u"&Wheel"), WaitFor([] { return SelectedIs(0, u"&Wheel"); }),
+             WaitFor([&] { return (over = GetCursor()) == hand; }), Key(VK_DOWN), Key(VK_UP),
+             WaitFor([] { return SelectedIs(0, u"&More"); }), Key(VK_ESCAPE)});
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(over, hand);
+    // Down stayed with the viewer; Up went on to the view.
+    EXPECT_EQ(viewerKeys, (std::vector<uint16_t>{VK_DOWN, VK_UP}));
+}
+
+// While tracking, the selected item's hint shows in the hint window and its
+// long part is the application's hint, which is empty again afterwards.
+TEST_F(BarTrackingTest, TheSelectedItemsHintShowsWhileTracking) {
+    TBarCustomItem* save = menu_.Items()->Items(1);
+    save->SetHint(u"Writes it|Writes the file to disk");
+    save->SetOptions({tboShowHint});
+    const int pause = gui::Application->HintPause;
+    gui::Application->HintPause = 10;
+    std::string shown, appHint;
+    TBarCustomItem* chosen = Run({Opened(), MoveTo(0, u"&Save"),
+                                  WaitFor([] { return SelectedIs(0, u"&Save"); }), WaitFor([&] {
+                                      gui::THintWindow* hint = gui::Application->HintWindow();
+                                      if (hint == nullptr || !hint->IsShowing()) return false;
+                                      char text[64] = {};
+                                      GetWindowTextA(hint->WindowHandle(), text, sizeof text);
+                                      shown = text;
+                                      appHint = gui::Application->Hint();
+                                      return true;
+                                  }),
+                                  Key(VK_ESCAPE)});
+    gui::Application->HintPause = pause;
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(shown, "Writes it");
+    EXPECT_EQ(appHint, "Writes the file to disk");
+    EXPECT_EQ(gui::Application->Hint(), "");
+    EXPECT_FALSE(gui::Application->HintWindow()->IsShowing());
 }
 
 TEST_F(BarTrackingTest, ReturnClickedItemOnlyClicksNothing) {

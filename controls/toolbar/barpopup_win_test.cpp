@@ -3,10 +3,12 @@
 // for the session (nothing saved).
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barpopupanim_win.h"
@@ -224,6 +226,39 @@ TEST_F(BarPopupTest, FirstPopupIsPaintedBeforeItsSound) {
     PopupSystem().SoundEventEnabled = [](const char*) { return false; };
     auto quiet = At({100, 100});
     EXPECT_EQ(sounds.size(), 2u);
+}
+
+// A context menu starts with the keyboard cues a new window gets: with the
+// cues on, its underlines show before any key is used. (Wine answers the
+// cues' initialisation with the underlines shown whatever the setting, so
+// only this side is checked.)
+TEST_F(BarPopupTest, ContextMenusStartWithTheSystemsKeyboardCues) {
+    const bool saved = SystemFlag(SPI_GETKEYBOARDCUES);
+    PinFlag(SPI_SETKEYBOARDCUES, true);
+    auto popup = At({100, 100});
+    EXPECT_NE(popup->View().ViewStyle() & vsHiddenAccels, 0);
+    EXPECT_TRUE(popup->View().HasTrackingFlag(tsAccelsVisible));
+    PinFlag(SPI_SETKEYBOARDCUES, saved);
+}
+
+// Accessibility clients asking a popup window get its view's object, with
+// one child per item.
+TEST_F(BarPopupTest, PopupWindowsAnswerAccessibilityClients) {
+    ASSERT_TRUE(InitAccessibility());
+    CoInitialize(nullptr);
+    auto popup = At({100, 100});
+    constexpr IID kIIDAccessible = {
+        0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    IAccessible* acc = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(popup->WindowHandle(), static_cast<DWORD>(OBJID_CLIENT),
+                                         kIIDAccessible, reinterpret_cast<void**>(&acc)),
+              S_OK);
+    LONG count = 0;
+    EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 4);
+    acc->Release();
+    popup.reset();
+    CoUninitialize();
 }
 
 // ---- animation ---------------------------------------------------------------------------

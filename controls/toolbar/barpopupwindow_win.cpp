@@ -2,11 +2,14 @@
 
 #include <mmsystem.h>
 
+#include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
+#include "gui/messages.h"
+#include "runtime/strings.h"
 
 namespace toolbar {
 
@@ -73,6 +76,15 @@ TBarPopupSystem& PopupSystem() {
     return system;
 }
 
+gui::THintWindowFactory& BarHintWindowClass() {
+    static gui::THintWindowFactory hintClass;
+    return hintClass;
+}
+
+std::string BarHintString(const std::u16string& hint) {
+    return BarHintWindowClass() ? runtime::WideToUtf8(hint) : runtime::WideToAnsi(hint);
+}
+
 bool& MenuPopupSoundPlayed() {
     static bool played = false;
     return played;
@@ -99,6 +111,8 @@ GUI_MESSAGE(WM_ERASEBKGND, WMEraseBkgnd)
 GUI_MESSAGE(WM_PAINT, WMPaint)
 GUI_MESSAGE(WM_PRINT, WMPrint)
 GUI_MESSAGE(WM_CLOSE, WMClose)
+GUI_MESSAGE(WM_GETOBJECT, WMGetObject)
+GUI_MESSAGE(gui::CM_HINTSHOW, CMHintShow)
 GUI_MESSAGE(AnimationStepMessage, AnimationStep)
 GUI_MESSAGE(AnimationEndedMessage, AnimationEnded)
 GUI_END_MESSAGE_MAP
@@ -142,6 +156,18 @@ void TBarPopupWindow::CreateParams(gui::TCreateParams& params) {
     params.ExStyle |= WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     params.WindowClass.style |= CS_SAVEBITS;
     if (IsXPOrLater()) params.WindowClass.style |= CS_DROPSHADOW;
+}
+
+void TBarPopupWindow::CreateWnd() {
+    gui::TCustomControl::CreateWnd();
+    if (parentView_ != nullptr || cuesInitialised_) return;
+    // A context menu starts with the keyboard cues the system would give a
+    // new window: the underlines show when the cues are on.
+    cuesInitialised_ = true;
+    HWND window = WindowHandle();
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
+    const LRESULT state = SendMessageW(window, WM_QUERYUISTATE, 0, 0);
+    view_->SetAccelsVisible((state & UISF_HIDEACCEL) == 0);
 }
 
 void TBarPopupWindow::DestroyWnd() {
@@ -274,6 +300,26 @@ void TBarPopupWindow::WMPrint(gui::TMessage& msg) {
 }
 
 void TBarPopupWindow::WMClose(gui::TMessage&) {}
+
+void TBarPopupWindow::WMGetObject(gui::TMessage& msg) {
+    LRESULT result = 0;
+    if (view_ != nullptr && HandleViewGetObject(*view_, msg.WParam, msg.LParam, result)) {
+        msg.Result = result;
+        return;
+    }
+    GUI_INHERITED(msg);
+}
+
+void TBarPopupWindow::CMHintShow(gui::TMessage& msg) {
+    auto* info = reinterpret_cast<gui::THintInfo*>(msg.LParam);
+    info->HintStr.clear();
+    TBarItemViewer* selected = view_ != nullptr ? view_->Selected() : nullptr;
+    if (selected == nullptr) return;
+    info->CursorRect = selected->BoundsRect;
+    const bool shortCuts = gui::Application != nullptr && gui::Application->HintShortCuts;
+    info->HintStr = BarHintString(selected->HintText(shortCuts));
+    if (BarHintWindowClass()) info->HintWindowClass = BarHintWindowClass();
+}
 
 void TBarPopupWindow::AnimationStep(gui::TMessage& msg) {
     PopupAnimationStep(WindowHandle(), msg.LParam);

@@ -10,6 +10,7 @@
 #include "controls/toolbar/barpopupplace.h"
 #include "controls/toolbar/barview.h"
 #include "controls/toolbar/barviewwindow_win.h"
+#include "gui/application.h"
 #include "gui/controls.h"
 
 namespace toolbar {
@@ -68,6 +69,9 @@ class TBarPopupWindow : public gui::TCustomControl {
     void WMPaint(gui::TMessage& msg);
     void WMPrint(gui::TMessage& msg);
     void WMClose(gui::TMessage& msg);
+    void WMGetObject(gui::TMessage& msg);
+    void CMHintShow(gui::TMessage& msg);
+    void CreateWnd() override;
     void AnimationStep(gui::TMessage& msg);
     void AnimationEnded(gui::TMessage& msg);
 
@@ -78,7 +82,15 @@ class TBarPopupWindow : public gui::TCustomControl {
     TBarPopupViewWindow viewWindow_{*this};
     std::unique_ptr<TBarPopupView> view_;
     TBarView* parentView_;
+    bool cuesInitialised_ = false;
 };
+
+// The hint window popups and views hand their hints to, and whether it
+// reads them as UTF-8; until a window class is installed the class
+// library's window shows them in its own 8-bit text.
+gui::THintWindowFactory& BarHintWindowClass();
+// The hint text of a viewer as the installed hint window reads it.
+std::string BarHintString(const std::u16string& hint);
 
 // What ShowPopup opens from.
 struct TBarPopupRequest {
