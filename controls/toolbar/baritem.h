@@ -273,6 +273,8 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     virtual bool NeedsViewerRecreated(const TBarItemViewer& viewer) const;
     // The viewer of this item in a view (barviewer.cpp).
     virtual std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel);
+    // The tool bar view a chevron item's popup mirrors; nullptr for others.
+    virtual TBarView* ChevronParentViewOf() const { return nullptr; }
     virtual void Click();
     virtual void InitiateActionUpdate();
     void UncheckGroupSiblings();

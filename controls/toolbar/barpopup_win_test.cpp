@@ -13,6 +13,7 @@
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
+#include "gui/forms.h"
 #include "gui/graphics.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
@@ -204,6 +205,109 @@ TEST_F(BarPopupTest, ViewsOpenAndCloseSubmenuWindows) {
     view.CloseSubmenu();
     EXPECT_EQ(view.OpenViewerView(), nullptr);
     EXPECT_FALSE(IsWindow(handle));
+}
+
+// A popup opened straight from an item of a parent view is that view's
+// open popup until it goes; the parent closing its submenu hides it.
+TEST_F(BarPopupTest, ADirectlyOpenedSubmenuIsItsParentsOpenPopup) {
+    auto menu = At({100, 100});
+    TBarPopupView& view = menu->View();
+    TBarPopupRequest request;
+    request.ParentView = &view;
+    request.ParentViewer = view.Find(more_);
+    request.AsSubmenu = true;
+    auto sub = ShowPopup(*more_, request);
+    EXPECT_EQ(view.OpenViewerView(), &sub->View());
+    EXPECT_EQ(view.OpenViewer(), request.ParentViewer);
+    view.CloseSubmenu();
+    EXPECT_EQ(view.OpenViewerView(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(sub->WindowHandle()));
+
+    sub = ShowPopup(*more_, request);
+    EXPECT_EQ(view.OpenViewerView(), &sub->View());
+    sub.reset();
+    EXPECT_EQ(view.OpenViewerView(), nullptr);
+    EXPECT_EQ(view.OpenViewer(), nullptr);
+}
+
+// A tool bar view in a window of the test form, its last entry a chevron.
+class TToolbarHost : public gui::TCustomControl {
+  public:
+    explicit TToolbarHost(runtime::TComponent* owner) : gui::TCustomControl(owner) {}
+    TBarViewWindow Window{*this};
+};
+
+class TChevronTestView : public TBarView {
+  public:
+    TChevronTestView(runtime::TComponent* owner, TBarCustomItem* root, IBarViewWindow* window,
+                     TBarCustomItem* chevron)
+        : TBarView(owner, nullptr, root, window, true, false, false), chevron_(chevron) {
+        RecreateAllViewers();
+    }
+    TBarCustomItem* ChevronItem() const override { return chevron_; }
+
+  private:
+    TBarCustomItem* chevron_;
+};
+
+class TChevronTestItem : public TBarCustomItem {
+  public:
+    using TBarCustomItem::TBarCustomItem;
+    TBarView* ChevronParentViewOf() const override { return Toolbar; }
+    TBarView* Toolbar = nullptr;
+};
+
+// The chevron's popup shows the tool bar's own items as tool bar buttons,
+// right-aligned under the chevron of a horizontal tool bar and to its left
+// on a vertical one, and is the tool bar's open popup.
+TEST_F(BarPopupTest, AChevronListMirrorsItsToolbarBesideTheChevron) {
+    gui::TForm form(nullptr);
+    form.SetBounds(200, 200, 400, 300);
+    auto* host = new TToolbarHost(&form);
+    host->SetParent(&form);
+    host->SetBounds(0, 0, 200, 100);
+    form.Show();
+    runtime::TComponent items(nullptr);
+    auto& bar = runtime::NewComponent<TBarRootItem>(items);
+    for (const char16_t* caption : {u"Cut", u"Copy", u"Paste"}) Add(caption, &bar);
+    auto& chevron = runtime::NewComponent<TChevronTestItem>(items);
+    chevron.SetItemStyle(chevron.ItemStyle() | styleSubmenu);
+    for (TBarOrientation orientation : {boHorizontal, boVertical}) {
+        SCOPED_TRACE(int(orientation));
+        TChevronTestView toolbar(&items, &bar, &host->Window, &chevron);
+        toolbar.SetOrientation(orientation);
+        toolbar.SetViewStyle(toolbar.ViewStyle() | vsShowHints);
+        chevron.Toolbar = &toolbar;
+        toolbar.EnsureLayout();
+        TBarItemViewer* chevronViewer = toolbar.Find(&chevron);
+        TBarPopupRequest request;
+        request.ParentView = &toolbar;
+        request.ParentViewer = chevronViewer;
+        auto popup = ShowPopup(chevron, request);
+        TBarPopupView& view = popup->View();
+        EXPECT_EQ(view.ParentItem(), &bar);
+        EXPECT_EQ(view.ChevronParentView(), &toolbar);
+        EXPECT_TRUE(view.IsToolbar());
+        EXPECT_TRUE(view.IsPopup());
+        EXPECT_NE(view.ViewStyle() & vsShowHints, 0);
+        EXPECT_EQ(popup->Color(), gui::clBtnFace);
+        EXPECT_EQ(toolbar.OpenViewerView(), &view);
+        EXPECT_TRUE(toolbar.HasTrackingFlag(tsMenuMode));
+
+        const gui::TPoint origin = host->ClientToScreen({0, 0});
+        const gui::TRect c = chevronViewer->BoundsRect.Offset(origin.X, origin.Y);
+        const gui::TRect r = WindowRect(*popup);
+        if (orientation == boHorizontal) {
+            EXPECT_EQ(r.Right, c.Right);
+            EXPECT_EQ(r.Top, c.Bottom);
+        } else {
+            EXPECT_EQ(r.Right, c.Left);
+            EXPECT_EQ(r.Top, c.Top);
+        }
+        popup.reset();
+        EXPECT_EQ(toolbar.OpenViewerView(), nullptr);
+        chevron.Toolbar = nullptr;
+    }
 }
 
 // The first popup of the process is painted before its sound; later ones

@@ -146,6 +146,7 @@ TBarPopupWindow::TBarPopupWindow(runtime::TComponent* owner, TBarView* parentVie
 
 TBarPopupWindow::~TBarPopupWindow() {
     if (view_ != nullptr) view_->CloseSubmenu();
+    if (parentView_ != nullptr && view_ != nullptr) parentView_->ChildPopupClosing(view_.get());
     if (HandleAllocated()) DestroyHandle();
     view_.reset();
 }
@@ -339,7 +340,7 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     item.NotifyPopup(&item, false);
 
     TBarView* parentView = request.ParentView;
-    TBarView* chevron = parentView != nullptr ? parentView->ChevronParentView() : nullptr;
+    TBarView* chevron = item.ChevronParentViewOf();
     TBarCustomItem* viewItem = chevron != nullptr ? chevron->ParentItem() : &item;
     TBarPopupPlacement p;
     p.AsSubmenu = request.AsSubmenu;
@@ -350,6 +351,11 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     auto window =
         std::make_unique<TBarPopupWindow>(nullptr, parentView, viewItem, request.Customizing);
     TBarPopupView& view = window->View();
+    if (chevron != nullptr) {
+        // The buttons pushed off the tool bar, shown as tool bar buttons.
+        view.SetChevronParentView(chevron);
+        window->SetColor(gui::clBtnFace);
+    }
     const gui::TSize frame = window->NonClientSize();
     p.FrameX = frame.Width;
     p.FrameY = frame.Height;
@@ -402,6 +408,11 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     if (PopupPosition(parent, p)) view.SetTrackingFlag(tsOpenedLeftward, true);
     window->AnimationDirection = p.AnimationDirection;
     window->SetBounds(p.X, p.Y, p.Width, p.Height);
+    if (parentView != nullptr) {
+        parentView->ChildPopupOpened(request.ParentViewer, &view);
+        if (parentView->IsToolbar() && parentControl != nullptr && parentControl->HandleAllocated())
+            parentControl->Update();
+    }
 
     view.SetTrackingFlag(tsFullRedraw, true);
     TBarPopupSystem& system = PopupSystem();

@@ -16,6 +16,7 @@ TBarView::TBarView(runtime::TComponent* owner, TBarView* parentView, TBarCustomI
     : runtime::TComponent(owner),
       customizing_(customizing),
       isToolbar_(isToolbar),
+      isPopup_(!isToolbar),
       parentView_(parentView),
       parentItem_(parentItem),
       usePriorityList_(usePriorityList),
@@ -665,6 +666,31 @@ void SetBarPopupOpener(TBarPopupOpener opener) {
     popupOpener = opener;
 }
 
+void TBarView::ChildPopupOpened(TBarItemViewer* viewer, TBarView* child) {
+    openViewer_ = viewer;
+    openViewerView_ = child;
+    if (isToolbar_) {
+        trackingState_ |= tsMenuMode;
+        InvalidateViewer(viewer);
+    }
+}
+
+void TBarView::ChildPopupClosing(TBarView* child) {
+    if (openViewerView_ != child) return;
+    openViewer_ = nullptr;
+    openViewerView_ = nullptr;
+}
+
+void TBarView::SetChevronParentView(TBarView* toolbar) {
+    if (chevronParentView_ != nullptr) RemoveFreeNotification(chevronParentView_);
+    chevronParentView_ = toolbar;
+    if (toolbar == nullptr) return;
+    FreeNotification(toolbar);
+    isToolbar_ = true;
+    viewStyle_ = uint8_t((viewStyle_ & ~vsShowHints) | (toolbar->viewStyle_ & vsShowHints));
+    InvalidateLayout();
+}
+
 bool TBarView::OpenSubmenu(bool selectFirst) {
     StopTimer(vtCloseSubmenu);
     StopTimer(vtOpenSubmenu);
@@ -675,13 +701,9 @@ bool TBarView::OpenSubmenu(bool selectFirst) {
             viewer->Item()->HasItemStyle(styleSubmenu)) {
             std::unique_ptr<IBarOpenPopup> popup = popupOpener(*this, *viewer, selectFirst);
             if (popup != nullptr) {
-                openViewerView_ = &popup->PopupView();
+                TBarView& child = popup->PopupView();
                 openPopup_ = std::move(popup);
-                openViewer_ = viewer;
-                if (isToolbar_) {
-                    trackingState_ |= tsMenuMode;
-                    InvalidateViewer(viewer);
-                }
+                ChildPopupOpened(viewer, &child);
             }
         }
     }
@@ -694,8 +716,12 @@ void TBarView::CloseSubmenu() {
     // The references go first: the popup's view looks back at this one as
     // it is freed.
     std::unique_ptr<IBarOpenPopup> popup = std::move(openPopup_);
+    TBarView* child = openViewerView_;
     openViewer_ = nullptr;
     openViewerView_ = nullptr;
+    // A popup its opener keeps is only hidden.
+    if (popup == nullptr && child != nullptr && child->window_ != nullptr)
+        child->window_->HidePopup();
     popup.reset();
 }
 

@@ -122,7 +122,7 @@ class TBarView : public runtime::TComponent {
     TBarCustomItem* CurrentParentItem() const { return curParentItem_; }
     IBarViewWindow* Window() const { return window_; }
     bool IsToolbar() const { return isToolbar_; }
-    bool IsPopup() const { return !isToolbar_; }
+    bool IsPopup() const { return isPopup_; }
     bool Customizing() const { return customizing_; }
     TBarOrientation Orientation() const { return orientation_; }
     void SetOrientation(TBarOrientation value);
@@ -149,6 +149,9 @@ class TBarView : public runtime::TComponent {
     gui::TSize ContentSize() const { return contentSize_; }
     int RowCount() const { return rowCount_; }
     TBarView* ChevronParentView() const { return chevronParentView_; }
+    // A chevron popup mirrors the tool bar view `toolbar`: it becomes a
+    // tool bar view (still a popup) and takes its show-hints style.
+    void SetChevronParentView(TBarView* toolbar);
     const TBarTrackingOutcome& Outcome() const { return RootView()->outcome_; }
     TBarView* RootView() const;
     // The nearest toolbar view up the parent chain (this one included).
@@ -210,6 +213,10 @@ class TBarView : public runtime::TComponent {
     // Opens the selected item's popup; whether a popup is open.
     bool OpenSubmenu(bool selectFirst);
     IBarOpenPopup* OpenPopup() const { return openPopup_.get(); }
+    // A popup window opened the child view for the viewer (a tool bar view
+    // then enters menu mode), or it goes: the open references follow.
+    void ChildPopupOpened(TBarItemViewer* viewer, TBarView* child);
+    void ChildPopupClosing(TBarView* child);
     void CloseSubmenu();
     void CloseSubmenuAndLeaveMenuMode();
     void ExecuteSelected(bool givePriority);
@@ -272,6 +279,7 @@ class TBarView : public runtime::TComponent {
     bool customizing_;
     TBarTrackingOutcome outcome_;
     bool isToolbar_;
+    bool isPopup_;
     int maxHeight_ = 0;
     bool mouseOverSelected_ = false;
     bool newViewersGetHighestPriority_ = true;
