@@ -10,6 +10,7 @@
 
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "gui/application.h"
@@ -311,6 +312,42 @@ TEST_F(BarTrackingTest, TheSelectedItemsHintShowsWhileTracking) {
     EXPECT_EQ(appHint, "Writes the file to disk");
     EXPECT_EQ(gui::Application->Hint(), "");
     EXPECT_FALSE(gui::Application->HintWindow()->IsShowing());
+}
+
+// The windows whose fade started, as UpdateLayeredWindow saw them.
+std::vector<HWND> faded;
+BOOL WINAPI RecordFade(HWND window, HDC screen, POINT* at, SIZE* size, HDC source, POINT* from,
+                       COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
+    if (std::find(faded.begin(), faded.end(), window) == faded.end()) faded.push_back(window);
+    static auto real = reinterpret_cast<TUpdateLayeredWindowProc>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindow")));
+    return real(window, screen, at, size, source, from, key, blend, flags);
+}
+
+// With menu animation pinned on, the menu opened by the mouse fades in,
+// and its submenu opened from the keyboard shows at once.
+TEST_F(BarTrackingTest, ASubmenuOpenedByKeyIsNotAnimated) {
+    SystemParametersInfoW(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
+    BOOL fade = FALSE;
+    SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0);
+    SystemParametersInfoW(SPI_SETMENUFADE, 0, reinterpret_cast<void*>(1), 0);
+    SetUpdateLayeredWindowProc(RecordFade);
+    faded.clear();
+    HWND menu = nullptr, sub = nullptr;
+    TBarCustomItem* chosen =
+        Run({Opened(), WaitFor([] { return !PopupAnimationRunning(nullptr); }), Key(VK_END),
+             WaitFor([] { return SelectedIs(0, u"&More"); }), Key(VK_RIGHT), WaitFor([&] {
+                 if (!SelectedIs(1, u"One")) return false;
+                 menu = VisiblePopup(0)->WindowHandle();
+                 sub = VisiblePopup(1)->WindowHandle();
+                 return true;
+             }),
+             Key(VK_ESCAPE), Key(VK_ESCAPE)});
+    RestoreUpdateLayeredWindow();
+    SystemParametersInfoW(SPI_SETMENUFADE, 0, reinterpret_cast<void*>(intptr_t(fade)), 0);
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(faded, std::vector<HWND>{menu});
+    EXPECT_NE(sub, nullptr);
 }
 
 TEST_F(BarTrackingTest, ReturnClickedItemOnlyClicksNothing) {
@@ -626,6 +663,44 @@ TEST_F(MenuBarTrackingTest, ThePointerAndArrowsMoveBetweenEntries) {
     ASSERT_TRUE(gui::testing::PumpUntil([&] { return !clicked_.empty(); }));
     EXPECT_EQ(clicked_, std::vector<std::u16string>{u"&Paste"});
     EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
+}
+
+// An item whose popup mirrors a tool bar view, as a chevron's does.
+class TMirrorItem : public TBarCustomItem {
+  public:
+    using TBarCustomItem::TBarCustomItem;
+    TBarView* ChevronParentViewOf() const override { return Toolbar; }
+    TBarView* Toolbar = nullptr;
+};
+
+// A popup shown at the pointer while its button is still down ignores the
+// release that follows; the next release outside ends it. (Only a tool bar
+// view, as a chevron's popup is, ends on such a release.)
+TEST_F(MenuBarTrackingTest, TheFirstReleaseAfterOpeningAtThePointerIsIgnored) {
+    auto& chevron = runtime::NewComponent<TMirrorItem>(owner_);
+    chevron.Toolbar = view_.get();
+    const gui::TPoint at = form_.ClientToScreen({250, 150});
+    SendMouseMove(at);
+    SendButton(runtime::mbLeft, true);
+    ASSERT_TRUE(gui::testing::PumpUntil([] { return GetKeyState(VK_LBUTTON) < 0; }));
+    bool stayed = false;
+    gui::testing::TModalScript script(
+        {Opened(), Do([] { SendButton(runtime::mbLeft, false); }), WaitFor([&] {
+             TBarPopupWindow* popup = VisiblePopup(0);
+             if (popup == nullptr || GetKeyState(VK_LBUTTON) < 0 ||
+                 popup->View().HasTrackingFlag(tsIgnoreFirstButtonUp))
+                 return false;
+             stayed = true;
+             return true;
+         }),
+         Do([at] { SendClick(at); })},
+        [] { ReleaseCapture(); });
+    TBarCustomItem* chosen = PopupAt(chevron, at.X, at.Y, false, paLeft, false);
+    EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_TRUE(Popups().empty());
 }
 
 LRESULT CALLBACK RecordFormSysCommand(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
