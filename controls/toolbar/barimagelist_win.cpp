@@ -107,6 +107,27 @@ void TBarXImageList::Assign(const runtime::TPersistent* source) {
     AddPlaceholders(strip_.Count());
 }
 
+void TBarXImageList::AssignTo(runtime::TPersistent* dest) const {
+    auto* list = dynamic_cast<gui::TCustomImageList*>(dest);
+    if (list == nullptr) {
+        gui::TCustomImageList::AssignTo(dest);
+        return;
+    }
+    list->Clear();
+    list->SetWidth(Width());
+    list->SetHeight(Height());
+    gui::TBitmap image(strip_.Width(), strip_.Height());
+    image.SetAlphaChannel(true);
+    for (int i = 0; i < strip_.Count(); ++i) {
+        const TRect r = strip_.ImageRect(i);
+        for (int y = 0; y < strip_.Height(); ++y) {
+            const uint32_t* row = strip_.Strip().ScanLine(r.Top + y);
+            std::copy(row, row + strip_.Width(), image.ScanLine(y));
+        }
+        list->Add(image);
+    }
+}
+
 void TBarXImageList::Overlay(int imageIndex, int overlay) {
     gui::TCustomImageList::Overlay(imageIndex, overlay);
     strip_.SetOverlay(overlay + 1, imageIndex);

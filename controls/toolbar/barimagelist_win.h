@@ -50,6 +50,9 @@ class TBarXImageList : public gui::TCustomImageList {
     void SavePngStrip(runtime::TStream& stream);
 
   protected:
+    // A classic image list takes the images themselves, with their alpha,
+    // where its own store would get the empty placeholders.
+    void AssignTo(runtime::TPersistent* dest) const override;
     // Older layouts' "Bitmap" data: the images come to the strip from the
     // system image list, their alpha recovered.
     void ReadImages(runtime::TStream& stream) override;

@@ -214,6 +214,42 @@ TEST_F(BarImageTest, AssignTakesAnotherListsImagesWithTheirAlpha) {
     EXPECT_THROW(list.Assign(&picture), runtime::EConvertError);
 }
 
+// Copied into a classic image list, the list gives its images, not the
+// empty placeholders of its own store.
+TEST_F(BarImageTest, AClassicListAssignedFromThisListGetsItsImages) {
+    TBarXImageList source(nullptr);
+    TDIB32 half(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) half.ScanLine(y)[x] = x < 8 ? kBlue : 0;
+    source.Strip().AddFromDIB(&half, half.Bounds());
+    TDIB32 red(16, 16);
+    red.Fill(0xFFFF0000);
+    source.Strip().AddFromDIB(&red, red.Bounds());
+    runtime::TMemoryStream stream;
+    source.SavePngStrip(stream);
+    stream.Seek(0, runtime::soFromBeginning);
+    TBarXImageList loaded(nullptr);
+    loaded.LoadPngStrip(stream);
+
+    gui::TImageList classic(nullptr);
+    classic.SetWidth(8);
+    classic.Assign(&loaded);
+    EXPECT_EQ(classic.Width(), 16);
+    EXPECT_EQ(classic.Height(), 16);
+    ASSERT_EQ(classic.Count(), 2);
+    gui::TBitmap image;
+    classic.GetBitmap(0, image);
+    EXPECT_EQ(Rgb(image.ScanLine(5)[2]), Rgb(kBlue));
+    EXPECT_EQ(image.ScanLine(5)[2] >> 24, 0xFFu);
+    EXPECT_EQ(image.ScanLine(5)[12] >> 24, 0u);
+    classic.GetBitmap(1, image);
+    EXPECT_EQ(Rgb(image.ScanLine(9)[9]), 0xFF0000u);
+
+    // Anything that is not an image list is refused as before.
+    TPNGBitmap picture;
+    EXPECT_THROW(picture.Assign(&loaded), runtime::EConvertError);
+}
+
 TEST_F(BarImageTest, TheBaseListsOverlaysDrawFromTheStrip) {
     TBarXImageList list(nullptr);
     runtime::TMemoryStream stream;
