@@ -1,5 +1,7 @@
 #include "controls/toolbar/barimagelist_win.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "gui/graphic.h"
@@ -134,8 +136,12 @@ void TBarXImageList::Overlay(int imageIndex, int overlay) {
 }
 
 void TBarXImageList::AddPlaceholders(int count) {
-    gui::TBitmap empty(Width(), Height());
-    for (int i = 0; i < count; ++i) Add(empty);
+    if (count <= 0) return;
+    // The system's list only has to count the images: growing its count is
+    // enough, where adding blank bitmaps cost a bitmap and a copy each.
+    if (!ImageList_SetImageCount(Handle(), UINT(Count() + count)))
+        throw gui::EInvalidGraphic("Failed to add the image");
+    Changed();
 }
 
 void TBarXImageList::Draw(gui::TCanvas& canvas, int x, int y, int index, gui::TDrawingStyle style,
