@@ -58,7 +58,15 @@ void ThroughDevice(const TDIB32& image, HDC dc, int32_t x, int32_t y, const TRec
     if (image.Empty() || !ClipTransfer(image.Bounds(), ClipBox(dc), x, y, source)) return;
     const int32_t w = source.Width(), h = source.Height();
     const int32_t rows = w > kReadBackBlock || h > kReadBackBlock ? 1 : h;
-    TDIB32 scratch(w, rows);
+    // One scratch image per thread, grown as needed: making a DIB section
+    // and its device context for every small image drawn cost more than
+    // the drawing.
+    thread_local TDIB32* kept = nullptr;
+    if (kept == nullptr) kept = new TDIB32();
+    TDIB32& scratch = *kept;
+    if (scratch.Width() < w || scratch.Height() < rows)
+        scratch.SetDimensions(std::max(w, scratch.Width()), std::max(rows, scratch.Height()),
+                              false);
     for (int32_t top = 0; top < h; top += rows) {
         BitBlt(scratch.DC(), 0, 0, w, rows, dc, x, y + top, SRCCOPY);
         GdiFlush();
