@@ -1,16 +1,38 @@
 #include "controls/toolbar/init_win.h"
 
+#include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
 #include "controls/toolbar/thememanager_win.h"
+#include "controls/toolbar/themenexus.h"
+#include "runtime/classinfo.h"
 
 namespace toolbar {
 
+namespace {
+
+bool started = false;
+
+// The published classes the window layouts name.
+void RegisterLayoutClasses() {
+    runtime::RegisterClassInfo<TBarXSwitcher>();
+}
+
+}  // namespace
+
 void init() {
+    if (started) return;
+    started = true;
     RegisterPngPicture();
+    // The manager first: the nexus listens to it.
     ThemesInit();
+    StartThemedLayer();
+    RegisterLayoutClasses();
 }
 
 void shutdown() {
+    if (!started) return;
+    started = false;
+    StopThemedLayer();
     ThemesShutdown();
     UnregisterPngPicture();
 }

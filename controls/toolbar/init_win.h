@@ -2,9 +2,10 @@
 
 namespace toolbar {
 
-// The library's start-up, after gui::init(): the "png" picture format, the
-// theme manager and its window, and the "OfficeXP" theme. shutdown() undoes
-// them in reverse.
+// The library's start-up, after gui::init() and the tree control's: the
+// "png" picture format, the theme manager with its window and "OfficeXP",
+// "Default" with the theme nexus, and the published classes the layouts
+// name. shutdown() undoes them in reverse.
 void init();
 void shutdown();
 

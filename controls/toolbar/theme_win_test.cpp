@@ -117,7 +117,6 @@ class ThemeWindowTest : public ::testing::Test {
     static void SetUpTestSuite() {
         gui::testing::EnsureGui();
         init();
-        ThemeRegistryAdd(kDefaultThemeName, CreateDefaultTheme);
     }
     static void TearDownTestSuite() { shutdown(); }
     void SetUp() override {
