@@ -1,0 +1,58 @@
+#pragma once
+
+// The drop shadows of popup windows as windows: each straight piece is a
+// small top-level tool window that never takes input (clicks pass to the
+// window below) and shows a black alpha gradient, composed by the system
+// as a layered window, blended over the screen when it is erased, or as a
+// solid strip, as the system's services allow (looked up at run time:
+// DrawBindings()).
+
+#include <memory>
+#include <vector>
+
+#include "controls/toolbar/shadows.h"
+#include "gui/handles.h"
+#include "gui/win.h"
+
+namespace toolbar {
+
+class TShadow {
+  public:
+    // Made hidden at the piece's bounds, owned by the application's window.
+    TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style);
+    ~TShadow();
+    TShadow(const TShadow&) = delete;
+    TShadow& operator=(const TShadow&) = delete;
+
+    HWND Handle() const { return window_.Get(); }
+    const TShadowPiece& Piece() const { return piece_; }
+    TShadowStyle Style() const { return style_; }
+    // Shows the piece just below `window` without activating it.
+    void ShowBehind(HWND window);
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
+                                       LPARAM lParam) noexcept;
+    void PushLayeredImage();
+    void BlendOnErase(HDC dc);
+
+    TShadowPiece piece_;
+    int opacity_;
+    TShadowStyle style_;
+    gui::TWindowHandle window_;
+};
+
+// The pieces one popup casts.
+class TShadows {
+  public:
+    // Rectangles in screen coordinates; the item rectangle may be empty.
+    TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
+             const gui::TRect& popup);
+    void Show(HWND popup);
+    const std::vector<std::unique_ptr<TShadow>>& Pieces() const { return pieces_; }
+
+  private:
+    std::vector<std::unique_ptr<TShadow>> pieces_;
+};
+
+}  // namespace toolbar

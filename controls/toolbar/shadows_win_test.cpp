@@ -1,0 +1,133 @@
+#include "controls/toolbar/shadows_win.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themedraw_win.h"
+#include "gui/forms.h"
+#include "gui/geometry_win.h"
+#include "gui/testing.h"
+
+namespace toolbar {
+namespace {
+
+gui::TRect WindowRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+// A borderless top-most window standing for a popup menu.
+class TFakePopup {
+  public:
+    explicit TFakePopup(const gui::TRect& r) {
+        window_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP,
+                                      r.Left, r.Top, r.Width(), r.Height(), nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr));
+        ShowWindow(window_.Get(), SW_SHOWNOACTIVATE);
+    }
+    HWND Handle() const { return window_.Get(); }
+
+  private:
+    gui::TWindowHandle window_;
+};
+
+class ShadowWindows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        init();
+    }
+    static void TearDownTestSuite() { shutdown(); }
+    void SetUp() override { saved_ = DrawBindings(); }
+    void TearDown() override { DrawBindings() = saved_; }
+
+  private:
+    TDrawBindings saved_;
+};
+
+TEST_F(ShadowWindows, StandAtTheirPiecesInEachStyle) {
+    const gui::TRect popup{210, 110, 310, 160};
+    struct Case {
+        const char* name;
+        bool lowColor, layered, blend;
+        TShadowStyle style;
+        int size;
+    } cases[] = {
+        {"layered", false, true, true, ssLayered, 4},
+        {"blended on erase", false, false, true, ssBlended, 4},
+        {"solid without either service", false, false, false, ssSolid, 2},
+        {"solid on a low-colour display", true, true, true, ssSolid, 2},
+    };
+    const TDrawBindings bound = DrawBindings();
+    ASSERT_NE(bound.UpdateLayeredWindow, nullptr);
+    ASSERT_NE(bound.AlphaBlend, nullptr);
+    for (const Case& c : cases) {
+        DrawBindings().UpdateLayeredWindow = c.layered ? bound.UpdateLayeredWindow : nullptr;
+        DrawBindings().AlphaBlend = c.blend ? bound.AlphaBlend : nullptr;
+        TFakePopup fake(popup);
+        TShadows shadows({}, c.lowColor, kPopupShadowOpacity, kPopupShadowSize, popup);
+        shadows.Show(fake.Handle());
+        const std::vector<TShadowPiece> expected = ShadowPieces({}, popup, c.size);
+        ASSERT_EQ(shadows.Pieces().size(), expected.size()) << c.name;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const TShadow& piece = *shadows.Pieces()[i];
+            ASSERT_NE(piece.Handle(), nullptr) << c.name;
+            EXPECT_EQ(piece.Style(), c.style) << c.name;
+            EXPECT_EQ(WindowRectOf(piece.Handle()), expected[i].Bounds) << c.name << " #" << i;
+            EXPECT_TRUE(IsWindowVisible(piece.Handle())) << c.name;
+            const LONG_PTR ex = GetWindowLongPtrW(piece.Handle(), GWL_EXSTYLE);
+            EXPECT_EQ((ex & WS_EX_LAYERED) != 0, c.style == ssLayered) << c.name;
+            EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0) << c.name;
+            EXPECT_NE(GetClassLongPtrW(piece.Handle(), GCL_STYLE) & CS_SAVEBITS, 0u) << c.name;
+        }
+        // 100 x 50 at (210, 110): the right piece and the one below.
+        if (c.size == 4) {
+            EXPECT_EQ(WindowRectOf(shadows.Pieces()[0]->Handle()),
+                      (gui::TRect{310, 114, 314, 160}));
+            EXPECT_EQ(WindowRectOf(shadows.Pieces()[1]->Handle()),
+                      (gui::TRect{214, 160, 314, 164}));
+        }
+    }
+}
+
+TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
+    gui::TForm form(nullptr);
+    form.SetBorderStyle(gui::bsNone);
+    form.SetBounds(100, 100, 400, 300);
+    std::vector<gui::TPoint> downs;
+    form.OnMouseDown = [&](runtime::TObject*, runtime::TMouseButton, runtime::TShiftState, int x,
+                           int y) {
+        downs.push_back({x, y});
+    };
+    form.Show();
+    gui::testing::Pump();
+
+    const gui::TRect popup{200, 150, 300, 200};
+    TFakePopup fake(popup);
+    TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+    shadows.Show(fake.Handle());
+    gui::testing::Pump();
+    const gui::TPoint onShadow{302, 180};  // inside the right piece (300, 154)-(304, 200)
+    ASSERT_TRUE(WindowRectOf(shadows.Pieces()[0]->Handle()).Contains(onShadow));
+
+    // The system's hit test passes the shadow by, so a click there goes to
+    // the form. (Real X input under Wine reaches the shadow's own X window,
+    // and Wine passes a transparent hit on only to the window's owner; on
+    // Windows the click is routed by this hit test.)
+    const LPARAM screen = MAKELPARAM(onShadow.X, onShadow.Y);
+    EXPECT_EQ(SendMessageW(shadows.Pieces()[0]->Handle(), WM_NCHITTEST, 0, screen), HTTRANSPARENT);
+    HWND under = WindowFromPoint({onShadow.X, onShadow.Y});
+    ASSERT_EQ(under, form.Handle());
+    POINT client{onShadow.X, onShadow.Y};
+    ScreenToClient(under, &client);
+    PostMessageW(under, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    PostMessageW(under, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return !downs.empty(); }));
+    EXPECT_EQ(downs[0], (gui::TPoint{202, 80}));
+}
+
+}  // namespace
+}  // namespace toolbar
