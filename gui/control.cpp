@@ -447,6 +447,15 @@ void TControl::CMParentColorChanged(TMessage&) {
     parentColor_ = true;
 }
 
+void TControl::SetParentBackground(bool value) {
+    if (ParentBackground() == value) return;
+    if (value)
+        controlStyle_.Include(csParentBackground);
+    else
+        controlStyle_.Exclude(csParentBackground);
+    Invalidate();
+}
+
 void TControl::SetCursor(TCursor value) {
     if (cursor_ == value) return;
     cursor_ = value;

@@ -180,6 +180,10 @@ class TControl : public TComponent {
 
     TControlStyle ControlStyle() const { return controlStyle_; }
     void SetControlStyle(TControlStyle value) { controlStyle_ = value; }
+    // The control shows its parent's background behind what it draws
+    // (the csParentBackground style); classes that offer it publish it.
+    bool ParentBackground() const { return controlStyle_.Contains(csParentBackground); }
+    void SetParentBackground(bool value);
 
     TBasicAction* Action() const;
     void SetAction(TBasicAction* value);

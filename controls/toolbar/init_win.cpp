@@ -1,5 +1,6 @@
 #include "controls/toolbar/init_win.h"
 
+#include "controls/toolbar/barlabel_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
 #include "controls/toolbar/thememanager_win.h"
@@ -15,6 +16,7 @@ bool started = false;
 // The published classes the window layouts name.
 void RegisterLayoutClasses() {
     runtime::RegisterClassInfo<TBarXSwitcher>();
+    runtime::RegisterClassInfo<TBarXLabel>();
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(ThemedLayer, StartUpRegistersThemesNexusAndClasses) {
     ASSERT_NE(Nexus(), nullptr);
     EXPECT_TRUE(ThemeRegistryContains("OfficeXP"));
     EXPECT_NE(runtime::FindClass("TBarXSwitcher"), nullptr);
+    EXPECT_NE(runtime::FindClass("TBarXLabel"), nullptr);
 }
 
 TEST_F(ThemedLayer, ControlsAndTheSwitcherHearASwitch) {

@@ -1,0 +1,166 @@
+#include "controls/toolbar/barlabel_win.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "controls/toolbar/init_win.h"
+#include "gui/forms.h"
+#include "gui/graphics.h"
+#include "gui/stdctrls.h"
+#include "gui/testing.h"
+
+namespace toolbar {
+namespace {
+
+uint32_t Rgb(gui::TColor colour) {
+    const COLORREF c = gui::ColorToRGB(colour);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// The leftmost column with a pixel other than the background, or -1.
+int LeftmostInk(const gui::TBitmap& bitmap, uint32_t background) {
+    for (int x = 0; x < bitmap.Width(); ++x)
+        for (int y = 0; y < bitmap.Height(); ++y)
+            if (gui::testing::PixelAt(bitmap, x, y) != background) return x;
+    return -1;
+}
+
+bool HasColour(const gui::TBitmap& bitmap, uint32_t colour) {
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (gui::testing::PixelAt(bitmap, x, y) == colour) return true;
+    return false;
+}
+
+class ThemedLabel : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        init();
+    }
+    static void TearDownTestSuite() { shutdown(); }
+    void SetUp() override {
+        form = std::make_unique<gui::TForm>(nullptr);
+        form->SetBounds(50, 50, 400, 200);
+        form->SetColor(gui::clBtnFace);
+        label = new TBarXLabel(form.get());
+        label->SetParent(form.get());
+        label->SetBounds(10, 10, 150, 20);
+        label->Font()->SetName("Arial");
+        label->Font()->SetHeight(-13);
+        form->Show();
+        gui::testing::Pump();
+    }
+    void TearDown() override { form.reset(); }
+    std::unique_ptr<gui::TForm> form;
+    TBarXLabel* label = nullptr;
+};
+
+TEST_F(ThemedLabel, AutoSizeKeepsALineAndCountsOnlyTopAndBottomMargins) {
+    label->SetCaption(u"Site URL");
+    const int line = label->Height();
+    EXPECT_GT(line, 8);
+    label->SetCaption(u"");
+    EXPECT_EQ(label->Height(), line) << "an empty caption keeps one line";
+    label->SetCaption(u"Site URL");
+    label->Margins()->SetLeft(4);
+    EXPECT_EQ(label->Height(), line);
+    label->Margins()->SetTop(3);
+    label->Margins()->SetBottom(2);
+    EXPECT_EQ(label->Height(), line + 5);
+    label->SetUnderline(true);
+    EXPECT_EQ(label->Height(), line + 6) << "the underline takes a pixel";
+}
+
+TEST_F(ThemedLabel, LeftMarginShiftsTheTextOverTheParentsBackground) {
+    label->SetCaption(u"Site URL");
+    const uint32_t face = Rgb(gui::clBtnFace);
+    auto plain = gui::testing::PaintControl(*label);
+    const int before = LeftmostInk(*plain, face);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(gui::testing::PixelAt(*plain, plain->Width() - 1, 0), face)
+        << "the form's colour shows behind the text";
+    label->Margins()->SetLeft(4);
+    auto shifted = gui::testing::PaintControl(*label);
+    EXPECT_EQ(LeftmostInk(*shifted, face), before + 4);
+}
+
+TEST_F(ThemedLabel, ADisabledLabelIsEmbossed) {
+    label->SetCaption(u"Site URL");
+    auto enabled = gui::testing::PaintControl(*label);
+    EXPECT_TRUE(HasColour(*enabled, Rgb(gui::clWindowText)));
+    label->SetEnabled(false);
+    auto disabled = gui::testing::PaintControl(*label);
+    EXPECT_TRUE(HasColour(*disabled, Rgb(gui::clBtnHighlight)));
+    EXPECT_TRUE(HasColour(*disabled, Rgb(gui::clBtnShadow)));
+    EXPECT_FALSE(HasColour(*disabled, Rgb(gui::clWindowText)));
+}
+
+TEST_F(ThemedLabel, WrappingGrowsTheHeightAndEllipsisKeepsOneLine) {
+    label->SetWrapping(twNone);
+    label->SetCaption(u"x");
+    const int line = label->Height();
+    const std::u16string longText = u"the address of the site whose places are tracked";
+    label->SetCaption(longText);
+    EXPECT_EQ(label->Height(), line);
+    label->SetWrapping(twWrap);
+    EXPECT_GE(label->Height(), 2 * line);
+    label->SetWrapping(twEndEllipsis);
+    EXPECT_EQ(label->Height(), line);
+    // The ellipsis ends the line inside the label.
+    const uint32_t face = Rgb(gui::clBtnFace);
+    auto painted = gui::testing::PaintControl(*label);
+    int rightmost = -1;
+    for (int x = 0; x < painted->Width(); ++x)
+        for (int y = 0; y < painted->Height(); ++y)
+            if (gui::testing::PixelAt(*painted, x, y) != face) rightmost = x;
+    EXPECT_GT(rightmost, painted->Width() / 2);
+    EXPECT_LT(rightmost, painted->Width());
+}
+
+TEST_F(ThemedLabel, TheAcceleratorFocusesItsControl) {
+    auto* edit = new gui::TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 60, 120, 22);
+    auto* other = new gui::TEdit(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(10, 100, 120, 22);
+    label->SetCaption(u"&Site URL");
+    label->SetFocusControl(edit);
+    other->SetFocus();
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return other->Focused(); }));
+    gui::testing::PressKey('S', {runtime::ssAlt});
+    EXPECT_EQ(gui::testing::FocusedControl(), edit);
+    delete edit;
+    EXPECT_EQ(label->FocusControl(), nullptr) << "a freed control is let go";
+}
+
+TEST_F(ThemedLabel, HoverEntersAndLeavesThroughTheTimer) {
+    label->SetCaption(u"Site URL");
+    int entered = 0, left = 0;
+    label->OnMouseEnter = [&](runtime::TObject*) { ++entered; };
+    label->OnMouseLeave = [&](runtime::TObject*) { ++left; };
+    gui::testing::MouseMove(*label, {5, 5});
+    EXPECT_EQ(entered, 1);
+    EXPECT_TRUE(label->Hovered());
+    gui::testing::MouseMove(*label, {6, 5});
+    EXPECT_EQ(entered, 1) << "entered once";
+    // The pointer goes away without a message to the label: the shared
+    // timer notices.
+    SetCursorPos(700, 700);
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return left == 1; }));
+    EXPECT_FALSE(label->Hovered());
+    EXPECT_EQ(entered, 1);
+}
+
+TEST_F(ThemedLabel, TheSharedTimerLivesWithTheControls) {
+    EXPECT_TRUE(HoverTimerExists());
+    const int count = BarXControlCount();
+    delete label;
+    EXPECT_EQ(BarXControlCount(), count - 1);
+    EXPECT_EQ(HoverTimerExists(), count > 1);
+}
+
+}  // namespace
+}  // namespace toolbar
