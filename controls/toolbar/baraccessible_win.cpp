@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "controls/toolbar/barcommon.h"
@@ -29,21 +30,34 @@ struct OleAcc {
     AccessibleObjectFromWindowProc AccessibleObjectFromWindow = nullptr;
 };
 
-const OleAcc& Bound() {
-    static const OleAcc bound = [] {
-        OleAcc b;
-        const UINT mode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-        HMODULE library = LoadLibraryW(L"oleacc.dll");
-        SetErrorMode(mode);
-        if (library == nullptr) return b;
-        b.LresultFromObject = reinterpret_cast<LresultFromObjectProc>(
-            reinterpret_cast<void*>(GetProcAddress(library, "LresultFromObject")));
-        b.AccessibleObjectFromWindow = reinterpret_cast<AccessibleObjectFromWindowProc>(
-            reinterpret_cast<void*>(GetProcAddress(library, "AccessibleObjectFromWindow")));
-        return b;
-    }();
-    return bound;
+struct TOleAccBinding {
+    OleAcc Entries;
+    bool Bound = false;
+    std::wstring Library = L"oleacc.dll";
+};
+
+TOleAccBinding& Binding() {
+    static TOleAccBinding binding;
+    return binding;
 }
+
+const OleAcc& Bound() {
+    TOleAccBinding& binding = Binding();
+    if (binding.Bound) return binding.Entries;
+    binding.Bound = true;
+    const UINT mode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+    HMODULE library = LoadLibraryW(binding.Library.c_str());
+    SetErrorMode(mode);
+    if (library == nullptr) return binding.Entries;
+    binding.Entries.LresultFromObject = reinterpret_cast<LresultFromObjectProc>(
+        reinterpret_cast<void*>(GetProcAddress(library, "LresultFromObject")));
+    binding.Entries.AccessibleObjectFromWindow = reinterpret_cast<AccessibleObjectFromWindowProc>(
+        reinterpret_cast<void*>(GetProcAddress(library, "AccessibleObjectFromWindow")));
+    return binding.Entries;
+}
+
+// Whether the library's start initialised COM (and so its end undoes it).
+bool comInitialised = false;
 
 HWND ViewHandle(const TBarView& view) {
     const auto* window = dynamic_cast<const TBarViewWindow*>(view.Window());
@@ -643,6 +657,23 @@ void DisconnectAccObjects() {
     }
     for (TBarCustomAccObject* object : live)
         CoDisconnectObject(static_cast<IAccessible*>(object), 0);
+}
+
+void SetAccessibilityLibrary(const wchar_t* fileName) {
+    TOleAccBinding& binding = Binding();
+    binding = TOleAccBinding{};
+    binding.Library = fileName;
+}
+
+void StartAccessibilityCom() {
+    if (comInitialised) return;
+    comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
+
+void EndAccessibilityCom() {
+    DisconnectAccObjects();
+    if (comInitialised) CoUninitialize();
+    comInitialised = false;
 }
 
 int AccObjectCount() {

@@ -28,6 +28,14 @@ bool HandleViewGetObject(TBarView& view, WPARAM wParam, LPARAM lParam, LRESULT& 
 
 // Cuts every live accessible object from its clients (at shut-down).
 void DisconnectAccObjects();
+// Binds the accessibility library from another file from now on (tests
+// name one that does not exist to take the path without it).
+void SetAccessibilityLibrary(const wchar_t* fileName);
+// COM for the objects' clients, apartment-threaded, at the library's start;
+// the end cuts every object from its clients first, then undoes COM when
+// the start did it.
+void StartAccessibilityCom();
+void EndAccessibilityCom();
 // How many accessible objects exist (clients may hold them after their
 // views went).
 int AccObjectCount();

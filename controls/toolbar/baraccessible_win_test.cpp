@@ -11,6 +11,7 @@
 #include "controls/toolbar/barview.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "gui/forms.h"
+#include "gui/stdctrls.h"
 #include "gui/testing.h"
 
 namespace toolbar {
@@ -177,6 +178,153 @@ TEST(BarAccessibility, ClientsReadViewsAndItems) {
     EXPECT_EQ(first->get_accName(Self(), &keys), E_FAIL);
     for (IAccessible* a : {first, second, third, acc}) a->Release();
     EXPECT_EQ(AccObjectCount(), 0);
+}
+
+}  // namespace
+}  // namespace toolbar
+
+namespace toolbar {
+namespace {
+
+// A tool bar of a button, a hosted combo box and another button, in a
+// shown form, read by a client.
+class ToolbarAccessibility : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        gui::testing::EnsureGui();
+        ASSERT_TRUE(InitAccessibility());
+        form.SetBounds(0, 0, 400, 200);
+        host = new TAccHost(&form);
+        host->SetParent(&form);
+        host->SetBounds(0, 0, 380, 60);
+        combo = new gui::TComboBox(&form);
+        combo->SetParent(host);
+        combo->SetBounds(0, 0, 100, 22);
+        form.Show();
+        root = &runtime::NewComponent<TBarRootItem>(owner);
+        newItem = &Add(u"&New");
+        auto& control = runtime::NewComponent<TBarControlItem>(owner);
+        control.SetControl(combo);
+        root->Add(&control);
+        openItem = &Add(u"&Open");
+        view = new TBarView(&owner, nullptr, root, &host->Window, true, false, false);
+        host->View = view;
+        view->EnsureLayout();
+        gui::testing::Pump();
+        ASSERT_EQ(AccessibleObjectFromWindow(host->Handle(), static_cast<DWORD>(OBJID_CLIENT),
+                                             kIIDAccessible, reinterpret_cast<void**>(&acc)),
+                  S_OK);
+        ASSERT_NE(acc, nullptr);
+    }
+    void TearDown() override {
+        if (acc != nullptr) acc->Release();
+        host->View = nullptr;
+        delete view;
+    }
+    TBarCustomItem& Add(const char16_t* caption) {
+        auto& item = runtime::NewComponent<TBarCustomItem>(owner);
+        item.SetCaption(caption);
+        root->Add(&item);
+        return item;
+    }
+
+    ComScope com;
+    gui::TForm form{nullptr};
+    TAccHost* host = nullptr;
+    gui::TComboBox* combo = nullptr;
+    runtime::TComponent owner{nullptr};
+    TBarRootItem* root = nullptr;
+    TBarCustomItem* newItem = nullptr;
+    TBarCustomItem* openItem = nullptr;
+    TBarView* view = nullptr;
+    IAccessible* acc = nullptr;
+};
+
+TEST_F(ToolbarAccessibility, ChildrenIncludeTheHostedControlsOwnObject) {
+    LONG count = 0;
+    EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 3);
+    VARIANT role;
+    EXPECT_EQ(acc->get_accRole(Self(), &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_TOOLBAR);
+
+    IAccessible* second = Child(acc, 2);
+    ASSERT_NE(second, nullptr);
+    HWND window = nullptr;
+    EXPECT_EQ(WindowFromAccessibleObject(second, &window), S_OK);
+    EXPECT_EQ(window, combo->Handle()) << "the combo box's own window object";
+    EXPECT_EQ(AccObjectCount(), 1) << "only the view has an object of ours";
+    second->Release();
+
+    IAccessible* third = Child(acc, 3);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Name(third), u"Open");
+    EXPECT_EQ(third->get_accRole(Self(), &role), S_OK);
+    EXPECT_EQ(role.lVal, ROLE_SYSTEM_PUSHBUTTON);
+    BSTR keys = nullptr;
+    EXPECT_EQ(third->get_accKeyboardShortcut(Self(), &keys), S_OK);
+    EXPECT_EQ(Take(keys), AltKeyName() + u"+o");
+    third->Release();
+}
+
+TEST_F(ToolbarAccessibility, TheDefaultActionClicksAfterTheCallReturns) {
+    int clicks = 0;
+    openItem->OnClick = [&](runtime::TObject*) { ++clicks; };
+    SetForegroundWindow(form.Handle());
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return GetActiveWindow() == form.Handle(); }));
+    IAccessible* open = Child(acc, 3);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->accDoDefaultAction(Self()), S_OK);
+    EXPECT_EQ(clicks, 0) << "the click is deferred";
+    EXPECT_TRUE(gui::testing::PumpUntil([&] { return clicks == 1; }));
+    open->Release();
+}
+
+TEST_F(ToolbarAccessibility, AFreedViewersObjectAnswersFailure) {
+    IAccessible* first = Child(acc, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Name(first), u"New");
+    delete newItem;
+    view->EnsureLayout();
+    BSTR name = nullptr;
+    EXPECT_EQ(first->get_accName(Self(), &name), E_FAIL);
+    EXPECT_EQ(first->accDoDefaultAction(Self()), E_FAIL);
+    first->Release();
+}
+
+TEST(BarAccessibilityMissing, WithoutTheLibraryNoObjectIsMade) {
+    gui::testing::EnsureGui();
+    ComScope com;
+    SetAccessibilityLibrary(L"oleacc-missing.dll");
+    EXPECT_FALSE(InitAccessibility());
+    gui::TForm form(nullptr);
+    auto* host = new TAccHost(&form);
+    host->SetParent(&form);
+    form.Show();
+    runtime::TComponent owner(nullptr);
+    auto& root = runtime::NewComponent<TBarRootItem>(owner);
+    auto& item = runtime::NewComponent<TBarCustomItem>(owner);
+    item.SetCaption(u"&Open");
+    root.Add(&item);
+    auto* view = new TBarView(&owner, nullptr, &root, &host->Window, true, false, false);
+    host->View = view;
+    view->EnsureLayout();
+    const int before = AccObjectCount();
+    IAccessible* acc = nullptr;
+    // The system's own client object answers instead.
+    if (AccessibleObjectFromWindow(host->Handle(), static_cast<DWORD>(OBJID_CLIENT), kIIDAccessible,
+                                   reinterpret_cast<void**>(&acc)) == S_OK &&
+        acc != nullptr) {
+        VARIANT role;
+        EXPECT_EQ(acc->get_accRole(Self(), &role), S_OK);
+        EXPECT_EQ(role.lVal, ROLE_SYSTEM_CLIENT);
+        acc->Release();
+    }
+    EXPECT_EQ(AccObjectCount(), before);
+    host->View = nullptr;
+    delete view;
+    SetAccessibilityLibrary(L"oleacc.dll");
+    EXPECT_TRUE(InitAccessibility());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "controls/toolbar/init_win.h"
 
+#include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barlabel_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
@@ -29,11 +30,13 @@ void init() {
     ThemesInit();
     StartThemedLayer();
     RegisterLayoutClasses();
+    StartAccessibilityCom();
 }
 
 void shutdown() {
     if (!started) return;
     started = false;
+    EndAccessibilityCom();
     StopThemedLayer();
     ThemesShutdown();
     UnregisterPngPicture();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <vector>
 
@@ -59,6 +60,9 @@ TEST_F(ThemedLayer, StartUpRegistersThemesNexusAndClasses) {
     EXPECT_TRUE(ThemeRegistryContains("OfficeXP"));
     EXPECT_NE(runtime::FindClass("TBarXSwitcher"), nullptr);
     EXPECT_NE(runtime::FindClass("TBarXLabel"), nullptr);
+    // COM is up, apartment-threaded, for the accessibility clients.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+    CoUninitialize();
 }
 
 TEST_F(ThemedLayer, ControlsAndTheSwitcherHearASwitch) {
