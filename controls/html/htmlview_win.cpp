@@ -80,40 +80,6 @@ std::string FullPath(const std::string& path) {
     return runtime::WideToAnsi(std::u16string(reinterpret_cast<const char16_t*>(buffer), n));
 }
 
-// Plain text as a page: every character shown as it is, a line a line, in
-// the fixed font.
-std::string TextAsHtml(std::string_view text) {
-    std::string out = "<TT>";
-    out.reserve(text.size() + text.size() / 8 + 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case ' ':
-                out += "&nbsp;";
-                break;
-            case '\r':
-                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-                out += "<BR>";
-                break;
-            case '\n':
-                out += "<BR>";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "</TT>";
-}
-
 std::string ReadWholeFile(const std::string& name) {
     runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyWrite);
     std::string data(static_cast<size_t>(file.Size()), '\0');
@@ -450,8 +416,10 @@ void ThtmlView::ParseDocument(std::string_view text, bool isText) {
     parser_->OnSoundRequest = [this](const std::string& src, int32_t loop, bool terminate) {
         OnSoundRequest(this, src, loop, terminate);
     };
+    // Plain text is read by the parser's own text reader: a failure other
+    // than a parse error reaches the caller (the finish above still runs).
     if (isText)
-        parser_->ParseHtml(TextAsHtml(text), *sections_, &nameList_);
+        parser_->ParseText(text, *sections_);
     else
         parser_->ParseHtml(text, *sections_, &nameList_);
     if (sections_->MarginWidth >= 0)

@@ -164,6 +164,32 @@ TEST_F(HtmlView, LoadingStringsAndFilesKeepsOrMovesThePosition) {
     EXPECT_TRUE(runtime::SameText(view_->HistoryFiles()[0], first));
 }
 
+// Plain text shows as written, a block a line, in the fixed-pitch face:
+// markup, entities and comments stay text.
+TEST_F(HtmlView, PlainTextLoadsALineABlockAsWritten) {
+    const std::string text = "<b>not bold</b> &amp; <!-- kept -->\r\n  two  blanks\r\nlast";
+    const std::string file = TempFile("viewer_plain.txt", text);
+    for (int from = 0; from < 2; ++from) {
+        SCOPED_TRACE(from == 0 ? "file" : "string");
+        if (from == 0)
+            view_->LoadFile(file, 1);
+        else
+            view_->LoadStringDoc(text, "", 1);
+        EXPECT_EQ(view_->FileType(), 1);
+        TSectionList native;
+        ThlParser().ParseText(text, native);
+        EXPECT_EQ(view_->Document().Count(), native.Count());
+        std::string shown;
+        for (const TDisplayItem& item : Display().Items)
+            if (item.What == TDisplayItem::Kind::Text) {
+                shown += item.Text + "|";
+                EXPECT_TRUE(item.Font.Fixed) << item.Text;
+                EXPECT_EQ(item.Font.Name, "Courier New") << item.Text;
+            }
+        EXPECT_EQ(shown, "<b>not bold</b> &amp; <!-- kept -->|  two  blanks|last|");
+    }
+}
+
 TEST_F(HtmlView, MetaRefreshFiresAfterTheLoad) {
     int delay = -2;
     std::string url;
