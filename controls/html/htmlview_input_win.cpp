@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "controls/common/timers.h"
+#include "controls/html/forms.h"
 #include "controls/html/htmlview_win.h"
+#include "controls/html/imageobj.h"
 #include "gui/screen.h"
 #include "runtime/properties.h"
 
@@ -51,6 +53,16 @@ void TPaintPanel::Paint() {
     RECT box{};
     if (GetClipBox(dc, &box) == NULLREGION) return;
     viewer_->HTMLPaint(dc, {box.left, box.top, box.right, box.bottom});
+}
+
+void TPaintPanel::DragOver(runtime::TObject* source, int x, int y, gui::TDragState state,
+                           bool& accept) {
+    accept = static_cast<bool>(viewer_->OnDragOver);
+    viewer_->OnDragOver(viewer_, source, x, y, state, accept);
+}
+
+void TPaintPanel::DragDrop(runtime::TObject* source, int x, int y) {
+    viewer_->OnDragDrop(viewer_, source, x, y);
 }
 
 void TPaintPanel::MouseDown(runtime::TMouseButton button, runtime::TShiftState shift, int x,
@@ -222,22 +234,18 @@ void ThtmlView::DoScrollBars() {
     vScrollBar_->SetVisible(showVert);
 }
 
-void ThtmlView::Relayout() {
-    if (ComponentState().Contains(runtime::csLoading)) return;
+bool ThtmlView::CanRelayout() {
+    if (ComponentState().Contains(runtime::csLoading)) return false;
     if (processing_ || sections_->Count() == 0) {
         DoScrollBars();
-        return;
+        return false;
     }
+    return true;
+}
+
+void ThtmlView::LayoutKeepingPosition() {
     const TPosition position = PositionNow();
-    gui::TCursor saved = gui::crDefault;
-    if (gui::Screen != nullptr) {
-        saved = gui::Screen->Cursor();
-        gui::Screen->SetCursor(gui::crHourGlass);
-    }
-    SetProcessing(true);
     DoLogic();
-    SetProcessing(false);
-    if (gui::Screen != nullptr) gui::Screen->SetCursor(saved);
     if (docHeight_ <= PanelHeight())
         ScrollTo(0);
     else
@@ -245,19 +253,14 @@ void ThtmlView::Relayout() {
     paintPanel_->Invalidate();
 }
 
+void ThtmlView::Relayout() {
+    if (CanRelayout()) LayoutKeepingPosition();
+}
+
 void ThtmlView::WMSize(gui::TMessage& msg) {
     GUI_INHERITED(msg);
-    if (ComponentState().Contains(runtime::csLoading)) return;
-    if (processing_ || sections_->Count() == 0) {
-        DoScrollBars();
-        return;
-    }
-    const TPosition position = PositionNow();
-    DoLogic();
-    if (docHeight_ <= PanelHeight())
-        ScrollTo(0);
-    else
-        RestorePosition(position);
+    if (!CanRelayout()) return;
+    LayoutKeepingPosition();
     ScrollHorz(hScrollBar_->Position());
 }
 
@@ -461,7 +464,7 @@ void ThtmlView::HTMLMouseMove(runtime::TShiftState, int x, int y) {
     }
     TUrlTarget link;
     const gui::TPoint p = DocPoint(x, y);
-    const bool overLink = sections_->UrlAt(p.X, p.Y, link);
+    const bool overLink = sections_->UrlAt(p.X, p.Y, link) || sections_->UrlFormControl;
     SetPanelCursor(overLink ? crHtmlHand : Cursor());
     if (overLink)
         StartOverTimer();
@@ -486,6 +489,7 @@ void ThtmlView::HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState, 
         if (button != runtime::mbMiddle || y != middleY_) EndMiddleScroll();
         return;
     }
+    if (button == runtime::mbRight && OnRightClick) RightClick(x, y);
     if (button != runtime::mbLeft) return;
     StopAutoScroll();
     const bool began = leftButtonDown_;
@@ -495,7 +499,16 @@ void ThtmlView::HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState, 
     if (!began) return;
     TUrlTarget link;
     const gui::TPoint p = DocPoint(x, y);
-    if (!sections_->UrlAt(p.X, p.Y, link) || SelLength() != 0) return;
+    const bool overLink = sections_->UrlAt(p.X, p.Y, link);
+    if (TFormControlObj* control = sections_->UrlFormControl) {
+        // An image button: the click point goes with the form's submission.
+        if (sections_->OnObjectClick) sections_->OnObjectClick(*control);
+        control->XPos = sections_->UrlFormX;
+        control->YPos = sections_->UrlFormY;
+        if (control->MyForm != nullptr) control->MyForm->SubmitTheForm(std::string());
+        return;
+    }
+    if (!overLink || SelLength() != 0) return;
     url_ = link.Url;
     target_ = link.Target;
     hotSpotFromMouse_ = true;
@@ -504,15 +517,8 @@ void ThtmlView::HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState, 
 
 void ThtmlView::HTMLDoubleClick(runtime::TShiftState shift, int x, int y) {
     if (!processing_ && !hotSpotFromMouse_ && !noSelect_) {
-        const gui::TPoint p = DocPoint(x, y);
-        bool inText = false;
-        int32_t caretHt = 0, caretX = 0, caretY = 0;
-        const int32_t at = sections_->FindCursor(p.X, p.Y, inText, caretHt, caretX, caretY);
-        char ch = 0;
-        if (at >= 0 && sections_->GetChAtPos(at, ch) && IsWordChar(ch)) {
-            int32_t start = at, end = at + 1;
-            while (start > 0 && sections_->GetChAtPos(start - 1, ch) && IsWordChar(ch)) --start;
-            while (sections_->GetChAtPos(end, ch) && IsWordChar(ch)) ++end;
+        int32_t start = 0, end = 0;
+        if (!GetWordAtCursor(x, y, start, end).empty()) {
             sections_->SelB = start;
             sections_->SelE = end;
             sections_->CaretPos = start;
@@ -520,6 +526,40 @@ void ThtmlView::HTMLDoubleClick(runtime::TShiftState shift, int x, int y) {
         }
     }
     OnMouseDouble(this, runtime::mbLeft, shift, x, y);
+}
+
+std::string ThtmlView::GetWordAtCursor(int x, int y, int32_t& start, int32_t& end) {
+    const gui::TPoint p = DocPoint(x, y);
+    bool inText = false;
+    int32_t caretHt = 0, caretX = 0, caretY = 0;
+    const int32_t at = sections_->FindCursor(p.X, p.Y, inText, caretHt, caretX, caretY);
+    start = end = at;
+    char ch = 0;
+    if (at < 0 || !sections_->GetChAtPos(at, ch) || !IsWordChar(ch)) return {};
+    while (start > 0 && sections_->GetChAtPos(start - 1, ch) && IsWordChar(ch)) --start;
+    std::string word;
+    for (end = start; sections_->GetChAtPos(end, ch) && IsWordChar(ch); ++end) word += ch;
+    return word;
+}
+
+void ThtmlView::RightClick(int x, int y) {
+    TRightClickParameters parameters;
+    const gui::TPoint p = DocPoint(x, y);
+    TFloatingObj* object = nullptr;
+    int32_t ix = 0, iy = 0;
+    if (sections_->PtInObject(p.X, p.Y, object, ix, iy)) {
+        parameters.Image = dynamic_cast<TImageObj*>(object);
+        parameters.ImageX = ix;
+        parameters.ImageY = iy;
+    }
+    TUrlTarget link;
+    if (sections_->UrlAt(p.X, p.Y, link)) {
+        parameters.URL = link.Url;
+        parameters.Target = link.Target;
+    }
+    int32_t start = 0, end = 0;
+    parameters.ClickWord = GetWordAtCursor(x, y, start, end);
+    OnRightClick(this, &parameters);
 }
 
 void ThtmlView::ExtendSelection(int x, int y) {

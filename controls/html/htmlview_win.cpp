@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "controls/common/timers.h"
+#include "controls/html/forms.h"
 #include "controls/html/urlpath.h"
 #include "gui/screen.h"
 #include "runtime/exceptions.h"
@@ -24,6 +25,9 @@ RUNTIME_END_CLASS
 RUNTIME_BEGIN_CLASS(T32ScrollBar, gui::TScrollBar)
 RUNTIME_END_CLASS
 
+RUNTIME_BEGIN_CLASS(TRightClickParameters, runtime::TObject)
+RUNTIME_END_CLASS
+
 RUNTIME_BEGIN_CLASS(ThtmlView, gui::TWinControl)
 RUNTIME_FIELD(OnHotSpotCovered);
 RUNTIME_FIELD(OnHotSpotClick);
@@ -34,6 +38,9 @@ RUNTIME_FIELD(OnMeta);
 RUNTIME_FIELD(OnMetaRefresh);
 RUNTIME_FIELD(OnFormSubmit);
 RUNTIME_FIELD(OnMouseDouble);
+RUNTIME_FIELD(OnScript);
+RUNTIME_FIELD(OnInclude);
+RUNTIME_FIELD(OnRightClick);
 RUNTIME_PROPERTY(ViewImages, ViewImages, SetViewImages).Default(true);
 RUNTIME_PROPERTY(DefBackground, DefBackground, SetDefBackground).Default(gui::clBtnFace);
 RUNTIME_PROPERTY(BorderStyle, BorderStyle, SetBorderStyle).Default(htFocused);
@@ -79,6 +86,24 @@ std::string FullPath(const std::string& path) {
     if (n == 0 || n >= std::size(buffer)) return path;
     return runtime::WideToAnsi(std::u16string(reinterpret_cast<const char16_t*>(buffer), n));
 }
+
+// Shows the hourglass while it lives.
+class THourGlass {
+  public:
+    THourGlass() {
+        if (gui::Screen == nullptr) return;
+        saved_ = gui::Screen->Cursor();
+        gui::Screen->SetCursor(gui::crHourGlass);
+    }
+    ~THourGlass() {
+        if (gui::Screen != nullptr) gui::Screen->SetCursor(saved_);
+    }
+    THourGlass(const THourGlass&) = delete;
+    THourGlass& operator=(const THourGlass&) = delete;
+
+  private:
+    gui::TCursor saved_ = gui::crDefault;
+};
 
 std::string ReadWholeFile(const std::string& name) {
     runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyWrite);
@@ -148,6 +173,17 @@ ThtmlView::ThtmlView(runtime::TComponent* owner)
     sections_->Measure = measure_.get();
     sections_->AnimationTimer = animation_.get();
     sections_->OnRepaint = [this] { paintPanel_->Invalidate(); };
+    sections_->OnObjectClick = [this](TFloatingObj& object) {
+        const auto* control = dynamic_cast<const TFormControlObj*>(&object);
+        OnObjectClick(this, &object, control != nullptr ? control->OnClickText : std::string());
+    };
+    sections_->OnFormSubmit = [this](const std::string& action, const std::string& target,
+                                     const std::string& encType, const std::string& method,
+                                     const std::vector<std::string>& pairs) {
+        auto results = std::make_unique<runtime::TStringList>();
+        for (const std::string& pair : pairs) results->Add(pair);
+        SubmitForm(action, target, encType, method, std::move(results));
+    };
     sections_->OnBackgroundChange = [this](TColor color) {
         paintPanel_->SetColor(GuiColor(color));
     };
@@ -277,24 +313,38 @@ void ThtmlView::SetDefOverLinkColor(gui::TColor value) {
     paintPanel_->Invalidate();
 }
 
+void ThtmlView::BusyRelayout() {
+    if (!CanRelayout()) return;
+    THourGlass hourGlass;
+    SetProcessing(true);
+    struct TDone {
+        ThtmlView* View;
+        ~TDone() { View->SetProcessing(false); }
+    } done{this};
+    LayoutKeepingPosition();
+}
+
 void ThtmlView::SetMarginWidth(int32_t value) {
     if (processing_ || value == marginWidth_ || value < 0) return;
     marginWidth_ = std::min(value, kMaxMargin);
     workMarginWidth_ = marginWidth_;
-    Relayout();
+    BusyRelayout();
 }
 
 void ThtmlView::SetMarginHeight(int32_t value) {
     if (processing_ || value == marginHeight_ || value < 0) return;
     marginHeight_ = std::min(value, kMaxMargin);
     workMarginHeight_ = marginHeight_;
-    Relayout();
+    BusyRelayout();
 }
 
 void ThtmlView::SetViewImages(bool value) {
     if (processing_ || value == viewImages_) return;
     viewImages_ = value;
     sections_->ShowImages = value;
+    if (sections_->Count() == 0) return;
+    THourGlass hourGlass;
+    sections_->GetBackgroundBitmap();
     Relayout();
 }
 
@@ -388,6 +438,13 @@ void ThtmlView::MetaHandler(const std::string& httpEq, const std::string& name,
     refreshUrl_ = at == std::string::npos ? std::string() : content.substr(at + 4);
 }
 
+void ThtmlView::IncludeHandler(const std::string& command, const std::vector<std::string>& params,
+                               std::string& text) {
+    runtime::TStringList lines;
+    for (const std::string& line : params) lines.Add(line);
+    OnInclude(this, command, &lines, text);
+}
+
 void ThtmlView::ParseDocument(std::string_view text, bool isText) {
     if (processing_) return;
     SetProcessing(true);
@@ -416,6 +473,18 @@ void ThtmlView::ParseDocument(std::string_view text, bool isText) {
     parser_->OnSoundRequest = [this](const std::string& src, int32_t loop, bool terminate) {
         OnSoundRequest(this, src, loop, terminate);
     };
+    // Without a handler the parser reads past scripts and include comments.
+    if (OnInclude)
+        parser_->SetIncludeHandler(
+            [this](const std::string& command, const std::vector<std::string>& params,
+                   std::string& text) { IncludeHandler(command, params, text); });
+    if (OnScript)
+        sections_->OnScript = [this](std::string_view name, std::string_view language,
+                                     std::string_view script) {
+            OnScript(this, std::string(name), std::string(language), std::string(script));
+        };
+    else
+        sections_->OnScript = nullptr;
     // Plain text is read by the parser's own text reader: a failure other
     // than a parse error reaches the caller (the finish above still runs).
     if (isText)

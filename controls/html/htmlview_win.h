@@ -43,6 +43,32 @@ RUNTIME_EVENT_TYPE(TMetaRefreshType, "Sender, Delay, URL", runtime::TObject*, in
 RUNTIME_EVENT_TYPE(TFormSubmitEvent, "Sender, Action, Target, EncType, Method, Results",
                    runtime::TObject*, const std::string&, const std::string&, const std::string&,
                    const std::string&, runtime::TStringList*);
+RUNTIME_EVENT_TYPE(TScriptEvent, "Sender, Name, Language, Script", runtime::TObject*,
+                   const std::string&, const std::string&, const std::string&);
+// An include comment's command and its NAME="value" lines; the handler
+// sets the text read in the comment's place.
+RUNTIME_EVENT_TYPE(TIncludeType, "Sender, Command, Params, IString", runtime::TObject*,
+                   const std::string&, runtime::TStrings*, std::string&);
+
+// What lay under the mouse at a right click: the link, the image and the
+// point inside it, the word.
+class TRightClickParameters : public runtime::TObject {
+    RUNTIME_CLASS(TRightClickParameters)
+
+  public:
+    std::string URL;
+    std::string Target;
+    TImageObj* Image = nullptr;
+    int32_t ImageX = 0;
+    int32_t ImageY = 0;
+    std::string ClickWord;
+};
+RUNTIME_EVENT_TYPE(TRightClickEvent, "Sender, Parameters", runtime::TObject*,
+                   TRightClickParameters*);
+// A click on a form control of the page, with its ONCLICK text. The object
+// is the document's, which has no class information, so the event is
+// assigned from code and not named in layouts.
+using TObjectClickEvent = runtime::TEvent<runtime::TObject*, TFloatingObj*, const std::string&>;
 
 // The viewer's own cursors: over links, over text, and the three of the
 // middle-button scrolling mode.
@@ -73,6 +99,15 @@ class TPaintPanel : public gui::TPanel {
     void CMMouseLeave(gui::TMessage& msg);
 
     void Paint() override;
+    // Drags over the panel are the viewer's: its OnDragOver and OnDragDrop
+    // answer, with the viewer as sender.
+    void DragOver(runtime::TObject* source, int x, int y, gui::TDragState state,
+                  bool& accept) override;
+
+  public:
+    void DragDrop(runtime::TObject* source, int x, int y) override;
+
+  protected:
     void MouseDown(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y) override;
     void MouseMove(runtime::TShiftState shift, int x, int y) override;
     void MouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y) override;
@@ -149,6 +184,7 @@ class ThtmlView : public gui::TWinControl {
     // ---- layout, painting, scrolling ----
     void DoLogic();
     void DoScrollBars();
+    // Lays the page out again keeping the position.
     void Relayout();
     void ScrollTo(int32_t y);
     void Repaint() override;
@@ -204,6 +240,10 @@ class ThtmlView : public gui::TWinControl {
     TMetaRefreshType OnMetaRefresh;
     TFormSubmitEvent OnFormSubmit;
     runtime::TMouseEvent OnMouseDouble;
+    TScriptEvent OnScript;
+    TIncludeType OnInclude;
+    TRightClickEvent OnRightClick;
+    TObjectClickEvent OnObjectClick;
 
     // ---- state ----
     const std::string& CurrentFile() const { return currentFile_; }
@@ -250,6 +290,9 @@ class ThtmlView : public gui::TWinControl {
     virtual void HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x,
                              int y);
     void HTMLDoubleClick(runtime::TShiftState shift, int x, int y);
+    // The word (digits, letters, codes 192 to 255) under a panel point and
+    // its cursor range; empty when none.
+    std::string GetWordAtCursor(int x, int y, int32_t& start, int32_t& end);
 
   protected:
     GUI_MESSAGE_MAP(ThtmlView, gui::TWinControl)
@@ -278,10 +321,18 @@ class ThtmlView : public gui::TWinControl {
     void AddToHistory(const std::string& file, const std::string& title, int fileType,
                       const TPosition& position);
     void FinishLoad(const std::string& anchor, const std::string& previousFile);
+    void IncludeHandler(const std::string& command, const std::vector<std::string>& params,
+                        std::string& text);
+    void RightClick(int x, int y);
     void MetaHandler(const std::string& httpEq, const std::string& name,
                      const std::string& content);
     void UpdateFonts();
     void UpdateBorder();
+    // A layout a user waits for: the hourglass and OnProcessing around it.
+    void BusyRelayout();
+    // False (with the bars arranged) while loading, busy or empty.
+    bool CanRelayout();
+    void LayoutKeepingPosition();
     int32_t FrameWidth() const;
     int32_t PanelHeight() const;
     int32_t MaxScroll() const;

@@ -13,6 +13,7 @@
 
 #include "controls/common/timers_testing.h"
 #include "controls/html/document_test_support.h"
+#include "controls/html/limits.h"
 #include "gui/forms.h"
 #include "gui/layout.h"
 #include "gui/testing.h"
@@ -230,6 +231,116 @@ TEST_F(HtmlView, ThePageLaysOutInsideThePanelWithTheNativeBlocks) {
     const size_t fonts = view_->Measure().FontCount();
     (void)Paint();
     EXPECT_EQ(view_->Measure().FontCount(), fonts);
+}
+
+// ---- events -------------------------------------------------------------------------
+
+// Scripts reach OnScript, include comments OnInclude (whose text is read in
+// the comment's place, at most 16 MB of it); without handlers both are read
+// past.
+TEST_F(HtmlView, ScriptsAndIncludesReachTheirHandlers) {
+    const std::string page =
+        "<p>before</p><!--#insert file=\"part.htm\" mode=\"x\" -->"
+        "<script name=\"s1\" language=\"JavaScript\">var a = 1 < 2;</script><p>after</p>";
+    const auto shown = [&] {
+        std::string text;
+        for (const TDisplayItem& item : Display().Items)
+            if (item.What == TDisplayItem::Kind::Text) text += item.Text + "|";
+        return text;
+    };
+    view_->LoadFromString(page);
+    EXPECT_EQ(shown(), "before|after|");
+
+    std::vector<std::string> scripts, includes;
+    view_->OnScript = [&](runtime::TObject* sender, const std::string& name,
+                          const std::string& language, const std::string& script) {
+        EXPECT_EQ(sender, view_);
+        scripts.push_back(name + "/" + language + "/" + script);
+    };
+    std::string included = "<p>included</p>";
+    view_->OnInclude = [&](runtime::TObject* sender, const std::string& command,
+                           runtime::TStrings* params, std::string& text) {
+        EXPECT_EQ(sender, view_);
+        includes.push_back(command + ":" + runtime::Trim(params->Text()));
+        text = included;
+    };
+    view_->LoadFromString(page);
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], "s1/JavaScript/var a = 1 < 2;");
+    ASSERT_EQ(includes.size(), 1u);
+    EXPECT_EQ(includes[0], "insert:FILE=\"part.htm\"\r\nMODE=\"x\"");
+    EXPECT_EQ(shown(), "before|included|after|");
+
+    // Blanks fold to one, so only what lies past the cap could show.
+    included = "<p>head" + std::string(kMaxIncludeText, ' ') + "tail</p>";
+    view_->LoadFromString(page);
+    const std::string text = shown();
+    EXPECT_NE(text.find("head"), std::string::npos);
+    EXPECT_EQ(text.find("tail"), std::string::npos);
+}
+
+// A right click reports the link, the image and the point inside it, and
+// the word under the mouse; an image button reports its ONCLICK text and
+// submits its form with the click point.
+TEST_F(HtmlView, RightClicksAndObjectClicksReportWhatIsUnderTheMouse) {
+    view_->LoadFromString(
+        "<p><a href=\"x.htm\" target=\"side\">linked words</a> plain text "
+        "<img src=\"none.gif\" width=\"40\" height=\"30\"></p>"
+        "<form action=\"go.cgi\" method=\"post\"><input type=\"hidden\" name=\"h\" value=\"v\">"
+        "<input type=\"image\" name=\"btn\" src=\"b.gif\" width=\"40\" height=\"30\" "
+        "onclick=\"doIt()\"></form>");
+    std::vector<std::string> clicks;
+    view_->OnRightClick = [&](runtime::TObject* sender, TRightClickParameters* p) {
+        EXPECT_EQ(sender, view_);
+        clicks.push_back(p->URL + "|" + p->Target + "|" + p->ClickWord + "|" +
+                         (p->Image ? std::to_string(p->ImageX) + "," + std::to_string(p->ImageY)
+                                   : std::string("-")));
+    };
+    const TDisplayItem link = LinkText("linked");
+    SendMouse(WM_RBUTTONDOWN, link.X + 3, link.Y - 3, MK_RBUTTON);
+    SendMouse(WM_RBUTTONUP, link.X + 3, link.Y - 3);
+    const TDisplayItem plain = LinkText("plain");
+    SendMouse(WM_RBUTTONDOWN, plain.X + 3, plain.Y - 3, MK_RBUTTON);
+    SendMouse(WM_RBUTTONUP, plain.X + 3, plain.Y - 3);
+    // Pictures that cannot be had show a stock picture 4 pixels inside
+    // their box.
+    constexpr int kInset = 4;
+    std::vector<TDisplayItem> images;
+    for (const TDisplayItem& item : Display().Items)
+        if (item.What == TDisplayItem::Kind::Image) images.push_back(item);
+    ASSERT_EQ(images.size(), 2u);
+    SendMouse(WM_RBUTTONDOWN, images[0].X + 7 - kInset, images[0].Y + 5 - kInset, MK_RBUTTON);
+    SendMouse(WM_RBUTTONUP, images[0].X + 7 - kInset, images[0].Y + 5 - kInset);
+    ASSERT_EQ(clicks.size(), 3u);
+    EXPECT_EQ(clicks[0], "x.htm|side|linked|-");
+    EXPECT_EQ(clicks[1], "||plain|-");
+    EXPECT_EQ(clicks[2], "|||7,5");
+
+    std::vector<std::string> objects;
+    view_->OnObjectClick = [&](runtime::TObject* sender, TFloatingObj* object,
+                               const std::string& onClick) {
+        EXPECT_EQ(sender, view_);
+        EXPECT_NE(object, nullptr);
+        objects.push_back(onClick);
+    };
+    std::vector<std::string> submitted;
+    view_->OnFormSubmit = [&](runtime::TObject*, const std::string& action, const std::string&,
+                              const std::string&, const std::string& method,
+                              runtime::TStringList* results) {
+        submitted.push_back(action + " " + method + " " + runtime::Trim(results->Text()));
+        delete results;
+    };
+    const int bx = images[1].X + 9 - kInset, by = images[1].Y + 4 - kInset;
+    SendMouse(WM_MOUSEMOVE, bx, by);
+    EXPECT_EQ(Panel().Cursor(), crHtmlHand);
+    SendMouse(WM_LBUTTONDOWN, bx, by, MK_LBUTTON);
+    SendMouse(WM_LBUTTONUP, bx, by);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0], "doIt()");
+    EXPECT_TRUE(submitted.empty());  // posted, delivered from the message loop
+    gt::Pump();
+    ASSERT_EQ(submitted.size(), 1u);
+    EXPECT_EQ(submitted[0], "go.cgi post h=v\r\nbtn.x=9\r\nbtn.y=4");
 }
 
 // ---- pixels -------------------------------------------------------------------------
