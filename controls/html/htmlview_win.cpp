@@ -173,6 +173,12 @@ ThtmlView::ThtmlView(runtime::TComponent* owner)
     sections_->Measure = measure_.get();
     sections_->AnimationTimer = animation_.get();
     sections_->OnRepaint = [this] { paintPanel_->Invalidate(); };
+    // The names the page gives its pictures become local files, never a
+    // path on another machine.
+    sections_->ExpandURLToFileName = [this](std::string_view name) {
+        std::string file = ExpandURLToFileName(name);
+        return IsLocalPath(name) && IsLocalPath(file) ? file : std::string();
+    };
     sections_->OnObjectClick = [this](TFloatingObj& object) {
         const auto* control = dynamic_cast<const TFormControlObj*>(&object);
         OnObjectClick(this, &object, control != nullptr ? control->OnClickText : std::string());
@@ -499,6 +505,7 @@ void ThtmlView::ParseDocument(std::string_view text, bool isText) {
     title_ = parser_->Title;
     base_ = parser_->Base;
     baseTarget_ = parser_->BaseTarget;
+    sections_->GetBackgroundBitmap();
     layoutBusy_ = false;
     DoLogic();
     paintPanel_->Invalidate();

@@ -14,8 +14,12 @@
 #include "controls/common/timers_testing.h"
 #include "controls/html/document_test_support.h"
 #include "controls/html/limits.h"
+#include "gui/dibsection.h"
+#include "gui/drag.h"
 #include "gui/forms.h"
 #include "gui/layout.h"
+#include "gui/messages.h"
+#include "gui/screen.h"
 #include "gui/testing.h"
 #include "runtime/component.h"
 #include "runtime/exceptions.h"
@@ -343,6 +347,95 @@ TEST_F(HtmlView, RightClicksAndObjectClicksReportWhatIsUnderTheMouse) {
     EXPECT_EQ(submitted[0], "go.cgi post h=v\r\nbtn.x=9\r\nbtn.y=4");
 }
 
+// Drags over the paint panel ask the viewer's handlers, with the viewer as
+// sender and panel coordinates.
+TEST_F(HtmlView, DragsOverThePanelAreTheViewers) {
+    view_->LoadFromString(LongPage(5));
+    gui::TDragObject source;
+    POINT at{30, 40};
+    ClientToScreen(Panel().Handle(), &at);
+    gui::TDragRec drag;
+    drag.Source = &source;
+    drag.Pos = {at.x, at.y};
+    const auto send = [&](gui::TDragMessage message) {
+        return SendMessageW(Panel().Handle(), gui::CM_DRAG, message,
+                            reinterpret_cast<LPARAM>(&drag));
+    };
+    EXPECT_EQ(send(gui::dmDragEnter), 0);  // no handler: refused
+
+    std::vector<std::string> log;
+    view_->OnDragOver = [&](runtime::TObject* sender, runtime::TObject* from, int x, int y,
+                            gui::TDragState state, bool& accept) {
+        EXPECT_EQ(sender, view_);
+        EXPECT_EQ(from, &source);
+        EXPECT_TRUE(accept);
+        log.push_back("over " + std::to_string(state) + " " + std::to_string(x) + "," +
+                      std::to_string(y));
+        accept = state == gui::dsDragMove;
+    };
+    view_->OnDragDrop = [&](runtime::TObject* sender, runtime::TObject* from, int x, int y) {
+        EXPECT_EQ(sender, view_);
+        EXPECT_EQ(from, &source);
+        log.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+    };
+    EXPECT_EQ(send(gui::dmDragEnter), 0);
+    EXPECT_EQ(send(gui::dmDragMove), 1);
+    send(gui::dmDragDrop);
+    EXPECT_EQ(log, (std::vector<std::string>{"over 0 30,40", "over 2 30,40", "drop 30,40"}));
+}
+
+// Margins and images changed on a page lay it out again under the
+// hourglass (margins with OnProcessing around it); a font change does not.
+TEST_F(HtmlView, LayoutsAUserWaitsForShowTheHourglass) {
+    const gui::TCursor idle = gui::Screen->Cursor();
+    const auto state = [&] { return gui::Screen->Cursor() == gui::crHourGlass ? "busy" : "idle"; };
+    view_->SetViewImages(false);
+    view_->LoadFromString("<body background=\"bg.gif\">" + LongPage(20));
+    std::vector<std::string> log;
+    view_->OnProcessing = [&](runtime::TObject*, bool on) {
+        log.push_back(std::string(on ? "on " : "off ") + state());
+    };
+    view_->SetMarginWidth(30);
+    view_->SetMarginHeight(12);
+    EXPECT_EQ(log, (std::vector<std::string>{"on busy", "off busy", "on busy", "off busy"}));
+    EXPECT_EQ(gui::Screen->Cursor(), idle);
+    log.clear();
+    view_->SetDefFontSize(14);
+    EXPECT_TRUE(log.empty());
+
+    std::vector<std::string> requests;
+    view_->Document().OnImageRequest = [&](std::string_view name, std::string&) {
+        requests.push_back(std::string(name) + " " + state());
+        return TSectionList::TImageRequest::None;
+    };
+    view_->SetViewImages(true);
+    EXPECT_EQ(requests, std::vector<std::string>{"bg.gif busy"});
+    EXPECT_EQ(gui::Screen->Cursor(), idle);
+}
+
+// A panel too large for its off-screen bitmap paints straight into the
+// device context it is given.
+TEST_F(HtmlView, APanelTooLargeForItsBitmapPaintsDirectly) {
+    view_->LoadFromString(LongPage(10));
+    constexpr int kHuge = 40000;
+    ASSERT_FALSE(gui::TDibSection(kHuge, kHuge)) << "the bitmap must fail for this test";
+    Panel().SetBounds(1, 1, kHuge, kHuge);
+    gui::TDibSection target(300, 200);
+    ASSERT_TRUE(target);
+    std::fill(target.Pixels(), target.Pixels() + 300 * 200, 0x00FF00u);
+    SendMessageW(Panel().Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(target.DC()),
+                 PRF_CLIENT);
+    GdiFlush();
+    int white = 0, ink = 0;
+    for (int i = 0; i < 300 * 200; ++i) {
+        const uint32_t pixel = target.Pixels()[i] & 0xFFFFFF;
+        white += pixel == 0xFFFFFF;
+        ink += pixel == 0x000000;
+    }
+    EXPECT_GT(white, 300 * 200 / 2);
+    EXPECT_GT(ink, 100);
+}
+
 // ---- pixels -------------------------------------------------------------------------
 
 TEST_F(HtmlView, BulletsRulesLinksAndSelectionPaintInTheirColours) {
@@ -610,6 +703,10 @@ TEST_F(HtmlView, APageNeverReachesANetworkPath) {
         EXPECT_EQ(view_->CurrentFile(), "");
     }
     EXPECT_THROW(view_->LoadFromFile("\\\\host\\share\\x.htm"), runtime::EInOutError);
+    // Pictures (the background too) are named to the loader as nothing.
+    for (const char* name : {"\\\\host\\share\\bg.gif", "//host/bg.gif", "file://host/bg.gif"})
+        EXPECT_EQ(view_->Document().ExpandImageName(name), "") << name;
+    EXPECT_NE(view_->Document().ExpandImageName("bg.gif"), "");
 }
 
 }  // namespace
