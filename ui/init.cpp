@@ -1,5 +1,6 @@
 #include "ui/init.h"
 
+#include "controls/html/dither.h"
 #include "controls/html/htmlview_win.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
@@ -32,7 +33,9 @@ void init() {
     xc::RegisterXcCursors();
     xc::RegisterGifPicture();
     runtime::RegisterClassInfo<TEngineSelector>();
-    // The news window's viewer and its cursors.
+    // The news window's viewer, the palette it paints with on a screen of
+    // 256 colours, and its cursors.
+    html::InitDisplayPalette();
     html::RegisterHtmlViewClasses();
     html::RegisterHtmlViewCursors();
     runtime::RegisterClassInfo<TVistaAltFix>();

@@ -166,8 +166,10 @@ class TColorQuantizer : public runtime::TObject {
 // stock palette's 20 colours in entries 0-9 and 246-255, black between.
 [[nodiscard]] TPalette SystemPalette();
 // Sets the display palette at start: built from the system palette on an
-// 8-bit screen, none on others.
+// 8-bit screen, none on others. The screen's depth may be given (tests
+// stand for screens this one is not).
 void InitDisplayPalette();
+void InitDisplayPalette(int32_t displayColorBits);
 
 // A bitmap of the class library as a 32-bit one of this code (an empty
 // one raises GIFException "Bitmap image is not valid"), and back.

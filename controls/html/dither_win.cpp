@@ -32,7 +32,11 @@ TPalette SystemPalette() {
 }
 
 void InitDisplayPalette() {
-    if (DisplayColorBits() == 8)
+    InitDisplayPalette(DisplayColorBits());
+}
+
+void InitDisplayPalette(int32_t displayColorBits) {
+    if (displayColorBits == 8)
         SetDisplayPalette(CreateDisplayPalette(SystemPalette()));
     else
         SetDisplayPalette(std::nullopt);

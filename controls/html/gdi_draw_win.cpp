@@ -1,7 +1,9 @@
 #include "controls/html/gdi_draw_win.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "controls/html/dither.h"
 #include "gui/graphics.h"
 #include "runtime/strings.h"
 
@@ -48,6 +50,29 @@ gui::TColor GuiColor(TColor color) {
 
 COLORREF DocumentColorToRGB(TColor color) {
     return gui::ColorToRGB(GuiColor(color));
+}
+
+HPALETTE DisplayPaletteHandle() {
+    // The handle belongs to the program-wide display palette, as long as
+    // the process runs.
+    static TPalette madeFrom;
+    static gui::TPaletteHandle handle;
+    const TPalette* palette = DisplayPalette();
+    if (palette == nullptr || palette->empty()) return nullptr;
+    if (!handle || madeFrom != *palette) {
+        const size_t count = std::min<size_t>(256, palette->size());
+        std::vector<uint8_t> block(sizeof(LOGPALETTE) + count * sizeof(PALETTEENTRY));
+        auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+        logical->palVersion = 0x300;
+        logical->palNumEntries = static_cast<WORD>(count);
+        for (size_t i = 0; i < count; ++i) {
+            const TPaletteEntry& e = (*palette)[i];
+            logical->palPalEntry[i] = {e.Red, e.Green, e.Blue, e.Flags};
+        }
+        handle = gui::TPaletteHandle(CreatePalette(logical));
+        madeFrom = *palette;
+    }
+    return handle.Get();
 }
 
 TGdiMeasure::TGdiMeasure() : dc_(CreateCompatibleDC(nullptr)) {

@@ -64,6 +64,10 @@ TColor DocumentColor(gui::TColor color);
 gui::TColor GuiColor(TColor color);
 COLORREF DocumentColorToRGB(TColor color);
 
+// The display palette as a palette of the platform, made when first asked
+// for and again after the palette changed; null when there is none.
+[[nodiscard]] HPALETTE DisplayPaletteHandle();
+
 // Plays display items on a device context as they come.
 class TGdiCanvas : public THtmlCanvas {
   public:

@@ -55,6 +55,31 @@ void TPaintPanel::Paint() {
     viewer_->HTMLPaint(dc, {box.left, box.top, box.right, box.bottom});
 }
 
+void TPaintPanel::PaintHandler(gui::TMessage& msg) {
+    const HPALETTE palette = DisplayPaletteHandle();
+    if (palette == nullptr) return TPanel::PaintHandler(msg);
+    PAINTSTRUCT ps{};
+    const bool own = msg.WParam == 0;
+    HDC dc = own ? BeginPaint(WindowHandle(), &ps) : reinterpret_cast<HDC>(msg.WParam);
+    const HPALETTE old = SelectPalette(dc, palette, FALSE);
+    RealizePalette(dc);
+    struct TRestore {
+        HWND Window;
+        HDC Dc;
+        HPALETTE Old;
+        const PAINTSTRUCT* Ps;
+        ~TRestore() {
+            SelectPalette(Dc, Old, TRUE);
+            if (Ps != nullptr) EndPaint(Window, Ps);
+        }
+    } restore{WindowHandle(), dc, old, own ? &ps : nullptr};
+    // The base paints the device context it is handed, clipped to its
+    // clip box, which BeginPaint made the region to paint.
+    gui::TMessage inner = msg;
+    inner.WParam = reinterpret_cast<WPARAM>(dc);
+    TPanel::PaintHandler(inner);
+}
+
 void TPaintPanel::DragOver(runtime::TObject* source, int x, int y, gui::TDragState state,
                            bool& accept) {
     accept = static_cast<bool>(viewer_->OnDragOver);
@@ -281,6 +306,12 @@ void ThtmlView::PaintDocument(THtmlCanvas& canvas, const gui::TRect& clip) {
     if (area.IsEmpty()) return;
     sections_->Draw(canvas, area, kMaxHorzExtent, workMarginWidth_ - hScrollBar_->Position(),
                     workMarginHeight_);
+}
+
+HPALETTE ThtmlView::PaletteQuery() {
+    Invalidate();
+    paintPanel_->Invalidate();
+    return DisplayPaletteHandle();
 }
 
 void ThtmlView::Repaint() {

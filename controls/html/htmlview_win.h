@@ -99,6 +99,9 @@ class TPaintPanel : public gui::TPanel {
     void CMMouseLeave(gui::TMessage& msg);
 
     void Paint() override;
+    // On a screen with a display palette the page is copied to the screen
+    // through it.
+    void PaintHandler(gui::TMessage& msg) override;
     // Drags over the panel are the viewer's: its OnDragOver and OnDragDrop
     // answer, with the viewer as sender.
     void DragOver(runtime::TObject* source, int x, int y, gui::TDragState state,
@@ -188,6 +191,10 @@ class ThtmlView : public gui::TWinControl {
     void Relayout();
     void ScrollTo(int32_t y);
     void Repaint() override;
+    // The palette the control paints with: the display palette on a screen
+    // of 256 colours, else none. Asked when the screen's palette changes,
+    // so the control paints again.
+    HPALETTE PaletteQuery();
 
     // ---- published ----
     gui::TColor DefBackground() const { return defBackground_; }

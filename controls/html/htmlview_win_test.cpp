@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/common/timers_testing.h"
+#include "controls/html/dither.h"
 #include "controls/html/document_test_support.h"
 #include "controls/html/limits.h"
 #include "gui/dibsection.h"
@@ -481,6 +482,57 @@ TEST_F(HtmlView, BulletsRulesLinksAndSelectionPaintInTheirColours) {
     const TDisplayItem plain = LinkText("plain");
     const int top = plain.Y - (m.Height - m.Descent);
     EXPECT_EQ(gt::PixelAt(*bitmap, plain.X + 1, top), 0x000000);
+}
+
+// On a screen of 256 colours the viewer paints through the display
+// palette; on others it has none. Under Wine the screen has more, so the
+// depth is given.
+TEST_F(HtmlView, OnAScreenOf256ColoursTheViewerUsesTheDisplayPalette) {
+    struct TRestore {
+        ~TRestore() { InitDisplayPalette(); }
+    } restore;
+    view_->LoadFromString("<ul><li>first<ul><li>second</ul></ul><hr><p>text</p>");
+    const auto painted = [&] {
+        auto bitmap = Paint();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < bitmap->Height(); ++y)
+            for (int x = 0; x < bitmap->Width(); ++x) pixels.push_back(gt::PixelAt(*bitmap, x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> truecolour = painted();
+    // Asking invalidates the control either way.
+    const auto asked = [&] {
+        ValidateRect(Panel().Handle(), nullptr);
+        const HPALETTE palette = view_->PaletteQuery();
+        RECT r{};
+        EXPECT_TRUE(GetUpdateRect(Panel().Handle(), &r, FALSE));
+        return palette;
+    };
+    for (const int bits : {32, 24, 16, 4}) {
+        InitDisplayPalette(bits);
+        EXPECT_EQ(asked(), nullptr) << bits;
+    }
+
+    InitDisplayPalette(8);
+    const HPALETTE palette = asked();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_NE(DisplayPalette(), nullptr);
+    PALETTEENTRY entries[256]{};
+    ASSERT_EQ(GetPaletteEntries(palette, 0, 256, entries), 256u);
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = (*DisplayPalette())[static_cast<size_t>(i)];
+        EXPECT_EQ((TPaletteEntry{entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0}), e)
+            << i;
+    }
+    EXPECT_EQ(view_->PaletteQuery(), palette);  // made once
+    // The page paints the same through it, and the device context handed
+    // in gets its own palette back.
+    EXPECT_EQ(painted(), truecolour);
+    gui::TDibSection target(50, 50);
+    const HGDIOBJ before = GetCurrentObject(target.DC(), OBJ_PAL);
+    SendMessageW(Panel().Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(target.DC()),
+                 PRF_CLIENT);
+    EXPECT_EQ(GetCurrentObject(target.DC(), OBJ_PAL), before);
 }
 
 // ---- scrolling ----------------------------------------------------------------------
