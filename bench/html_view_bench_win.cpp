@@ -5,10 +5,14 @@
 // size) in the same run.
 //
 //   DISPLAY=:99 build/windows/wine-run.sh build/windows/bench/html_view_bench.exe [runs]
+//   ... html_view_bench.exe 1 parse|layout   (300 parses or layouts of the
+//                                             50 KB page, for a profiler)
 //
-// Prints the median of the runs in milliseconds. Aims: the 50 KB page to
-// its first paint within 30 ms and within 3 times DrawTextW; a resize step
-// and a Page Down repaint each under 16 ms.
+// Prints the median of the runs in milliseconds, and where the time goes:
+// the parse, the layout, the page's paint and the paint of the platform's
+// scroll bar beside it (under Wine that alone takes several milliseconds).
+// Aims: the 50 KB page to its first paint within 30 ms and within 3 times
+// DrawTextW; a resize step and a Page Down repaint each under 16 ms.
 #include <windows.h>
 
 #include <cstdio>
@@ -42,9 +46,10 @@ std::u16string PlainText(const std::string& html) {
     return runtime::AnsiToWide(text);
 }
 
+// Paints what waits to be painted: the page, and the bars when they
+// changed.
 void PaintNow(html::ThtmlView& view) {
-    RedrawWindow(view.PaintPanel()->Handle(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(view.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 double Ms(double seconds) {
@@ -68,6 +73,22 @@ int main(int argc, char** argv) {
     form.Show();
     gt::Pump();
 
+    if (argc > 2) {
+        const std::string page = bench::GeneratedPage(size_t{50} << 10);
+        view.LoadFromString(page);
+        PaintNow(view);
+        const bool parse = std::string(argv[2]) == "parse";
+        for (int i = 0; i < 300; ++i) {
+            if (parse) {
+                html::TSectionList list;
+                html::TNameList names;
+                html::ThlParser().ParseHtml(page, list, &names);
+            } else {
+                view.DoLogic();
+            }
+        }
+        return 0;
+    }
     std::printf("HTML viewer, median of %d runs (ms)\n", runs);
     for (const size_t bytes : {size_t{50} << 10, size_t{1} << 20}) {
         const std::string page = bench::GeneratedPage(bytes);
@@ -93,6 +114,26 @@ int main(int argc, char** argv) {
         });
         std::printf("%4zu KB: load, layout and first paint %8.2f   DrawTextW %8.2f   ratio %.2f\n",
                     bytes >> 10, Ms(first), Ms(platform), first / platform);
+        // Where the first paint's time goes: the parse, the layout, one
+        // paint of the page and one of the scroll bar.
+        const double parse = bench::MedianSeconds(runs, [&] {
+            html::TSectionList list;
+            html::TNameList names;
+            html::ThlParser().ParseHtml(page, list, &names);
+        });
+        const double layout = bench::MedianSeconds(runs, [&] { view.DoLogic(); });
+        const HWND panel = view.PaintPanel()->Handle(), bar = view.VScrollBar()->Handle();
+        const auto paintOf = [&](HWND window) {
+            return bench::MedianSeconds(runs, [&] {
+                InvalidateRect(window, nullptr, FALSE);
+                UpdateWindow(window);
+            });
+        };
+        const double pagePaint = paintOf(panel), barPaint = paintOf(bar);
+        std::printf(
+            "%4zu KB:   of it: parse %8.2f   layout %8.2f   page paint %8.2f   "
+            "scroll bar paint %8.2f\n",
+            bytes >> 10, Ms(parse), Ms(layout), Ms(pagePaint), Ms(barPaint));
         bool narrow = false;
         const double resize = bench::MedianSeconds(runs, [&] {
             narrow = !narrow;
@@ -100,12 +141,21 @@ int main(int argc, char** argv) {
             PaintNow(view);
         });
         view.ScrollTo(0);
+        PaintNow(view);
         const double pageDown = bench::MedianSeconds(runs, [&] {
             SendMessageW(view.Handle(), WM_KEYDOWN, VK_NEXT, 0);
             PaintNow(view);
         });
-        std::printf("%4zu KB: resize step %8.2f   Page Down repaint %8.2f\n", bytes >> 10,
-                    Ms(resize), Ms(pageDown));
+        view.ScrollTo(0);
+        PaintNow(view);
+        const double pageDownPage = bench::MedianSeconds(runs, [&] {
+            SendMessageW(view.Handle(), WM_KEYDOWN, VK_NEXT, 0);
+            UpdateWindow(panel);
+            ValidateRect(bar, nullptr);
+        });
+        std::printf(
+            "%4zu KB: resize step %8.2f   Page Down repaint %8.2f   (the page alone %.2f)\n",
+            bytes >> 10, Ms(resize), Ms(pageDown), Ms(pageDownPage));
     }
     delete &form;
     return 0;

@@ -76,7 +76,20 @@ HPALETTE DisplayPaletteHandle() {
 }
 
 TGdiMeasure::TGdiMeasure() : dc_(CreateCompatibleDC(nullptr)) {
-    if (dc_) pixelsPerInch_ = std::max(1, GetDeviceCaps(dc_.Get(), LOGPIXELSY));
+    if (!dc_) return;
+    pixelsPerInch_ = std::max(1, GetDeviceCaps(dc_.Get(), LOGPIXELSY));
+    originalFont_ = GetCurrentObject(dc_.Get(), OBJ_FONT);
+}
+
+TGdiMeasure::~TGdiMeasure() {
+    // The cached fonts go before the context: none may stay selected.
+    if (dc_ && selected_ != nullptr) SelectObject(dc_.Get(), originalFont_);
+}
+
+void TGdiMeasure::Use(const Entry& entry) {
+    if (entry.Handle.Get() == selected_) return;
+    SelectObject(dc_.Get(), entry.Handle.Get());
+    selected_ = entry.Handle.Get();
 }
 
 TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
@@ -96,7 +109,7 @@ TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
     Entry entry;
     entry.Handle = gui::TFontHandle(CreateFontIndirectW(&lf));
     if (dc_ && entry.Handle) {
-        gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
+        Use(entry);
         TEXTMETRICW tm{};
         if (GetTextMetricsW(dc_.Get(), &tm))
             entry.Metrics = {tm.tmHeight, tm.tmExternalLeading, tm.tmDescent, tm.tmOverhang};
@@ -130,7 +143,7 @@ int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
     Entry& entry = Lookup(font);
     if (const int32_t known = KnownExtent(entry, bytes); known >= 0) return known;
     const std::u16string wide = Wide(font, bytes);
-    gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
+    Use(entry);
     SIZE size{};
     GetTextExtentPoint32W(dc_.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
                           static_cast<int>(wide.size()), &size);
@@ -140,7 +153,7 @@ int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
 int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32_t width) {
     if (bytes.empty() || width <= 0 || !dc_) return 0;
     Entry& entry = Lookup(font);
-    gui::TSelectObject select(dc_.Get(), entry.Handle.Get());
+    Use(entry);
     // Only a prefix is converted and measured, grown while all of it fits,
     // so a line costs what fits on it and not the rest of the paragraph.
     size_t chunk = std::min<size_t>(bytes.size(), static_cast<size_t>(width) / 4 + 16);

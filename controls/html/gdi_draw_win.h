@@ -22,6 +22,9 @@ class TGdiMeasure : public TTextMeasure {
   public:
     // Measures on a memory device context compatible with the screen.
     TGdiMeasure();
+    ~TGdiMeasure() override;
+    TGdiMeasure(const TGdiMeasure&) = delete;
+    TGdiMeasure& operator=(const TGdiMeasure&) = delete;
 
     TFontMetrics Metrics(const TMyFont& font) override;
     int32_t Extent(const TMyFont& font, std::string_view bytes) override;
@@ -43,11 +46,17 @@ class TGdiMeasure : public TTextMeasure {
         TFontMetrics Metrics;
     };
     Entry& Lookup(const TMyFont& font);
+    // Selects the entry's font into the measuring context. It stays there
+    // until another is needed: selecting a font costs the platform a search
+    // of its faces, more than measuring a run.
+    void Use(const Entry& entry);
     // The width of bytes when they begin the run measured last, from that
     // run's partial extents; -1 when they do not.
     int32_t KnownExtent(const Entry& entry, std::string_view bytes) const;
 
     gui::TDCHandle dc_;
+    HFONT selected_ = nullptr;
+    HGDIOBJ originalFont_ = nullptr;
     int pixelsPerInch_ = 96;
     std::map<Key, Entry> fonts_;
     // Line breaking asks for the widths of the prefix that fits right after

@@ -167,7 +167,10 @@ void T32ScrollBar::Apply(bool force) {
     info.nMax = max_;
     info.nPage = static_cast<UINT>(std::max(page_, 0));
     info.nPos = position_;
-    SetScrollInfo(WindowHandle(), SB_CTL, &info, TRUE);
+    // Painting the bar at once costs more than the page's own paint (the
+    // themed bar under Wine about 10 ms): it paints with the next update.
+    SetScrollInfo(WindowHandle(), SB_CTL, &info, FALSE);
+    InvalidateRect(WindowHandle(), nullptr, FALSE);
     applied_ = true;
 }
 

@@ -603,6 +603,15 @@ TEST_F(HtmlView, KeysWheelAndBarClampToTheEnd) {
     SendMessageW(view_->Handle(), WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar));
     EXPECT_EQ(YOff(), end);
     EXPECT_EQ(view_->VScrollBar()->Position32(), end);
+    // The platform's bar has the position and paints it with the next
+    // update, not at once.
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), end);
+    ValidateRect(bar, nullptr);
+    SendKey(VK_UP);
+    RECT dirty{};
+    EXPECT_TRUE(GetUpdateRect(bar, &dirty, FALSE));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), end - 16);
+    SendKey(VK_DOWN);
     view_->ScrollTo(end + 500);
     EXPECT_EQ(YOff(), end);
 }
