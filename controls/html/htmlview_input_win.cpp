@@ -167,10 +167,20 @@ void T32ScrollBar::Apply(bool force) {
     info.nMax = max_;
     info.nPage = static_cast<UINT>(std::max(page_, 0));
     info.nPos = position_;
-    // Painting the bar at once costs more than the page's own paint (the
-    // themed bar under Wine about 10 ms): it paints with the next update.
+    // Painting the bar costs more than the page's own paint (under Wine
+    // about 10 ms): it paints with the next update, and only when its thumb
+    // or state changed, which a step through a long page often does not.
+    SCROLLBARINFO before{};
+    before.cbSize = sizeof before;
+    const bool known = GetScrollBarInfo(WindowHandle(), OBJID_CLIENT, &before) != FALSE;
     SetScrollInfo(WindowHandle(), SB_CTL, &info, FALSE);
-    InvalidateRect(WindowHandle(), nullptr, FALSE);
+    SCROLLBARINFO after{};
+    after.cbSize = sizeof after;
+    if (!known || !GetScrollBarInfo(WindowHandle(), OBJID_CLIENT, &after) ||
+        before.xyThumbTop != after.xyThumbTop || before.xyThumbBottom != after.xyThumbBottom ||
+        !std::equal(std::begin(before.rgstate), std::end(before.rgstate),
+                    std::begin(after.rgstate)))
+        InvalidateRect(WindowHandle(), nullptr, FALSE);
     applied_ = true;
 }
 

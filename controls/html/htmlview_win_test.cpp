@@ -607,11 +607,11 @@ TEST_F(HtmlView, KeysWheelAndBarClampToTheEnd) {
     // update, not at once.
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), end);
     ValidateRect(bar, nullptr);
-    SendKey(VK_UP);
+    SendKey(VK_PRIOR);
     RECT dirty{};
     EXPECT_TRUE(GetUpdateRect(bar, &dirty, FALSE));
-    EXPECT_EQ(GetScrollPos(bar, SB_CTL), end - 16);
-    SendKey(VK_DOWN);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), end - (Panel().Height() - 16));
+    SendKey(VK_END);
     view_->ScrollTo(end + 500);
     EXPECT_EQ(YOff(), end);
 }
@@ -867,6 +867,15 @@ TEST_F(HtmlView, APositionInsideAVeryTallBlockSurvivesAResize) {
     ASSERT_EQ(view_->Width(), 160);
     EXPECT_EQ(view_->PositionNow(), before);
     EXPECT_EQ(YOff(), 70000);
+    // A line's step moves the thumb of so long a page by no pixel: the bar
+    // is not painted again for it.
+    const HWND bar = view_->VScrollBar()->Handle();
+    ValidateRect(bar, nullptr);
+    view_->SetFocus();
+    SendKey(VK_DOWN);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 70016);
+    RECT dirty{};
+    EXPECT_FALSE(GetUpdateRect(bar, &dirty, FALSE));
 }
 
 TEST(GdiMeasure, WidthsAfterAFitMatchAFreshMeasurer) {
