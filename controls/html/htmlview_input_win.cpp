@@ -5,6 +5,7 @@
 
 #include "controls/common/timers.h"
 #include "controls/html/forms.h"
+#include "controls/html/formcontrols_win.h"
 #include "controls/html/htmlview_win.h"
 #include "controls/html/imageobj.h"
 #include "gui/screen.h"
@@ -328,6 +329,8 @@ HPALETTE ThtmlView::PaletteQuery() {
 }
 
 void ThtmlView::Repaint() {
+    // The paint shows again the form controls it reaches.
+    for (TFormControlObj* c : sections_->FormControlList) c->Hide();
     paintPanel_->Invalidate();
     TWinControl::Repaint();
 }

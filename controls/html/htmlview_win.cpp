@@ -7,6 +7,7 @@
 
 #include "controls/common/timers.h"
 #include "controls/html/forms.h"
+#include "controls/html/formcontrols_win.h"
 #include "controls/html/urlpath.h"
 #include "gui/screen.h"
 #include "runtime/exceptions.h"
@@ -192,6 +193,18 @@ ThtmlView::ThtmlView(runtime::TComponent* owner)
     };
     sections_->OnBackgroundChange = [this](TColor color) {
         paintPanel_->SetColor(GuiColor(color));
+    };
+    sections_->MakeFormControl = [this](TFormControlKind kind, const TAttributeList& attributes,
+                                        int32_t pos) {
+        return MakeViewFormControl(*this, kind, attributes, pos);
+    };
+    sections_->OnFormSubmit = [this](const std::string& action, const std::string& target,
+                                     const std::string& encType, const std::string& method,
+                                     const std::vector<std::string>& pairs) {
+        if (!OnFormSubmit) return;
+        auto results = std::make_unique<runtime::TStringList>();
+        for (const std::string& pair : pairs) results->Add(pair);
+        SubmitForm(action, target, encType, method, std::move(results));
     };
     ResetDocument();
     UpdateBorder();
