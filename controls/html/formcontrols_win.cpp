@@ -160,11 +160,31 @@ void TWinFormControlObj::MakeWindow(const TAttributeList& attributes) {
 
 void TWinFormControlObj::SetHeightWidth(TTextMeasure& measure) {
     TFormControlObj::SetHeightWidth(measure);
-    window_->SetBounds(window_->Left(), window_->Top(), ObjWidth, ObjHeight);
-    if (Kind == TFormControlKind::Radio) hosted_->SetBounds(0, 0, ObjWidth, ObjHeight);
     if (window_->Parent() == nullptr) {
         window_->SetParent(view_.PaintPanel());
         Push();
+    }
+    switch (Kind) {
+        case TFormControlKind::ListBox:
+        case TFormControlKind::TextArea:
+        case TFormControlKind::ComboBox:
+            // Lists and memos are sized by their client area, inside their
+            // frames and bars (a drop-down list by its width alone); the
+            // text makes room for the whole window.
+            if (view_.PaintPanel()->HandleAllocated()) window_->HandleNeeded();
+            // Twice: a bar that the first size shows or hides changes the
+            // client area again.
+            for (int pass = 0; pass < 2; ++pass)
+                window_->SetClientSize(ObjWidth, Kind == TFormControlKind::ComboBox
+                                                     ? window_->ClientHeight()
+                                                     : ObjHeight);
+            ObjWidth = window_->Width();
+            ObjHeight = window_->Height();
+            break;
+        default:
+            window_->SetBounds(window_->Left(), window_->Top(), ObjWidth, ObjHeight);
+            if (Kind == TFormControlKind::Radio) hosted_->SetBounds(0, 0, ObjWidth, ObjHeight);
+            break;
     }
 }
 

@@ -148,10 +148,7 @@ TEST_F(HtmlForms, EachControlStandsWhereItsCharacterPaintsAtItsSize) {
         EXPECT_EQ(w.Left(), places[i].X);
         EXPECT_EQ(w.Top(), places[i].Y);
         EXPECT_EQ(w.Width(), places[i].X2 - places[i].X);
-        // A drop-down list's height is the system's.
-        if (Controls()[i]->Kind != TFormControlKind::ComboBox) {
-            EXPECT_EQ(w.Height(), places[i].Y2 - places[i].Y);
-        }
+        EXPECT_EQ(w.Height(), places[i].Y2 - places[i].Y);
     }
     // The window classes, and the sizes from the fixed font's "A".
     TMyFont fixed;
@@ -174,15 +171,17 @@ TEST_F(HtmlForms, EachControlStandsWhereItsCharacterPaintsAtItsSize) {
     EXPECT_EQ(Window(3).Height(), 14);
     auto& list = dynamic_cast<gui::TListBox&>(Hosted(5));
     EXPECT_EQ(list.Items()->Count(), 3);
-    EXPECT_EQ(Window(5).Height(), line * 3);
-    EXPECT_EQ(Window(5).Width(), a * 5 + 15);
+    // Lists and memos by their client areas.
+    EXPECT_EQ(Window(5).ClientHeight(), line * 3);
+    EXPECT_EQ(Window(5).ClientWidth(), a * 5 + 15);
     auto& combo = dynamic_cast<gui::TComboBox&>(Hosted(6));
     EXPECT_EQ(combo.Style(), gui::csDropDownList);
     EXPECT_EQ(combo.ItemIndex(), 1);
-    EXPECT_EQ(Window(6).Width(), a * 3 + 30);
+    EXPECT_EQ(Window(6).ClientWidth(), a * 3 + 30);
     auto& memo = dynamic_cast<gui::TMemo&>(Hosted(7));
     EXPECT_EQ(memo.Lines()->Count(), 2);
-    EXPECT_EQ(Window(7).Height(), line * 2 + 5);
+    EXPECT_EQ(Window(7).ClientHeight(), line * 2 + 5);
+    EXPECT_EQ(Window(7).ClientWidth(), a * 12 + 5);
     EXPECT_EQ(Window(8).Text(), "Go");
     EXPECT_EQ(Window(9).Text(), "Reset");
     EXPECT_EQ(Window(10).Text(), "Press");
