@@ -357,6 +357,15 @@ std::unique_ptr<TFormControlObj> MakeViewFormControl(ThtmlView& view, TFormContr
     return std::make_unique<TWinFormControlObj>(view, kind, attributes, pos);
 }
 
+void ClickImageControl(TSectionList& list) {
+    TFormControlObj* control = list.UrlFormControl;
+    if (!control) return;
+    if (list.OnObjectClick) list.OnObjectClick(*control);
+    control->XPos = list.UrlFormX;
+    control->YPos = list.UrlFormY;
+    if (control->MyForm) control->MyForm->ControlClicked(*control);
+}
+
 gui::TWinControl* HostedControl(const TFormControlObj& control) {
     const auto* c = dynamic_cast<const TWinFormControlObj*>(&control);
     return c ? c->Hosted() : nullptr;

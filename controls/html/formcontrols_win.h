@@ -24,6 +24,11 @@ class ThtmlView;
 std::unique_ptr<TFormControlObj> MakeViewFormControl(ThtmlView& view, TFormControlKind kind,
                                                      const TAttributeList& attributes, int32_t pos);
 
+// A click on the image control under the point of the document's last
+// hit test (UrlFormControl): the object click, then the form submits the
+// point inside the image.
+void ClickImageControl(TSectionList& list);
+
 // The window control that takes the focus and the clicks (a radio button's
 // button, not its panel); null for a control without a window.
 gui::TWinControl* HostedControl(const TFormControlObj& control);

@@ -286,6 +286,23 @@ TEST_F(HtmlForms, RadioButtonsExcludeOnlyInsideTheirForm) {
     EXPECT_EQ(Joined(Submission(2).Pairs), "r=3");
 }
 
+TEST_F(HtmlForms, AnImageButtonSubmitsThePointClickedInsideIt) {
+    Load(
+        "<form action=map.cgi><input type=hidden name=h value=1>"
+        "<input type=image name=pic src=\"missing.gif\" width=40 height=30></form>");
+    // Image controls have no window: the document's list holds it with its image.
+    ASSERT_EQ(Controls().size(), 1u);
+    const TFloatingObj* image = Controls()[0]->Image;
+    ASSERT_NE(image, nullptr);
+    const HWND panel = view_->PaintPanel()->Handle();
+    const LPARAM at = MAKELPARAM(image->DrawX + view_->MarginWidth() + 5, image->DrawY + 7);
+    SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(panel, WM_LBUTTONUP, 0, at);
+    const TSubmission s = Submission(1);
+    EXPECT_EQ(s.Action, "map.cgi");
+    EXPECT_EQ(Joined(s.Pairs), "h=1|pic.x=5|pic.y=7");
+}
+
 TEST_F(HtmlForms, APageMakesAtMostAThousandWindows) {
     std::string page;
     for (int i = 0; i < 1005; ++i) page += "<input type=checkbox name=c" + std::to_string(i) + ">";

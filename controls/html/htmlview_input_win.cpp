@@ -546,16 +546,12 @@ void ThtmlView::HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState, 
     if (!began) return;
     TUrlTarget link;
     const gui::TPoint p = DocPoint(x, y);
-    const bool overLink = sections_->UrlAt(p.X, p.Y, link);
-    if (TFormControlObj* control = sections_->UrlFormControl) {
-        // An image button: the click point goes with the form's submission.
-        if (sections_->OnObjectClick) sections_->OnObjectClick(*control);
-        control->XPos = sections_->UrlFormX;
-        control->YPos = sections_->UrlFormY;
-        if (control->MyForm != nullptr) control->MyForm->SubmitTheForm(std::string());
+    const bool found = sections_->UrlAt(p.X, p.Y, link);
+    if (sections_->UrlFormControl) {
+        ClickImageControl(*sections_);
         return;
     }
-    if (!overLink || SelLength() != 0) return;
+    if (!found || SelLength() != 0) return;
     url_ = link.Url;
     target_ = link.Target;
     hotSpotFromMouse_ = true;
