@@ -303,6 +303,21 @@ TEST_F(HtmlForms, AnImageButtonSubmitsThePointClickedInsideIt) {
     EXPECT_EQ(Joined(s.Pairs), "h=1|pic.x=5|pic.y=7");
 }
 
+// The controls live as long as their page: loading another while one has
+// the focus frees their windows, and the new page's control works.
+TEST_F(HtmlForms, AnotherPageTakesThePlaceOfTheControls) {
+    Load(kFormPage);
+    Hosted(0).SetFocus();
+    gt::Pump();
+    Load("<form action=next><input name=n value=v></form>");
+    ASSERT_EQ(Controls().size(), 1u);
+    EXPECT_EQ(view_->PaintPanel()->ControlCount(), 1);
+    Hosted(0).SetFocus();
+    gt::Pump();
+    gt::PressKey(VK_RETURN, {}, &Hosted(0));
+    EXPECT_EQ(Joined(Submission(1).Pairs), "n=v");
+}
+
 TEST_F(HtmlForms, APageMakesAtMostAThousandWindows) {
     std::string page;
     for (int i = 0; i < 1005; ++i) page += "<input type=checkbox name=c" + std::to_string(i) + ">";
