@@ -296,6 +296,8 @@ TEST_F(HtmlForms, AnImageButtonSubmitsThePointClickedInsideIt) {
     ASSERT_NE(image, nullptr);
     const HWND panel = view_->PaintPanel()->Handle();
     const LPARAM at = MAKELPARAM(image->DrawX + view_->MarginWidth() + 5, image->DrawY + 7);
+    SendMessageW(panel, WM_MOUSEMOVE, 0, at);
+    EXPECT_EQ(view_->PaintPanel()->Cursor(), crHtmlHand);
     SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(panel, WM_LBUTTONUP, 0, at);
     const TSubmission s = Submission(1);

@@ -511,8 +511,9 @@ void ThtmlView::HTMLMouseMove(runtime::TShiftState, int x, int y) {
     }
     TUrlTarget link;
     const gui::TPoint p = DocPoint(x, y);
-    const bool overLink = sections_->UrlAt(p.X, p.Y, link) || sections_->UrlFormControl;
-    SetPanelCursor(overLink ? crHtmlHand : Cursor());
+    const bool overLink = sections_->UrlAt(p.X, p.Y, link);
+    // An image button takes clicks as a link does.
+    SetPanelCursor(overLink || sections_->UrlFormControl ? crHtmlHand : Cursor());
     if (overLink)
         StartOverTimer();
     else if (overTimerOn_) {
