@@ -9,7 +9,7 @@ cmake ninja-build ccache g++ git make perl
 clang libclang-rt-14-dev clang-format
 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 zlib1g-dev libz-mingw-w64-dev
-libpng-dev libgif-dev
+libpng-dev libgif-dev libjpeg62-turbo-dev
 libssl-dev
 libgtest-dev libgmock-dev googletest libbenchmark-dev
 wine64 fonts-wine xvfb xauth fonts-liberation fonts-dejavu-core fonts-wqy-zenhei
@@ -73,3 +73,5 @@ fi
 # OpenSSL 3 DLLs for the Windows build, cross-built once into a cache folder.
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/build-openssl-mingw.sh" >/dev/null
+# libjpeg for the Windows build, cross-built once the same way.
+"$here/build-libjpeg-mingw.sh" >/dev/null

@@ -21,6 +21,7 @@
 #include "controls/html/maps.h"
 #include "gui/geometry.h"
 #include "runtime/exceptions.h"
+#include "runtime/os/clock.h"
 
 namespace html {
 
@@ -218,8 +219,8 @@ class TSectionList : public TCell {
     // Loads the background picture once, when images are shown.
     THtmlPicture* GetBackgroundBitmap();
     // One tick of the animation timer: every animated image painted last
-    // time moves on.
-    void AnimationTick(int32_t ms);
+    // time whose frame has had its time moves on.
+    void AnimationTick();
     // A light background for the bullets and rules (white, silver or the
     // button face).
     bool BackgroundIsLight() const;
@@ -309,6 +310,11 @@ class TSectionList : public TCell {
     // picture loads); the cache is the process-wide one unless set.
     TImageDecoder* Decoder = nullptr;
     TStringBitmapList* Cache = &ImageCache();
+    // The millisecond clock animations run on (the viewer's is the
+    // multimedia timer's; tests set their own).
+    std::function<uint32_t()> Clock = [] {
+        return static_cast<uint32_t>(runtime::os::TickCount64());
+    };
     // An image asks for its rectangle (document coordinates) to be painted
     // again.
     std::function<void(const gui::TRect&)> OnRepaintRect;

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t x = 0, y = 0;
             if (curs >= 0) (void)list.CursorToXY(curs, x, y);
         }
-        list.AnimationTick(100);
+        page->Now += 100;
+        list.AnimationTick();
         const int32_t source = list.FindSourcePos(py % (list.Len + 1));
         (void)list.FindDocPos(source, (py & 1) != 0);
         (void)list.FindString(px % (list.Len + 1), html.substr(0, 3), (px & 1) != 0);

@@ -114,10 +114,11 @@ THtmlPicture* TSectionList::GetBackgroundBitmap() {
     return BackgroundBitmap;
 }
 
-void TSectionList::AnimationTick(int32_t ms) {
+void TSectionList::AnimationTick() {
+    const uint32_t now = Clock();
     for (TFloatingObj* o : AnimatedImages) {
         auto* image = dynamic_cast<TImageObj*>(o);
-        if (image && image->Tick(ms) && OnRepaintRect)
+        if (image && image->Tick(now) && OnRepaintRect)
             OnRepaintRect({image->DrawX, image->DrawY, image->DrawX + image->ObjWidth,
                            image->DrawY + image->ObjHeight});
     }

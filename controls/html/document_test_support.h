@@ -15,8 +15,8 @@
 
 namespace html::testing {
 
-// A picture of a given size and frame count; each 100 ms of animation
-// shows the next frame.
+// A picture of a given size and frame count; while it animates, each 100 ms
+// of the clock shows the next frame.
 class TFakePicture : public THtmlPicture {
   public:
     TFakePicture(int32_t w, int32_t h, int frames, bool gif, bool mask)
@@ -26,14 +26,14 @@ class TFakePicture : public THtmlPicture {
     bool IsGif() const override { return gif_; }
     int FrameCount() const override { return frames_; }
     int CurrentFrame() const override { return frame_; }
-    void SetCurrentFrame(int frame) override {
-        frame_ = frame;
-        elapsed_ = 0;
+    void SetCurrentFrame(int frame) override { frame_ = frame; }
+    void SetAnimating(bool on, uint32_t now) override {
+        animating_ = on;
+        last_ = now;
     }
-    bool Step(int32_t ms) override {
-        elapsed_ += ms;
-        if (frames_ < 2 || elapsed_ < 100) return false;
-        elapsed_ = 0;
+    bool Tick(uint32_t now) override {
+        if (!animating_ || frames_ < 2 || now - last_ < 100) return false;
+        last_ = now;
         frame_ = (frame_ + 1) % frames_;
         return true;
     }
@@ -48,7 +48,8 @@ class TFakePicture : public THtmlPicture {
     int frames_;
     bool gif_, mask_;
     int frame_ = 0;
-    int32_t elapsed_ = 0;
+    bool animating_ = false;
+    uint32_t last_ = 0;
 };
 
 // Decodes the fake image data the tests write: "BM 40x10" (a still) and
@@ -82,6 +83,7 @@ struct TPage {
     TPage() {
         List.Decoder = &Decoder;
         List.Cache = &Cache;
+        List.Clock = [this] { return Now; };
         List.OnImageRequest = [this](std::string_view name, std::string& data) {
             const auto it = Images.find(std::string(name));
             if (it == Images.end()) return TSectionList::TImageRequest::None;
@@ -98,6 +100,8 @@ struct TPage {
     // an image pending); other names fail to load.
     std::map<std::string, std::string> Images;
     TSectionList List;
+    // The animations' clock.
+    uint32_t Now = 0;
     TFakeMeasure Measure;
     TNameList Names;
     ThlParser Parser;

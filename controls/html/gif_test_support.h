@@ -74,4 +74,20 @@ inline std::string Loop(int count) {
     return std::string("!\xFF\x0BNETSCAPE2.0\x03\x01", 16) + Le16(count) + '\0';
 }
 
+// An animation of `frames` full-screen images of w x h over four colours
+// (image i painted in colour i % 4), image i shown for delays[i % size]
+// hundredths, with a NETSCAPE block of `loop` unless it is below 0.
+inline std::string AnimatedGif(int frames, int w, int h, const std::vector<int>& delays,
+                               int loop = -1) {
+    std::string s = Header(w, h, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    if (loop >= 0) s += Loop(loop);
+    for (int i = 0; i < frames; ++i) {
+        const int delay = delays.empty() ? 0 : delays[size_t(i) % delays.size()];
+        s += Control(1, -1, delay);
+        s += ImageBlock(0, 0, w, h,
+                        LiteralLzw(2, std::vector<uint8_t>(size_t(w) * size_t(h), uint8_t(i % 4))));
+    }
+    return s + ";";
+}
+
 }  // namespace html::testing

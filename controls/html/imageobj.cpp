@@ -104,6 +104,7 @@ void TImageObj::JoinAnimated(bool join) {
     const auto it = std::find(list.begin(), list.end(), this);
     if (join && it == list.end()) list.push_back(this);
     if (!join && it != list.end()) list.erase(it);
+    if (Image && (join || it != list.end())) Image->SetAnimating(join, ParentSectionList->Clock());
 }
 
 void TImageObj::Load() {
@@ -263,8 +264,8 @@ void TImageObj::Restart() {
     if (Image) Image->SetCurrentFrame(0);
 }
 
-bool TImageObj::Tick(int32_t ms) {
-    return Painted && Image && Image->Step(ms);
+bool TImageObj::Tick(uint32_t now) {
+    return Painted && Image && Image->Tick(now);
 }
 
 }  // namespace html

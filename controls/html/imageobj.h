@@ -28,8 +28,9 @@ class TImageObj : public TFloatingObj {
     void SetHover(bool on) override;
     // Back to the first frame (each layout restarts the animations).
     void Restart();
-    // One timer tick; true when the image shows another frame.
-    bool Tick(int32_t ms);
+    // One timer tick at the clock's now; true when the image shows another
+    // frame.
+    bool Tick(uint32_t now);
     // Where the point lies inside the picture (link border excluded).
     bool PtInPicture(int32_t x, int32_t y, int32_t& ix, int32_t& iy) const;
 

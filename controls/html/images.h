@@ -16,6 +16,15 @@ namespace html {
 // 3 GIF89a, 4 PNG, 5 JPEG.
 int SniffImageType(std::string_view bytes);
 
+// A frame as painted: Width x Height pixels 0x00RRGGBB, top row first,
+// and a mask (1 = transparent) or null. The pointers stay valid until the
+// picture shows another frame or goes.
+struct TPictureFrame {
+    int32_t Width = 0, Height = 0;
+    const uint32_t* Pixels = nullptr;
+    const uint8_t* Mask = nullptr;
+};
+
 // A decoded picture, with its transparency mask when it has one. An
 // animated GIF steps through its frames as the document's timer ticks.
 class THtmlPicture {
@@ -27,10 +36,21 @@ class THtmlPicture {
     virtual int FrameCount() const { return 1; }
     virtual int CurrentFrame() const { return 0; }
     virtual void SetCurrentFrame(int frame) { (void)frame; }
-    // Moves the animation on by ms; true when another frame shows.
-    virtual bool Step(int32_t ms) {
-        (void)ms;
+    // Starts or stops the animation; now is the millisecond clock.
+    virtual void SetAnimating(bool on, uint32_t now) {
+        (void)on;
+        (void)now;
+    }
+    // Moves the animation on when the frame shown has had its time; true
+    // when another frame shows.
+    virtual bool Tick(uint32_t now) {
+        (void)now;
         return false;
+    }
+    // A frame's pixels for painting (empty when it has none).
+    virtual TPictureFrame FrameAt(int frame) const {
+        (void)frame;
+        return {};
     }
     virtual bool HasMask() const { return false; }
     // Makes the mask from the colour of the lower-left pixel; false when

@@ -234,8 +234,10 @@ TEST(HtmlImages, AnimatedImagesAnimateApartWhilePainted) {
     page->List.Draw(display, {0, 0, 600, 12}, 6000, 0, 0);
     EXPECT_TRUE(first.Painted);
     EXPECT_FALSE(second.Painted);
-    page->List.AnimationTick(50);
-    page->List.AnimationTick(50);
+    page->Now = 50;
+    page->List.AnimationTick();
+    page->Now = 100;
+    page->List.AnimationTick();
     EXPECT_EQ(first.Picture()->CurrentFrame(), 1);
     EXPECT_EQ(second.Picture()->CurrentFrame(), 0);
     ASSERT_EQ(repaints.size(), 1u);
@@ -263,7 +265,7 @@ TEST(HtmlImages, ActiveImagesAnimateOnlyWhileHovered) {
         } else {
             EXPECT_EQ(page->List.AnimatedImages.size(), 1u);
         }
-        image.Picture()->Step(100);
+        image.Picture()->Tick(100000);
         EXPECT_FALSE(page->List.UrlAt(image.DrawX + 30, image.DrawY + 1, link));
         EXPECT_EQ(page->List.ActiveImage, nullptr);
         EXPECT_TRUE(page->List.AnimatedImages.empty());
@@ -365,6 +367,41 @@ TEST(HtmlImages, FilesWithoutARequestHandler) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace html
+
+namespace html {
+namespace {
+
+TEST(HtmlImages, FloatingPicturesInTheLayout) {
+    auto page = testing::BuildPage(
+        "<img src=l.bmp align=left vspace=2>Words beside the left picture and "
+        "<img src=r.gif align=right hspace=0>more words that wrap round both of them here",
+        200, false, {{"l.bmp", "BM 40x30"}, {"r.gif", "GIF89a 20x50 1"}});
+    // The left float keeps 5 pixels beside it and its VSPACE above; the
+    // right one, met after words on its line, is placed below that line.
+    EXPECT_EQ(testing::LayoutDump(*page),
+              "Section y=0 height=60 draw=80 curs=0+80\n"
+              "  line x=45 y=0 ht=15 before=0 after=0 imght=34 start=0 len=23 "
+              "\"\\4Words beside the left \"\n"
+              "  line x=45 y=15 ht=15 before=0 after=0 imght=65 start=23 len=24 "
+              "\"picture and \\4more words \"\n"
+              "  line x=45 y=30 ht=15 before=0 after=0 imght=15 start=47 len=16 "
+              "\"that wrap round \"\n"
+              "  line x=0 y=45 ht=15 before=0 after=0 imght=15 start=63 len=17 "
+              "\"both of them here\"\n"
+              "  float 0,2 40x30\n"
+              "  float 180,30 20x50\n"
+              "height 80 max 200\n"
+              "image 0,2 40,32 #000000 frame 0\n"
+              "text 45,12 #000000 Times New Roman/12/0/0 \"Words beside the left \"\n"
+              "text 45,27 #000000 Times New Roman/12/0/0 \"picture and \"\n"
+              "image 180,30 200,80 #000000 frame 0\n"
+              "text 129,27 #000000 Times New Roman/12/0/0 \"more words \"\n"
+              "text 45,42 #000000 Times New Roman/12/0/0 \"that wrap round \"\n"
+              "text 0,57 #000000 Times New Roman/12/0/0 \"both of them here\"\n");
 }
 
 }  // namespace

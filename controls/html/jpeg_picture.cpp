@@ -1,0 +1,84 @@
+#include "controls/html/jpeg_picture.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace html {
+
+namespace {
+
+[[noreturn]] void RaiseJpegError(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    throw EJpegError(std::string("JPEG error: ") + text);
+}
+
+// Warnings (level -1) are about damaged data: a cut-short file decodes
+// with its missing part grey, so they end the decoding too. Trace
+// messages are dropped.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0) RaiseJpegError(cinfo);
+}
+
+void NoOutput(j_common_ptr) {}
+
+// Frees the decompressor however the decoding ends.
+struct TDecompressor {
+    jpeg_decompress_struct Info{};
+    jpeg_error_mgr Errors{};
+    TDecompressor() {
+        Info.err = jpeg_std_error(&Errors);
+        Errors.error_exit = RaiseJpegError;
+        Errors.emit_message = OnMessage;
+        Errors.output_message = NoOutput;
+        jpeg_create_decompress(&Info);
+    }
+    ~TDecompressor() { jpeg_destroy_decompress(&Info); }
+    TDecompressor(const TDecompressor&) = delete;
+    TDecompressor& operator=(const TDecompressor&) = delete;
+};
+
+}  // namespace
+
+std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes) {
+    if (bytes.empty()) throw EJpegError("JPEG error: no data");
+    TDecompressor d;
+    jpeg_mem_src(&d.Info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d.Info, TRUE);
+    if (!WithinPixelBudget(d.Info.image_width, d.Info.image_height))
+        throw EJpegError("JPEG error: image too large");
+    d.Info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d.Info);
+    const int32_t w = int32_t(d.Info.output_width), h = int32_t(d.Info.output_height);
+    if (d.Info.output_components != 3 || !WithinPixelBudget(w, h))
+        throw EJpegError("JPEG error: unsupported output");
+    auto pic = std::make_unique<TStillPicture>(w, h);
+    std::vector<JSAMPLE> line(size_t(w) * 3);
+    while (d.Info.output_scanline < d.Info.output_height) {
+        const int32_t y = int32_t(d.Info.output_scanline);
+        JSAMPROW rows[1] = {line.data()};
+        if (jpeg_read_scanlines(&d.Info, rows, 1) != 1) throw EJpegError("JPEG error: no rows");
+        uint32_t* out = pic->Row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            const JSAMPLE* p = &line[size_t(x) * 3];
+            out[x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    }
+    jpeg_finish_decompress(&d.Info);
+    return pic;
+}
+
+std::unique_ptr<TStillPicture> LoadJpeg(std::string_view bytes) {
+    try {
+        return DecodeJpeg(bytes);
+    } catch (const runtime::Exception&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace html

@@ -1,0 +1,28 @@
+#pragma once
+
+// JPEG pictures through libjpeg. The library's errors, and its warnings
+// about corrupt or cut-short data, end the decoding with an exception
+// instead of ending the process or showing a half-grey picture.
+
+#include <memory>
+#include <string_view>
+
+#include "controls/html/still_picture.h"
+#include "runtime/exceptions.h"
+
+namespace html {
+
+class EJpegError : public runtime::EInvalidGraphic {
+  public:
+    using EInvalidGraphic::EInvalidGraphic;
+    const char* ClassName() const noexcept override { return "EJpegError"; }
+};
+
+// The picture (colour or grey), or EJpegError; data whose header asks for
+// more than kMaxStillImagePixels raises before the pixels are allocated.
+std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes);
+
+// The same, null instead of any error.
+std::unique_ptr<TStillPicture> LoadJpeg(std::string_view bytes);
+
+}  // namespace html

@@ -1,0 +1,54 @@
+#pragma once
+
+// Pictures of one frame (BMP, JPEG, a GIF's first frame) as pixels, and
+// the BMP reader. A picture's pixels are bounded: data whose header asks
+// for more than kMaxStillImagePixels is refused before anything is
+// allocated.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "controls/html/images.h"
+
+namespace html {
+
+// 16 Mi pixels (64 MiB of pixels): a photograph of a page's size is far
+// smaller.
+inline constexpr uint64_t kMaxStillImagePixels = uint64_t{1} << 24;
+
+class TStillPicture : public THtmlPicture {
+  public:
+    // Black pixels; the size must be checked against the budget first.
+    TStillPicture(int32_t width, int32_t height);
+
+    int32_t Width() const override { return width_; }
+    int32_t Height() const override { return height_; }
+    bool HasMask() const override { return !Mask.empty(); }
+    // Transparent wherever the lower-left pixel's colour is.
+    bool MakeTransparencyMask() override;
+    TPictureFrame FrameAt(int frame) const override;
+    std::unique_ptr<THtmlPicture> Copy() const override {
+        return std::make_unique<TStillPicture>(*this);
+    }
+
+    uint32_t* Row(int32_t y) { return Pixels.data() + size_t(y) * size_t(width_); }
+
+    std::vector<uint32_t> Pixels;  // 0x00RRGGBB, top row first
+    std::vector<uint8_t> Mask;     // 1 = transparent, or empty
+
+  private:
+    int32_t width_, height_;
+};
+
+// True when a picture of width x height (both at least 1) fits the budget,
+// computed in 64 bits.
+bool WithinPixelBudget(int64_t width, int64_t height);
+
+// A BMP file's picture (1, 4, 8, 16, 24 or 32 bits a pixel, uncompressed
+// or with bit fields, RLE4 and RLE8), or null when the data is not one, is
+// cut short or is beyond the budget.
+std::unique_ptr<TStillPicture> LoadBmp(std::string_view bytes);
+
+}  // namespace html
