@@ -42,13 +42,13 @@ struct TDecompressor {
 
 }  // namespace
 
-std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes) {
+std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes, uint64_t pixelBudget) {
     if (bytes.empty()) throw EJpegError("JPEG error: no data");
     TDecompressor d;
     jpeg_mem_src(&d.Info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d.Info, TRUE);
-    if (!WithinPixelBudget(d.Info.image_width, d.Info.image_height))
+    if (!WithinPixelBudget(d.Info.image_width, d.Info.image_height, pixelBudget))
         throw EJpegError("JPEG error: image too large");
     d.Info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.Info);
@@ -71,9 +71,9 @@ std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes) {
     return pic;
 }
 
-std::unique_ptr<TStillPicture> LoadJpeg(std::string_view bytes) {
+std::unique_ptr<TStillPicture> LoadJpeg(std::string_view bytes, uint64_t pixelBudget) {
     try {
-        return DecodeJpeg(bytes);
+        return DecodeJpeg(bytes, pixelBudget);
     } catch (const runtime::Exception&) {
         return nullptr;
     } catch (const std::bad_alloc&) {

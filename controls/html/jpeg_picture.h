@@ -20,9 +20,11 @@ class EJpegError : public runtime::EInvalidGraphic {
 
 // The picture (colour or grey), or EJpegError; data whose header asks for
 // more than kMaxStillImagePixels raises before the pixels are allocated.
-std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes);
+std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes,
+                                          uint64_t pixelBudget = kMaxStillImagePixels);
 
 // The same, null instead of any error.
-std::unique_ptr<TStillPicture> LoadJpeg(std::string_view bytes);
+std::unique_ptr<TStillPicture> LoadJpeg(std::string_view bytes,
+                                        uint64_t pixelBudget = kMaxStillImagePixels);
 
 }  // namespace html

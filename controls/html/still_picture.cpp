@@ -23,10 +23,10 @@ TPictureFrame TStillPicture::FrameAt(int frame) const {
     return {width_, height_, Pixels.data(), Mask.empty() ? nullptr : Mask.data()};
 }
 
-bool WithinPixelBudget(int64_t width, int64_t height) {
-    constexpr auto most = int64_t(kMaxStillImagePixels);
+bool WithinPixelBudget(int64_t width, int64_t height, uint64_t budget) {
+    const auto most = int64_t(std::min<uint64_t>(budget, INT32_MAX));
     return width >= 1 && height >= 1 && width <= most && height <= most &&
-           uint64_t(width) * uint64_t(height) <= kMaxStillImagePixels;
+           uint64_t(width) * uint64_t(height) <= budget;
 }
 
 namespace {

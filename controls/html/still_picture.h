@@ -44,7 +44,7 @@ class TStillPicture : public THtmlPicture {
 
 // True when a picture of width x height (both at least 1) fits the budget,
 // computed in 64 bits.
-bool WithinPixelBudget(int64_t width, int64_t height);
+bool WithinPixelBudget(int64_t width, int64_t height, uint64_t budget = kMaxStillImagePixels);
 
 // A BMP file's picture (1, 4, 8, 16, 24 or 32 bits a pixel, uncompressed
 // or with bit fields, RLE4 and RLE8), or null when the data is not one, is
