@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "controls/html/dither.h"
+#include "controls/html/picture_play_win.h"
 #include "gui/graphics.h"
 #include "runtime/strings.h"
 
@@ -266,9 +267,11 @@ void TGdiCanvas::Draw(const TDisplayItem& item) {
             break;
         }
         case TDisplayItem::Kind::Image:
+            DrawPictureItem(dc_, item);
+            break;
         case TDisplayItem::Kind::Control:
-            // Pictures and form controls paint themselves through their own
-            // objects once the document has them.
+            // Form controls paint themselves through their own objects once
+            // the document has them.
             break;
     }
 }

@@ -222,7 +222,7 @@ void ThtmlView::TViewerAnimationTimer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (enabled)
-        controls::common::Timers().Start(this, 50, [this] { view_->paintPanel_->Invalidate(); });
+        controls::common::Timers().Start(this, 50, [this] { view_->AnimationTick(); });
     else
         controls::common::Timers().Stop(this);
 }
@@ -369,6 +369,7 @@ void ThtmlView::SetViewImages(bool value) {
 
 void ThtmlView::SetImageCacheCount(int32_t value) {
     imageCacheCount_ = std::clamp(value, 0, kMaxImageCache);
+    if (sections_->Cache) sections_->Cache->SetMaxAge(imageCacheCount_);
 }
 
 void ThtmlView::SetVisitedMaxCount(int32_t value) {
@@ -434,6 +435,7 @@ void ThtmlView::SetProcessing(bool value) {
 
 void ThtmlView::ResetDocument() {
     sections_->Clear();
+    ResetImages();
     UpdateFonts();
     nameList_.clear();
     workMarginWidth_ = marginWidth_;

@@ -23,6 +23,7 @@
 #include "gui/extctrls.h"
 #include "gui/stdctrls.h"
 #include "runtime/events.h"
+#include "runtime/streams.h"
 
 namespace html {
 
@@ -40,6 +41,12 @@ RUNTIME_EVENT_TYPE(TMetaType, "Sender, HttpEq, Name, Content", runtime::TObject*
                    const std::string&, const std::string&, const std::string&);
 RUNTIME_EVENT_TYPE(TMetaRefreshType, "Sender, Delay, URL", runtime::TObject*, int32_t,
                    const std::string&);
+// A picture the page names: the handler sets Stream to its data (the
+// handler keeps it), to PendingImageStream() for one that comes later, or
+// leaves it null.
+runtime::TMemoryStream* PendingImageStream();
+RUNTIME_EVENT_TYPE(TGetImageEvent, "Sender, SRC, Stream", runtime::TObject*, const std::string&,
+                   runtime::TMemoryStream*&);
 RUNTIME_EVENT_TYPE(TFormSubmitEvent, "Sender, Action, Target, EncType, Method, Results",
                    runtime::TObject*, const std::string&, const std::string&, const std::string&,
                    const std::string&, runtime::TStringList*);
@@ -251,6 +258,9 @@ class ThtmlView : public gui::TWinControl {
     TIncludeType OnInclude;
     TRightClickEvent OnRightClick;
     TObjectClickEvent OnObjectClick;
+    // Pictures (htmlview_images_win.cpp): with a handler, every picture
+    // the page names comes through it; without one, from local files.
+    TGetImageEvent OnImageRequest;
 
     // ---- state ----
     const std::string& CurrentFile() const { return currentFile_; }
@@ -320,6 +330,11 @@ class ThtmlView : public gui::TWinControl {
   private:
     class TViewerAnimationTimer;
 
+    // Binds the document's pictures to the viewer once it is cleared, and
+    // ages the image cache.
+    void ResetImages();
+    // The animation timer's tick: pictures whose frame changed repaint.
+    void AnimationTick();
     void ResetDocument();
     void SetProcessing(bool value);
     void AddVisited(const std::string& url);
