@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto gif = html::TGifPicture::LoadGifFromStream(bytes, single);
     if (!gif) return 0;
     // Paint only while the work stays modest.
-    const bool paint = uint64_t(gif->Width()) * uint64_t(gif->Height()) *
-                           uint64_t(gif->FrameCount()) <=
-                       (1u << 22);
+    const bool paint =
+        uint64_t(gif->Width()) * uint64_t(gif->Height()) * uint64_t(gif->FrameCount()) <=
+        (1u << 22);
     auto copy = gif->Copy();
     uint32_t now = 0;
     gif->SetAnimating(true, now);

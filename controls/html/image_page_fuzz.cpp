@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // (width, height, frames and mask): GIF or BMP by its name.
     for (int i = 0; i < 8; ++i) {
         const char* kind = i % 2 ? "BM89" : "GIF8";
-        std::string bytes = std::string(kind) + std::string(reinterpret_cast<const char*>(data) + 4 * i, 4) +
+        std::string bytes = std::string(kind) +
+                            std::string(reinterpret_cast<const char*>(data) + 4 * i, 4) +
                             char(data[32 + i]);
         page->Images[std::to_string(i) + (i % 2 ? ".bmp" : ".gif")] = bytes;
     }
