@@ -311,10 +311,11 @@ class TSectionList : public TCell {
     TImageDecoder* Decoder = nullptr;
     TStringBitmapList* Cache = &ImageCache();
     // The millisecond clock animations run on (the viewer's is the
-    // multimedia timer's; tests set their own).
-    std::function<uint32_t()> Clock = [] {
-        return static_cast<uint32_t>(runtime::os::TickCount64());
-    };
+    // multimedia timer's; tests set their own); null: the system's ticks.
+    std::function<uint32_t()> Clock;
+    uint32_t Now() const {
+        return Clock ? Clock() : static_cast<uint32_t>(runtime::os::TickCount64());
+    }
     // An image asks for its rectangle (document coordinates) to be painted
     // again.
     std::function<void(const gui::TRect&)> OnRepaintRect;

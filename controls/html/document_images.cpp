@@ -115,7 +115,7 @@ THtmlPicture* TSectionList::GetBackgroundBitmap() {
 }
 
 void TSectionList::AnimationTick() {
-    const uint32_t now = Clock();
+    const uint32_t now = Now();
     for (TFloatingObj* o : AnimatedImages) {
         auto* image = dynamic_cast<TImageObj*>(o);
         if (image && image->Tick(now) && OnRepaintRect)

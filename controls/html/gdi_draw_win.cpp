@@ -214,6 +214,15 @@ void TGdiCanvas::Text(const TDisplayItem& item) {
         }
     }
     const std::u16string wide = TGdiMeasure::Wide(item.Font, item.Text);
+    if (item.Wrapped) {
+        // An image's ALT text: word-wrapped from its top left inside the
+        // clip (the item's clip restores the alignment afterwards).
+        SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+        RECT box{item.X, item.Y, item.Clip.Right, item.Clip.Bottom};
+        DrawTextW(dc_, reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()),
+                  &box, DT_WORDBREAK | DT_NOPREFIX);
+        return;
+    }
     ExtTextOutW(dc_, item.X, item.Y, 0, nullptr, reinterpret_cast<const wchar_t*>(wide.data()),
                 static_cast<UINT>(wide.size()), nullptr);
 }

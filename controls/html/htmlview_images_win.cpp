@@ -21,7 +21,7 @@ void ThtmlView::ResetImages() {
     static TPictureDecoder decoder;
     TSectionList& s = *sections_;
     s.Decoder = &decoder;
-    s.Clock = [] { return static_cast<uint32_t>(timeGetTime()); };
+    if (!s.Clock) s.Clock = [] { return static_cast<uint32_t>(timeGetTime()); };
     // The document has released the old page's pictures: the cache ages.
     if (s.Cache) s.Cache->AgeAll();
     s.ExpandURLToFileName = [this](std::string_view name) {
@@ -30,9 +30,10 @@ void ThtmlView::ResetImages() {
         return IsLocalPath(name) && IsLocalPath(path) ? path : std::string();
     };
     s.OnRepaintRect = [this](const gui::TRect& r) {
-        // Document coordinates to the panel's.
+        // Document coordinates to the panel's (the top margin is part of
+        // the document's).
         const int32_t dx = workMarginWidth_ - hScrollBar_->Position();
-        const int32_t dy = workMarginHeight_ - sections_->YOff;
+        const int32_t dy = -sections_->YOff;
         const RECT box{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
         if (paintPanel_->HandleAllocated()) InvalidateRect(paintPanel_->Handle(), &box, TRUE);
     };

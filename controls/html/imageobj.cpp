@@ -104,7 +104,7 @@ void TImageObj::JoinAnimated(bool join) {
     const auto it = std::find(list.begin(), list.end(), this);
     if (join && it == list.end()) list.push_back(this);
     if (!join && it != list.end()) list.erase(it);
-    if (Image && (join || it != list.end())) Image->SetAnimating(join, ParentSectionList->Clock());
+    if (Image && (join || it != list.end())) Image->SetAnimating(join, ParentSectionList->Now());
 }
 
 void TImageObj::Load() {

@@ -47,10 +47,6 @@ class TScreenDC : public gui::TWindowDC {
     TScreenDC() : TWindowDC(nullptr) {}
 };
 
-bool Monochrome(HDC dc) {
-    return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL) == 1;
-}
-
 }  // namespace
 
 gui::TBitmapHandle MakeTransparencyMask(HBITMAP bitmap, bool useColor, COLORREF color) {
@@ -77,7 +73,10 @@ gui::TBitmapHandle MakeTransparencyMask(HBITMAP bitmap, bool useColor, COLORREF 
 void StretchDrawMasked(HDC dc, HBITMAP picture, HBITMAP mask, int x, int y, int width, int height) {
     const TBitmapSize size = SizeOf(picture);
     if (size.Width <= 0 || size.Height <= 0 || !mask || width <= 0 || height <= 0) return;
-    if (Monochrome(dc)) return;
+    // A bitmap compatible with the destination tells its format (a memory
+    // context's device capabilities are the screen's).
+    gui::TBitmapHandle probe(CreateCompatibleBitmap(dc, 1, 1));
+    if (!probe || SizeOf(probe.Get()).Bits == 1) return;
     gui::TDCHandle inverted(CreateCompatibleDC(dc));
     gui::TDCHandle maskDC(CreateCompatibleDC(dc));
     gui::TDCHandle copyDC(CreateCompatibleDC(dc));

@@ -42,12 +42,17 @@ def error_picture(c, s):
     c.fill(d.segment(*d.scaled(s, 11, 5, 5, 11), 2.2 * s), d.RED)
 
 
+# Colours of the 16 that the pictures use as they are.
+PURE_BLUE = d.rgb(0x0000FF)
+
+
 def delayed_picture(c, s):
     """A sheet with a clock face: the picture is on its way."""
     page(c, s, d.WHITE)
-    c.fill(d.circle(8 * s, 8.5 * s, 3.6 * s), d.BLUE)
+    c.fill(d.circle(8 * s, 8.5 * s, 3.6 * s), PURE_BLUE)
     c.fill(d.circle(8 * s, 8.5 * s, 2.6 * s), d.WHITE)
-    c.fill(d.polyline([(8 * s, 6.6 * s), (8 * s, 8.5 * s), (9.6 * s, 8.5 * s)], 0.9 * s), d.BLUE)
+    c.fill(d.polyline([(8 * s, 6.6 * s), (8 * s, 8.5 * s), (9.6 * s, 8.5 * s)], 0.9 * s),
+           PURE_BLUE)
 
 
 def nearest(r, g, b):
