@@ -6,8 +6,11 @@
 
 #include <mmsystem.h>
 
+#include "controls/html/imageobj.h"
 #include "controls/html/picture_decoder.h"
+#include "controls/html/picture_gdi_win.h"
 #include "controls/html/picture_play_win.h"
+#include "gui/graphics.h"
 #include "runtime/streams.h"
 
 namespace html {
@@ -54,6 +57,66 @@ void ThtmlView::ResetImages() {
 
 void ThtmlView::AnimationTick() {
     sections_->AnimationTick();
+}
+
+void ThtmlView::PaintBackgroundImage(HDC dc, const gui::TRect& clip) {
+    THtmlPicture* picture = sections_->ShowImages ? sections_->GetBackgroundBitmap() : nullptr;
+    if (!picture) return;
+    try {
+        const TPictureFrame frame = picture->FrameAt(picture->CurrentFrame());
+        const TFrameBitmaps bitmaps = FrameBitmaps(frame);
+        if (!bitmaps.Picture) return;
+        const int w = frame.Width, h = frame.Height;
+        if (bitmaps.Mask) {
+            gui::TBrushHandle brush(CreateSolidBrush(gui::ColorToRGB(paintPanel_->Color())));
+            const RECT r{clip.Left, clip.Top, clip.Right, clip.Bottom};
+            FillRect(dc, &r, brush.Get());
+        }
+        gui::TDCHandle source(CreateCompatibleDC(dc));
+        if (!source) return;
+        gui::TSelectObject select(source.Get(), bitmaps.Picture.Get());
+        // The tiles' origin moves with the scroll positions.
+        const auto start = [](int32_t edge, int64_t offset, int size) {
+            const int64_t phase = ((edge + offset) % size + size) % size;
+            return int32_t(edge - phase);
+        };
+        const int32_t x0 = start(clip.Left, hScrollBar_->Position(), w);
+        const int32_t y0 = start(clip.Top, sections_->YOff, h);
+        for (int32_t y = y0; y < clip.Bottom; y += h)
+            for (int32_t x = x0; x < clip.Right; x += w) {
+                if (bitmaps.Mask)
+                    StretchDrawMasked(dc, bitmaps.Picture.Get(), bitmaps.Mask.Get(), x, y, w, h);
+                else
+                    BitBlt(dc, x, y, w, h, source.Get(), 0, 0, SRCCOPY);
+            }
+    } catch (...) {
+        // The panel's colour stays.
+    }
+}
+
+namespace {
+
+// The picture at a document point, or null.
+TImageObj* ImageAt(TSectionList& document, const gui::TPoint& p) {
+    TFloatingObj* object = nullptr;
+    int32_t ix = 0, iy = 0;
+    if (!document.PtInObject(p.X, p.Y, object, ix, iy)) return nullptr;
+    return dynamic_cast<TImageObj*>(object);
+}
+
+}  // namespace
+
+void ThtmlView::ImageMouseMove(runtime::TShiftState shift, int x, int y) {
+    if (!OnImageClick && !OnImageOver) return;
+    if (TImageObj* image = ImageAt(*sections_, DocPoint(x, y)))
+        OnImageOver(this, image, shift, x, y);
+}
+
+void ThtmlView::ImageMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x,
+                             int y) {
+    if (!OnImageClick) return;
+    if (TImageObj* image = ImageAt(*sections_, DocPoint(x, y)))
+        OnImageClick(this, image, button, shift, x, y);
 }
 
 }  // namespace html

@@ -311,6 +311,7 @@ void ThtmlView::WMGetDlgCode(gui::TMessage& msg) {
 
 void ThtmlView::HTMLPaint(HDC dc, const gui::TRect& clip) {
     if (layoutBusy_) return;
+    PaintBackgroundImage(dc, clip);
     TGdiCanvas canvas(dc, *measure_);
     PaintDocument(canvas, clip);
 }
@@ -503,12 +504,13 @@ void ThtmlView::HTMLMouseDown(runtime::TMouseButton button, runtime::TShiftState
     }
 }
 
-void ThtmlView::HTMLMouseMove(runtime::TShiftState, int x, int y) {
+void ThtmlView::HTMLMouseMove(runtime::TShiftState shift, int x, int y) {
     lastMouse_ = {x, y};
     if (middleScrollMode_) {
         if (std::abs(y - middleY_) > kMiddleNear) StartAutoScroll();
         return;
     }
+    ImageMouseMove(shift, x, y);
     TUrlTarget link;
     const gui::TPoint p = DocPoint(x, y);
     const bool overLink = sections_->UrlAt(p.X, p.Y, link);
@@ -531,13 +533,15 @@ void ThtmlView::HTMLMouseMove(runtime::TShiftState, int x, int y) {
     }
 }
 
-void ThtmlView::HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState, int x, int y) {
+void ThtmlView::HTMLMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x,
+                            int y) {
     lastMouse_ = {x, y};
     if (middleScrollMode_) {
         if (button != runtime::mbMiddle || y != middleY_) EndMiddleScroll();
         return;
     }
     if (button == runtime::mbRight && OnRightClick) RightClick(x, y);
+    ImageMouseUp(button, shift, x, y);
     if (button != runtime::mbLeft) return;
     StopAutoScroll();
     const bool began = leftButtonDown_;

@@ -7,6 +7,7 @@
 // that names another host.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,14 @@ RUNTIME_EVENT_TYPE(TMetaRefreshType, "Sender, Delay, URL", runtime::TObject*, in
 // handler keeps it), to PendingImageStream() for one that comes later, or
 // leaves it null.
 runtime::TMemoryStream* PendingImageStream();
+class TImageObj;
+// The picture under the mouse (X and Y on the paint panel). Pictures are
+// no published objects: these events are set in code only.
+using TImageClickEvent =
+    std::function<void(runtime::TObject* sender, TImageObj* obj, runtime::TMouseButton button,
+                       runtime::TShiftState shift, int x, int y)>;
+using TImageOverEvent = std::function<void(runtime::TObject* sender, TImageObj* obj,
+                                           runtime::TShiftState shift, int x, int y)>;
 RUNTIME_EVENT_TYPE(TGetImageEvent, "Sender, SRC, Stream", runtime::TObject*, const std::string&,
                    runtime::TMemoryStream*&);
 RUNTIME_EVENT_TYPE(TFormSubmitEvent, "Sender, Action, Target, EncType, Method, Results",
@@ -261,6 +270,8 @@ class ThtmlView : public gui::TWinControl {
     // Pictures (htmlview_images_win.cpp): with a handler, every picture
     // the page names comes through it; without one, from local files.
     TGetImageEvent OnImageRequest;
+    TImageClickEvent OnImageClick;
+    TImageOverEvent OnImageOver;
 
     // ---- state ----
     const std::string& CurrentFile() const { return currentFile_; }
@@ -335,6 +346,12 @@ class ThtmlView : public gui::TWinControl {
     void ResetImages();
     // The animation timer's tick: pictures whose frame changed repaint.
     void AnimationTick();
+    // The page's background picture tiled under the clip, scrolling with
+    // the text; nothing without one.
+    void PaintBackgroundImage(HDC dc, const gui::TRect& clip);
+    // OnImageOver and OnImageClick for the picture under the mouse.
+    void ImageMouseMove(runtime::TShiftState shift, int x, int y);
+    void ImageMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y);
     void ResetDocument();
     void SetProcessing(bool value);
     void AddVisited(const std::string& url);

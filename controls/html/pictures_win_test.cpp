@@ -61,6 +61,21 @@ std::string SolidBmp(int w, int h, uint32_t colour) {
     return s + data;
 }
 
+// A 24-bit BMP file of pixels (0xRRGGBB, top row first).
+std::string PixelBmp(int w, int h, const std::vector<uint32_t>& pixels) {
+    std::string s = SolidBmp(w, h, 0);
+    const size_t row = size_t(w * 3 + 3) / 4 * 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = pixels[size_t(y * w + x)];
+            const size_t at = 54 + size_t(h - 1 - y) * row + size_t(x) * 3;
+            s[at] = char(c & 0xFF);
+            s[at + 1] = char(c >> 8 & 0xFF);
+            s[at + 2] = char(c >> 16);
+        }
+    return s;
+}
+
 // ---- GDI routines ---------------------------------------------------------------------
 
 uint32_t DibPixel(const gui::TDibSection& dib, int width, int x, int y) {
@@ -406,6 +421,53 @@ TEST_F(HtmlViewPictures, TheImageRequestEventServesPictures) {
     view_->LoadFromString("<img src=\"\\\\server\\share\\p.bmp\" width=30 height=30>");
     ASSERT_EQ(Images().size(), 1u);
     EXPECT_EQ(Images()[0].Stock, 2);
+}
+
+TEST_F(HtmlViewPictures, TheBackgroundPictureTilesAndScrollsWithTheText) {
+    // 4 x 4: red at the top left, blue elsewhere.
+    std::vector<uint32_t> tile(16, kBlue);
+    tile[0] = kRed;
+    const std::string bmp = TempFile("pictures_tile.bmp", PixelBmp(4, 4, tile));
+    std::string page = "<body background=\"" + bmp + "\">";
+    for (int i = 0; i < 60; ++i) page += "line<br>";
+    view_->LoadFromString(page + "</body>");
+    for (int scroll : {0, 6}) {
+        view_->ScrollTo(scroll);
+        auto bitmap = Paint();
+        // Away from the text, at the panel's right.
+        for (int y = 100; y < 140; ++y)
+            for (int x = 340; x < 360; ++x) {
+                const bool red = x % 4 == 0 && (y + scroll) % 4 == 0;
+                ASSERT_EQ(gt::PixelAt(*bitmap, x, y), red ? kRed : kBlue)
+                    << x << "," << y << " at " << scroll;
+            }
+    }
+}
+
+TEST_F(HtmlViewPictures, ImageEventsNameThePictureUnderTheMouse) {
+    const std::string bmp = TempFile("pictures_events.bmp", SolidBmp(40, 30, kRed));
+    view_->LoadFromString("<p>text <img src=\"" + bmp + "\"></p>");
+    const auto images = Images();
+    ASSERT_EQ(images.size(), 1u);
+    std::vector<std::string> seen;
+    TImageObj* over = nullptr;
+    view_->OnImageOver = [&](runtime::TObject*, TImageObj* image, runtime::TShiftState, int x,
+                             int y) {
+        over = image;
+        seen.push_back("over " + std::to_string(x) + "," + std::to_string(y));
+    };
+    view_->OnImageClick = [&](runtime::TObject*, TImageObj* image, runtime::TMouseButton button,
+                              runtime::TShiftState, int, int) {
+        seen.push_back(std::string("click ") + (image == over ? "same" : "other") +
+                       (button == runtime::mbLeft ? " left" : " other"));
+    };
+    const int x = images[0].X + 5, y = images[0].Y + 5;
+    (void)Clicked(x, y);
+    (void)Clicked(images[0].X2 + 30, y);  // beside it: nothing
+    EXPECT_EQ(seen, (std::vector<std::string>{"over " + std::to_string(x) + "," + std::to_string(y),
+                                              "click same left"}));
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->ImageWidth, 40);
 }
 
 TEST_F(HtmlViewPictures, AJpegPageAndItsScreenshot) {
