@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,20 @@ std::string TempFile(const std::string& name, const std::string& bytes) {
     return path;
 }
 
+// Runs the message loop for the seconds, calling poll between messages.
+void RunFor(int seconds, const std::function<void()>& poll) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < DWORD(seconds) * 1000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        poll();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +72,14 @@ int main(int argc, char** argv) {
     form.Show();
     gt::Pump();
 
+    // The same loop over a page without animations: what the loop and Wine
+    // cost by themselves.
+    view.LoadFromString("<p>No animations here.</p>");
+    gt::Pump();
+    const double idleStart = CpuSeconds();
+    RunFor(seconds, [] {});
+    const double idle = CpuSeconds() - idleStart;
+
     // Ten different animations of 120 x 90, ten frames of 100 ms each.
     std::string page = "<p>Ten animations:</p><p>";
     for (int i = 0; i < 10; ++i) {
@@ -71,28 +94,28 @@ int main(int argc, char** argv) {
     for (html::TFloatingObj* o : view.Document().AnimatedImages)
         if (auto* image = dynamic_cast<html::TImageObj*>(o)) pictures.push_back(image->Picture());
     std::vector<int> last(pictures.size(), 0);
+    std::vector<int> shown(pictures.size(), 0);
     long frames = 0;
 
     const double cpuStart = CpuSeconds();
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < DWORD(seconds) * 1000) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    RunFor(seconds, [&] {
         for (size_t i = 0; i < pictures.size(); ++i)
             if (pictures[i]->CurrentFrame() != last[i]) {
                 last[i] = pictures[i]->CurrentFrame();
                 ++frames;
+                ++shown[i];
             }
-    }
+    });
     const double cpu = CpuSeconds() - cpuStart;
     std::printf(
         "%zu animated GIFs of 120 x 90 for %d s: %ld frames shown, CPU %.3f s = %.1f%% of one "
         "core\n",
         pictures.size(), seconds, frames, cpu, 100.0 * cpu / seconds);
+    std::printf("the same loop without animations: CPU %.3f s = %.1f%% of one core\n", idle,
+                100.0 * idle / seconds);
+    std::printf("frames shown by each:");
+    for (int n : shown) std::printf(" %d", n);
+    std::printf("\n");
     delete &form;
     return 0;
 }

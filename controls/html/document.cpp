@@ -294,8 +294,16 @@ int32_t TSectionList::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t 
                            int32_t x, int32_t y) {
     BottomVisible = YOff + clip.Bottom;
     if (AnimationTimer) AnimationTimer->SetEnabled(false);
+    // A paint of part of the panel (an animation repainting only itself)
+    // says nothing of the pictures outside it: only those it reaches start
+    // over as not painted, or they would stop moving.
     for (TFloatingObj* o : AnimatedImages)
-        if (auto* image = dynamic_cast<TImageObj*>(o)) image->Painted = false;
+        if (auto* image = dynamic_cast<TImageObj*>(o)) {
+            const gui::TRect at{image->DrawX + x, image->DrawY - YOff,
+                                image->DrawX + x + image->ObjWidth,
+                                image->DrawY - YOff + image->ObjHeight};
+            if (at.Intersects(clip)) image->Painted = false;
+        }
     const int32_t r = TCell::Draw(canvas, clip, clipWidth, x, y);
     if (YOffChange) HideControls();
     YOffChange = false;

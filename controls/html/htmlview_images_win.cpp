@@ -56,6 +56,16 @@ void ThtmlView::ResetImages() {
 }
 
 void ThtmlView::AnimationTick() {
+    // Pictures scrolled out of sight stop until a paint shows them again.
+    const int32_t dx = workMarginWidth_ - hScrollBar_->Position();
+    const gui::TRect panel{0, 0, paintPanel_->Width(), paintPanel_->Height()};
+    for (TFloatingObj* o : sections_->AnimatedImages)
+        if (auto* image = dynamic_cast<TImageObj*>(o)) {
+            const gui::TRect at{image->DrawX + dx, image->DrawY - sections_->YOff,
+                                image->DrawX + dx + image->ObjWidth,
+                                image->DrawY - sections_->YOff + image->ObjHeight};
+            if (!at.Intersects(panel)) image->Painted = false;
+        }
     sections_->AnimationTick();
 }
 

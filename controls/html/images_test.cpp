@@ -234,6 +234,10 @@ TEST(HtmlImages, AnimatedImagesAnimateApartWhilePainted) {
     page->List.Draw(display, {0, 0, 600, 12}, 6000, 0, 0);
     EXPECT_TRUE(first.Painted);
     EXPECT_FALSE(second.Painted);
+    // A paint of another part leaves the first painted: it keeps moving.
+    TDisplayList below;
+    page->List.Draw(below, {0, 40, 600, 60}, 6000, 0, 0);
+    EXPECT_TRUE(first.Painted);
     page->Now = 50;
     page->List.AnimationTick();
     page->Now = 100;

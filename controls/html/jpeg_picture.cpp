@@ -1,7 +1,7 @@
 #include "controls/html/jpeg_picture.h"
 
+#include <algorithm>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -50,23 +50,23 @@ std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes, uint64_t pixel
     jpeg_read_header(&d.Info, TRUE);
     if (!WithinPixelBudget(d.Info.image_width, d.Info.image_height, pixelBudget))
         throw EJpegError("JPEG error: image too large");
-    d.Info.out_color_space = JCS_RGB;
+    // Blue, green, red and a filler byte: the rows land as they are kept,
+    // little-endian 0xXXRRGGBB, and only the filler is cleared after.
+    d.Info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&d.Info);
     const int32_t w = int32_t(d.Info.output_width), h = int32_t(d.Info.output_height);
-    if (d.Info.output_components != 3 || !WithinPixelBudget(w, h))
+    if (d.Info.output_components != 4 || !WithinPixelBudget(w, h, pixelBudget))
         throw EJpegError("JPEG error: unsupported output");
     auto pic = std::make_unique<TStillPicture>(w, h);
-    std::vector<JSAMPLE> line(size_t(w) * 3);
     while (d.Info.output_scanline < d.Info.output_height) {
+        JSAMPROW rows[4];
         const int32_t y = int32_t(d.Info.output_scanline);
-        JSAMPROW rows[1] = {line.data()};
-        if (jpeg_read_scanlines(&d.Info, rows, 1) != 1) throw EJpegError("JPEG error: no rows");
-        uint32_t* out = pic->Row(y);
-        for (int32_t x = 0; x < w; ++x) {
-            const JSAMPLE* p = &line[size_t(x) * 3];
-            out[x] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
+        const int32_t n = std::min<int32_t>(4, h - y);
+        for (int32_t i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(pic->Row(y + i));
+        if (jpeg_read_scanlines(&d.Info, rows, JDIMENSION(n)) == 0)
+            throw EJpegError("JPEG error: no rows");
     }
+    for (uint32_t& p : pic->Pixels) p &= 0xFFFFFF;
     jpeg_finish_decompress(&d.Info);
     return pic;
 }
