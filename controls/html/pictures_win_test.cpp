@@ -212,22 +212,16 @@ class HtmlViewPictures : public ::testing::Test {
 
     TPaintPanel& Panel() { return *view_->PaintPanel(); }
     std::unique_ptr<gui::TBitmap> Paint() { return gt::PaintControl(Panel()); }
-    std::vector<TDisplayItem> Images() {
+    // The display items of one kind the panel paints.
+    std::vector<TDisplayItem> Items(TDisplayItem::Kind kind) {
         TDisplayList list;
         view_->PaintDocument(list, Panel().ClientRect());
         std::vector<TDisplayItem> out;
         for (const TDisplayItem& item : list.Items)
-            if (item.What == TDisplayItem::Kind::Image) out.push_back(item);
+            if (item.What == kind) out.push_back(item);
         return out;
     }
-    std::vector<TDisplayItem> Texts() {
-        TDisplayList list;
-        view_->PaintDocument(list, Panel().ClientRect());
-        std::vector<TDisplayItem> out;
-        for (const TDisplayItem& item : list.Items)
-            if (item.What == TDisplayItem::Kind::Text) out.push_back(item);
-        return out;
-    }
+    std::vector<TDisplayItem> Images() { return Items(TDisplayItem::Kind::Image); }
     // Fires the animation timer (the one running every 50 ms).
     void FireAnimation() {
         for (auto& [owner, timer] : timers_.running)
@@ -279,7 +273,7 @@ TEST_F(HtmlViewPictures, AMissingPictureShowsTheErrorPictureAndItsAltText) {
     const auto images = Images();
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].Stock, 2);
-    const auto texts = Texts();
+    const auto texts = Items(TDisplayItem::Kind::Text);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].Wrapped);
     EXPECT_EQ(texts[0].X, images[0].X - 4 + 24);
