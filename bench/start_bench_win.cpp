@@ -1,0 +1,353 @@
+// A real start of the program, measured from outside as the user waits for
+// it: from the process's creation to its main window shown and answering
+// messages, with 10,000 keywords of 100 links each in its project. Beside
+// it a bare Win32 program (start_bare.exe) started and awaited the same
+// way: the figure the platform itself costs. Ten runs of each, alternated;
+// prints median and worst of each and their ratio, and the steps seen from
+// outside: the first window (the program's own start-up before the
+// project), the loading dialog's time (the project's load) and the rest
+// (the main window's fill and show).
+//
+// Then the same start once more inside a child of this benchmark, step by
+// step as the program's entry makes it, each step timed (wall and
+// processor): where the fixed part and the project's part go.
+//
+// The program runs in the prefix's own data folder (its application-data
+// folder's Serplow), which this benchmark fills and empties again: it stops when
+// that folder exists and is not its own.
+//
+// Run with a display, from a Release tree:
+//   DISPLAY=:99 build/winrel/wine-run.sh build/winrel/bench/start_bench.exe
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/xc/keyed_draw.h"
+#include "core/init.h"
+#include "core/options.h"
+#include "core/state.h"
+#include "crashreport/reporter.h"
+#include "gui/application.h"
+#include "net/socket_api.h"
+#include "net/ssl_openssl.h"
+#include "runtime/classinfo.h"
+#include "runtime/os/folders.h"
+#include "runtime/os/kernel_handles.h"
+#include "runtime/strings.h"
+#include "runtime/threads.h"
+#include "script/init.h"
+#include "ui/program_win.h"
+#include "ui/ui_test_support.h"
+
+namespace {
+
+constexpr int kKeywords = 10000;
+constexpr int kLinks = 100;
+constexpr int kRuns = 10;
+// The file that marks the data folder as this benchmark's.
+constexpr const wchar_t* kMarker = L"start_bench.marker";
+// The switch of the child that times the start's steps.
+constexpr const char* kStepsSwitch = "--steps";
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ProcessorMilliseconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e4;
+}
+
+// The machine's load, as Linux tells it through Wine's view of its root.
+std::string Load() {
+    std::FILE* file = std::fopen("Z:\\proc\\loadavg", "r");
+    if (file == nullptr) return "unknown";
+    char line[128] = {};
+    if (std::fgets(line, sizeof line, file) == nullptr) line[0] = 0;
+    std::fclose(file);
+    std::string text(line);
+    // The three averages.
+    size_t end = 0;
+    for (int i = 0; i < 3 && end != std::string::npos; ++i) end = text.find(' ', end + 1);
+    return text.substr(0, end);
+}
+
+// The top-level windows of one process, by class.
+struct TSeen {
+    HWND Main = nullptr;   // the main window, once visible
+    bool Any = false;      // any top-level window
+    bool Loading = false;  // the project's loading dialog, visible
+};
+
+struct TSearch {
+    DWORD ProcessId;
+    const wchar_t* MainClass;
+    TSeen Seen;
+};
+
+BOOL CALLBACK SeeWindow(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TSearch*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != search.ProcessId) return TRUE;
+    search.Seen.Any = true;
+    if (!IsWindowVisible(window)) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wcscmp(name, search.MainClass) == 0) search.Seen.Main = window;
+    if (std::wcscmp(name, L"TForm10") == 0) search.Seen.Loading = true;
+    return TRUE;
+}
+
+// One start, in milliseconds from the process's creation.
+struct TStart {
+    double FirstWindow = -1;
+    double LoadingShown = -1;
+    double LoadingGone = -1;
+    double Idle = -1;
+    double Processor = 0;
+    double Close = -1;
+};
+
+TStart StartOnce(const std::wstring& exe, const wchar_t* mainClass) {
+    TStart start;
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const auto began = Clock::now();
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        std::printf("  (%ls did not start: error %lu)\n", exe.c_str(), GetLastError());
+        return start;
+    }
+    const runtime::os::TProcessHandle process(info.hProcess);
+    const runtime::os::TThreadHandle thread(info.hThread);
+    HWND main = nullptr;
+    for (;;) {
+        if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
+            std::printf("  (the program ended before its window answered)\n");
+            return start;
+        }
+        TSearch search{info.dwProcessId, mainClass, {}};
+        EnumWindows(SeeWindow, reinterpret_cast<LPARAM>(&search));
+        const double now = Since(began);
+        if (search.Seen.Any && start.FirstWindow < 0) start.FirstWindow = now;
+        if (search.Seen.Loading && start.LoadingShown < 0) start.LoadingShown = now;
+        if (!search.Seen.Loading && start.LoadingShown >= 0 && start.LoadingGone < 0)
+            start.LoadingGone = now;
+        if (search.Seen.Main != nullptr && !search.Seen.Loading) {
+            DWORD_PTR answer = 0;
+            // Answered once the window's thread takes messages again.
+            if (SendMessageTimeoutW(search.Seen.Main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer) !=
+                0) {
+                start.Idle = Since(began);
+                main = search.Seen.Main;
+                break;
+            }
+        }
+        if (now > 120000) {
+            std::printf("  (no answering window in two minutes)\n");
+            TerminateProcess(process.Get(), 1);
+            return start;
+        }
+        Sleep(1);
+    }
+    start.Processor = ProcessorMilliseconds(process.Get());
+    const auto closing = Clock::now();
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.Get(), 60000) == WAIT_OBJECT_0)
+        start.Close = Since(closing);
+    else
+        TerminateProcess(process.Get(), 1);
+    return start;
+}
+
+// Wall and processor time of one step after another.
+class TSteps {
+  public:
+    TSteps() : began_(Clock::now()), last_(began_), processor_(Processor()) {}
+    void Step(const char* what) {
+        const auto now = Clock::now();
+        const double processor = Processor();
+        std::printf("  %-44s %6.0f ms  (%5.0f ms of processor)  at %6.0f ms\n", what,
+                    std::chrono::duration<double, std::milli>(now - last_).count(),
+                    processor - processor_,
+                    std::chrono::duration<double, std::milli>(now - began_).count());
+        std::fflush(stdout);
+        last_ = now;
+        processor_ = processor;
+    }
+
+  private:
+    static double Processor() { return ProcessorMilliseconds(GetCurrentProcess()); }
+    Clock::time_point began_, last_;
+    double processor_;
+};
+
+// The program's start, step by step as its entry takes them, up to the
+// shown main window's first idle moment; then its close.
+int TimeSteps() {
+    std::printf("the start's steps inside one process (after its own start):\n");
+    TSteps steps;
+    crashreport::InitExceptionReporting({core::DefaultDataDir()});
+    steps.Step("exception reporting");
+    runtime::InitThreads();
+    runtime::RegisterRuntimeClasses();
+    core::init();
+    steps.Step("runtime and core");
+    net::InitSocketInterface();
+    steps.Step("sockets");
+    net::InitSSLInterface();
+    steps.Step("OpenSSL");
+    script::init();
+    steps.Step("script engine");
+    core::TProgramParts parts = ui::ProgramParts();
+    parts.StartApplication();
+    steps.Step("class library and controls");
+    std::optional<ui::TProgramWindows> windows =
+        ui::CreateProgramWindows(ui::DefaultProgramFolders());
+    steps.Step("windows made, project loaded");
+    if (!windows) return 1;
+    windows->Main->Show();
+    // Idle: nothing waits in the queue, paints included.
+    do gui::Application->ProcessMessages();
+    while (HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0);
+    steps.Step("main window shown, idle");
+    PostMessageW(windows->Main->Handle(), WM_CLOSE, 0, 0);
+    gui::Application->Run();
+    steps.Step("close with its save");
+    ui::FreeProgramWindows(*windows);
+    if (parts.EndApplication) parts.EndApplication();
+    xc::ReleaseDrawBitmap();
+    script::shutdown();
+    net::DestroySSLInterface();
+    net::DoneSocketInterface();
+    crashreport::DoneExceptionReporting();
+    return 0;
+}
+
+void RunSteps() {
+    std::fflush(stdout);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\" --steps";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        std::printf("  (the child process did not start)\n");
+        return;
+    }
+    const runtime::os::TProcessHandle child(info.hProcess);
+    const runtime::os::TThreadHandle thread(info.hThread);
+    WaitForSingleObject(child.Get(), INFINITE);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+void PrintFigure(const char* what, const std::vector<double>& values) {
+    std::printf("  %-40s median %6.0f ms  worst %6.0f ms\n", what, Median(values), Worst(values));
+}
+
+std::wstring Wide(const std::string& text) {
+    const std::u16string wide = runtime::AnsiToWide(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+std::wstring DataFolder() {
+    const std::u16string path = runtime::os::WideAppDataFolder();
+    if (path.empty()) return {};
+    return std::wstring(path.begin(), path.end()) + L"\\Serplow\\";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc == 2 && std::strcmp(argv[1], kStepsSwitch) == 0) return TimeSteps();
+    const std::wstring data = DataFolder();
+    if (data.empty()) {
+        std::printf("no Application Data folder\n");
+        return 1;
+    }
+    if (fs::exists(data) && !fs::exists(data + kMarker)) {
+        std::printf("%ls holds another program's data: move it away first\n", data.c_str());
+        return 1;
+    }
+    fs::create_directories(data);
+    std::fclose(_wfopen((data + kMarker).c_str(), L"w"));
+
+    const std::string folder = ui::testing::ProgramFolder();
+    const std::wstring program = Wide(folder + "..\\app\\serplow.exe");
+    const std::wstring bare = Wide(folder + "start_bare.exe");
+
+    const std::string dataDir =
+        runtime::WideToAnsi(reinterpret_cast<const char16_t*>(data.c_str()));
+    ui::testing::WriteSettings(dataDir, {{"FirstRun", "0"}});
+    ui::testing::BuildProject(1, kKeywords, kLinks);
+    ui::testing::SaveBuiltProject(dataDir);
+    std::printf("a real start, %d keywords x %d links, %d runs of each (load %s)\n", kKeywords,
+                kLinks, kRuns, Load().c_str());
+    std::fflush(stdout);
+
+    std::vector<double> bareIdle, idle, first, loading, rest, processor, closes;
+    for (int run = 0; run < kRuns; ++run) {
+        const TStart peer = StartOnce(bare, L"StartBenchBare");
+        const TStart start = StartOnce(program, L"TForm1");
+        std::printf(
+            "  run %2d: bare %5.0f ms; serplow %5.0f ms (first window %5.0f, loading "
+            "%5.0f-%5.0f, %5.0f ms of processor), close %5.0f ms; load %s\n",
+            run + 1, peer.Idle, start.Idle, start.FirstWindow, start.LoadingShown,
+            start.LoadingGone, start.Processor, start.Close, Load().c_str());
+        std::fflush(stdout);
+        if (peer.Idle < 0 || start.Idle < 0) return 1;
+        bareIdle.push_back(peer.Idle);
+        idle.push_back(start.Idle);
+        first.push_back(start.FirstWindow);
+        if (start.LoadingShown >= 0 && start.LoadingGone >= 0) {
+            loading.push_back(start.LoadingGone - start.LoadingShown);
+            rest.push_back(start.Idle - start.LoadingGone);
+        }
+        processor.push_back(start.Processor);
+        closes.push_back(start.Close);
+    }
+    std::printf("figures (aim: serplow under 2,000 ms on every run):\n");
+    PrintFigure("bare Win32 program to an idle window", bareIdle);
+    PrintFigure("serplow to an idle main window", idle);
+    PrintFigure("  to its first window", first);
+    PrintFigure("  the loading dialog shown", loading);
+    PrintFigure("  from the dialog's end to idle", rest);
+    PrintFigure("  processor time to idle", processor);
+    PrintFigure("close with its save", closes);
+    std::printf("  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
+                Median(idle) / Median(bareIdle), Worst(idle) / Worst(bareIdle),
+                int(std::count_if(idle.begin(), idle.end(), [](double t) { return t < 2000; })),
+                kRuns);
+    RunSteps();
+    std::printf("load %s\n", Load().c_str());
+    fs::remove_all(data);
+    return 0;
+}
