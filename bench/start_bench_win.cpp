@@ -119,7 +119,6 @@ struct TStart {
     double LoadingShown = -1;
     double LoadingGone = -1;
     double Idle = -1;
-    double Processor = 0;
     double Close = -1;
 };
 
@@ -165,9 +164,10 @@ TStart StartOnce(const std::wstring& exe, const wchar_t* mainClass) {
             TerminateProcess(process.Get(), 1);
             return start;
         }
-        Sleep(1);
+        // Every look asks the wineserver, which the starting program needs
+        // too: looks far apart enough not to slow it.
+        Sleep(10);
     }
-    start.Processor = ProcessorMilliseconds(process.Get());
     const auto closing = Clock::now();
     PostMessageW(main, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.Get(), 60000) == WAIT_OBJECT_0)
@@ -313,15 +313,15 @@ int main(int argc, char** argv) {
                 kLinks, kRuns, Load().c_str());
     std::fflush(stdout);
 
-    std::vector<double> bareIdle, idle, first, loading, rest, processor, closes;
+    std::vector<double> bareIdle, idle, first, loading, rest, closes;
     for (int run = 0; run < kRuns; ++run) {
         const TStart peer = StartOnce(bare, L"StartBenchBare");
         const TStart start = StartOnce(program, L"TForm1");
         std::printf(
             "  run %2d: bare %5.0f ms; serplow %5.0f ms (first window %5.0f, loading "
-            "%5.0f-%5.0f, %5.0f ms of processor), close %5.0f ms; load %s\n",
+            "%5.0f-%5.0f), close %5.0f ms; load %s\n",
             run + 1, peer.Idle, start.Idle, start.FirstWindow, start.LoadingShown,
-            start.LoadingGone, start.Processor, start.Close, Load().c_str());
+            start.LoadingGone, start.Close, Load().c_str());
         std::fflush(stdout);
         if (peer.Idle < 0 || start.Idle < 0) return 1;
         bareIdle.push_back(peer.Idle);
@@ -331,7 +331,6 @@ int main(int argc, char** argv) {
             loading.push_back(start.LoadingGone - start.LoadingShown);
             rest.push_back(start.Idle - start.LoadingGone);
         }
-        processor.push_back(start.Processor);
         closes.push_back(start.Close);
     }
     std::printf("figures (aim: serplow under 2,000 ms on every run):\n");
@@ -340,7 +339,6 @@ int main(int argc, char** argv) {
     PrintFigure("  to its first window", first);
     PrintFigure("  the loading dialog shown", loading);
     PrintFigure("  from the dialog's end to idle", rest);
-    PrintFigure("  processor time to idle", processor);
     PrintFigure("close with its save", closes);
     std::printf("  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
                 Median(idle) / Median(bareIdle), Worst(idle) / Worst(bareIdle),

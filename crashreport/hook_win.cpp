@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 
 #include "crashreport/memory_win.h"
 #include "crashreport/modules_win.h"
@@ -191,8 +192,9 @@ std::vector<ImportHook>& importHooks() {
     return *hooks;
 }
 
-// Points every slot of the module's code that holds `from` and is reached
-// by "jmp [rip+d]" or "call [rip+d]" at `to`; the number of slots changed.
+// Points every slot of the module's image that holds `from` and is reached
+// by "jmp [rip+d]" or "call [rip+d]" from its code at `to`; the number of
+// slots changed.
 int redirectSlots(uintptr_t module, uintptr_t from, uintptr_t to) {
     uint16_t mz = 0;
     int32_t peOffset = 0;
@@ -206,16 +208,38 @@ int redirectSlots(uintptr_t module, uintptr_t from, uintptr_t to) {
         return 0;
     }
     const uintptr_t codeStart = module + nt.OptionalHeader.BaseOfCode;
-    std::vector<uint8_t> code(nt.OptionalHeader.SizeOfCode);
-    if (code.size() < 6 || !SafeRead(codeStart, code.data(), code.size())) return 0;
+    const size_t codeSize = nt.OptionalHeader.SizeOfCode;
+    const uintptr_t imageEnd = module + nt.OptionalHeader.SizeOfImage;
+    if (codeSize < 6) return 0;
+    // The program's own image stays mapped while it runs: once it reads
+    // whole, it is read in place. Any other module may go away meanwhile,
+    // so its code is copied and its slots read through the system, which
+    // under Wine asks its server for every read.
+    const bool inPlace = module == reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr)) &&
+                         IsReadable(module, nt.OptionalHeader.SizeOfImage);
+    std::vector<uint8_t> copy;
+    const uint8_t* code = reinterpret_cast<const uint8_t*>(codeStart);
+    if (!inPlace) {
+        copy.resize(codeSize);
+        if (!SafeRead(codeStart, copy.data(), codeSize)) return 0;
+        code = copy.data();
+    }
     int changed = 0;
-    for (size_t i = 0; i + 6 <= code.size(); ++i) {
+    // Call sites share few slots, one per imported function: each is read
+    // once.
+    std::unordered_set<uintptr_t> seen;
+    for (size_t i = 0; i + 6 <= codeSize; ++i) {
         if (code[i] != 0xFF || (code[i + 1] != 0x25 && code[i + 1] != 0x15)) continue;
         int32_t d;
         std::memcpy(&d, &code[i + 2], 4);
         const uintptr_t slot = codeStart + i + 6 + d;
+        if (slot < module || slot + 8 > imageEnd || !seen.insert(slot).second) continue;
         uintptr_t value;
-        if (!SafeReadValue(slot, value) || value != from) continue;
+        if (inPlace)
+            std::memcpy(&value, reinterpret_cast<const void*>(slot), sizeof value);
+        else if (!SafeReadValue(slot, value))
+            continue;
+        if (value != from) continue;
         DWORD old;
         if (!::VirtualProtect(reinterpret_cast<void*>(slot), 8, PAGE_READWRITE, &old)) continue;
         std::memcpy(reinterpret_cast<void*>(slot), &to, 8);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "crashreport/memory_win.h"
+
 namespace crashreport {
 namespace {
 
@@ -172,6 +174,22 @@ TEST(HookImport, RedirectsTheProgramsSlotsAndUndoesThem) {
     EXPECT_THROW(HookImport({self}, "kernel32.dll", true, real,
                             reinterpret_cast<uintptr_t>(&FixedTicks), "NoSuchFunctionAnywhere"),
                  EProcNull);
+}
+
+// The program's own image is read in place: hooking one of its imports
+// copies no more than the image's headers through the system (under Wine
+// every such read asks its server, and copying the code and each slot cost
+// the program's start most of a second).
+TEST(HookImport, ReadsTheProgramsImageInPlace) {
+    const auto self = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
+    uintptr_t real = 0;
+    const uint64_t before = SafeReadBytes();
+    ASSERT_TRUE(HookImport({self}, "kernel32.dll", false, real,
+                           reinterpret_cast<uintptr_t>(&FixedTicks), "GetTickCount"));
+    const uint64_t read = SafeReadBytes() - before;
+    EXPECT_EQ(::GetTickCount(), 12345u);
+    UnhookAll();
+    EXPECT_LT(read, 4096u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace crashreport {
 
 namespace {
@@ -43,6 +45,14 @@ bool IsReadable(uintptr_t address, size_t length) {
     return ReadableCount(address, length) >= length;
 }
 
+namespace {
+std::atomic<uint64_t> safeReadBytes{0};
+}  // namespace
+
+uint64_t SafeReadBytes() {
+    return safeReadBytes.load(std::memory_order_relaxed);
+}
+
 bool SafeRead(uintptr_t address, void* buffer, size_t count) {
     if (count == 0) return true;
     // The system copies, so memory that goes away meanwhile makes the read
@@ -50,9 +60,12 @@ bool SafeRead(uintptr_t address, void* buffer, size_t count) {
     // Wine, inaccessible pages it would still copy) out.
     if (!IsReadable(address, count)) return false;
     SIZE_T read = 0;
-    return ::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<const void*>(address),
-                               buffer, count, &read) &&
-           read == count;
+    const bool ok =
+        ::ReadProcessMemory(::GetCurrentProcess(), reinterpret_cast<const void*>(address), buffer,
+                            count, &read) &&
+        read == count;
+    if (ok) safeReadBytes.fetch_add(count, std::memory_order_relaxed);
+    return ok;
 }
 
 int64_t THModuleStream::Read(void* buffer, int64_t count) {

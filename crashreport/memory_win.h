@@ -22,6 +22,9 @@ bool IsReadable(uintptr_t address, size_t length);
 // any of them cannot be read.
 [[nodiscard]] bool SafeRead(uintptr_t address, void* buffer, size_t count);
 
+// Bytes SafeRead has copied so far: the work tests count.
+uint64_t SafeReadBytes();
+
 template <class T>
 [[nodiscard]] bool SafeReadValue(uintptr_t address, T& value) {
     return SafeRead(address, &value, sizeof value);
