@@ -177,26 +177,43 @@ TStart StartOnce(const std::wstring& exe, const wchar_t* mainClass) {
     return start;
 }
 
-// Wall and processor time of one step after another.
+double ThreadMilliseconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e4;
+}
+
+// Wall and processor time of one step after another: the whole process's,
+// and the main thread's, which the window waits for (the backup copy of
+// the project runs beside it).
 class TSteps {
   public:
-    TSteps() : began_(Clock::now()), last_(began_), processor_(Processor()) {}
+    TSteps()
+        : began_(Clock::now()),
+          last_(began_),
+          processor_(ProcessorMilliseconds(GetCurrentProcess())),
+          main_(ThreadMilliseconds()) {}
     void Step(const char* what) {
         const auto now = Clock::now();
-        const double processor = Processor();
-        std::printf("  %-44s %6.0f ms  (%5.0f ms of processor)  at %6.0f ms\n", what,
-                    std::chrono::duration<double, std::milli>(now - last_).count(),
-                    processor - processor_,
+        const double processor = ProcessorMilliseconds(GetCurrentProcess());
+        const double main = ThreadMilliseconds();
+        std::printf("  %-36s %6.0f ms (processor: %5.0f ms, main thread %5.0f ms) at %6.0f ms\n",
+                    what, std::chrono::duration<double, std::milli>(now - last_).count(),
+                    processor - processor_, main - main_,
                     std::chrono::duration<double, std::milli>(now - began_).count());
         std::fflush(stdout);
         last_ = now;
         processor_ = processor;
+        main_ = main;
     }
 
   private:
-    static double Processor() { return ProcessorMilliseconds(GetCurrentProcess()); }
     Clock::time_point began_, last_;
     double processor_;
+    double main_;
 };
 
 // The program's start, step by step as its entry takes them, up to the

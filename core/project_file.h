@@ -94,8 +94,13 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup = ProjectBacku
 // they are freed on a thread of its own, as the sites a load replaces are.
 void ReleaseProject();
 
+// Waits for the backup copy of the last load (which goes on after the load
+// returns) to be in place. Loading and saving a project wait for it first.
+void FinishProjectBackup();
+
 // Waits until the sites replaced by earlier loads or let go are freed (that
-// happens on a thread of its own, since freeing a large project takes long).
+// happens on a thread of its own, since freeing a large project takes long),
+// and for the backup copy of the last load.
 void WaitForReleasedProjects();
 
 }  // namespace core

@@ -232,7 +232,11 @@ class ProjectFileTest : public ::testing::Test {
 
     std::u16string Project() const { return Wide(folder_.File("project.spj")); }
     std::string ProjectFile() const { return folder_.File("project.spj"); }
-    std::string BackupFile() const { return folder_.File("project.spj.backup"); }
+    // The backup as the last load leaves it, once its copy is done.
+    std::string BackupFile() const {
+        FinishProjectBackup();
+        return folder_.File("project.spj.backup");
+    }
 
     void SaveSample() {
         Sites = SampleSites();
@@ -288,6 +292,7 @@ TEST_F(ProjectFileTest, LivesInADataFolderOutsideTheCodePage) {
     EXPECT_EQ(Sites->Items(1)->URL, "b.org");
     const std::string saved = testing::ReadWideFile(data + u"project.spj");
     ASSERT_FALSE(saved.empty());
+    FinishProjectBackup();
     EXPECT_EQ(testing::ReadWideFile(data + u"project.spj.backup"), saved);
 
     const std::u16string broken = u"<DocumentRoot><Sites";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -579,10 +581,13 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
 
 // The copy of the file being loaded for the data folder's backup. It is
 // made while the file is read, on a thread of its own (copying a large
-// project costs about a fifth of its load), into a temporary file that
+// project costs about a fifth of its load, and writing it out can take
+// longer than the load when the disk is busy), into a temporary file that
 // replaces the backup, as a whole or not at all, only once the file has
 // loaded cleanly; otherwise it becomes the damaged file's copy kept aside,
-// and the backup stays as it was.
+// and the backup stays as it was. A clean load does not wait for the copy:
+// it replaces the backup when it is done, and FinishProjectBackup waits
+// for that before the project files are read or written again.
 class TBackupCopy {
   public:
     TBackupCopy() = default;
@@ -590,7 +595,7 @@ class TBackupCopy {
     TBackupCopy& operator=(const TBackupCopy&) = delete;
     ~TBackupCopy() {
         Join();
-        if (started_) (void)runtime::os::DeleteFile(temp_);
+        if (started_ && !keep_) (void)runtime::os::DeleteFile(temp_);
     }
 
     // Starts copying `path`, which the caller holds open against writers;
@@ -603,31 +608,32 @@ class TBackupCopy {
         temp_ = backup_ + u".saving";
         try {
             copier_ = std::thread([this, path] {
+                bool copied = false;
                 try {
-                    copied_ = runtime::os::CopyFile(path, temp_, false);
+                    copied = runtime::os::CopyFile(path, temp_, false);
                 } catch (...) {
-                    copied_ = false;
                 }
+                std::lock_guard lock(mutex_);
+                copied_ = copied;
+                copyDone_ = true;
+                if (keep_) Replace();
             });
             started_ = true;
         } catch (const std::system_error&) {
             // No thread to be had: the copy is made when the file has loaded.
             copied_ = runtime::os::CopyFile(path, temp_, false);
+            copyDone_ = true;
             started_ = true;
         }
     }
 
-    // The file loaded: its copy becomes the backup. runtime::Exception when
-    // that fails.
+    // The file loaded: its copy becomes the backup, now or once it is made.
+    // A copy that fails leaves the backup as it was.
     void Keep() {
         if (!started_) return;
-        Join();
-        started_ = false;
-        if (!copied_) {
-            (void)runtime::os::DeleteFile(temp_);
-            throw runtime::Exception("The backup copy of the project could not be made.");
-        }
-        project::ReplaceFile(temp_, backup_);
+        std::lock_guard lock(mutex_);
+        keep_ = true;
+        if (copyDone_) Replace();
     }
 
     // The file is damaged: the copy made meanwhile, for keeping it aside
@@ -646,12 +652,32 @@ class TBackupCopy {
         if (copier_.joinable()) copier_.join();
     }
 
+    // Once the copy is done and the load clean, under the lock.
+    void Replace() {
+        try {
+            if (copied_) {
+                project::ReplaceFile(temp_, backup_);
+                return;
+            }
+        } catch (const std::exception&) {
+            // A backup that cannot be written must not cost the user the
+            // project that did load.
+        }
+        (void)runtime::os::DeleteFile(temp_);
+    }
+
     std::u16string backup_;
     std::u16string temp_;
     std::thread copier_;
+    std::mutex mutex_;
+    bool copyDone_ = false;
+    bool keep_ = false;
     bool copied_ = false;
     bool started_ = false;
 };
+
+// The copy of the last clean load, while it may still be running.
+std::unique_ptr<TBackupCopy> pendingBackup;
 
 void UseLoadedProject(project::TLoadedProject loaded) {
     if (loaded.ReplacesSites) {
@@ -713,23 +739,25 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     if (RunningThreads.load() > 0)
         throw runtime::Exception("The project cannot be loaded while a check is running.");
 
+    // The file may be the one the last load still copies.
+    FinishProjectBackup();
     TProjectLoadReport local;
     TProjectLoadReport& told = report != nullptr ? *report : local;
     told = {};
     const bool ownProject = backup == ProjectBackup::Make;
-    TBackupCopy copy;
+    auto copy = std::make_unique<TBackupCopy>();
     // Kept aside before anything may save the project over it.
     auto keepAside = [&] {
         if (!ownProject) return;
         try {
-            told.DamagedCopy = project::KeepDamagedProject(path, copy.TakeCopy());
+            told.DamagedCopy = project::KeepDamagedProject(path, copy->TakeCopy());
         } catch (const std::exception&) {
             told.DamagedCopy.clear();
         }
     };
     std::optional<project::TLoadedProject> read;
     try {
-        read = ReadProjectFile(path, ownProject ? &copy : nullptr);
+        read = ReadProjectFile(path, ownProject ? copy.get() : nullptr);
     } catch (...) {
         LoadFailed();
         keepAside();
@@ -748,12 +776,8 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
         told.Problem = loaded.Problem;
         keepAside();
     } else {
-        // A backup that cannot be written must not cost the user the
-        // project that did load.
-        try {
-            copy.Keep();
-        } catch (const runtime::Exception&) {
-        }
+        copy->Keep();
+        pendingBackup = std::move(copy);
     }
     UseLoadedProject(std::move(loaded));
     return true;
@@ -769,7 +793,12 @@ void ReleaseProject() {
     }
 }
 
+void FinishProjectBackup() {
+    pendingBackup.reset();
+}
+
 void WaitForReleasedProjects() {
+    FinishProjectBackup();
     THelperThread::WaitForAll();
 }
 

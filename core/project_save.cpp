@@ -225,6 +225,8 @@ void SaveProject(const std::u16string& path) {
     static const TSiteList noSites;
     const TSiteList& sites = Sites ? *Sites : noSites;
 
+    // The backup copy of the last load may still be reading the file.
+    FinishProjectBackup();
     Stage("Preparing data for save... please wait");
     const int64_t total = CountElements(sites);
     Stage("Saving... please wait");

@@ -491,6 +491,7 @@ TEST_F(UiMain, ACutProjectShowsItsCompleteSitesAndIsKeptAside) {
     Start();
     ASSERT_EQ(core::Sites->Count(), 2);
     EXPECT_EQ(core::Sites->Items(1)->Keywords.Count(), 5);
+    core::FinishProjectBackup();
     EXPECT_FALSE(testing::ReadFileBytes(data_.File("project.spj.backup")) == backup)
         << "a whole file loaded: the backup is made again";
 }
