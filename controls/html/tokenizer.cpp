@@ -221,8 +221,17 @@ void ThlTokenizer::DoInclude() {
     Symbol sym;
     std::string name, text;
     int32_t value;
-    while (ReadAttribute(sym, name, value, text)) params.push_back(name + "=\"" + text + "\"");
-    SkipComment();
+    bool closed = false;
+    while (!closed && ReadAttribute(sym, name, value, text)) {
+        // An unquoted value (or a bare name) runs up to ">" and so takes in
+        // the dashes that end the comment; they end it, and are no part of
+        // the value.
+        closed = Ch == '>' && mainPos_ >= 3 && main_.compare(mainPos_ - 3, 3, "-->") == 0;
+        std::string& tail = text.empty() ? name : text;
+        if (closed && tail.ends_with("--")) tail.resize(tail.size() - 2);
+        params.push_back(name + "=\"" + text + "\"");
+    }
+    if (!closed) SkipComment();
     std::string included;
     onInclude_(command, params, included);
     if (!included.empty()) {

@@ -152,6 +152,32 @@ TEST(HtmlTokenizer, IncludeCommentsReadTheHandlersText) {
     EXPECT_EQ(seen[1], "FILE=\"x.htm\"");
 }
 
+TEST(HtmlTokenizer, IncludeCommentsEndAtTheirDashesWhateverTheLastValue) {
+    // An unquoted last value, a number or a bare name reaches up to ">";
+    // the comment still ends there and the rest of the page stays.
+    struct {
+        const char* html;
+        const char* param;
+    } rows[] = {
+        {"<!--#include file=x.htm-->b", "FILE=\"x.htm\""},
+        {"<!--#include size=5-->b", "SIZE=\"5\""},
+        {"<!--#include file=-->b", "FILE=\"\""},
+        {"<!--#include virtual-->b", "VIRTUAL=\"\""},
+        {"<!--#include file=\"x--\" -->b", "FILE=\"x--\""},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> seen;
+        auto handler = [&](const std::string&, const std::vector<std::string>& params,
+                           std::string& text) {
+            seen = params;
+            text = "a";
+        };
+        EXPECT_EQ(Tokens(r.html, false, handler).substr(0, 10), "Text \"ab\" ") << r.html;
+        ASSERT_EQ(seen.size(), 1u) << r.html;
+        EXPECT_EQ(seen[0], r.param) << r.html;
+    }
+}
+
 TEST(HtmlTokenizer, ColorFromString) {
     struct {
         const char* text;
