@@ -265,17 +265,17 @@ void TBarDock::ResizeKeepingEdge(int width, int height) {
     int left = Left();
     int top = Top();
     switch (Align()) {
-    case gui::alBottom:
-        top = Top() + Height() - height;
-        break;
-    case gui::alRight:
-        left = Left() + Width() - width;
-        break;
-    case gui::alClient:
-    case gui::alCustom:
-        return;
-    default:
-        break;
+        case gui::alBottom:
+            top = Top() + Height() - height;
+            break;
+        case gui::alRight:
+            left = Left() + Width() - width;
+            break;
+        case gui::alClient:
+        case gui::alCustom:
+            return;
+        default:
+            break;
     }
     SetBounds(left, top, width, height);
 }
@@ -369,27 +369,28 @@ void TBarDock::PaintBoundLines(HDC dc) {
             if (!boundLines_.Contains(l.Line)) continue;
             RECT r = rest;
             switch (l.Line) {
-            case blTop:
-                r.bottom = r.top + 1;
-                ++rest.top;
-                break;
-            case blLeft:
-                r.right = r.left + 1;
-                ++rest.left;
-                break;
-            case blBottom:
-                r.top = r.bottom - 1;
-                --rest.bottom;
-                break;
-            case blRight:
-                r.left = r.right - 1;
-                --rest.right;
-                break;
+                case blTop:
+                    r.bottom = r.top + 1;
+                    ++rest.top;
+                    break;
+                case blLeft:
+                    r.right = r.left + 1;
+                    ++rest.left;
+                    break;
+                case blBottom:
+                    r.top = r.bottom - 1;
+                    --rest.bottom;
+                    break;
+                case blRight:
+                    r.left = r.right - 1;
+                    --rest.right;
+                    break;
             }
             FillRect(dc, &r, GetSysColorBrush(l.Colour));
         }
     }
-    if (!EqualRect(&rest, &client)) ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    if (!EqualRect(&rest, &client))
+        ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
     gui::TBrushHandle brush(CreateSolidBrush(gui::ColorToRGB(Color())));
     FillRect(dc, &rest, brush.Get());
 }

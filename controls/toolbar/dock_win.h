@@ -125,7 +125,6 @@ class TBarDock : public gui::TCustomControl {
     void CMDialogChar(gui::TMessage& msg);
     void CMSysColorChange(gui::TMessage& msg);
 
-
   protected:
     void Notification(runtime::TComponent* component, runtime::TOperation operation) override;
     void CreateParams(gui::TCreateParams& params) override;

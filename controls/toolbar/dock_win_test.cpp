@@ -36,9 +36,9 @@ class TFixedBar : public TBarCustomDockableWindow {
                               (dock != nullptr ? dock->Name() : ""));
         };
         OnDockChangingHidden = [this](runtime::TObject*, bool, TBarDock*) {
-            events_.push_back(std::string("hidden ") +
-                              (HandleAllocated() && IsWindowVisible(WindowHandle()) ? "visible"
-                                                                                    : "invisible"));
+            events_.push_back(
+                std::string("hidden ") +
+                (HandleAllocated() && IsWindowVisible(WindowHandle()) ? "visible" : "invisible"));
         };
         OnRecreating = [this](runtime::TObject*) { events_.push_back("recreating"); };
         OnRecreated = [this](runtime::TObject*) { events_.push_back("recreated"); };
@@ -148,7 +148,7 @@ TEST_F(DockTest, HandleAndChildrenSurviveDockFloatDock) {
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(bar_->FloatingHost(), nullptr);
     const std::vector<std::string> expected{
-        "changing floating", "recreating", "hidden invisible", "recreated", "changed",
+        "changing floating",   "recreating", "hidden invisible", "recreated", "changed",
         "changing SecondDock", "recreating", "hidden invisible", "recreated", "changed"};
     EXPECT_EQ(events_, expected);
     EXPECT_TRUE(IsWindowVisible(handle));
@@ -196,22 +196,23 @@ TEST_F(DockTest, CloseButtonClosesOnlyWhenReleasedOverIt) {
             return std::abs(p.x - on.X) <= 1 && std::abs(p.y - on.Y) <= 1;
         }));
         size_t step = 0;
-        gui::testing::TModalScript script(
-            {[&] { return bar_->FloatingHost()->ClosePushed(); },
-             [&] {
-                 while (step < path.size()) SendMouseMove(path[step++]);
-                 return true;
-             },
-             [&] {
-                 POINT p;
-                 GetCursorPos(&p);
-                 return std::abs(p.x - path.back().X) <= 1 && std::abs(p.y - path.back().Y) <= 1;
-             },
-             [&] {
-                 SendButton(runtime::mbLeft, false);
-                 return true;
-             }},
-            [] { ReleaseCapture(); });
+        gui::testing::TModalScript script({[&] { return bar_->FloatingHost()->ClosePushed(); },
+                                           [&] {
+                                               while (step < path.size())
+                                                   SendMouseMove(path[step++]);
+                                               return true;
+                                           },
+                                           [&] {
+                                               POINT p;
+                                               GetCursorPos(&p);
+                                               return std::abs(p.x - path.back().X) <= 1 &&
+                                                      std::abs(p.y - path.back().Y) <= 1;
+                                           },
+                                           [&] {
+                                               SendButton(runtime::mbLeft, false);
+                                               return true;
+                                           }},
+                                          [] { ReleaseCapture(); });
         SendButton(runtime::mbLeft, true);
         ASSERT_TRUE(PumpUntil([&] { return script.Finished() || script.Failed(); }));
         ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));

@@ -10,10 +10,10 @@
 #include "controls/toolbar/floathost_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
-#include "runtime/strings.h"
 #include "runtime/exceptions.h"
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
+#include "runtime/strings.h"
 
 namespace toolbar {
 
@@ -104,45 +104,45 @@ HWND FindFloatingInsertAfter(HWND form, bool topmost) {
 void FloatingWindowsHook(THookCode code, HWND window, WPARAM wParam, LPARAM lParam) {
     FloatingThreadState& state = ThreadState();
     switch (code) {
-    case hcActivate:
-        UpdateAllVisibility();
-        break;
-    case hcActivateApp:
-        state.appActive = wParam != 0;
-        state.appActiveKnown = true;
-        UpdateAllVisibility();
-        break;
-    case hcWindowPosChanged: {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (pos == nullptr ||
-            (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) == 0)
+        case hcActivate:
+            UpdateAllVisibility();
             break;
-        for (TBarCustomDockableWindow* w : std::vector(state.windows)) {
-            if (w->FloatingMode() != fmOnTopOfParentForm || !w->HandleAllocated()) continue;
-            gui::TCustomForm* form = w->GetHostForm();
-            if (form == nullptr || !form->HandleAllocated()) continue;
-            HWND formWindow = form->WindowHandle();
-            if (formWindow == window || IsChild(window, formWindow)) w->UpdateVisibility();
+        case hcActivateApp:
+            state.appActive = wParam != 0;
+            state.appActiveKnown = true;
+            UpdateAllVisibility();
+            break;
+        case hcWindowPosChanged: {
+            const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if (pos == nullptr ||
+                (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) == 0)
+                break;
+            for (TBarCustomDockableWindow* w : std::vector(state.windows)) {
+                if (w->FloatingMode() != fmOnTopOfParentForm || !w->HandleAllocated()) continue;
+                gui::TCustomForm* form = w->GetHostForm();
+                if (form == nullptr || !form->HandleAllocated()) continue;
+                HWND formWindow = form->WindowHandle();
+                if (formWindow == window || IsChild(window, formWindow)) w->UpdateVisibility();
+            }
+            break;
         }
-        break;
-    }
-    case hcWindowDestroying:
-        for (TBarCustomDockableWindow* w : state.windows) {
-            TBarFloatingWindowParent* host = w->FloatingHost();
-            if (host == nullptr || !host->HandleAllocated()) continue;
-            if (GetWindow(host->WindowHandle(), GW_OWNER) == window)
-                SetWindowLongPtrW(host->WindowHandle(), GWLP_HWNDPARENT,
-                                  reinterpret_cast<LONG_PTR>(gui::Application->Handle()));
-        }
-        break;
-    case hcMessageRetrieved:
-        break;
+        case hcWindowDestroying:
+            for (TBarCustomDockableWindow* w : state.windows) {
+                TBarFloatingWindowParent* host = w->FloatingHost();
+                if (host == nullptr || !host->HandleAllocated()) continue;
+                if (GetWindow(host->WindowHandle(), GW_OWNER) == window)
+                    SetWindowLongPtrW(host->WindowHandle(), GWLP_HWNDPARENT,
+                                      reinterpret_cast<LONG_PTR>(gui::Application->Handle()));
+            }
+            break;
+        case hcMessageRetrieved:
+            break;
     }
 }
 
-constexpr THookCodes kFloatingHookCodes =
-    HookCodeBit(hcActivate) | HookCodeBit(hcActivateApp) | HookCodeBit(hcWindowPosChanged) |
-    HookCodeBit(hcWindowDestroying);
+constexpr THookCodes kFloatingHookCodes = HookCodeBit(hcActivate) | HookCodeBit(hcActivateApp) |
+                                          HookCodeBit(hcWindowPosChanged) |
+                                          HookCodeBit(hcWindowDestroying);
 
 // The monochrome cross of the docked close button, one byte a row.
 constexpr uint8_t kCloseGlyph[8] = {0x00, 0xCC, 0x78, 0x30, 0x78, 0xCC, 0x00, 0x00};
@@ -174,7 +174,8 @@ TBarCustomDockableWindow::TBarCustomDockableWindow(runtime::TComponent* owner)
     style.Exclude(gui::csCaptureMouse).Exclude(gui::csOpaque);
     SetControlStyle(style);
     SetColor(gui::clBtnFace);
-    if (owner == nullptr || !Designing(*owner)) AddThreadHookUser(this, FloatingWindowsHook, kFloatingHookCodes);
+    if (owner == nullptr || !Designing(*owner))
+        AddThreadHookUser(this, FloatingWindowsHook, kFloatingHookCodes);
 }
 
 TBarCustomDockableWindow::~TBarCustomDockableWindow() {
@@ -356,7 +357,8 @@ void TBarCustomDockableWindow::HostFormDestroyed() {
 
 gui::TCustomForm* TBarCustomDockableWindow::GetHostForm() const {
     if (floating_) {
-        if (auto* host = dynamic_cast<TBarFloatingWindowParent*>(Parent())) return host->ParentForm();
+        if (auto* host = dynamic_cast<TBarFloatingWindowParent*>(Parent()))
+            return host->ParentForm();
         return nullptr;
     }
     return gui::GetParentForm(this);
@@ -464,7 +466,8 @@ void TBarCustomDockableWindow::FloatingRegistration() {
     if (floating_) {
         if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
         if (auto* host = dynamic_cast<TBarFloatingWindowParent*>(Parent()))
-            host->SetBounds(floatingPosition_.X, floatingPosition_.Y, host->Width(), host->Height());
+            host->SetBounds(floatingPosition_.X, floatingPosition_.Y, host->Width(),
+                            host->Height());
     } else {
         std::erase(list, this);
     }
@@ -568,8 +571,8 @@ void TBarCustomDockableWindow::Arrange() {
         return;
     }
     needsArrange_ = false;
-    const gui::TSize size = OrderContents(true, DockKindOf(currentDock_, floating_),
-                                          currentDock_, floating_);
+    const gui::TSize size =
+        OrderContents(true, DockKindOf(currentDock_, floating_), currentDock_, floating_);
     if (WantsAutoResize()) ApplyContentSize(size);
 }
 
@@ -602,8 +605,7 @@ void TBarCustomDockableWindow::SetBounds(int left, int top, int width, int heigh
     if (floating_ && !Designing(*this) && Parent() != nullptr) {
         if (!Arranging() && (width != Width() || height != Height())) SizeChanging(width, height);
         gui::TWinControl& host = *Parent();
-        const gui::TRect m =
-            toolbar::FloatingMargins(FloatingFrame(), FloatingSystemMetrics());
+        const gui::TRect m = toolbar::FloatingMargins(FloatingFrame(), FloatingSystemMetrics());
         host.SetBounds(host.Left(), host.Top(), width + m.Left + m.Right,
                        height + m.Top + m.Bottom);
         gui::TCustomControl::SetBounds(0, 0, width, height);
@@ -746,8 +748,10 @@ void TBarCustomDockableWindow::VisibleChanged() {
 void TBarCustomDockableWindow::CreateParams(gui::TCreateParams& params) {
     gui::TCustomControl::CreateParams(params);
     if (!Designing(*this)) params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
-    if (!ShouldBeShown()) params.Style &= ~WS_VISIBLE;
-    else params.Style |= WS_VISIBLE;
+    if (!ShouldBeShown())
+        params.Style &= ~WS_VISIBLE;
+    else
+        params.Style |= WS_VISIBLE;
 }
 
 // ---- docked frame ---------------------------------------------------------------------------
@@ -838,8 +842,8 @@ void TBarCustomDockableWindow::WMNCHitTest(gui::TMessage& msg) {
     GetWindowRect(WindowHandle(), &window);
     const gui::TPoint p{GET_X_LPARAM(msg.LParam) - window.left,
                         GET_Y_LPARAM(msg.LParam) - window.top};
-    msg.Result = DockedHitTest(DockedFrame(),
-                               {window.right - window.left, window.bottom - window.top}, p);
+    msg.Result =
+        DockedHitTest(DockedFrame(), {window.right - window.left, window.bottom - window.top}, p);
     if (msg.Result == kHitClient) msg.Result = kHitDragHandle;
 }
 
@@ -873,8 +877,7 @@ void TBarCustomDockableWindow::SetCloseHot(bool value) {
 void TBarCustomDockableWindow::WMNCLButtonDown(gui::TMessage& msg) {
     if (msg.WParam == kHitDragHandle) {
         if (!CanDrag()) return;
-        const gui::TPoint p =
-            ScreenToClient({GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)});
+        const gui::TPoint p = ScreenToClient({GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)});
         MoveLoop(p.X, p.Y);
         return;
     }

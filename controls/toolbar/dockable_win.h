@@ -206,7 +206,6 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
     void CMShowingChanged(gui::TMessage& msg);
     void CMMouseLeave(gui::TMessage& msg);
 
-
   protected:
     void CreateParams(gui::TCreateParams& params) override;
     void VisibleChanged() override;

@@ -44,8 +44,8 @@ bool Designing(const runtime::TComponent& c) {
 // DrawCaptionTempW is user32's but not in every header set.
 BOOL DrawSmallCaption(HWND window, HDC dc, const RECT* r, const wchar_t* text, UINT flags) {
     using Proc = BOOL(WINAPI*)(HWND, HDC, const RECT*, HFONT, HICON, const wchar_t*, UINT);
-    static const Proc proc = reinterpret_cast<Proc>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "DrawCaptionTempW")));
+    static const Proc proc = reinterpret_cast<Proc>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "DrawCaptionTempW")));
     if (proc == nullptr) return DrawCaption(window, dc, r, flags);
     return proc(window, dc, r, nullptr, nullptr, text, flags);
 }
@@ -170,9 +170,9 @@ void TBarFloatingWindowParent::PaintFloatingNC(HDC dc, unsigned parts) {
         if ((parts & kFloatingCaption) != 0) {
             gui::TSaveDC around(dc);
             ExcludeClipRect(dc, face.left, face.top, face.right, face.bottom);
-            const int colour = gradient ? (active ? COLOR_GRADIENTACTIVECAPTION
-                                                  : COLOR_GRADIENTINACTIVECAPTION)
-                                        : (active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+            const int colour =
+                gradient ? (active ? COLOR_GRADIENTACTIVECAPTION : COLOR_GRADIENTINACTIVECAPTION)
+                         : (active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
             FillRect(dc, &close, GetSysColorBrush(colour));
         }
         if ((parts & kFloatingCloseButton) != 0)
@@ -210,10 +210,10 @@ void TBarFloatingWindowParent::WMNCHitTest(gui::TMessage& msg) {
     if (msg.Result == HTCLIENT || window_ == nullptr) return;
     RECT window;
     GetWindowRect(WindowHandle(), &window);
-    msg.Result = FloatingHitTest(window_->FloatingFrame(), FloatingSystemMetrics(),
-                                 {window.right - window.left, window.bottom - window.top},
-                                 {GET_X_LPARAM(msg.LParam) - window.left,
-                                  GET_Y_LPARAM(msg.LParam) - window.top});
+    msg.Result = FloatingHitTest(
+        window_->FloatingFrame(), FloatingSystemMetrics(),
+        {window.right - window.left, window.bottom - window.top},
+        {GET_X_LPARAM(msg.LParam) - window.left, GET_Y_LPARAM(msg.LParam) - window.top});
 }
 
 void TBarFloatingWindowParent::WMNCLButtonDown(gui::TMessage& msg) {
@@ -296,8 +296,7 @@ void TBarFloatingWindowParent::WMMouseActivate(gui::TMessage& msg) {
         return;
     if (GetActiveWindow() != WindowHandle()) {
         HWND form = parentForm_->WindowHandle();
-        if (parentForm_->FormStyle() == gui::fsMDIChild)
-            BringWindowToTop(form);
+        if (parentForm_->FormStyle() == gui::fsMDIChild) BringWindowToTop(form);
         if (GetActiveWindow() != form) SetActiveWindow(form);
     }
 }
@@ -376,31 +375,31 @@ bool TrackButton(HWND window, const gui::TRect& button,
             return false;
         }
         switch (msg.message) {
-        case WM_MOUSEMOVE:
-            setPushed(over());
-            break;
-        case WM_LBUTTONUP:
-            return over();
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            return false;
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-        case WM_CHAR:
-        case WM_SYSCHAR:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP:
-        case WM_MBUTTONDBLCLK:
-            break;
-        default:
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            break;
+            case WM_MOUSEMOVE:
+                setPushed(over());
+                break;
+            case WM_LBUTTONUP:
+                return over();
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                return false;
+            case WM_KEYDOWN:
+            case WM_KEYUP:
+            case WM_SYSKEYDOWN:
+            case WM_SYSKEYUP:
+            case WM_CHAR:
+            case WM_SYSCHAR:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP:
+            case WM_RBUTTONDBLCLK:
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONUP:
+            case WM_MBUTTONDBLCLK:
+                break;
+            default:
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                break;
         }
     }
     return false;

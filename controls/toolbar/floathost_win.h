@@ -67,7 +67,6 @@ class TBarFloatingWindowParent : public gui::TCustomForm {
     void CMDialogKey(gui::TMessage& msg);
     void CMTextChanged(gui::TMessage& msg);
 
-
   protected:
     void CreateParams(gui::TCreateParams& params) override;
     void VisibleChanged() override;

@@ -99,12 +99,12 @@ bool Loading(const runtime::TComponent& c) {
 
 TBarOrientation OrientationOf(TBarDockKind kind) {
     switch (kind) {
-    case TBarDockKind::Floating:
-        return boFloating;
-    case TBarDockKind::Vertical:
-        return boVertical;
-    default:
-        return boHorizontal;
+        case TBarDockKind::Floating:
+            return boFloating;
+        case TBarDockKind::Vertical:
+            return boVertical;
+        default:
+            return boHorizontal;
     }
 }
 
@@ -149,7 +149,8 @@ bool PassSysCommandToMenuBars(gui::TWinControl& parent, gui::TMessage& msg) {
     for (int i = 0; i < parent.ControlCount(); ++i) {
         auto* c = dynamic_cast<gui::TWinControl*>(parent.Controls(i));
         if (c == nullptr || !c->Visible() || !c->Enabled()) continue;
-        if ((dynamic_cast<TBarDock*>(c) != nullptr || dynamic_cast<TBarCustomToolbar*>(c) != nullptr) &&
+        if ((dynamic_cast<TBarDock*>(c) != nullptr ||
+             dynamic_cast<TBarCustomToolbar*>(c) != nullptr) &&
             c->ControlStyle().Contains(gui::csMenuEvents) &&
             c->Perform(WM_SYSCOMMAND, msg.WParam, msg.LParam) != 0)
             return true;
@@ -401,7 +402,8 @@ void TBarCustomToolbar::UpdateShortcutHook() {
 
 TBarControlItem& TBarCustomToolbar::AddControlItem(int index, gui::TControl* control) {
     runtime::TComponent& owner = Owner() != nullptr ? *Owner() : *this;
-    auto& item = runtime::NewComponent<TBarControlItem>(owner, static_cast<runtime::TComponent*>(control));
+    auto& item =
+        runtime::NewComponent<TBarControlItem>(owner, static_cast<runtime::TComponent*>(control));
     if (Designing(*this) && Owner() != nullptr) {
         for (int n = 1;; ++n) {
             const std::string name = "BarControlItem" + std::to_string(n);
@@ -530,9 +532,9 @@ gui::TSize TBarCustomToolbar::OrderContents(bool canMove, TBarDockKind, TBarDock
         return view_->ContentSize();
     }
     const TBarOrientation orientation = OrientationOf(DockKindOf(dock, floating));
-    const TBarLayoutResult r = view_->TrialLayout(
-        orientation, {}, floating ? 0 : ChevronOffsetFor(dock, orientation),
-        floating ? floatingRightX_ : WrapOffsetFor(dock));
+    const TBarLayoutResult r =
+        view_->TrialLayout(orientation, {}, floating ? 0 : ChevronOffsetFor(dock, orientation),
+                           floating ? floatingRightX_ : WrapOffsetFor(dock));
     lastRowCount_ = r.RowCount;
     return r.ContentSize;
 }
@@ -555,12 +557,12 @@ void TBarCustomToolbar::GetMinShrinkSize(int& length) {
 
 TBarShrinkMode TBarCustomToolbar::GetShrinkMode() const {
     switch (shrinkMode_) {
-    case tbsmWrap:
-        return TBarShrinkMode::Wrap;
-    case tbsmChevron:
-        return TBarShrinkMode::Chevron;
-    default:
-        return TBarShrinkMode::None;
+        case tbsmWrap:
+            return TBarShrinkMode::Wrap;
+        case tbsmChevron:
+            return TBarShrinkMode::Chevron;
+        default:
+            return TBarShrinkMode::None;
     }
 }
 
@@ -593,9 +595,9 @@ void TBarCustomToolbar::BeginSizing(int edge) {
     const std::vector<TFloatingSize> sizes = GetFloatingSizes();
     const gui::TSize nonClient{host->Width() - Width(), host->Height() - Height()};
     const gui::TPoint origin = ClientOrigin();
-    sizing_ = std::make_unique<TFloatingSizing>(static_cast<TSizingEdge>(edge), sizes,
-                                                host->BoundsRect(), nonClient,
-                                                origin.X - host->Left(), floatingRightX_);
+    sizing_ =
+        std::make_unique<TFloatingSizing>(static_cast<TSizingEdge>(edge), sizes, host->BoundsRect(),
+                                          nonClient, origin.X - host->Left(), floatingRightX_);
 }
 
 void TBarCustomToolbar::EndSizing() {
@@ -665,8 +667,7 @@ void TBarCustomToolbar::MouseMove(runtime::TShiftState shift, int x, int y) {
         const gui::TPoint p{x, y};
         view_->TrackMouse(&p, false);
         if (TBarItemViewer* v = view_->Selected()) {
-            const bool menuOnly =
-                v->Item()->EffectiveOptions().Contains(tboLongHintInMenuOnly);
+            const bool menuOnly = v->Item()->EffectiveOptions().Contains(tboLongHintInMenuOnly);
             // The class library shows its own 8-bit hint text.
             SetHint(menuOnly ? std::string() : runtime::WideToAnsi(v->Item()->Hint()));
         } else {

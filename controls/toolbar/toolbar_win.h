@@ -138,7 +138,6 @@ class TBarCustomToolbar : public TBarCustomDockableWindow {
     void CMControlListChange(gui::TMessage& msg);
     void CMShowHintChanged(gui::TMessage& msg);
 
-
   protected:
     bool ArrangesChildren() const override { return true; }
     void AlignControls(gui::TControl* control, gui::TRect& rect) override;

@@ -237,18 +237,17 @@ TEST_F(ToolbarTest, AltLetterOpensItsMenuAndAnUnmatchedLetterBeeps) {
 
 TEST_F(ToolbarTest, AltSpaceOpensTheSystemMenu) {
     bool opened = false;
-    gui::testing::TModalScript script(
-        {[&] {
-             HWND menu = FindWindowW(L"#32768", nullptr);
-             opened = menu != nullptr && IsWindowVisible(menu);
-             return opened;
-         },
-         [] {
-             SendKeyPress(VK_ESCAPE);
-             SendKeyPress(VK_ESCAPE);
-             return true;
-         }},
-        [] { SendKeyPress(VK_ESCAPE); });
+    gui::testing::TModalScript script({[&] {
+                                           HWND menu = FindWindowW(L"#32768", nullptr);
+                                           opened = menu != nullptr && IsWindowVisible(menu);
+                                           return opened;
+                                       },
+                                       [] {
+                                           SendKeyPress(VK_ESCAPE);
+                                           SendKeyPress(VK_ESCAPE);
+                                           return true;
+                                       }},
+                                      [] { SendKeyPress(VK_ESCAPE); });
     SendKey(VK_MENU, true);
     SendKeyPress(VK_SPACE);
     SendKey(VK_MENU, false);
@@ -260,9 +259,8 @@ TEST_F(ToolbarTest, AltSpaceOpensTheSystemMenu) {
 
 TEST_F(ToolbarTest, AShortcutRunsFromWhicheverControlHasTheFocus) {
     combo_->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] {
-        return GetFocus() == combo_->Handle() || IsChild(combo_->Handle(), GetFocus());
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetFocus() == combo_->Handle() || IsChild(combo_->Handle(), GetFocus()); }));
     SendKeyPress(VK_F1);
     ASSERT_TRUE(PumpUntil([&] { return !clicked_.empty() && clicked_.back() == u"&Help"; }));
     EXPECT_EQ(std::count(clicked_.begin(), clicked_.end(), u"&Help"), 1);
