@@ -17,6 +17,7 @@
 #include "gui/forms.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
+#include "runtime/objecttext.h"
 #include "runtime/strings.h"
 
 namespace toolbar {
@@ -179,6 +180,18 @@ TEST_F(ToolbarTest, SettingMenuBarSetsItsCompanions) {
     EXPECT_FALSE(fresh.FullSize());
     EXPECT_EQ(fresh.ShrinkMode(), tbsmChevron);
     EXPECT_FALSE(fresh.ControlStyle().Contains(gui::csMenuEvents));
+}
+
+TEST_F(ToolbarTest, LoadingKeepsTheStoredCompanionsOfMenuBar) {
+    // Written by a layout with MenuBar on and the other four at their
+    // defaults: reading must not turn them into a menu bar's.
+    TBarToolbar loaded(nullptr);
+    runtime::ReadComponentFromText("object Bar: TBarToolbar\n  MenuBar = True\nend\n", loaded);
+    EXPECT_TRUE(loaded.MenuBar());
+    EXPECT_FALSE(loaded.FullSize());
+    EXPECT_EQ(loaded.ShrinkMode(), tbsmChevron);
+    EXPECT_TRUE(loaded.CloseButton());
+    EXPECT_FALSE(loaded.ProcessShortCuts());
 }
 
 TEST_F(ToolbarTest, ControlsBecomeControlItemsAndTheDocksHoldTheBars) {
