@@ -399,12 +399,17 @@ void TBarDock::PaintNonClientOf(HWND, HDC dc, void* self) {
     static_cast<TBarDock*>(self)->PaintBoundLines(dc);
 }
 
-void TBarDock::WMNCPaint(gui::TMessage& msg) {
-    HDC dc = GetWindowDC(WindowHandle());
+void PaintNonClientOnWindowDC(HWND window, WPARAM updateRegion,
+                              void (*painter)(HWND window, HDC dc, void* self), void* self) {
+    HDC dc = GetWindowDC(window);
     if (dc == nullptr) return;
-    ClipToNonClientUpdate(WindowHandle(), dc, reinterpret_cast<HRGN>(msg.WParam));
-    PaintBoundLines(dc);
-    ReleaseDC(WindowHandle(), dc);
+    ClipToNonClientUpdate(window, dc, reinterpret_cast<HRGN>(updateRegion));
+    painter(window, dc, self);
+    ReleaseDC(window, dc);
+}
+
+void TBarDock::WMNCPaint(gui::TMessage& msg) {
+    PaintNonClientOnWindowDC(WindowHandle(), msg.WParam, PaintNonClientOf, this);
     msg.Result = 0;
 }
 

@@ -49,6 +49,11 @@ class TBarBasicBackground : public runtime::TComponent {
     virtual bool UsingBackground() = 0;
 };
 
+// WM_NCPAINT of the library's framed windows: the painter draws on the
+// window's DC limited to the update region (the message's wParam).
+void PaintNonClientOnWindowDC(HWND window, WPARAM updateRegion,
+                              void (*painter)(HWND window, HDC dc, void* self), void* self);
+
 class TBarDock : public gui::TCustomControl {
     RUNTIME_CLASS(TBarDock)
 

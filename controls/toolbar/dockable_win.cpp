@@ -196,6 +196,13 @@ TBarCustomDockableWindow::~TBarCustomDockableWindow() {
 
 // ---- properties -----------------------------------------------------------------------------
 
+template <class T>
+void TBarCustomDockableWindow::SetRowValue(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    if (docked_) currentDock_->LayoutRows();
+}
+
 void TBarCustomDockableWindow::SetAutoResize(bool value) {
     if (autoResize_ == value) return;
     autoResize_ = value;
@@ -255,13 +262,11 @@ void TBarCustomDockableWindow::SetDefaultDock(TBarDock* value) {
 }
 
 void TBarCustomDockableWindow::SetDockPos(int value) {
-    dockPos_ = value;
-    if (docked_) currentDock_->LayoutRows();
+    SetRowValue(dockPos_, value);
 }
 
 void TBarCustomDockableWindow::SetDockRow(int value) {
-    dockRow_ = value;
-    if (docked_) currentDock_->LayoutRows();
+    SetRowValue(dockRow_, value);
 }
 
 void TBarCustomDockableWindow::SetDragHandleStyle(TBarDragHandleStyle value) {
@@ -277,9 +282,7 @@ void TBarCustomDockableWindow::SetFloatingMode(TBarFloatingMode value) {
 }
 
 void TBarCustomDockableWindow::SetFullSize(bool value) {
-    if (fullSize_ == value) return;
-    fullSize_ = value;
-    if (docked_) currentDock_->LayoutRows();
+    SetRowValue(fullSize_, value);
 }
 
 void TBarCustomDockableWindow::SetHideWhenInactive(bool value) {
@@ -316,9 +319,7 @@ void TBarCustomDockableWindow::SetShowCaption(bool value) {
 }
 
 void TBarCustomDockableWindow::SetStretch(bool value) {
-    if (stretch_ == value) return;
-    stretch_ = value;
-    if (docked_) currentDock_->LayoutRows();
+    SetRowValue(stretch_, value);
 }
 
 void TBarCustomDockableWindow::SetUseLastDock(bool value) {
@@ -1038,11 +1039,7 @@ void TBarCustomDockableWindow::WMNCPaint(gui::TMessage& msg) {
         GUI_INHERITED(msg);
         return;
     }
-    HDC dc = GetWindowDC(WindowHandle());
-    if (dc == nullptr) return;
-    ClipToNonClientUpdate(WindowHandle(), dc, reinterpret_cast<HRGN>(msg.WParam));
-    PaintNonClient(dc);
-    ReleaseDC(WindowHandle(), dc);
+    PaintNonClientOnWindowDC(WindowHandle(), msg.WParam, PaintNonClientOf, this);
     msg.Result = 0;
 }
 

@@ -225,6 +225,9 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
     friend class TBarDock;
     friend class TBarFloatingWindowParent;
     int HandleSize() const;
+    // Stores a value the dock's rows depend on and lays them out again.
+    template <class T>
+    void SetRowValue(T& field, T value);
     // The docked frame's shape on the present dock.
     TDockedFrame DockedFrame() const;
     // Moves the window to the new parent, keeping its window handle.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/dockable_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
@@ -187,11 +188,7 @@ void TBarFloatingWindowParent::PaintNonClientOf(HWND, HDC dc, void* self) {
 }
 
 void TBarFloatingWindowParent::WMNCPaint(gui::TMessage& msg) {
-    HDC dc = GetWindowDC(WindowHandle());
-    if (dc == nullptr) return;
-    ClipToNonClientUpdate(WindowHandle(), dc, reinterpret_cast<HRGN>(msg.WParam));
-    PaintFloatingNC(dc, kFloatingFrame | kFloatingCaption | kFloatingCloseButton);
-    ReleaseDC(WindowHandle(), dc);
+    PaintNonClientOnWindowDC(WindowHandle(), msg.WParam, PaintNonClientOf, this);
     msg.Result = 0;
 }
 
