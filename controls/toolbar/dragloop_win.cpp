@@ -14,6 +14,7 @@
 #include "controls/toolbar/dockable_win.h"
 #include "controls/toolbar/dockdrag.h"
 #include "controls/toolbar/floathost_win.h"
+#include "controls/toolbar/mouseloop_win.h"
 #include "gui/geometry_win.h"
 
 namespace toolbar {
@@ -32,11 +33,6 @@ gui::TRect WindowRectOf(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
     return {r.left, r.top, r.right, r.bottom};
-}
-
-gui::TPoint MessagePos() {
-    const DWORD pos = GetMessagePos();
-    return {static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
 }
 
 bool Inside(const gui::TControl* control, const gui::TControl* container) {
@@ -163,7 +159,6 @@ void TBarCustomDockableWindow::MoveLoop(int x, int y) {
     gui::TRect dragRect;
     bool outlineShown = false;
     gui::TSize outlineThickness;
-    gui::TPoint lastPos = startCursor;
 
     auto moveOutline = [&](const gui::TRect* to, gui::TSize toThickness) {
         const gui::TRect* from = outlineShown ? &dragRect : nullptr;
@@ -292,54 +287,24 @@ void TBarCustomDockableWindow::MoveLoop(int x, int y) {
     try {
         SetCapture(self);
         update(startCursor, floating_);
-        MSG msg;
-        bool done = false;
-        while (!done && alive.Alive() && GetCapture() == WindowHandle()) {
-            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            switch (msg.message) {
-                case WM_KEYDOWN:
-                case WM_KEYUP:
-                    if (msg.wParam == VK_CONTROL) {
-                        const bool down = msg.message == WM_KEYDOWN;
-                        if (noDocking != down) {
-                            noDocking = down;
-                            update(lastPos, false);
-                        }
-                    } else if (msg.wParam == VK_ESCAPE && msg.message == WM_KEYDOWN) {
-                        done = true;
-                    }
-                    break;
-                case WM_MOUSEMOVE: {
-                    const gui::TPoint pos = MessagePos();
-                    if (pos == lastPos) break;
-                    lastPos = pos;
-                    update(pos, false);
-                    break;
-                }
-                case WM_LBUTTONUP:
-                    accepted = true;
-                    done = true;
-                    break;
-                case WM_LBUTTONDOWN:
-                case WM_LBUTTONDBLCLK:
-                    done = true;
-                    break;
-                case WM_RBUTTONDOWN:
-                case WM_RBUTTONUP:
-                case WM_RBUTTONDBLCLK:
-                case WM_MBUTTONDOWN:
-                case WM_MBUTTONUP:
-                case WM_MBUTTONDBLCLK:
-                    break;
-                default:
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                    break;
-            }
-        }
+        gui::TPoint lastPos = startCursor;
+        accepted = RunMouseLoop(self, startCursor,
+                                {[&](gui::TPoint pos) {
+                                     lastPos = pos;
+                                     update(pos, false);
+                                 },
+                                 [&](const MSG& key) {
+                                     if (key.wParam == VK_CONTROL) {
+                                         const bool down = key.message == WM_KEYDOWN;
+                                         if (noDocking != down) {
+                                             noDocking = down;
+                                             update(lastPos, false);
+                                         }
+                                         return false;
+                                     }
+                                     return key.wParam == VK_ESCAPE && key.message == WM_KEYDOWN;
+                                 },
+                                 [&] { return alive.Alive(); }});
         finish();
         if (!alive.Alive()) return;
         // The last move once more, now writing its rows and positions back.

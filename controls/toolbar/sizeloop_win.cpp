@@ -9,6 +9,7 @@
 #include "controls/toolbar/dockable_win.h"
 #include "controls/toolbar/dockdrag.h"
 #include "controls/toolbar/floathost_win.h"
+#include "controls/toolbar/mouseloop_win.h"
 
 namespace toolbar {
 
@@ -88,63 +89,25 @@ void TBarCustomDockableWindow::SizeLoop(int edge) {
         POINT cursor{};
         GetCursorPos(&cursor);
         const gui::TPoint startCursor{cursor.x, cursor.y};
-        gui::TPoint lastPos = startCursor;
         gui::TRect last = start;
-        bool accepted = false;
-        bool done = false;
-        MSG msg;
-        while (!done && alive.Alive() && GetCapture() == WindowHandle()) {
-            if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            switch (msg.message) {
-                case WM_KEYDOWN:
-                    if (msg.wParam == VK_ESCAPE) done = true;
-                    break;
-                case WM_KEYUP:
-                    break;
-                case WM_MOUSEMOVE: {
-                    const DWORD at = GetMessagePos();
-                    const gui::TPoint pos{static_cast<short>(LOWORD(at)),
-                                          static_cast<short>(HIWORD(at))};
-                    if (pos == lastPos) break;
-                    lastPos = pos;
-                    const gui::TRect proposed = SizingRect(
-                        start, side, {pos.X - startCursor.X, pos.Y - startCursor.Y}, limits);
-                    gui::TRect r = proposed;
-                    AdjustSizingRect(r, proposed);
-                    if (smooth) {
-                        if (!(r == last)) apply(r);
-                    } else if (!(r == shown)) {
-                        DrawInvertFrames(desktop, &r, &shown, outlineBrush.Get(),
-                                         outlineBrush.Get(), border, border);
-                        shown = r;
-                    }
-                    last = r;
-                    break;
-                }
-                case WM_LBUTTONUP:
-                    accepted = true;
-                    done = true;
-                    break;
-                case WM_LBUTTONDOWN:
-                case WM_LBUTTONDBLCLK:
-                    done = true;
-                    break;
-                case WM_RBUTTONDOWN:
-                case WM_RBUTTONUP:
-                case WM_RBUTTONDBLCLK:
-                case WM_MBUTTONDOWN:
-                case WM_MBUTTONUP:
-                case WM_MBUTTONDBLCLK:
-                    break;
-                default:
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                    break;
-            }
-        }
+        const bool accepted = RunMouseLoop(
+            self, startCursor,
+            {[&](gui::TPoint pos) {
+                 const gui::TRect proposed = SizingRect(
+                     start, side, {pos.X - startCursor.X, pos.Y - startCursor.Y}, limits);
+                 gui::TRect r = proposed;
+                 AdjustSizingRect(r, proposed);
+                 if (smooth) {
+                     if (!(r == last)) apply(r);
+                 } else if (!(r == shown)) {
+                     DrawInvertFrames(desktop, &r, &shown, outlineBrush.Get(), outlineBrush.Get(),
+                                      border, border);
+                     shown = r;
+                 }
+                 last = r;
+             },
+             [](const MSG& key) { return key.wParam == VK_ESCAPE && key.message == WM_KEYDOWN; },
+             [&] { return alive.Alive(); }});
         finish();
         if (alive.Alive() && !smooth && accepted) apply(last);
     } catch (...) {
