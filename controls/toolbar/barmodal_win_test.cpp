@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/barchevron_testing.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barpopupanim_win.h"
@@ -665,19 +666,11 @@ TEST_F(MenuBarTrackingTest, ThePointerAndArrowsMoveBetweenEntries) {
     EXPECT_EQ(calls, (std::vector<std::string>{"lock", "unlock"}));
 }
 
-// An item whose popup mirrors a tool bar view, as a chevron's does.
-class TMirrorItem : public TBarCustomItem {
-  public:
-    using TBarCustomItem::TBarCustomItem;
-    TBarView* ChevronParentViewOf() const override { return Toolbar; }
-    TBarView* Toolbar = nullptr;
-};
-
 // A popup shown at the pointer while its button is still down ignores the
 // release that follows; the next release outside ends it. (Only a tool bar
 // view, as a chevron's popup is, ends on such a release.)
 TEST_F(MenuBarTrackingTest, TheFirstReleaseAfterOpeningAtThePointerIsIgnored) {
-    auto& chevron = runtime::NewComponent<TMirrorItem>(owner_);
+    auto& chevron = runtime::NewComponent<testing::TChevronItem>(owner_);
     chevron.Toolbar = view_.get();
     const gui::TPoint at = form_.ClientToScreen({250, 150});
     SendMouseMove(at);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/toolbar/baraccessible_win.h"
+#include "controls/toolbar/barchevron_testing.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barpopupanim_win.h"
@@ -237,26 +238,6 @@ class TToolbarHost : public gui::TCustomControl {
     TBarViewWindow Window{*this};
 };
 
-class TChevronTestView : public TBarView {
-  public:
-    TChevronTestView(runtime::TComponent* owner, TBarCustomItem* root, IBarViewWindow* window,
-                     TBarCustomItem* chevron)
-        : TBarView(owner, nullptr, root, window, true, false, false), chevron_(chevron) {
-        RecreateAllViewers();
-    }
-    TBarCustomItem* ChevronItem() const override { return chevron_; }
-
-  private:
-    TBarCustomItem* chevron_;
-};
-
-class TChevronTestItem : public TBarCustomItem {
-  public:
-    using TBarCustomItem::TBarCustomItem;
-    TBarView* ChevronParentViewOf() const override { return Toolbar; }
-    TBarView* Toolbar = nullptr;
-};
-
 // The chevron's popup shows the tool bar's own items as tool bar buttons,
 // right-aligned under the chevron of a horizontal tool bar and to its left
 // on a vertical one, and is the tool bar's open popup.
@@ -270,11 +251,11 @@ TEST_F(BarPopupTest, AChevronListMirrorsItsToolbarBesideTheChevron) {
     runtime::TComponent items(nullptr);
     auto& bar = runtime::NewComponent<TBarRootItem>(items);
     for (const char16_t* caption : {u"Cut", u"Copy", u"Paste"}) Add(caption, &bar);
-    auto& chevron = runtime::NewComponent<TChevronTestItem>(items);
+    auto& chevron = runtime::NewComponent<testing::TChevronItem>(items);
     chevron.SetItemStyle(chevron.ItemStyle() | styleSubmenu);
     for (TBarOrientation orientation : {boHorizontal, boVertical}) {
         SCOPED_TRACE(int(orientation));
-        TChevronTestView toolbar(&items, &bar, &host->Window, &chevron);
+        testing::TChevronView toolbar(&items, &bar, &host->Window, &chevron);
         toolbar.SetOrientation(orientation);
         toolbar.SetViewStyle(toolbar.ViewStyle() | vsShowHints);
         chevron.Toolbar = &toolbar;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/toolbar/baractions_win.h"
+#include "controls/toolbar/barchevron_testing.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/baritem.h"
@@ -289,26 +290,8 @@ class THost : public gui::TCustomControl {
     }
 };
 
-class TChevronItem : public TBarCustomItem {
-  public:
-    using TBarCustomItem::TBarCustomItem;
-    std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int level) override {
-        return std::make_unique<TBarChevronItemViewer>(view, this, level);
-    }
-};
-
-class TChevronView : public TBarView {
-  public:
-    TChevronView(runtime::TComponent* owner, TBarCustomItem* root, IBarViewWindow* window,
-                 TBarCustomItem* chevron)
-        : TBarView(owner, nullptr, root, window, true, false, true), chevron_(chevron) {
-        RecreateAllViewers();
-    }
-    TBarCustomItem* ChevronItem() const override { return chevron_; }
-
-  private:
-    TBarCustomItem* chevron_;
-};
+using testing::TChevronItem;
+using testing::TChevronView;
 
 class BarViewWindowTest : public BarWindowTest {
   protected:
