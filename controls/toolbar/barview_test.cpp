@@ -417,5 +417,43 @@ TEST(BarViewSelection, FocusAnnouncementsAndMouseOpenTimers) {
     EXPECT_EQ(m.popupWindow.timers.count(kViewTimerBase + vtOpenSubmenu), 0u);
 }
 
+// A popup its opener keeps: the parent view follows it opening and going,
+// and closing the submenu only hides it. A chevron's popup view mirrors a
+// tool bar view: it becomes a tool bar view, still a popup, with the tool
+// bar's show-hints style.
+TEST(BarViewPopups, KeptPopupsAndChevronViews) {
+    FakeWindow barWindow, popupWindow;
+    popupWindow.popup = true;
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    TBarCustomItem& file = NewItem(owner, "File", &root, u"&File", styleSubmenu);
+    NewItem(owner, "New", &file, u"&New");
+    TBarView bar(&owner, nullptr, &root, &barWindow, true, false, false);
+    bar.SetViewStyle(vsShowHints);
+    bar.EnsureLayout();
+    TBarItemViewer* entry = bar.Find(&file);
+    TBarView popup(&owner, &bar, &file, &popupWindow, false, false, false);
+    bar.ChildPopupOpened(entry, &popup);
+    EXPECT_EQ(bar.OpenViewer(), entry);
+    EXPECT_EQ(bar.OpenViewerView(), &popup);
+    EXPECT_TRUE(bar.HasTrackingFlag(tsMenuMode));
+    bar.CloseSubmenu();
+    EXPECT_EQ(bar.OpenViewerView(), nullptr);
+    EXPECT_EQ(popupWindow.hides, 1);
+    bar.ChildPopupOpened(entry, &popup);
+    bar.ChildPopupClosing(&bar);  // not the open one: nothing
+    EXPECT_EQ(bar.OpenViewerView(), &popup);
+    bar.ChildPopupClosing(&popup);
+    EXPECT_EQ(bar.OpenViewer(), nullptr);
+    EXPECT_EQ(bar.OpenViewerView(), nullptr);
+
+    EXPECT_FALSE(popup.IsToolbar());
+    popup.SetChevronParentView(&bar);
+    EXPECT_EQ(popup.ChevronParentView(), &bar);
+    EXPECT_TRUE(popup.IsToolbar());
+    EXPECT_TRUE(popup.IsPopup());
+    EXPECT_NE(popup.ViewStyle() & vsShowHints, 0);
+}
+
 }  // namespace
 }  // namespace toolbar
