@@ -5,6 +5,7 @@
 #include "controls/html/formcontrols_win.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "controls/html/htmlview_win.h"
 #include "controls/html/symbols.h"
@@ -58,6 +59,8 @@ class TWinFormControlObj : public TFormControlObj {
     // Writing the state clicks check boxes and radio buttons as a user
     // would; those clicks are not the user's.
     bool pushing_ = false;
+    // Goes with the object: a click's handlers can tell whether they freed it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 TWinFormControlObj::TWinFormControlObj(ThtmlView& view, TFormControlKind kind,
@@ -334,7 +337,13 @@ void TWinFormControlObj::Clicked() {
             if (c != this && c->Kind == TFormControlKind::Radio)
                 if (auto* radio = dynamic_cast<TWinFormControlObj*>(c)) radio->Push();
     }
-    if (list.OnObjectClick) list.OnObjectClick(*this);
+    if (list.OnObjectClick) {
+        // A handler that loads another page frees this control with its
+        // page: nothing is left to reset or submit.
+        const std::weak_ptr<bool> alive = alive_;
+        list.OnObjectClick(*this);
+        if (alive.expired()) return;
+    }
     if (!MyForm) return;
     if (Kind == TFormControlKind::Reset)
         MyForm->ResetControls();
