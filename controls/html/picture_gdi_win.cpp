@@ -47,6 +47,41 @@ class TScreenDC : public gui::TWindowDC {
     TScreenDC() : TWindowDC(nullptr) {}
 };
 
+// The header of a frame's pixels as a top-down 32-bit DIB.
+BITMAPINFO FrameInfo(const TPictureFrame& frame) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = frame.Width;
+    info.bmiHeader.biHeight = -frame.Height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// Halftone onto devices of 8 bits or fewer, colour-on-colour otherwise;
+// puts the old mode back.
+class TStretchMode {
+  public:
+    TStretchMode(HDC dc, int sourceBits) : dc_(dc), old_(GetStretchBltMode(dc)) {
+        const int deviceBits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
+        if (deviceBits <= 8 && sourceBits >= 15) {
+            SetStretchBltMode(dc, HALFTONE);
+            // Halftone wants the brush origin set again.
+            SetBrushOrgEx(dc, 0, 0, nullptr);
+        } else if (sourceBits > 1) {
+            SetStretchBltMode(dc, COLORONCOLOR);
+        }
+    }
+    ~TStretchMode() { SetStretchBltMode(dc_, old_); }
+    TStretchMode(const TStretchMode&) = delete;
+    TStretchMode& operator=(const TStretchMode&) = delete;
+
+  private:
+    HDC dc_;
+    int old_;
+};
+
 }  // namespace
 
 gui::TBitmapHandle MakeTransparencyMask(HBITMAP bitmap, bool useColor, COLORREF color) {
@@ -157,15 +192,7 @@ void StretchDrawStripPart(HDC dc, HBITMAP strip, HBITMAP mask, HPALETTE palette,
     const TBitmapSize size = SizeOf(strip);
     if (size.Width <= 0) return;
     TSelectPalette select(dc, palette);
-    const int deviceBits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-    const int oldMode = GetStretchBltMode(dc);
-    if (deviceBits <= 8 && size.Bits >= 15) {
-        SetStretchBltMode(dc, HALFTONE);
-        // Halftone wants the brush origin set again.
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-    } else if (size.Bits > 1) {
-        SetStretchBltMode(dc, COLORONCOLOR);
-    }
+    TStretchMode mode(dc, size.Bits);
     const int w = source.right - source.left, h = source.bottom - source.top;
     const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     gui::TDCHandle stripDC(CreateCompatibleDC(dc));
@@ -191,19 +218,20 @@ void StretchDrawStripPart(HDC dc, HBITMAP strip, HBITMAP mask, HPALETTE palette,
         StretchBlt(dc, dest.left, dest.top, dw, dh, stripDC.Get(), source.left, source.top, w, h,
                    SRCCOPY);
     }
-    SetStretchBltMode(dc, oldMode);
+}
+
+void DrawFramePixels(HDC dc, const TPictureFrame& frame, const RECT& dest) {
+    if (!frame.Pixels || frame.Width <= 0 || frame.Height <= 0) return;
+    const BITMAPINFO info = FrameInfo(frame);
+    TStretchMode mode(dc, 32);
+    StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0,
+                  frame.Width, frame.Height, frame.Pixels, &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
 TFrameBitmaps FrameBitmaps(const TPictureFrame& frame) {
     TFrameBitmaps out;
     if (!frame.Pixels || frame.Width <= 0 || frame.Height <= 0) return out;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = frame.Width;
-    info.bmiHeader.biHeight = -frame.Height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = FrameInfo(frame);
     void* bits = nullptr;
     out.Picture =
         gui::TBitmapHandle(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));

@@ -64,4 +64,9 @@ struct TFrameBitmaps {
 };
 TFrameBitmaps FrameBitmaps(const TPictureFrame& frame);
 
+// Draws a frame's pixels (its mask left aside) stretched into the
+// destination: halftone onto a device of 8 bits or fewer, colour-on-colour
+// otherwise.
+void DrawFramePixels(HDC dc, const TPictureFrame& frame, const RECT& dest);
+
 }  // namespace html

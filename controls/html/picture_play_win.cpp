@@ -62,12 +62,17 @@ void DrawPictureItem(HDC dc, const TDisplayItem& item) {
             return;
         }
         const TPictureFrame frame = item.Picture->FrameAt(item.Frame);
+        if (!frame.Pixels) return;
+        if (!item.Masked || !frame.Mask) {
+            // Without a mask the pixels go straight from memory.
+            DrawFramePixels(dc, frame, {item.X, item.Y, item.X2, item.Y2});
+            return;
+        }
         const TFrameBitmaps bitmaps = FrameBitmaps(frame);
         if (!bitmaps.Picture) return;
         const RECT dest{item.X, item.Y, item.X2, item.Y2};
         const RECT source{0, 0, frame.Width, frame.Height};
-        StretchDrawStripPart(dc, bitmaps.Picture.Get(), item.Masked ? bitmaps.Mask.Get() : nullptr,
-                             nullptr, dest, source);
+        StretchDrawStripPart(dc, bitmaps.Picture.Get(), bitmaps.Mask.Get(), nullptr, dest, source);
     } catch (...) {
         // A picture that cannot be drawn leaves its place empty.
     }
