@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/run_self_win.h"
 #include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"
@@ -31,7 +32,6 @@
 #include "gui/desktop.h"
 #include "gui/forms.h"
 #include "gui/testing.h"
-#include "runtime/os/kernel_handles.h"
 #include "runtime/strings.h"
 #include "ui/init.h"
 #include "ui/program_win.h"
@@ -119,28 +119,12 @@ int CorePhases(const std::string& dataDir) {
     return 0;
 }
 
-// Runs this program again with `mode` on `dataDir`, its output going where
-// this program's goes: each part in fresh memory, as at a real start.
+// Runs this program again with `mode` on `dataDir`.
 void RunChild(const char* mode, const std::string& dataDir) {
-    std::fflush(stdout);
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" " +
-                        std::wstring(mode, mode + std::strlen(mode)) + L" \"" +
-                        std::wstring(dataDir.begin(), dataDir.end()) +
-                        // Backslashes before a quote are halved.
-                        (dataDir.ends_with('\\') ? L"\\\"" : L"\"");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        std::printf("  (the child process did not start)\n");
-        return;
-    }
-    const runtime::os::TProcessHandle child(process.hProcess);
-    const runtime::os::TThreadHandle thread(process.hThread);
-    WaitForSingleObject(child.Get(), INFINITE);
+    bench::RunSelf(std::wstring(mode, mode + std::strlen(mode)) + L" \"" +
+                   std::wstring(dataDir.begin(), dataDir.end()) +
+                   // Backslashes before a quote are halved.
+                   (dataDir.ends_with('\\') ? L"\\\"" : L"\""));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_self_win.h"
 #include "controls/xc/keyed_draw.h"
 #include "core/init.h"
 #include "core/options.h"
@@ -258,24 +259,6 @@ int TimeSteps() {
     return 0;
 }
 
-void RunSteps() {
-    std::fflush(stdout);
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" --steps";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        std::printf("  (the child process did not start)\n");
-        return;
-    }
-    const runtime::os::TProcessHandle child(info.hProcess);
-    const runtime::os::TThreadHandle thread(info.hThread);
-    WaitForSingleObject(child.Get(), INFINITE);
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -361,7 +344,7 @@ int main(int argc, char** argv) {
                 Median(idle) / Median(bareIdle), Worst(idle) / Worst(bareIdle),
                 int(std::count_if(idle.begin(), idle.end(), [](double t) { return t < 2000; })),
                 kRuns);
-    RunSteps();
+    bench::RunSelf(L"--steps");
     std::printf("load %s\n", Load().c_str());
     fs::remove_all(data);
     return 0;
