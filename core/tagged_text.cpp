@@ -278,8 +278,7 @@ void TTaggedTextWriter::Flush() {
 TTaggedTextReader::TTaggedTextReader(runtime::TStream& stream, int64_t maxUnits)
     : stream_(stream), remainingUnits_(maxUnits) {}
 
-bool TTaggedTextReader::Fill(size_t needed) {
-    if (chunk_.size() - pos_ >= needed) return true;
+bool TTaggedTextReader::Refill(size_t needed) {
     if (eof_) return false;
     // Keep what is left, then read whole units after it.
     consumed_ += int64_t(pos_);
@@ -313,15 +312,6 @@ bool TTaggedTextReader::Fill(size_t needed) {
         if (remainingUnits_ >= 0) remainingUnits_ -= got / 2;
     }
     return chunk_.size() - pos_ >= needed;
-}
-
-int TTaggedTextReader::Peek(size_t ahead) {
-    if (!Fill(ahead + 1)) return -1;
-    return chunk_[pos_ + ahead];
-}
-
-char16_t TTaggedTextReader::Take() {
-    return chunk_[pos_++];
 }
 
 bool TTaggedTextReader::SkipToTag() {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/exceptions.h"
@@ -125,6 +126,29 @@ class TTaggedTextWriter {
     int64_t elements_ = 0;
 };
 
+// An allocator whose containers leave new elements of a trivial type
+// uninitialised when no value is given: the reader's buffer grows by what
+// the stream's read then fills, and filling it with zeros first would cost
+// a pass over every byte of the text.
+template <class T>
+struct TReadBufferAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TReadBufferAllocator<U>;
+    };
+    TReadBufferAllocator() = default;
+    template <class U>
+    TReadBufferAllocator(const TReadBufferAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Reads tagged text from a stream as a sequence of tokens, checking its
 // structure: every opened element is closed by its own name, nesting stays
 // within MaxDepth, nothing but text follows the outermost element.
@@ -160,9 +184,12 @@ class TTaggedTextReader {
     enum class State { Start, Content, AfterValue, BetweenSiblings, AfterRoot, Done };
 
     // The character `ahead` places on, or -1 past the end of the text.
-    int Peek(size_t ahead = 0);
-    char16_t Take();
-    bool Fill(size_t needed);
+    int Peek(size_t ahead = 0) { return Fill(ahead + 1) ? chunk_[pos_ + ahead] : -1; }
+    char16_t Take() { return chunk_[pos_++]; }
+    // Whether `needed` units lie ahead, reading more when they do not yet.
+    // Called for nearly every character: the test stays inline.
+    bool Fill(size_t needed) { return chunk_.size() - pos_ >= needed || Refill(needed); }
+    bool Refill(size_t needed);
     // Skips to the next "<" that no "&" escapes; false at the end.
     bool SkipToTag();
     void ReadName(std::u16string& name);
@@ -173,7 +200,7 @@ class TTaggedTextReader {
 
     runtime::TStream& stream_;
     int64_t remainingUnits_;
-    std::vector<char16_t> chunk_;
+    std::vector<char16_t, TReadBufferAllocator<char16_t>> chunk_;
     size_t readUnits_ = 512;
     size_t pos_ = 0;
     int64_t consumed_ = 0;
