@@ -354,6 +354,7 @@ void TTaggedTextReader::ReadName(std::u16string& name) {
 void TTaggedTextReader::ReadValue() {
     marker_ = Take();
     text_.clear();
+    shown_ = &text_;
     for (;;) {
         if (!Fill(1)) return;  // the caller finds the closing tag missing
         const char16_t* const data = chunk_.data();
@@ -380,11 +381,13 @@ void TTaggedTextReader::ReadValue() {
 void TTaggedTextReader::Push() {
     // The names' strings stay for the next element at that depth, so that
     // opening one allocates nothing once the text is under way.
+    // The name read moves there; text_ takes the old one's buffer.
     if (depth_ < open_.size())
-        open_[depth_] = text_;
+        open_[depth_].swap(text_);
     else
-        open_.push_back(text_);
+        open_.push_back(std::move(text_));
     ++depth_;
+    shown_ = &open_[depth_ - 1];
 }
 
 void TTaggedTextReader::ExpectClose() {
@@ -397,11 +400,20 @@ void TTaggedTextReader::ExpectClose() {
         Fail(message);
     }
     pos_ += 2;
-    ReadName(text_);
-    if (!SameName(text_, name))
-        Fail("The closing tag of <" + runtime::WideToAnsi(name) + "> is missing; </" +
-             runtime::WideToAnsi(text_) + "> stands in its place.");
+    // Compared where it stands when the buffer holds it whole.
+    const size_t size = name.size();
+    if (Fill(size + 1) && chunk_[pos_ + size] == u'>' &&
+        std::memcmp(chunk_.data() + pos_, name.data(), size * sizeof(char16_t)) == 0) {
+        pos_ += size + 1;
+    } else {
+        ReadName(text_);
+        if (!SameName(text_, name))
+            Fail("The closing tag of <" + runtime::WideToAnsi(name) + "> is missing; </" +
+                 runtime::WideToAnsi(text_) + "> stands in its place.");
+    }
     --depth_;
+    // Its name stays there until an element opens at that depth again.
+    shown_ = &open_[depth_];
 }
 
 TTaggedTextReader::Token TTaggedTextReader::Next() {

@@ -173,7 +173,7 @@ class TTaggedTextReader {
     // ETaggedTextTruncated when the text ends inside an element.
     [[nodiscard]] Token Next();
 
-    [[nodiscard]] const std::u16string& Text() const { return text_; }
+    [[nodiscard]] const std::u16string& Text() const { return *shown_; }
     [[nodiscard]] char16_t Marker() const { return marker_; }
     // Elements open after the last token.
     [[nodiscard]] int Depth() const { return int(depth_); }
@@ -210,6 +210,9 @@ class TTaggedTextReader {
     std::vector<std::u16string> open_;
     size_t depth_ = 0;
     std::u16string text_;
+    // What Text() shows: text_, or for an element's tags the name kept in
+    // open_, so that no name is copied from one string to another.
+    const std::u16string* shown_ = &text_;
     char16_t marker_ = 0;
     bool pendingClose_ = false;
 };
