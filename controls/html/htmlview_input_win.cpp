@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "controls/common/timers.h"
-#include "controls/html/forms.h"
 #include "controls/html/formcontrols_win.h"
+#include "controls/html/forms.h"
 #include "controls/html/htmlview_win.h"
 #include "controls/html/imageobj.h"
 #include "gui/screen.h"

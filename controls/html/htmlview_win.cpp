@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "controls/common/timers.h"
-#include "controls/html/forms.h"
 #include "controls/html/formcontrols_win.h"
+#include "controls/html/forms.h"
 #include "controls/html/urlpath.h"
 #include "gui/screen.h"
 #include "runtime/exceptions.h"
