@@ -198,14 +198,6 @@ ThtmlView::ThtmlView(runtime::TComponent* owner)
                                         int32_t pos) {
         return MakeViewFormControl(*this, kind, attributes, pos);
     };
-    sections_->OnFormSubmit = [this](const std::string& action, const std::string& target,
-                                     const std::string& encType, const std::string& method,
-                                     const std::vector<std::string>& pairs) {
-        if (!OnFormSubmit) return;
-        auto results = std::make_unique<runtime::TStringList>();
-        for (const std::string& pair : pairs) results->Add(pair);
-        SubmitForm(action, target, encType, method, std::move(results));
-    };
     ResetDocument();
     UpdateBorder();
 }
