@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
@@ -669,7 +670,7 @@ void TBarCustomToolbar::MouseMove(runtime::TShiftState shift, int x, int y) {
         if (TBarItemViewer* v = view_->Selected()) {
             const bool menuOnly = v->Item()->EffectiveOptions().Contains(tboLongHintInMenuOnly);
             // The class library shows its own 8-bit hint text.
-            SetHint(menuOnly ? std::string() : runtime::WideToAnsi(v->Item()->Hint()));
+            SetHint(menuOnly ? std::string() : BarHintAsControlHint(v->Item()->Hint()));
         } else {
             SetHint(std::string());
         }
@@ -715,7 +716,7 @@ void TBarCustomToolbar::CMHintShow(gui::TMessage& msg) {
         return;
     }
     info->CursorRect = v->BoundsRect;
-    info->HintStr = runtime::WideToAnsi(v->HintText(false));
+    HandOverBarHint(*info, v->HintText(false));
     msg.Result = 0;
 }
 

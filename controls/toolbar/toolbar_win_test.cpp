@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/dock_win.h"
@@ -301,6 +302,25 @@ TEST_F(ToolbarTest, NarrowingWrapsTheMenuBarAndHidesButtonsBehindTheChevron) {
     order.clear();
     form_->GetTabOrderList(order);
     EXPECT_EQ(std::find(order.begin(), order.end(), combo_), order.end());
+}
+
+TEST_F(ToolbarTest, AButtonsHintGoesToTheBarHintWindowAsUtf8) {
+    TBarItemViewer* button = nullptr;
+    for (int i = 0; i < bar_->View().ViewerCount(); ++i)
+        if (bar_->View().Viewers(i)->Item()->Caption() == u"Button2")
+            button = bar_->View().Viewers(i);
+    ASSERT_NE(button, nullptr);
+    const std::u16string hint = u"\u041F\u0440\u043E\u0432\u0435\u0440\u043A\u0430";
+    button->Item()->SetHint(hint);
+    gui::THintInfo info;
+    const gui::TRect& r = button->BoundsRect;
+    info.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    EXPECT_EQ(bar_->Perform(gui::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.CursorRect, r);
+    EXPECT_EQ(info.HintStr, runtime::WideToUtf8(hint));
+    ASSERT_TRUE(info.HintWindowClass);
+    std::unique_ptr<gui::THintWindow> window = info.HintWindowClass(nullptr);
+    EXPECT_NE(dynamic_cast<TBarHintWindow*>(window.get()), nullptr);
 }
 
 TEST_F(ToolbarTest, FloatingToolbarScreenshot) {
