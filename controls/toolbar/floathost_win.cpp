@@ -7,6 +7,7 @@
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/dockable_win.h"
+#include "controls/toolbar/mouseloop_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
 #include "gui/screen.h"
@@ -365,41 +366,13 @@ bool TrackButton(HWND window, const gui::TRect& button,
     } finish{window, setPushed};
     setPushed(over());
     SetCapture(window);
-    MSG msg;
-    while (GetCapture() == window) {
-        if (!GetMessageW(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return false;
-        }
-        switch (msg.message) {
-            case WM_MOUSEMOVE:
-                setPushed(over());
-                break;
-            case WM_LBUTTONUP:
-                return over();
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                return false;
-            case WM_KEYDOWN:
-            case WM_KEYUP:
-            case WM_SYSKEYDOWN:
-            case WM_SYSKEYUP:
-            case WM_CHAR:
-            case WM_SYSCHAR:
-            case WM_RBUTTONDOWN:
-            case WM_RBUTTONUP:
-            case WM_RBUTTONDBLCLK:
-            case WM_MBUTTONDOWN:
-            case WM_MBUTTONUP:
-            case WM_MBUTTONDBLCLK:
-                break;
-            default:
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-                break;
-        }
-    }
-    return false;
+    POINT start;
+    GetCursorPos(&start);
+    // Keys are swallowed: only the button decides.
+    const bool released = RunMouseLoop(window, {start.x, start.y},
+                                       {[&](gui::TPoint) { setPushed(over()); },
+                                        [](const MSG&) { return false; }, [] { return true; }});
+    return released && over();
 }
 
 HWND FindFallbackActiveWindow(HWND except) {
