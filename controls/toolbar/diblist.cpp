@@ -213,16 +213,19 @@ int32_t ReadPngStrip(runtime::TStream& stream, TDIBList32& list) {
     const int32_t n = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
                               uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     if (n <= 0) return 0;
-    TDIB32 scratch;
-    PNGBitmapLoad(stream, scratch);
+    TPNGReader reader;
+    reader.ReadPNG(stream);
     // The PNG must hold exactly n images: a count that does not match the
     // picture adds nothing rather than reading past it.
-    if (scratch.Width() != list.Width() ||
-        uint64_t(scratch.Height()) != uint64_t(n) * uint64_t(list.Height()))
+    if (reader.Width() != uint32_t(list.Width()) ||
+        uint64_t(reader.Height()) != uint64_t(n) * uint64_t(list.Height()))
         return 0;
+    // Straight from the decoded pixels into the strip: an image in between
+    // would cost one more bitmap of the system's and a copy.
     const int32_t first = list.Count();
     list.Insert(first, n);
-    scratch.CopyRectTo(&list.Strip(), 0, first * list.Height(), scratch.Bounds(), false);
+    std::copy(reader.Pixels().begin(), reader.Pixels().end(),
+              list.Strip().ScanLine(first * list.Height()));
     return n;
 }
 
