@@ -4,6 +4,7 @@
 #include "controls/toolbar/barlabel_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
+#include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/toolbar/thememanager_win.h"
 #include "controls/toolbar/themenexus.h"
 #include "runtime/classinfo.h"
@@ -18,6 +19,7 @@ bool started = false;
 void RegisterLayoutClasses() {
     runtime::RegisterClassInfo<TBarXSwitcher>();
     runtime::RegisterClassInfo<TBarXLabel>();
+    RegisterThemedBarClasses();
 }
 
 }  // namespace
