@@ -17,6 +17,7 @@
 #include "gui/graphics.h"
 #include "gui/handles.h"
 #include "gui/testing.h"
+#include "runtime/classinfo.h"
 
 namespace toolbar {
 namespace {
@@ -189,6 +190,27 @@ TEST_F(ThemedBars, ASwitchRepaintsBarsAndDocksInTheNewColours) {
     SetCurrentTheme("Default");
     EXPECT_EQ(ScreenPixel(*toolDock_, DockPoint()), face);
     EXPECT_EQ(ScreenPixel(*menuBar_, MenuBarPoint()), face);
+}
+
+TEST_F(ThemedBars, ASwitchRepaintsAFloatingBarAndItsFrame) {
+    Float(bar_, 300, 420);
+    HWND host = bar_->FloatingHost()->Handle();
+    UpdateWindow(host);
+    SetCurrentTheme("Probe");
+    EXPECT_EQ(bar_->Color(), kProbeToolbar);
+    EXPECT_EQ(ScreenPixel(*bar_, {1, 1}), Rgb(kProbeToolbar));
+    // OfficeXP outlines the floating frame's inside in the tool bar's colour.
+    RECT frame;
+    GetWindowRect(host, &frame);
+    const gui::TSize border = bar_->GetFloatingBorderSize();
+    const gui::TPoint outline =
+        bar_->ScreenToClient({frame.left + border.Width - 1, (frame.top + frame.bottom) / 2});
+    EXPECT_EQ(ScreenPixel(*bar_, outline), Rgb(kProbeToolbar));
+}
+
+TEST_F(ThemedBars, LayoutsFindTheClasses) {
+    for (const char* name : {"TBarXToolbar", "TBarXDock", "TBarXFloatingWindowParent"})
+        EXPECT_NE(runtime::FindClass(name), nullptr) << name;
 }
 
 TEST_F(ThemedBars, AColourOfTheirOwnSurvivesASwitch) {
