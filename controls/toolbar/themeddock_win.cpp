@@ -26,7 +26,25 @@ int PositionCode(TBarDockPosition position) {
     }
 }
 
+// Raises a flag for its lifetime.
+class TFlagScope {
+  public:
+    explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
 }  // namespace
+
+void SetThemeColor(gui::TControl& control, bool& fromTheme, gui::TColor colour) {
+    if (colour == control.Color()) return;
+    TFlagScope scope(fromTheme);
+    control.SetColor(colour);
+}
 
 RUNTIME_BEGIN_CLASS(TBarXDock, TBarDock)
 RUNTIME_PROPERTY(Color, Color, SetColor).Default(gui::clBtnFace).Stored(&TBarXDock::IsColorStored);
@@ -76,16 +94,8 @@ void TBarXDock::UpdateThemeColor() {
     // Without a current theme the dock keeps the plain face colour rather
     // than failing in the middle of a paint.
     TBarXTheme* theme = CurrentTheme();
-    const TColor colour = theme != nullptr ? theme->GetViewFillColor(vtDock) : gui::clBtnFace;
-    if (colour == Color()) return;
-    colorFromTheme_ = true;
-    try {
-        SetColor(colour);
-    } catch (...) {
-        colorFromTheme_ = false;
-        throw;
-    }
-    colorFromTheme_ = false;
+    SetThemeColor(*this, colorFromTheme_,
+                  theme != nullptr ? theme->GetViewFillColor(vtDock) : gui::clBtnFace);
 }
 
 bool TBarXDock::UsingThemeBackground() const {
@@ -146,25 +156,15 @@ void TBarXDock::Paint() {
 }
 
 void TBarXDock::WMMove(gui::TMessage& msg) {
-    moving_ = true;
-    try {
-        GUI_INHERITED(msg);
-    } catch (...) {
-        moving_ = false;
-        throw;
-    }
-    moving_ = false;
+    TFlagScope scope(moving_);
+    GUI_INHERITED(msg);
 }
 
 void TBarXDock::WMSize(gui::TMessage& msg) {
-    sizing_ = true;
-    try {
+    {
+        TFlagScope scope(sizing_);
         GUI_INHERITED(msg);
-    } catch (...) {
-        sizing_ = false;
-        throw;
     }
-    sizing_ = false;
     if (!UsingBackground()) return;
     // A background spans the whole dock: what lies on it moves with its size.
     for (int i = 0; i < VisibleWindowCount(); ++i) {

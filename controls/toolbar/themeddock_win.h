@@ -7,6 +7,10 @@
 
 namespace toolbar {
 
+// Assigns a colour the theme decided, with `fromTheme` raised meanwhile so
+// that the control's CM_COLORCHANGED tells it from a colour of its own.
+void SetThemeColor(gui::TControl& control, bool& fromTheme, gui::TColor colour);
+
 class TBarXDock : public TBarDock {
     RUNTIME_CLASS(TBarXDock)
 

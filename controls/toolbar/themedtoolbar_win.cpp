@@ -192,16 +192,7 @@ int32_t TBarXToolbar::ViewType() const {
 void TBarXToolbar::UpdateThemeColor() {
     TBarXTheme* theme = CurrentTheme();
     if (!useThemeColor_ || theme == nullptr) return;
-    const TColor colour = theme->GetViewFillColor(ViewType());
-    if (colour == Color()) return;
-    colorFromTheme_ = true;
-    try {
-        SetColor(colour);
-    } catch (...) {
-        colorFromTheme_ = false;
-        throw;
-    }
-    colorFromTheme_ = false;
+    SetThemeColor(*this, colorFromTheme_, theme->GetViewFillColor(ViewType()));
 }
 
 TToolbarFrameState TBarXToolbar::GetToolbarFrameState() {
