@@ -225,6 +225,10 @@ std::unique_ptr<TBarItemViewer> TBarChevronItem::CreateViewer(TBarView* view, in
     return std::make_unique<TBarChevronItemViewer>(view, this, groupLevel);
 }
 
+TBarView* TBarChevronItem::ChevronParentViewOf() const {
+    return &toolbar_->View();
+}
+
 // ---- view -----------------------------------------------------------------------------------
 
 TBarToolbarView::TBarToolbarView(runtime::TComponent* owner, TBarCustomToolbar& toolbar,

@@ -34,6 +34,9 @@ class TBarChevronItem : public TBarCustomItem {
     explicit TBarChevronItem(runtime::TComponent* owner);
     TBarCustomToolbar& Toolbar() const { return *toolbar_; }
     std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel) override;
+    // The popup mirrors the tool bar's view, so a button chosen there gets
+    // the first place on the tool bar.
+    TBarView* ChevronParentViewOf() const override;
 
   private:
     TBarCustomToolbar* toolbar_;

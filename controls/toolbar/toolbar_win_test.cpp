@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,37 @@ BOOL CALLBACK CountPopup(HWND window, LPARAM data) {
     return TRUE;
 }
 
+BOOL CALLBACK FindPopup(HWND window, LPARAM data) {
+    auto* popup = dynamic_cast<TBarPopupWindow*>(gui::TWinControl::FindControl(window));
+    if (popup == nullptr || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<TBarPopupWindow**>(data) = popup;
+    return FALSE;
+}
+
+TBarPopupWindow* VisiblePopup() {
+    TBarPopupWindow* popup = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindPopup, reinterpret_cast<LPARAM>(&popup));
+    return popup;
+}
+
+// The screen centre of the viewer of `item` in the view that `control` shows.
+std::optional<gui::TPoint> ViewerCentre(TBarView& view, gui::TWinControl& control,
+                                        const TBarCustomItem* item) {
+    TBarItemViewer* v = view.Find(item);
+    if (v == nullptr || !v->Shown || v->Overflowed) return std::nullopt;
+    const gui::TRect& r = v->BoundsRect;
+    return control.ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+}
+
 int VisiblePopupCount() {
     int n = 0;
     EnumThreadWindows(GetCurrentThreadId(), CountPopup, reinterpret_cast<LPARAM>(&n));
     return n;
 }
+
+// A client width at which the tool bar shows some of its buttons and hides
+// the rest behind its chevron.
+constexpr int kNarrowForChevron = 200;
 
 class ToolbarTest : public ::testing::Test {
   protected:
@@ -302,6 +329,42 @@ TEST_F(ToolbarTest, NarrowingWrapsTheMenuBarAndHidesButtonsBehindTheChevron) {
     order.clear();
     form_->GetTabOrderList(order);
     EXPECT_EQ(std::find(order.begin(), order.end(), combo_), order.end());
+}
+
+TEST_F(ToolbarTest, AButtonChosenFromTheChevronComesBackFirst) {
+    // New items get the highest priority, so the first buttons are the ones
+    // hidden.
+    TBarCustomItem* first = nullptr;
+    for (int i = 0; i < bar_->Items()->Count(); ++i)
+        if (bar_->Items()->Items(i)->Caption() == u"Button1") first = bar_->Items()->Items(i);
+    ASSERT_NE(first, nullptr);
+    auto shownOnBar = [&](const TBarCustomItem* item) {
+        return ViewerCentre(bar_->View(), *bar_, item).has_value();
+    };
+    form_->SetClientWidth(kNarrowForChevron);
+    ASSERT_TRUE(PumpUntil([&] { return !shownOnBar(first) && shownOnBar(bar_->Chevron()); }));
+    std::vector<const TBarCustomItem*> shownBefore;
+    for (int i = 0; i < bar_->Items()->Count(); ++i)
+        if (shownOnBar(bar_->Items()->Items(i))) shownBefore.push_back(bar_->Items()->Items(i));
+    ASSERT_FALSE(shownBefore.empty());
+
+    Run({[] { return VisiblePopup() != nullptr; },
+         [&] {
+             TBarPopupWindow* popup = VisiblePopup();
+             const std::optional<gui::TPoint> at = ViewerCentre(popup->View(), *popup, first);
+             if (!at) return false;
+             gui::testing::SendClick(*at);
+             return true;
+         }},
+        [&] { gui::testing::SendClick(*ViewerCentre(bar_->View(), *bar_, bar_->Chevron())); });
+    ASSERT_TRUE(PumpUntil([&] { return !clicked_.empty() && VisiblePopup() == nullptr; }));
+    EXPECT_EQ(clicked_, std::vector<std::u16string>{u"Button1"});
+
+    // The chosen button is back on the bar, and to make room another one
+    // that was showing went behind the chevron.
+    ASSERT_TRUE(PumpUntil([&] { return shownOnBar(first); }));
+    EXPECT_TRUE(std::any_of(shownBefore.begin(), shownBefore.end(),
+                            [&](const TBarCustomItem* item) { return !shownOnBar(item); }));
 }
 
 TEST_F(ToolbarTest, AButtonsHintGoesToTheBarHintWindowAsUtf8) {
