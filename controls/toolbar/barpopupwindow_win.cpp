@@ -332,9 +332,13 @@ void TBarPopupWindow::AnimationEnded(gui::TMessage&) {
 
 // ---- opening ----------------------------------------------------------------------------
 
+void UsePopupWindowsForSubmenus() {
+    SetBarPopupOpener(OpenSubmenuWindow);
+}
+
 std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopupRequest& request) {
     // Views open their submenus through these windows from now on.
-    SetBarPopupOpener(OpenSubmenuWindow);
+    UsePopupWindowsForSubmenus();
     TBarCustomItem* source = TBarCustomItem::SubitemSource(&item);
     if (source != &item) source->NotifyPopup(&item, true);
     item.NotifyPopup(&item, false);

@@ -109,6 +109,8 @@ struct TBarPopupRequest {
 // up, builds its popup window, places and shows it. An exception frees the
 // half-built window and propagates.
 std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopupRequest& request);
+// Makes views open their submenus in these windows (ShowPopup does it too).
+void UsePopupWindowsForSubmenus();
 
 // The seam for the system calls that tests replace.
 struct TBarPopupSystem {

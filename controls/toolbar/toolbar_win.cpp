@@ -164,27 +164,6 @@ gui::TCustomForm* ActiveCustomForm() {
     return dynamic_cast<gui::TCustomForm*>(gui::TWinControl::FindControl(GetActiveWindow()));
 }
 
-// A submenu of a tool bar's entry, in a popup window the entry's view owns.
-class ToolbarSubmenu : public IBarOpenPopup {
-  public:
-    explicit ToolbarSubmenu(std::unique_ptr<TBarPopupWindow> window) : window_(std::move(window)) {}
-    TBarView& PopupView() override { return window_->View(); }
-    void Hide() override { window_->SetVisible(false); }
-
-  private:
-    std::unique_ptr<TBarPopupWindow> window_;
-};
-
-std::unique_ptr<IBarOpenPopup> OpenToolbarSubmenu(TBarView& parent, TBarItemViewer& viewer,
-                                                  bool selectFirst) {
-    TBarPopupRequest request;
-    request.ParentView = &parent;
-    request.ParentViewer = &viewer;
-    request.SelectFirst = selectFirst;
-    request.AsSubmenu = !parent.IsToolbar();
-    return std::make_unique<ToolbarSubmenu>(ShowPopup(*viewer.Item(), request));
-}
-
 bool ToolbarShortcutHook(gui::TMessage& msg) {
     if (msg.Msg == gui::CM_APPKEYDOWN) {
         gui::TCustomForm* form = ActiveCustomForm();
@@ -620,26 +599,9 @@ void TBarCustomToolbar::BeforeSizeApplied() {
 // ---- mouse ----------------------------------------------------------------------------------
 
 void TBarCustomToolbar::RunMenuTracking(bool startedByMouse, bool executeSelected) {
-    TBarTrackingOutcome outcome;
-    {
-        // Submenus open in the library's popup windows (the first one
-        // opened installs the same opener for the rest).
-        SetBarPopupOpener(OpenToolbarSubmenu);
-        TBarModalHandler handler(WindowHandle());
-        view_->SetTrackingFlag(tsTracking, true);
-        struct EndTracking {
-            TBarToolbarView& view;
-            ~EndTracking() {
-                view.CloseSubmenuAndLeaveMenuMode();
-                view.SetTrackingFlag(tsTracking, false);
-                view.Select(nullptr, false);
-            }
-        } end{*view_};
-        handler.RunLoop(*view_, startedByMouse, false, false, executeSelected);
-        outcome = view_->Outcome();
-        view_->ClearOutcome();
-    }
-    ProcessTrackingOutcome(outcome, false);
+    UsePopupWindowsForSubmenus();
+    toolbar::RunMenuTracking(*view_, (startedByMouse ? mtStartedByMouse : 0u) |
+                                         (executeSelected ? mtExecuteSelected : 0u));
 }
 
 bool TBarCustomToolbar::IsPointOnChild(gui::TPoint p) const {
