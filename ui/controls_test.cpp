@@ -98,10 +98,12 @@ TEST_F(UiControls, SpinButtonGlyphsAndXcCursorsComeFromTheResources) {
 
 TEST_F(UiControls, ToolBarHoldsItsControlsInTheirGaps) {
     auto& bar = Add<TToolBarStandIn>();
-    auto& images = runtime::NewComponent<TResourceImageList>(*form_);
+    auto& images = runtime::NewComponent<gui::TCustomImageList>(*form_);
     images.SetWidth(32);
     images.SetHeight(32);
-    images.SetResourceName("TOOLBARIMAGES32");
+    gui::TBitmap blank(32, 32);
+    images.Add(blank);
+    images.Add(blank);
     bar.SetImages(&images);
     auto& label = runtime::NewComponent<gui::TLabel>(*form_);
     label.SetParent(&bar);
@@ -144,28 +146,14 @@ TEST_F(UiControls, ToolBarHoldsItsControlsInTheirGaps) {
 // ---- image lists ---------------------------------------------------------------------------
 
 TEST_F(UiControls, ImageListsComeFromTheProgramsStrips) {
-    struct Case {
-        const char* name;
-        int size;
-        int count;
-    };
-    for (const Case& c : {Case{"MENUIMAGES16", 16, 11}, Case{"TOOLBARIMAGES32", 32, 5},
-                          Case{"ARROWIMAGES16", 16, 3}}) {
-        auto& list = runtime::NewComponent<TResourceImageList>(*form_);
-        list.SetWidth(c.size);
-        list.SetHeight(c.size);
-        list.SetResourceName(c.name);
-        EXPECT_EQ(list.Count(), c.count) << c.name;
-        gui::TBitmap image;
-        list.GetBitmap(0, image);
-        EXPECT_EQ(image.ScanLine(0)[0] >> 24, 0u) << c.name << ": corners are transparent";
-        EXPECT_EQ(image.ScanLine(c.size / 2)[c.size / 2] >> 24, 0xFFu) << c.name;
-    }
-    // The arrows: worse is red, better green.
     auto& arrows = runtime::NewComponent<TResourceImageList>(*form_);
     arrows.SetResourceName("ARROWIMAGES16");
+    EXPECT_EQ(arrows.Count(), 3);
     gui::TBitmap image;
     arrows.GetBitmap(0, image);
+    EXPECT_EQ(image.ScanLine(0)[0] >> 24, 0u) << "corners are transparent";
+    EXPECT_EQ(image.ScanLine(8)[8] >> 24, 0xFFu);
+    // Worse is red, better green.
     const uint32_t worse = image.ScanLine(8)[8];
     EXPECT_GT((worse >> 16) & 0xFF, (worse >> 8) & 0xFF);
     arrows.GetBitmap(1, image);
@@ -174,8 +162,12 @@ TEST_F(UiControls, ImageListsComeFromTheProgramsStrips) {
 
     auto& wrong = runtime::NewComponent<TResourceImageList>(*form_);
     EXPECT_THROW(wrong.SetResourceName("NOSUCHSTRIP"), gui::EInvalidGraphic);
-    wrong.SetWidth(24);
-    EXPECT_THROW(wrong.SetResourceName("MENUIMAGES16"), gui::EInvalidGraphic)
+    wrong.SetWidth(32);
+    EXPECT_THROW(wrong.SetResourceName("ARROWIMAGES16"), gui::EInvalidGraphic)
+        << "a strip that is no row of 32-pixel-wide images";
+    wrong.SetWidth(16);
+    wrong.SetHeight(24);
+    EXPECT_THROW(wrong.SetResourceName("ARROWIMAGES16"), gui::EInvalidGraphic)
         << "a strip of another height";
 }
 

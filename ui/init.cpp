@@ -29,6 +29,7 @@ void init() {
     runtime::RegisterClassInfo<TToolBarStandIn>();
     runtime::RegisterClassInfo<TToolControlItem>();
     runtime::RegisterClassInfo<TResourceImageList>();
+    runtime::RegisterClassInfo<toolbar::TBarXImageList>();
     xc::RegisterSpinEditClasses();
     xc::RegisterXcCursors();
     xc::RegisterGifPicture();

@@ -146,6 +146,14 @@ TForm1::TForm1(runtime::TComponent* owner, TProgramFolders folders)
     Bind(scScript1, "scScript1");
 }
 
+void TForm1::Loaded() {
+    TVistaForm::Loaded();
+    gui::TCustomImageList& menuImages = ClassicImagesOf(*ImageList16, *this);
+    MainMenu1->SetImages(&menuImages);
+    PopupMenu1->SetImages(&menuImages);
+    ToolBar1->SetImages(&ClassicImagesOf(*ImageList32, *this));
+}
+
 TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(TForm2* projectProperties, TForm3* addURL, TForm4* about,

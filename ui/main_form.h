@@ -100,6 +100,9 @@ class TForm1 : public TVistaForm {
     TForm1(runtime::TComponent* owner, TProgramFolders folders);
     ~TForm1() override;
 
+    // The platform's menus and tool bar get the images of the PNG lists.
+    void Loaded() override;
+
     // The dialogs that live as long as the program, made after this window.
     void SetDialogs(TForm2* projectProperties, TForm3* addURL, TForm4* about, TForm6* progress);
 
@@ -230,8 +233,8 @@ class TForm1 : public TVistaForm {
     gui::TPopupMenu* PopupMenu1 = nullptr;
     gui::TPopupMenu* PopupMenu2 = nullptr;
     gui::TMenuItem* CheckItem = nullptr;
-    TResourceImageList* ImageList16 = nullptr;
-    TResourceImageList* ImageList32 = nullptr;
+    toolbar::TBarXImageList* ImageList16 = nullptr;
+    toolbar::TBarXImageList* ImageList32 = nullptr;
     TResourceImageList* ImageList3 = nullptr;
     TVistaAltFix* VistaAltFix1 = nullptr;
     script::TscScript* scScript1 = nullptr;

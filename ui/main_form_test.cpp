@@ -790,6 +790,67 @@ TEST_F(UiMain, KeywordMenuFollowsTheSelection) {
     EXPECT_THROW(shown.PopupMenu2Popup(nullptr), runtime::EAbort);
 }
 
+// The layout's image strips are the images draw_images.py draws (written
+// beside them in the build tree as 32-bit BMP strips, side by side and
+// bottom-up), and the platform's menus and tool bar show those images.
+TEST_F(UiMain, ImageListsHoldTheDrawnImages) {
+    NotFirstStart();
+    TForm1& main = Start();
+    struct Case {
+        toolbar::TBarXImageList* list;
+        const gui::TCustomImageList* shown;
+        const char* file;
+        int size, count;
+    };
+    auto le32 = [](const std::string& bytes, size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= uint32_t(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    for (const Case& c :
+         {Case{main.ImageList16, main.MainMenu1->Images(), "menu16.bmp", 16, 11},
+          Case{main.ImageList32, main.ToolBar1->Images(), "toolbar32.bmp", 32, 5}}) {
+        const std::string bmp =
+            testing::ReadFileBytes(std::string(SERPLOW_BINARY_DIR) + "/images/" + c.file);
+        ASSERT_GT(bmp.size(), 54u) << c.file;
+        ASSERT_EQ(le32(bmp, 18), uint32_t(c.size * c.count)) << c.file;
+        ASSERT_EQ(le32(bmp, 22), uint32_t(c.size)) << c.file;
+        const uint32_t pixels = le32(bmp, 10);
+        ASSERT_EQ(bmp.size(), pixels + size_t(c.size) * c.size * c.count * 4) << c.file;
+        auto drawn = [&](int image, int x, int y) {
+            return le32(bmp, pixels + (size_t(c.size - 1 - y) * c.size * c.count +
+                                       size_t(image) * c.size + x) *
+                                          4);
+        };
+
+        ASSERT_EQ(c.list->Width(), c.size) << c.file;
+        ASSERT_EQ(c.list->Height(), c.size) << c.file;
+        ASSERT_EQ(c.list->Count(), c.count) << c.file;
+        const toolbar::TDIB32& strip = c.list->Strip().Strip();
+        int differing = 0;
+        for (int image = 0; image < c.count; ++image)
+            for (int y = 0; y < c.size; ++y)
+                for (int x = 0; x < c.size; ++x)
+                    if (strip.Pixel(x, image * c.size + y) != drawn(image, x, y)) ++differing;
+        EXPECT_EQ(differing, 0) << c.file << ": pixels unlike the drawn images";
+
+        // The platform's controls draw from a classic list holding the same
+        // images, not from the placeholders.
+        ASSERT_NE(c.shown, nullptr) << c.file;
+        EXPECT_NE(c.shown, c.list) << c.file;
+        ASSERT_EQ(c.shown->Count(), c.count) << c.file;
+        for (int image = 0; image < c.count; ++image) {
+            gui::TBitmap shown;
+            c.shown->GetBitmap(image, shown);
+            const int m = c.size / 2;
+            EXPECT_EQ(shown.ScanLine(m)[m] >> 24, drawn(image, m, m) >> 24) << c.file << image;
+            EXPECT_EQ(shown.ScanLine(0)[0] >> 24, 0u) << c.file << image;
+        }
+    }
+    EXPECT_EQ(main.PopupMenu1->Images(), main.MainMenu1->Images());
+}
+
 // A header click orders the keywords by that column, a second click the
 // other way; keywords not found (and without a best place) come after every
 // place found.

@@ -2,10 +2,13 @@
 """Draws the program's images: the menu and tool-bar strips, the keyword
 tree's arrows, the program icon, the spin button's glyphs and the hand and
 drag cursors; with --signup-banner, the sign-up dialog's GIF banner as its
-layout stores it.
+layout stores it; with --layout, a window layout whose image-list lines
+("PngDIB = @MENU_IMAGES@" or "@TOOLBAR_IMAGES@") are filled with the menu
+and tool-bar strips as the image lists keep them.
 
     draw_images.py <output folder>
     draw_images.py --signup-banner
+    draw_images.py --layout <template> <output layout>
 
 Every picture is a few shapes given as signed distances (negative inside,
 in pixels), filled with straight-alpha colours and anti-aliased by
@@ -18,6 +21,7 @@ import math
 import os
 import struct
 import sys
+import zlib
 
 SAMPLES = 6
 
@@ -623,9 +627,63 @@ def banner_layout_data(indent):
     32-bit size, the GIF; in hex lines of 32 bytes."""
     gif = banner_gif()
     data = bytes([len("TGIFImage")]) + b"TGIFImage" + struct.pack("<I", len(gif)) + gif
+    return hex_lines(data, indent)
+
+
+def png_bytes(canvases):
+    """One RGBA PNG (straight alpha, no filtering) holding the canvases one
+    below the other."""
+    size = canvases[0].size
+    raw = bytearray()
+    for c in canvases:
+        for py in range(size):
+            raw.append(0)  # filter type None
+            for px in range(size):
+                r, g, b, a = c.pixels[py * size + px]
+                raw += bytes((round(r), round(g), round(b), round(a * 255)))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    header = struct.pack(">IIBBBBB", size, size * len(canvases), 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def hex_lines(data, indent):
     hexed = data.hex().upper()
-    lines = [indent + hexed[i:i + 64] for i in range(0, len(hexed), 64)]
-    return "\n".join(lines)
+    return "\n".join(indent + hexed[i:i + 64] for i in range(0, len(hexed), 64))
+
+
+def png_strip_layout_data(canvases, indent):
+    """An image list's "PngDIB" data: the image count (32-bit), then the
+    images stacked in one PNG."""
+    return hex_lines(struct.pack("<i", len(canvases)) + png_bytes(canvases), indent)
+
+
+# The image lists' placeholders in a layout template, and their strips.
+LAYOUT_STRIPS = {
+    "@MENU_IMAGES@": (MENU_IMAGES, 16),
+    "@TOOLBAR_IMAGES@": (TOOLBAR_IMAGES, 32),
+}
+
+
+def fill_layout(template):
+    """The template with each "Name = @STRIP@" line made the strip's data."""
+    lines = []
+    for line in template.splitlines():
+        name, _, value = line.partition("=")
+        strip = LAYOUT_STRIPS.get(value.strip())
+        if strip is None:
+            lines.append(line)
+            continue
+        pictures, size = strip
+        indent = line[:len(line) - len(line.lstrip())]
+        lines.append(name.rstrip() + " = {")
+        lines.append(png_strip_layout_data([draw(p, size) for p in pictures], indent + "  ") +
+                     "}")
+    return "\n".join(lines) + "\n"
 
 
 def cur_bytes(canvas, hotspot):
@@ -691,8 +749,16 @@ def main():
         # The sign-up dialog's layout holds the banner: this prints its data.
         print(banner_layout_data("      "))
         return
+    if len(sys.argv) == 4 and sys.argv[1] == "--layout":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            layout = fill_layout(f.read())
+        os.makedirs(os.path.dirname(os.path.abspath(sys.argv[3])), exist_ok=True)
+        write(os.path.dirname(os.path.abspath(sys.argv[3])), os.path.basename(sys.argv[3]),
+              layout.encode("utf-8"))
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: draw_images.py <output folder> | --signup-banner")
+        sys.exit("usage: draw_images.py <output folder> | --signup-banner"
+                 " | --layout <template> <output layout>")
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     write(folder, "menu16.bmp", bmp_bytes([draw(p, 16) for p in MENU_IMAGES]))
