@@ -11,6 +11,7 @@
 
 #include "controls/common/timers_testing.h"
 #include "controls/html/formcontrols_win.h"
+#include "controls/html/htmlview_testing_win.h"
 #include "controls/html/htmlview_win.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
@@ -66,19 +67,10 @@ struct TSubmission {
     std::vector<std::string> Pairs;
 };
 
-class HtmlForms : public ::testing::Test {
+class HtmlForms : public testing::ViewerFormTest {
   protected:
-    static void SetUpTestSuite() {
-        gt::EnsureGui();
-        static bool registered = false;
-        if (!registered) RegisterHtmlViewClasses();
-        registered = true;
-    }
-    void SetUp() override {
-        form_ = &gui::NewForm<gui::TForm>(*gui::Application);
-        gui::ReadLayout(*form_, kLayout);
-        view_ = static_cast<ThtmlView*>(form_->FindComponent("View"));
-        ASSERT_NE(view_, nullptr);
+    HtmlForms() : ViewerFormTest(kLayout) {}
+    void BeforeShow() override {
         view_->OnFormSubmit = [this](runtime::TObject*, const std::string& action,
                                      const std::string&, const std::string&,
                                      const std::string& method, runtime::TStringList* results) {
@@ -87,12 +79,6 @@ class HtmlForms : public ::testing::Test {
             for (int i = 0; i < owned->Count(); ++i) s.Pairs.push_back(owned->Strings(i));
             submissions_.push_back(s);
         };
-        form_->Show();
-        gt::Pump();
-    }
-    void TearDown() override {
-        delete form_;
-        gt::Pump();
     }
 
     void Load(const std::string& page) {
@@ -120,8 +106,6 @@ class HtmlForms : public ::testing::Test {
 
     controls::common::TFakeTimers timers_;
     controls::common::TTimersOverride timersOverride_{timers_};
-    gui::TForm* form_ = nullptr;
-    ThtmlView* view_ = nullptr;
     std::vector<TSubmission> submissions_;
 };
 

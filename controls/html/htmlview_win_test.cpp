@@ -14,6 +14,7 @@
 #include "controls/common/timers_testing.h"
 #include "controls/html/dither.h"
 #include "controls/html/document_test_support.h"
+#include "controls/html/htmlview_testing_win.h"
 #include "controls/html/limits.h"
 #include "gui/dibsection.h"
 #include "gui/drag.h"
@@ -33,6 +34,7 @@ namespace {
 namespace gt = gui::testing;
 using controls::common::TFakeTimers;
 using controls::common::TTimersOverride;
+using testing::TempFile;
 
 constexpr char kLayout[] = R"(object ViewerForm: TForm
   Left = 40
@@ -62,36 +64,9 @@ std::string LongPage(int paragraphs) {
     return page + "</body></html>";
 }
 
-std::string TempFile(const std::string& name, const std::string& text) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-    return path;
-}
-
-class HtmlView : public ::testing::Test {
+class HtmlView : public testing::ViewerFormTest {
   protected:
-    static void SetUpTestSuite() {
-        gt::EnsureGui();
-        static bool registered = false;
-        if (!registered) RegisterHtmlViewClasses();
-        registered = true;
-    }
-    void SetUp() override {
-        form_ = &gui::NewForm<gui::TForm>(*gui::Application);
-        gui::ReadLayout(*form_, kLayout);
-        view_ = static_cast<ThtmlView*>(form_->FindComponent("View"));
-        ASSERT_NE(view_, nullptr);
-        form_->Show();
-        gt::Pump();
-    }
-    void TearDown() override {
-        delete form_;
-        gt::Pump();
-    }
+    HtmlView() : ViewerFormTest(kLayout) {}
 
     TPaintPanel& Panel() { return *view_->PaintPanel(); }
     int32_t YOff() { return view_->Document().YOff; }
@@ -123,8 +98,6 @@ class HtmlView : public ::testing::Test {
 
     TFakeTimers timers_;
     TTimersOverride timersOverride_{timers_};
-    gui::TForm* form_ = nullptr;
-    ThtmlView* view_ = nullptr;
 };
 
 // ---- loading ------------------------------------------------------------------------

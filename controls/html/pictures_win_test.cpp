@@ -10,6 +10,7 @@
 
 #include "controls/common/timers_testing.h"
 #include "controls/html/gif_test_support.h"
+#include "controls/html/htmlview_testing_win.h"
 #include "controls/html/htmlview_win.h"
 #include "controls/html/imageobj.h"
 #include "controls/html/jpeg_test_support.h"
@@ -27,18 +28,9 @@ namespace {
 namespace gt = gui::testing;
 using controls::common::TFakeTimers;
 using controls::common::TTimersOverride;
+using testing::TempFile;
 
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
-
-std::string TempFile(const std::string& name, const std::string& bytes) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    return path;
-}
 
 std::string Le32(uint32_t v) {
     return testing::Le16(int(v & 0xFFFF)) + testing::Le16(int(v >> 16));
@@ -188,26 +180,11 @@ constexpr char kLayout[] = R"(object ViewerForm: TForm
 end
 )";
 
-class HtmlViewPictures : public ::testing::Test {
+class HtmlViewPictures : public testing::ViewerFormTest {
   protected:
-    static void SetUpTestSuite() {
-        gt::EnsureGui();
-        static bool registered = false;
-        if (!registered) RegisterHtmlViewClasses();
-        registered = true;
-    }
-    void SetUp() override {
-        form_ = &gui::NewForm<gui::TForm>(*gui::Application);
-        gui::ReadLayout(*form_, kLayout);
-        view_ = static_cast<ThtmlView*>(form_->FindComponent("View"));
-        ASSERT_NE(view_, nullptr);
+    HtmlViewPictures() : ViewerFormTest(kLayout) {}
+    void BeforeShow() override {
         view_->Document().Clock = [this] { return now_; };
-        form_->Show();
-        gt::Pump();
-    }
-    void TearDown() override {
-        delete form_;
-        gt::Pump();
     }
 
     TPaintPanel& Panel() { return *view_->PaintPanel(); }
@@ -247,8 +224,6 @@ class HtmlViewPictures : public ::testing::Test {
     TFakeTimers timers_;
     TTimersOverride timersOverride_{timers_};
     uint32_t now_ = 1000;
-    gui::TForm* form_ = nullptr;
-    ThtmlView* view_ = nullptr;
 };
 
 TEST_F(HtmlViewPictures, PicturesFromFilesDrawAtTheirPlace) {
