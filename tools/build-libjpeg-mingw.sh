@@ -6,39 +6,20 @@
 # lib/libjpeg.a.
 set -eu
 
+. "$(dirname "$0")/debian-source.sh"
 cache=${SERPLOW_CACHE:-$HOME/.cache/serplow}
 out="$cache/libjpeg-mingw"
-stamp="$out/version"
 
-# Versions Debian's source lists offer, newest first (a local query).
-versions=$(apt-cache showsrc libjpeg-turbo 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq)
-[ -n "$versions" ] || { echo "build-libjpeg-mingw: no libjpeg-turbo source package listed (deb-src missing?)" >&2; exit 1; }
-
-if [ -f "$stamp" ] && [ -f "$out/lib/libjpeg.a" ] && [ -f "$out/include/jpeglib.h" ]; then
-  have=$(cat "$stamp")
-  if printf '%s\n' "$versions" | grep -qxF "$have"; then
-    echo "$out"
-    exit 0
-  fi
+versions=$(debian_source_versions libjpeg-turbo)
+if cached_build_is_current "$out" lib/libjpeg.a include/jpeglib.h; then
+  echo "$out"
+  exit 0
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-# Take the newest version that arrives whole, and fall back to an orig
-# tarball alone (as for OpenSSL, a listed .dsc can be gone).
-chosen=""
-for v in $versions; do
-  if apt-get source --download-only "libjpeg-turbo=$v" >/dev/null 2>&1; then
-    chosen=$v
-    break
-  fi
-  rm -f ./*.dsc ./*.debian.tar.* 2>/dev/null || true
-done
-tarball=$(ls libjpeg-turbo_*.orig.tar.* 2>/dev/null | sort -rV | head -n 1 || true)
-[ -n "$tarball" ] || { echo "build-libjpeg-mingw: could not download libjpeg-turbo sources" >&2; exit 1; }
-[ -n "$chosen" ] || chosen=$(printf '%s' "$tarball" | sed 's/^libjpeg-turbo_\(.*\)\.orig\.tar\..*$/\1/')
+fetch_debian_source libjpeg-turbo
 
 tar xf "$tarball"
 src=$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
@@ -59,5 +40,5 @@ rm -rf "$out"
 mkdir -p "$out/include" "$out/lib"
 cp build/libjpeg.a "$out/lib/libjpeg.a"
 cp "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" build/jconfig.h "$out/include/"
-echo "$chosen" > "$stamp"
+echo "$chosen" > "$out/version"
 echo "$out"
