@@ -48,6 +48,15 @@ void FlushPaintMessages();
 // Removes pending messages in the range; a WM_QUIT met is posted again.
 void DiscardMessages(UINT first, UINT last);
 void ClipToNonClientUpdate(HWND window, HDC dc, HRGN region);
+// A window's rectangle from (0, 0) and its client area in the same window
+// coordinates, as non-client painting wants them; ClientOffset is where the
+// client area starts.
+struct TNonClientRects {
+    RECT Window;
+    RECT Client;
+    POINT ClientOffset;
+};
+TNonClientRects NonClientRects(HWND window);
 gui::TRegionHandle CreateEmptyRegion();
 
 // WM_PRINT: paints the window's frame through ncPainter, its client area

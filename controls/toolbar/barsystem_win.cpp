@@ -130,6 +130,19 @@ void DiscardMessages(UINT first, UINT last) {
     }
 }
 
+TNonClientRects NonClientRects(HWND window) {
+    TNonClientRects r{};
+    RECT screen;
+    GetWindowRect(window, &screen);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    r.ClientOffset = {origin.x - screen.left, origin.y - screen.top};
+    r.Window = {0, 0, screen.right - screen.left, screen.bottom - screen.top};
+    GetClientRect(window, &r.Client);
+    OffsetRect(&r.Client, r.ClientOffset.x, r.ClientOffset.y);
+    return r;
+}
+
 void ClipToNonClientUpdate(HWND window, HDC dc, HRGN region) {
     if (region == nullptr || region == reinterpret_cast<HRGN>(1)) return;
     RECT r;

@@ -344,16 +344,7 @@ void TBarDock::WMNCCalcSize(gui::TMessage& msg) {
 }
 
 void TBarDock::PaintBoundLines(HDC dc) {
-    RECT window;
-    GetWindowRect(WindowHandle(), &window);
-    OffsetRect(&window, -window.left, -window.top);
-    RECT client;
-    GetClientRect(WindowHandle(), &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(WindowHandle(), &origin);
-    RECT screen;
-    GetWindowRect(WindowHandle(), &screen);
-    OffsetRect(&client, origin.x - screen.left, origin.y - screen.top);
+    const auto [window, client, clientOffset] = NonClientRects(WindowHandle());
     gui::TSaveDC saved(dc);
     RECT rest = window;
     if (Designing(*this) || HasVisibleWindows()) {

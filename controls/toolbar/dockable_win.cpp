@@ -948,16 +948,7 @@ void TBarCustomDockableWindow::MouseDown(runtime::TMouseButton button, runtime::
 
 void TBarCustomDockableWindow::PaintNonClient(HDC dc) {
     if (!docked_ || !HandleAllocated()) return;
-    RECT window;
-    GetWindowRect(WindowHandle(), &window);
-    OffsetRect(&window, -window.left, -window.top);
-    RECT client;
-    GetClientRect(WindowHandle(), &client);
-    POINT origin{0, 0};
-    ::ClientToScreen(WindowHandle(), &origin);
-    RECT screen;
-    GetWindowRect(WindowHandle(), &screen);
-    OffsetRect(&client, origin.x - screen.left, origin.y - screen.top);
+    const auto [window, client, clientOffset] = NonClientRects(WindowHandle());
 
     gui::TSaveDC saved(dc);
     ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
@@ -979,8 +970,7 @@ void TBarCustomDockableWindow::PaintNonClient(HDC dc) {
         gui::TSaveDC inner(dc);
         IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
         // Window coordinates of this window start at its window rectangle.
-        SetViewportOrgEx(dc, -(offset.x - (origin.x - screen.left)),
-                         -(offset.y - (origin.y - screen.top)), nullptr);
+        SetViewportOrgEx(dc, -(offset.x - clientOffset.x), -(offset.y - clientOffset.y), nullptr);
         currentDock_->DrawBackground(dc, currentDock_->ClientRect());
     } else {
         FrameRect(dc, &r, brush.Get());

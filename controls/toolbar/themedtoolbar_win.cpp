@@ -332,15 +332,8 @@ void TBarXToolbar::PaintNonClient(HDC dc) {
         return;
     }
     TToolbarFrameState state = GetToolbarFrameState();
-    RECT window;
-    GetWindowRect(WindowHandle(), &window);
-    POINT origin{0, 0};
-    ::ClientToScreen(WindowHandle(), &origin);
-    RECT client;
-    GetClientRect(WindowHandle(), &client);
-    OffsetRect(&client, origin.x - window.left, origin.y - window.top);
-    const gui::TPoint clientOffset{origin.x - window.left, origin.y - window.top};
-    OffsetRect(&window, -window.left, -window.top);
+    const auto [window, client, offset] = NonClientRects(WindowHandle());
+    const gui::TPoint clientOffset{offset.x, offset.y};
 
     gui::TSaveDC saved(dc);
     ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
