@@ -88,6 +88,10 @@ void RegisterBarItemClasses() {
     runtime::RegisterClassInfo<TBarControlItem>();
 }
 
+bool TBarCustomItem::PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p) {
+    return toolbar::PopupPosition(parent, p);
+}
+
 // ---- construction ----------------------------------------------------------------------
 
 TBarCustomItem::TBarCustomItem(runtime::TComponent* owner)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/toolbar/barcommon.h"
+#include "controls/toolbar/barpopupplace.h"
 #include "controls/toolbar/deferredclick.h"
 #include "runtime/component.h"
 #include "runtime/events.h"
@@ -275,6 +276,12 @@ class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     virtual std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel);
     // The tool bar view a chevron item's popup mirrors; nullptr for others.
     virtual TBarView* ChevronParentViewOf() const { return nullptr; }
+    // Where this item's popup window goes (ShowPopup asks): the plain
+    // placement unless a class joins its popups to the item; true when the
+    // popup opens to the left of its parent as a submenu.
+    virtual bool PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p);
+    // Whether the popup selects its first item whatever its opener asked.
+    virtual bool PopupSelectsFirst() const { return false; }
     virtual void Click();
     virtual void InitiateActionUpdate();
     void UncheckGroupSiblings();

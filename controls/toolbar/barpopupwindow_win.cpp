@@ -392,7 +392,7 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     window->HandleNeeded();
     // Only laid-out viewers can be selected.
     view.Relayout();
-    if (request.SelectFirst) view.SelectFirstViewer();
+    if (request.SelectFirst || item.PopupSelectsFirst()) view.SelectFirstViewer();
 
     p.Width = window->Width();
     p.Height = window->Height();
@@ -409,7 +409,7 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     parent.Present = parentView != nullptr;
     parent.Vertical = origin.ParentVertical;
     parent.ViewerRects = viewerRects;
-    if (PopupPosition(parent, p)) view.SetTrackingFlag(tsOpenedLeftward, true);
+    if (item.PopupPosition(parent, p)) view.SetTrackingFlag(tsOpenedLeftward, true);
     window->AnimationDirection = p.AnimationDirection;
     window->SetBounds(p.X, p.Y, p.Width, p.Height);
     if (parentView != nullptr) {

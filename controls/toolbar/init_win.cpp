@@ -4,6 +4,7 @@
 #include "controls/toolbar/barlabel_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
+#include "controls/toolbar/themeditem_win.h"
 #include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/toolbar/thememanager_win.h"
 #include "controls/toolbar/themenexus.h"
@@ -20,6 +21,7 @@ void RegisterLayoutClasses() {
     runtime::RegisterClassInfo<TBarXSwitcher>();
     runtime::RegisterClassInfo<TBarXLabel>();
     RegisterThemedBarClasses();
+    RegisterThemedItemClasses();
 }
 
 }  // namespace

@@ -272,6 +272,7 @@ TBarCustomToolbar::TBarCustomToolbar(runtime::TComponent* owner) : TBarCustomDoc
     SetCornerSizing(false);
     SetClipCursorWhileSizing(false);
     items_ = &runtime::NewComponent<TBarRootItem>(*this);
+    items_->SetParentComponentOfRoot(this);
     chevron_ = &runtime::NewComponent<TBarChevronItem>(*this);
     chevron_->SetLinkSubitems(items_);
     view_ = std::make_unique<TBarToolbarView>(nullptr, *this, &viewWindow_);
@@ -287,6 +288,12 @@ TBarCustomToolbar::~TBarCustomToolbar() {
         HookId() = 0;
     }
     view_.reset();
+}
+
+void TBarCustomToolbar::GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) {
+    for (int i = 0; i < items_->Count(); ++i)
+        if (items_->Items(i)->Owner() == root) proc(*items_->Items(i));
+    TBarCustomDockableWindow::GetChildren(proc, root);
 }
 
 // ---- properties -----------------------------------------------------------------------------

@@ -67,7 +67,7 @@ class TBarToolbarViewWindow : public TBarViewWindow {
     TBarCustomToolbar& toolbar_;
 };
 
-class TBarCustomToolbar : public TBarCustomDockableWindow {
+class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvider {
     RUNTIME_CLASS(TBarCustomToolbar)
 
   public:
@@ -123,6 +123,9 @@ class TBarCustomToolbar : public TBarCustomDockableWindow {
     void GetTabOrderList(std::vector<gui::TWinControl*>& list) const override;
     void UpdateActionState() override;
     void Loaded() override;
+    // Layouts place their items in the root item and write them first.
+    TBarCustomItem* GetRootItem() override { return items_; }
+    void GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) override;
 
   protected:
     GUI_MESSAGE_MAP(TBarCustomToolbar, TBarCustomDockableWindow)

@@ -1,0 +1,218 @@
+// Themed items on a themed tool bar under Wine: their layout properties,
+// and popups that join the item they drop from while the theme says so.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/toolbar/barpopupwindow_win.h"
+#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themeddock_win.h"
+#include "controls/toolbar/themeditem_win.h"
+#include "controls/toolbar/themedtoolbar_win.h"
+#include "controls/toolbar/themenexus.h"
+#include "gui/forms.h"
+#include "gui/testing.h"
+#include "runtime/objecttext.h"
+
+namespace toolbar {
+namespace {
+
+using gui::testing::PumpUntil;
+
+std::vector<std::wstring> sounds;
+void RecordSound(const wchar_t* alias) {
+    sounds.emplace_back(alias);
+}
+
+class ThemedItems : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        RegisterBarItemClasses();
+        init();
+        ThemeOptionSet(toVisualStyles, 2);
+    }
+    static void TearDownTestSuite() {
+        ThemeOptionSet(toVisualStyles, 0);
+        shutdown();
+    }
+    void SetUp() override {
+        saved_ = PopupSystem();
+        PopupSystem().PlayMenuSound = RecordSound;
+        PopupSystem().SoundEventEnabled = [](const char*) { return true; };
+        MenuPopupSoundPlayed() = true;
+        sounds.clear();
+        form_ = new gui::TForm(nullptr);
+        form_->SetBounds(80, 80, 520, 240);
+        dock_ = new TBarXDock(form_);
+        dock_->SetParent(form_);
+        bar_ = new TBarXToolbar(form_);
+        bar_->SetParent(dock_);
+        form_->Show();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form_->Handle()) != FALSE; }));
+    }
+    void TearDown() override {
+        delete form_;
+        SetCurrentTheme("Default");
+        PopupSystem() = saved_;
+    }
+    template <typename T>
+    T& Add(const char16_t* caption) {
+        auto& item = runtime::NewComponent<T>(*form_);
+        item.SetCaption(caption);
+        bar_->Items()->Add(&item);
+        return item;
+    }
+    TBarItemViewer& ViewerOf(TBarCustomItem& item) {
+        TBarView& view = bar_->View();
+        view.EnsureLayout();
+        TBarItemViewer* v = view.Find(&item);
+        EXPECT_NE(v, nullptr);
+        return *v;
+    }
+    // The item's popup opened from the tool bar, with its screen rectangle.
+    std::unique_ptr<TBarPopupWindow> Open(TBarCustomItem& item) {
+        TBarPopupRequest request;
+        request.ParentView = &bar_->View();
+        request.ParentViewer = &ViewerOf(item);
+        return ShowPopup(item, request);
+    }
+    gui::TRect ScreenRectOf(TBarCustomItem& item) {
+        const gui::TRect r = ViewerOf(item).BoundsRect;
+        const gui::TPoint at = bar_->ClientToScreen({r.Left, r.Top});
+        return {at.X, at.Y, at.X + r.Width(), at.Y + r.Height()};
+    }
+
+    TBarPopupSystem saved_;
+    gui::TForm* form_ = nullptr;
+    TBarXDock* dock_ = nullptr;
+    TBarXToolbar* bar_ = nullptr;
+};
+
+TEST_F(ThemedItems, ALayoutOfThemedItemsLoadsAndRoundTrips) {
+    const std::string text =
+        "object Bar: TBarXToolbar\n"
+        "  object Project: TBarXSubmenuItem\n"
+        "    Caption = '&Project'\n"
+        "    AlwaysSelectFirst = True\n"
+        "    DropdownCombo = True\n"
+        "    object Tutorial: TBarXItem\n"
+        "      Caption = 'SEO Tutorial'\n"
+        "      FontSettings.Bold = tsTrue\n"
+        "    end\n"
+        "    object Help: TBarXItem\n"
+        "      Caption = 'Online Help'\n"
+        "      Layout = barxlGlyphTop\n"
+        "      MinWidth = 40\n"
+        "      Options = [tboShowHint]\n"
+        "      ShortCut = 112\n"
+        "    end\n"
+        "  end\n"
+        "  object Gap: TBarXSeparatorItem\n"
+        "    Blank = True\n"
+        "    Size = 30\n"
+        "  end\n"
+        "end\n";
+    TBarXToolbar loaded(nullptr);
+    runtime::ReadComponentFromText(text, loaded);
+    TBarRootItem& root = *loaded.Items();
+    ASSERT_EQ(root.Count(), 2);
+    auto* project = dynamic_cast<TBarXSubmenuItem*>(root.Items(0));
+    auto* gap = dynamic_cast<TBarXSeparatorItem*>(root.Items(1));
+    ASSERT_NE(project, nullptr);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_TRUE(project->HasItemStyle(styleSubmenu));
+    EXPECT_TRUE(project->HasItemStyle(styleSplitButton));
+    EXPECT_TRUE(project->AlwaysSelectFirst());
+    ASSERT_EQ(project->Count(), 2);
+    auto* tutorial = dynamic_cast<TBarXItem*>(project->Items(0));
+    auto* help = dynamic_cast<TBarXItem*>(project->Items(1));
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(tutorial->FontSettings()->Bold(), tsTrue);
+    EXPECT_EQ(help->FontSettings()->Bold(), tsDefault);
+    EXPECT_EQ(help->ShortCut(), 112);
+    EXPECT_TRUE(help->Options().Contains(tboShowHint));
+    EXPECT_EQ(help->Layout(), barxlGlyphTop);
+    EXPECT_EQ(help->MinWidth(), 40);
+    EXPECT_EQ(gap->Size(), 30);
+    EXPECT_TRUE(gap->Blank());
+
+    const std::string written = runtime::WriteComponentToText(loaded);
+    EXPECT_NE(written.find("FontSettings.Bold = tsTrue"), std::string::npos) << written;
+    EXPECT_NE(written.find("Size = 30"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Size = -1"), std::string::npos) << written;
+    TBarXToolbar again(nullptr);
+    runtime::ReadComponentFromText(written, again);
+    EXPECT_EQ(runtime::WriteComponentToText(again), written);
+}
+
+TEST_F(ThemedItems, SettingsThatChangeTheSizeAskForARelayout) {
+    auto& item = Add<TBarXItem>(u"Search");
+    auto& gap = Add<TBarXSeparatorItem>(u"");
+    std::vector<TBarItemChangedKind> kinds;
+    bar_->Items()->RegisterListener(
+        {this, 1, [&](const TBarItemChange& c) { kinds.push_back(c.Kind); }});
+    const auto resized = [&](auto change) {
+        kinds.clear();
+        change();
+        return kinds == std::vector<TBarItemChangedKind>{ickRepaintAndResize};
+    };
+    EXPECT_TRUE(resized([&] { item.SetLayout(barxlGlyphTop); }));
+    EXPECT_TRUE(resized([&] { item.SetMinWidth(50); }));
+    EXPECT_TRUE(resized([&] { item.SetMinHeight(30); }));
+    EXPECT_TRUE(resized([&] { item.SetStretch(true); }));
+    EXPECT_TRUE(item.HasItemStyle(styleStretch));
+    EXPECT_TRUE(resized([&] { item.FontSettings()->SetSize(150); }));
+    EXPECT_TRUE(resized([&] { gap.SetSize(30); }));
+    // Values below -1 mean the theme's size.
+    EXPECT_TRUE(resized([&] { gap.SetSize(-7); }));
+    EXPECT_EQ(gap.Size(), -1);
+    EXPECT_FALSE(resized([&] { gap.SetSize(-1); }));
+    bar_->Items()->UnregisterListener(this, 1);
+}
+
+TEST_F(ThemedItems, PopupsJoinTheirItemWhileTheThemeSaysSo) {
+    auto& project = Add<TBarXSubmenuItem>(u"&Project");
+    for (const char16_t* caption : {u"Add URL", u"Search"}) {
+        auto& sub = runtime::NewComponent<TBarXItem>(*form_);
+        sub.SetCaption(caption);
+        project.Add(&sub);
+    }
+    struct Row {
+        const char* theme;
+        int overlap;  // rows of the item the popup covers
+    } rows[] = {{"Default", 0}, {"OfficeXP", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.theme);
+        SetCurrentTheme(row.theme);
+        const gui::TRect item = ScreenRectOf(project);
+        sounds.clear();
+        auto popup = Open(project);
+        RECT r;
+        GetWindowRect(popup->Handle(), &r);
+        EXPECT_EQ(r.top, item.Bottom - row.overlap);
+        EXPECT_EQ(r.left, item.Left);
+        EXPECT_EQ(sounds, std::vector<std::wstring>{L"MenuPopup"});
+        popup.reset();
+    }
+}
+
+TEST_F(ThemedItems, AlwaysSelectFirstSelectsTheFirstItemOfThePopup) {
+    auto& project = Add<TBarXSubmenuItem>(u"&Project");
+    auto& first = runtime::NewComponent<TBarXItem>(*form_);
+    first.SetCaption(u"Add URL");
+    project.Add(&first);
+    auto popup = Open(project);
+    EXPECT_EQ(popup->View().Selected(), nullptr);
+    popup.reset();
+    project.SetAlwaysSelectFirst(true);
+    popup = Open(project);
+    ASSERT_NE(popup->View().Selected(), nullptr);
+    EXPECT_EQ(popup->View().Selected()->Item(), &first);
+}
+
+}  // namespace
+}  // namespace toolbar
