@@ -11,8 +11,10 @@
 #include "controls/toolbar/themeddock_win.h"
 #include "controls/toolbar/themeditem_win.h"
 #include "controls/toolbar/themedtoolbar_win.h"
+#include "controls/toolbar/themedview_win.h"
 #include "controls/toolbar/themenexus.h"
 #include "gui/forms.h"
+#include "gui/imagelist.h"
 #include "gui/testing.h"
 #include "runtime/objecttext.h"
 
@@ -212,6 +214,59 @@ TEST_F(ThemedItems, AlwaysSelectFirstSelectsTheFirstItemOfThePopup) {
     popup = Open(project);
     ASSERT_NE(popup->View().Selected(), nullptr);
     EXPECT_EQ(popup->View().Selected()->Item(), &first);
+}
+
+TEST_F(ThemedItems, ButtonsAndSeparatorsMeasureByTheTheme) {
+    SetCurrentTheme("OfficeXP");
+    auto& images = runtime::NewComponent<gui::TImageList>(*form_);
+    images.SetWidth(32);
+    images.SetHeight(32);
+    gui::TBitmap glyph(32, 32);
+    images.Add(glyph);
+    auto& button = Add<TBarXItem>(u"");
+    button.SetImagesComponent(&images);
+    button.SetImageIndex(0);
+    button.SetLayout(barxlGlyphLeft);
+    auto& gap = Add<TBarXSeparatorItem>(u"");
+    gap.SetBlank(true);
+    gap.SetSize(30);
+    auto& wide = Add<TBarXItem>(u"Go");
+    wide.SetMinWidth(120);
+    bar_->View().Relayout();
+    EXPECT_EQ(ViewerOf(button).BoundsRect.Width(), 39);
+    EXPECT_EQ(ViewerOf(button).BoundsRect.Height(), 38);
+    EXPECT_EQ(ViewerOf(gap).BoundsRect.Width(), 30);
+    EXPECT_EQ(ViewerOf(wide).BoundsRect.Width(), 120);
+}
+
+TEST_F(ThemedItems, FontAdjustmentsWidenTheTextAndTellTheState) {
+    SetCurrentTheme("OfficeXP");
+    auto& plain = Add<TBarXItem>(u"Search keywords");
+    auto& bold = Add<TBarXItem>(u"Search keywords");
+    bold.FontSettings()->SetBold(tsTrue);
+    std::vector<int> flags;
+    bold.OnAdjustFont = [&](runtime::TObject* item, runtime::TObject* viewer, gui::TFont* font,
+                            int state) {
+        EXPECT_EQ(item, &bold);
+        EXPECT_NE(dynamic_cast<TBarXItemViewer*>(viewer), nullptr);
+        EXPECT_TRUE(font->Style().Contains(gui::fsBold));
+        flags.push_back(state);
+    };
+    bar_->View().Relayout();
+    EXPECT_GT(ViewerOf(bold).BoundsRect.Width(), ViewerOf(plain).BoundsRect.Width());
+    EXPECT_FALSE(flags.empty());
+    // Painted disabled and checked, the handler hears 1 and 8.
+    bold.SetEnabled(false);
+    bold.SetChecked(true);
+    flags.clear();
+    auto shot = gui::testing::PaintControl(*bar_);
+    ASSERT_FALSE(flags.empty());
+    EXPECT_EQ(flags.back(), sfDisabled | sfChecked);
+}
+
+TEST_F(ThemedItems, TheChevronAndViewAreThemed) {
+    EXPECT_NE(dynamic_cast<TBarXChevronItem*>(bar_->Chevron()), nullptr);
+    EXPECT_NE(dynamic_cast<TBarXToolbarView*>(&bar_->View()), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/docknc.h"
 #include "controls/toolbar/themeddock_win.h"
+#include "controls/toolbar/themeditem_win.h"
 #include "controls/toolbar/themedparent_win.h"
 #include "controls/toolbar/themenexus.h"
 #include "gui/geometry_win.h"
@@ -26,6 +27,20 @@ bool DockedWithThemeColour(const TBarXToolbar& bar, TBarXTheme& theme) {
 }
 
 }  // namespace
+
+// ---- view -------------------------------------------------------------------------------
+
+gui::TRect TBarXToolbarView::LayoutMargins(TBarOrientation orientation) const {
+    TBarXTheme* theme = CurrentTheme();
+    if (theme == nullptr) return TBarToolbarView::LayoutMargins(orientation);
+    auto* themed = dynamic_cast<TBarXToolbar*>(&Toolbar());
+    int32_t viewType = themed != nullptr ? themed->ViewType() : GetWinViewType(Toolbar());
+    const int viewClass = ViewClassOf(viewType);
+    if (viewClass == 1 || viewClass == 4)
+        viewType = orientation == boFloating ? viewType | vtFloating : viewType & ~vtFloating;
+    const TEdgeMargins m = theme->GetViewInnerMargins(viewType);
+    return {m.LeftWidth, m.TopHeight, m.RightWidth, m.BottomHeight};
+}
 
 // ---- floating host ----------------------------------------------------------------------
 
@@ -150,6 +165,11 @@ GUI_MESSAGE(WM_ERASEBKGND, WMEraseBkgnd)
 GUI_END_MESSAGE_MAP
 
 TBarXToolbar::TBarXToolbar(runtime::TComponent* owner) : TBarToolbar(owner) {
+    ReplaceChevronAndView(
+        runtime::NewComponent<TBarXChevronItem>(*this),
+        [](TBarCustomToolbar& bar, IBarViewWindow* window) -> std::unique_ptr<TBarToolbarView> {
+            return std::make_unique<TBarXToolbarView>(nullptr, bar, window);
+        });
     AddThemeNotification(this);
     gui::TControlStyle style = ControlStyle();
     style.Exclude(gui::csOpaque);

@@ -47,6 +47,13 @@ class TBarXFloatingWindowParent : public TBarFloatingWindowParent {
     int snapDistance_ = 0;
 };
 
+// The themed tool bar's view: its layout margins are the theme's.
+class TBarXToolbarView : public TBarToolbarView {
+  public:
+    using TBarToolbarView::TBarToolbarView;
+    gui::TRect LayoutMargins(TBarOrientation orientation) const override;
+};
+
 // The tool bar as themed layouts create it: the published properties of the
 // plain tool bar, with the theme's colour and painting.
 class TBarXToolbar : public TBarToolbar {

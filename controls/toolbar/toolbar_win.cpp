@@ -290,6 +290,16 @@ TBarCustomToolbar::~TBarCustomToolbar() {
     view_.reset();
 }
 
+void TBarCustomToolbar::ReplaceChevronAndView(TBarChevronItem& chevron, TViewFactory makeView) {
+    view_.reset();
+    view_ = makeView(*this, &viewWindow_);
+    TBarChevronItem* old = chevron_;
+    chevron_ = &chevron;
+    delete old;
+    chevron_->SetLinkSubitems(items_);
+    view_->RecreateAllViewers();
+}
+
 void TBarCustomToolbar::GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) {
     for (int i = 0; i < items_->Count(); ++i)
         if (items_->Items(i)->Owner() == root) proc(*items_->Items(i));

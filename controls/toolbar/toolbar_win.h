@@ -145,6 +145,12 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvi
     void CMShowHintChanged(gui::TMessage& msg);
 
   protected:
+    // Derived tool bars show their own chevron item and view: the
+    // constructor's are replaced before anything else refers to them.
+    using TViewFactory = std::unique_ptr<TBarToolbarView> (*)(TBarCustomToolbar& toolbar,
+                                                              IBarViewWindow* window);
+    void ReplaceChevronAndView(TBarChevronItem& chevron, TViewFactory makeView);
+
     bool ArrangesChildren() const override { return true; }
     void AlignControls(gui::TControl* control, gui::TRect& rect) override;
     void Paint() override;
