@@ -264,6 +264,26 @@ TEST_F(ThemedItems, FontAdjustmentsWidenTheTextAndTellTheState) {
     EXPECT_EQ(flags.back(), sfDisabled | sfChecked);
 }
 
+TEST_F(ThemedItems, AHotButtonIsFilledInTheThemesColour) {
+    SetCurrentTheme("OfficeXP");
+    auto& button = Add<TBarXItem>(u"Search");
+    TBarItemViewer& viewer = ViewerOf(button);
+    const gui::TRect r = viewer.BoundsRect;
+    const gui::TPoint probe{r.Left + 3, r.Top + r.Height() / 2};
+    auto cold = gui::testing::PaintControl(*bar_);
+    bar_->View().Select(&viewer, true);
+    auto hot = gui::testing::PaintControl(*bar_);
+    TItemPaintState state;
+    state.ViewType = bar_->ViewType();
+    state.ItemOptions = ioToolbarStyle;
+    state.Enabled = true;
+    state.HoverKind = 2;
+    const COLORREF fill = gui::ColorToRGB(CurrentTheme()->GetItemFillColor(state));
+    const uint32_t expected = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
+    EXPECT_EQ(gui::testing::PixelAt(*hot, probe.X, probe.Y), expected);
+    EXPECT_NE(gui::testing::PixelAt(*cold, probe.X, probe.Y), expected);
+}
+
 TEST_F(ThemedItems, TheChevronAndViewAreThemed) {
     EXPECT_NE(dynamic_cast<TBarXChevronItem*>(bar_->Chevron()), nullptr);
     EXPECT_NE(dynamic_cast<TBarXToolbarView*>(&bar_->View()), nullptr);
