@@ -2,6 +2,7 @@
 
 #include "controls/common/textlayout.h"
 #include "controls/toolbar/barcommon.h"
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/themedparent_win.h"
 #include "controls/toolbar/themenexus.h"
 #include "gui/extctrls.h"
@@ -247,6 +248,7 @@ GUI_MESSAGE(gui::CM_TEXTCHANGED, CMTextChanged)
 GUI_MESSAGE(gui::CM_FONTCHANGED, CMFontChanged)
 GUI_MESSAGE(gui::CM_DIALOGCHAR, CMDialogChar)
 GUI_MESSAGE(gui::CM_DIALOGKEY, CMDialogKey)
+GUI_MESSAGE(gui::CM_HINTSHOW, CMHintShow)
 GUI_END_MESSAGE_MAP
 
 TBarXTextObject::TBarXTextObject(runtime::TComponent* owner)
@@ -334,6 +336,14 @@ void TBarXTextObject::CMDialogKey(gui::TMessage& msg) {
         return;
     }
     GUI_INHERITED(msg);
+}
+
+void TBarXTextObject::CMHintShow(gui::TMessage& msg) {
+    if (hint_.empty()) {
+        GUI_INHERITED(msg);
+        return;
+    }
+    HandOverBarHint(*reinterpret_cast<gui::THintInfo*>(msg.LParam), ShortHintPart(hint_));
 }
 
 bool TBarXTextObject::DoAccelerator() {

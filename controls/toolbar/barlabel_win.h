@@ -125,6 +125,9 @@ class TBarXTextObject : public TBarXControl {
     void CMFontChanged(gui::TMessage& msg);
     void CMDialogChar(gui::TMessage& msg);
     void CMDialogKey(gui::TMessage& msg);
+    // A wide hint shows whole: its short part travels as UTF-8 to a
+    // TBarHintWindow.
+    void CMHintShow(gui::TMessage& msg);
 
     virtual void FontHook(gui::TCanvas&) {}
     virtual int MeasureTextHeight(gui::TCanvas& canvas);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/init_win.h"
 #include "gui/forms.h"
 #include "gui/graphics.h"
@@ -152,6 +153,46 @@ TEST_F(ThemedLabel, HoverEntersAndLeavesThroughTheTimer) {
     ASSERT_TRUE(gui::testing::PumpUntil([&] { return left == 1; }));
     EXPECT_FALSE(label->Hovered());
     EXPECT_EQ(entered, 1);
+}
+
+TEST_F(ThemedLabel, AWideHintShowsItsShortPartWholeInTheToolbarsHintWindow) {
+    label->SetCaption(u"Site URL");
+    label->SetShowHint(true);
+    label->SetHintW(u"Адрес сайта|Ελληνικά: the site whose places are tracked");
+    gui::Application->HintPause = 1;
+    gui::Application->HintShortPause = 1;
+    gui::testing::MouseMove(*label, {5, 5});
+    const bool shown = gui::testing::PumpUntil([] {
+        return gui::Application->HintWindow() != nullptr &&
+               gui::Application->HintWindow()->IsShowing();
+    });
+    gui::Application->HintPause = 500;
+    gui::Application->HintShortPause = 50;
+    ASSERT_TRUE(shown);
+    auto* window = dynamic_cast<TBarHintWindow*>(gui::Application->HintWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->TextW(), u"Адрес сайта");
+    gui::Application->CancelHint();
+
+    // A label without a wide hint shows its own hint the ordinary way.
+    auto* plain = new TBarXLabel(form.get());
+    plain->SetParent(form.get());
+    plain->SetBounds(10, 100, 150, 20);
+    plain->SetCaption(u"Keywords");
+    plain->SetShowHint(true);
+    plain->SetHint("Plain|Long");
+    gui::Application->HintPause = 1;
+    gui::Application->HintShortPause = 1;
+    gui::testing::MouseMove(*plain, {6, 6});
+    const bool ordinary = gui::testing::PumpUntil([] {
+        auto* w = gui::Application->HintWindow();
+        return w != nullptr && w->IsShowing() && dynamic_cast<TBarHintWindow*>(w) == nullptr;
+    });
+    gui::Application->HintPause = 500;
+    gui::Application->HintShortPause = 50;
+    ASSERT_TRUE(ordinary);
+    EXPECT_EQ(gui::Application->HintWindow()->TextW(), u"Plain");
+    gui::Application->CancelHint();
 }
 
 TEST_F(ThemedLabel, TheSharedTimerLivesWithTheControls) {
