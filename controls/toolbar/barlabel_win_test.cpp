@@ -5,11 +5,19 @@
 #include <memory>
 
 #include "controls/toolbar/barhint_win.h"
+#include "controls/toolbar/dockable_win.h"
 #include "controls/toolbar/init_win.h"
+#include "controls/toolbar/theme.h"
+#include "controls/toolbar/themeddock_win.h"
+#include "controls/toolbar/themeenv.h"
+#include "controls/toolbar/themenexus.h"
+#include "controls/toolbar/toolbar_win.h"
+#include "gui/comctrls.h"
 #include "gui/forms.h"
 #include "gui/graphics.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
+#include "gui/themes.h"
 
 namespace toolbar {
 namespace {
@@ -33,6 +41,32 @@ bool HasColour(const gui::TBitmap& bitmap, uint32_t colour) {
             if (gui::testing::PixelAt(bitmap, x, y) == colour) return true;
     return false;
 }
+
+// The parent leaves its background to what lies on it: it answers
+// WM_ERASEBKGND with 0 and paints nothing.
+void LeaveErasing(gui::TWinControl& parent) {
+    parent.SetWindowProc([inner = parent.WindowProc()](gui::TMessage& msg) {
+        if (msg.Msg == WM_ERASEBKGND) {
+            msg.Result = 0;
+            return;
+        }
+        inner(msg);
+    });
+}
+
+constexpr gui::TColor kProbeBackground = gui::RGBColor(250, 0, 250);
+
+// A dock whose background is one probe colour.
+class TProbeDock : public TBarDock {
+  public:
+    using TBarDock::TBarDock;
+    void DrawBackground(HDC dc, const gui::TRect& rect) override {
+        HBRUSH brush = CreateSolidBrush(gui::ColorToRGB(kProbeBackground));
+        const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+};
 
 class ThemedLabel : public ::testing::Test {
   protected:
@@ -85,6 +119,79 @@ TEST_F(ThemedLabel, LeftMarginShiftsTheTextOverTheParentsBackground) {
     label->Margins()->SetLeft(4);
     auto shifted = gui::testing::PaintControl(*label);
     EXPECT_EQ(LeftmostInk(*shifted, face), before + 4);
+}
+
+TEST_F(ThemedLabel, DocksShowTheirBackgroundBehindTheLabel) {
+    SetCurrentTheme("OfficeXP");
+    // The label's own colour shows only where the parent painted nothing.
+    const auto place = [&](TBarDock& dock) {
+        // A tool bar gives the dock its height; the label lies right of it.
+        auto* bar = new TBarToolbar(form.get());
+        auto& item = runtime::NewComponent<TBarCustomItem>(*form);
+        item.SetCaption(u"Search");
+        bar->Items()->Add(&item);
+        bar->SetParent(&dock);
+        label->SetParent(&dock);
+        label->SetBounds(200, 2, 150, 20);
+        label->SetColor(gui::clRed);
+        label->SetCaption(u"Site URL");
+        gui::testing::Pump();
+        auto painted = gui::testing::PaintControl(*label);
+        EXPECT_GT(dock.ClientHeight(), label->Top() + 2);
+        return gui::testing::PixelAt(*painted, label->Width() - 3, 2);
+    };
+    auto* themed = new TBarXDock(form.get());
+    themed->SetParent(form.get());
+    ASSERT_NE(themed->Color(), gui::clRed);
+    EXPECT_EQ(place(*themed), Rgb(themed->Color())) << "the themed dock erases behind it";
+
+    // A dock that erases nothing draws its background behind the label.
+    auto* plain = new TProbeDock(form.get());
+    plain->SetParent(form.get());
+    plain->SetColor(gui::clYellow);
+    LeaveErasing(*plain);
+    EXPECT_EQ(place(*plain), Rgb(kProbeBackground));
+    label->SetParent(form.get());
+    SetCurrentTheme("Default");
+}
+
+TEST_F(ThemedLabel, ATabSheetShowsItsPageBehindTheLabel) {
+    auto* pages = new gui::TPageControl(form.get());
+    pages->SetParent(form.get());
+    pages->SetBounds(10, 40, 300, 120);
+    auto* sheet = new gui::TTabSheet(form.get());
+    sheet->SetPageControl(pages);
+    sheet->SetColor(gui::clYellow);
+    LeaveErasing(*sheet);
+    label->SetParent(sheet);
+    label->SetBounds(20, 10, 150, 20);
+    label->SetColor(gui::clRed);
+    label->SetCaption(u"Site URL");
+    gui::testing::Pump();
+    const gui::TPoint probe{label->Width() - 3, 2};
+
+    ThemeOptionSet(toVisualStyles, 0);
+    ASSERT_TRUE(ThemeEnv().UsingVisualStyles);
+    // The page as the visual styles draw it over the sheet.
+    gui::TBitmap page(sheet->ClientWidth(), sheet->ClientHeight());
+    {
+        gui::TThemeHandle tab(sheet->Handle(), L"TAB");
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(SUCCEEDED(gui::TThemeServices::Instance().DrawBackground(
+            tab.Get(), page.Canvas().Handle(), 10, 0, sheet->ClientRect(), nullptr)));
+    }
+    const uint32_t body =
+        gui::testing::PixelAt(page, label->Left() + probe.X, label->Top() + probe.Y);
+    ASSERT_NE(body, Rgb(gui::clYellow));
+    auto styled = gui::testing::PaintControl(*label);
+    EXPECT_EQ(gui::testing::PixelAt(*styled, probe.X, probe.Y), body);
+
+    // Without visual styles the sheet's colour shows.
+    ThemeOptionSet(toVisualStyles, 2);
+    auto classic = gui::testing::PaintControl(*label);
+    EXPECT_EQ(gui::testing::PixelAt(*classic, probe.X, probe.Y), Rgb(gui::clYellow));
+    ThemeOptionSet(toVisualStyles, 0);
+    label->SetParent(form.get());
 }
 
 TEST_F(ThemedLabel, ADisabledLabelIsEmbossed) {

@@ -1,7 +1,14 @@
 #include "controls/toolbar/themedparent_win.h"
 
+#include "controls/toolbar/dock_win.h"
+#include "controls/toolbar/dockable_win.h"
+#include "controls/toolbar/themeenv.h"
+#include "gui/comctrls.h"
+#include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/graphics.h"
+#include "gui/handles.h"
+#include "gui/themes.h"
 
 namespace toolbar {
 
@@ -14,6 +21,15 @@ void Fill(HDC dc, const gui::TRect& r, gui::TColor colour) {
     DeleteObject(brush);
 }
 
+// What shows behind a control where its parent draws nothing for it: the
+// face for an MDI frame (its client area is the system's MDI client),
+// else the parent's colour.
+gui::TColor ParentFillColor(gui::TWinControl& parent) {
+    auto* form = dynamic_cast<gui::TCustomForm*>(&parent);
+    if (form != nullptr && form->FormStyle() == gui::fsMDIForm) return gui::clBtnFace;
+    return parent.Color();
+}
+
 }  // namespace
 
 void PaintParentBackground(gui::TControl& control, HDC dc, const gui::TRect& r) {
@@ -23,23 +39,38 @@ void PaintParentBackground(gui::TControl& control, HDC dc, const gui::TRect& r) 
         return;
     }
     if (!parent->HandleAllocated()) return;
-    const int saved = SaveDC(dc);
-    // The parent paints in its own coordinates onto the control's DC.
-    POINT origin{};
-    GetWindowOrgEx(dc, &origin);
-    SetWindowOrgEx(dc, origin.x + control.Left(), origin.y + control.Top(), nullptr);
-    SetBrushOrgEx(dc, -control.Left(), -control.Top(), nullptr);
-    RECT clip = gui::ToRECT(r.Offset(control.Left(), control.Top()));
-    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-    bool done = SendMessageW(parent->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
-    if (!done) {
-        if (auto* drawer = dynamic_cast<IBarParentBackground*>(parent)) {
-            drawer->DrawChildBackground(dc, r.Offset(control.Left(), control.Top()));
-            done = true;
+    const int left = control.Left(), top = control.Top();
+    bool done = false;
+    {
+        // The parent paints in its own coordinates onto the control's DC.
+        gui::TSaveDC saved(dc);
+        POINT origin{};
+        GetWindowOrgEx(dc, &origin);
+        SetWindowOrgEx(dc, origin.x + left, origin.y + top, nullptr);
+        SetBrushOrgEx(dc, -left, -top, nullptr);
+        const RECT clip = gui::ToRECT(r.Offset(left, top));
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        done = SendMessageW(parent->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
+        if (!done) {
+            if (auto* dock = dynamic_cast<TBarDock*>(parent)) {
+                dock->DrawBackground(dc, dock->ClientRect());
+                done = true;
+            }
         }
     }
-    RestoreDC(dc, saved);
-    if (!done) Fill(dc, r, parent->Color());
+    if (done) return;
+    if (dynamic_cast<gui::TTabSheet*>(parent) != nullptr && ThemeEnv().UsingVisualStyles &&
+        !control.ComponentState().Contains(runtime::csDesigning)) {
+        gui::TThemeHandle tab(parent->Handle(), L"TAB");
+        if (tab) {
+            const gui::TRect page = parent->ClientRect().Offset(-left, -top);
+            constexpr int kTabPagePane = 10;
+            if (SUCCEEDED(gui::TThemeServices::Instance().DrawBackground(
+                    tab.Get(), dc, kTabPagePane, 0, page, &r)))
+                return;
+        }
+    }
+    Fill(dc, r, ParentFillColor(*parent));
 }
 
 void RefreshFrameKeepClient(gui::TWinControl& control) {

@@ -10,20 +10,10 @@
 
 namespace toolbar {
 
-// A parent that draws its own background for a child (a themed dock):
-// `dc`'s origin is at the child's position.
-class IBarParentBackground {
-  public:
-    virtual void DrawChildBackground(HDC dc, const gui::TRect& r) = 0;
-
-  protected:
-    ~IBarParentBackground() = default;
-};
-
 // Fills `r` (control coordinates) with what the control's parent shows
 // behind it: clBtnFace without a parent, nothing while the parent has no
-// window, else the parent's erase, its own background drawing, or its
-// colour.
+// window, else the parent's erase, a dock's background, a tab sheet's page
+// as the visual styles draw it, or the parent's colour.
 void PaintParentBackground(gui::TControl& control, HDC dc, const gui::TRect& r);
 
 // Keeps the client size while the frame changes and repaints.
