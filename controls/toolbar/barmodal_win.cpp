@@ -544,7 +544,12 @@ RUNTIME_BEGIN_CLASS(TBarPopupMenu, gui::TPopupMenu)
 RUNTIME_END_CLASS
 
 TBarPopupMenu::TBarPopupMenu(runtime::TComponent* owner)
-    : gui::TPopupMenu(owner), root_(&runtime::NewComponent<TBarRootItem>(*this)) {
+    : TBarPopupMenu(owner, [](TBarPopupMenu& menu) -> TBarCustomItem& {
+          return runtime::NewComponent<TBarRootItem>(menu);
+      }) {}
+
+TBarPopupMenu::TBarPopupMenu(runtime::TComponent* owner, TRootItemMaker makeRoot)
+    : gui::TPopupMenu(owner), root_(&makeRoot(*this)) {
     // The root's click is the menu's OnPopup, with the menu as the sender.
     root_->OnClick = [this](runtime::TObject*) {
         if (OnPopup) OnPopup(this);

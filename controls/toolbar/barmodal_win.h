@@ -88,6 +88,12 @@ class TBarPopupMenu : public gui::TPopupMenu {
     // The chosen item; with returnClickedItemOnly it is not clicked.
     TBarCustomItem* PopupEx(int x, int y, bool returnClickedItemOnly);
 
+  protected:
+    // Makes the root item, owned by the menu.
+    using TRootItemMaker = TBarCustomItem& (*)(TBarPopupMenu& menu);
+    // For menus whose root item is of a class of its own.
+    TBarPopupMenu(runtime::TComponent* owner, TRootItemMaker makeRoot);
+
   private:
     TBarCustomItem* root_;
 };

@@ -9,6 +9,7 @@
 #include "gui/application.h"
 #include "gui/geometry_win.h"
 #include "gui/messages.h"
+#include "runtime/properties.h"
 #include "runtime/strings.h"
 
 namespace toolbar {
@@ -117,16 +118,34 @@ GUI_MESSAGE(AnimationStepMessage, AnimationStep)
 GUI_MESSAGE(AnimationEndedMessage, AnimationEnded)
 GUI_END_MESSAGE_MAP
 
+RUNTIME_BEGIN_CLASS(TBarPopupWindow, gui::TCustomControl)
+RUNTIME_END_CLASS
+
+namespace {
+
+std::unique_ptr<TBarPopupView> MakePopupView(TBarView* parentView, TBarCustomItem* item,
+                                             IBarViewWindow* viewWindow, TBarPopupWindow& window,
+                                             bool customizing) {
+    return std::make_unique<TBarPopupView>(&window, parentView, item, viewWindow, window,
+                                           customizing);
+}
+
+}  // namespace
+
 TBarPopupWindow::TBarPopupWindow(runtime::TComponent* owner, TBarView* parentView,
                                  TBarCustomItem* item, bool customizing)
+    : TBarPopupWindow(owner, parentView, item, customizing, MakePopupView) {}
+
+TBarPopupWindow::TBarPopupWindow(runtime::TComponent* owner, TBarView* parentView,
+                                 TBarCustomItem* item, bool customizing,
+                                 TBarPopupViewMaker makeView)
     : gui::TCustomControl(owner), parentView_(parentView) {
     SetVisible(false);
     SetBounds(0, 0, 320, 240);
     SetControlStyle(ControlStyle() - gui::TControlStyle{gui::csCaptureMouse});
     SetShowHint(true);
     SetColor(gui::clMenu);
-    view_ =
-        std::make_unique<TBarPopupView>(this, parentView, item, &viewWindow_, *this, customizing);
+    view_ = makeView(parentView, item, &viewWindow_, *this, customizing);
     view_->SetTrackingFlag(tsTracking, true);
     if (gui::TWinControl* parent = WindowControlOf(parentView))
         Font()->Assign(parent->Font());
@@ -352,8 +371,12 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     p.OpenLeftward = parentView != nullptr && parentView->HasTrackingFlag(tsOpenedLeftward);
     p.PlayPopupSound = request.PlayPopupSound;
 
-    auto window =
-        std::make_unique<TBarPopupWindow>(nullptr, parentView, viewItem, request.Customizing);
+    // The item's own window class, or the plain one.
+    auto* owner = dynamic_cast<IBarPopupOwner*>(&item);
+    std::unique_ptr<TBarPopupWindow> window =
+        owner != nullptr
+            ? owner->NewPopupWindow(parentView, viewItem, request.Customizing)
+            : std::make_unique<TBarPopupWindow>(nullptr, parentView, viewItem, request.Customizing);
     TBarPopupView& view = window->View();
     if (chevron != nullptr) {
         // The buttons pushed off the tool bar, shown as tool bar buttons.

@@ -43,7 +43,16 @@ class TBarPopupViewWindow : public TBarViewWindow {
     void HidePopup() override { Control().SetVisible(false); }
 };
 
+// Makes the view a popup window holds.
+using TBarPopupViewMaker = std::unique_ptr<TBarPopupView> (*)(TBarView* parentView,
+                                                              TBarCustomItem* item,
+                                                              IBarViewWindow* viewWindow,
+                                                              TBarPopupWindow& window,
+                                                              bool customizing);
+
 class TBarPopupWindow : public gui::TCustomControl {
+    RUNTIME_CLASS(TBarPopupWindow)
+
   public:
     TBarPopupWindow(runtime::TComponent* owner, TBarView* parentView, TBarCustomItem* item,
                     bool customizing);
@@ -55,7 +64,13 @@ class TBarPopupWindow : public gui::TCustomControl {
     virtual gui::TSize NonClientSize() const { return {3, 3}; }
 
   protected:
+    // For windows whose view is of a class of its own.
+    TBarPopupWindow(runtime::TComponent* owner, TBarView* parentView, TBarCustomItem* item,
+                    bool customizing, TBarPopupViewMaker makeView);
+
     GUI_MESSAGE_MAP(TBarPopupWindow, gui::TCustomControl)
+
+  protected:
     void CreateParams(gui::TCreateParams& params) override;
     void DestroyWnd() override;
     void VisibleChanged() override;
@@ -103,6 +118,19 @@ struct TBarPopupRequest {
     bool AsSubmenu = false;
     // Whether the "MenuPopup" sound may play.
     bool PlayPopupSound = true;
+};
+
+// What an item implements whose popups open in a window class of its own.
+class IBarPopupOwner {
+  public:
+    // The window for a popup of `viewItem` (the item itself, or the tool bar
+    // item a chevron list shows).
+    virtual std::unique_ptr<TBarPopupWindow> NewPopupWindow(TBarView* parentView,
+                                                            TBarCustomItem* viewItem,
+                                                            bool customizing) = 0;
+
+  protected:
+    ~IBarPopupOwner() = default;
 };
 
 // Tells the item (and the item it takes its subitems from) that it pops

@@ -5,6 +5,7 @@
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
 #include "controls/toolbar/themeditem_win.h"
+#include "controls/toolbar/themedpopup_win.h"
 #include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/toolbar/thememanager_win.h"
 #include "controls/toolbar/themenexus.h"
@@ -22,6 +23,7 @@ void RegisterLayoutClasses() {
     runtime::RegisterClassInfo<TBarXLabel>();
     RegisterThemedBarClasses();
     RegisterThemedItemClasses();
+    RegisterThemedPopupClasses();
 }
 
 }  // namespace

@@ -1,0 +1,364 @@
+// Themed popups under Wine with real input: a context menu opened by a
+// right click on a panel, its sound, the window class each theme asks for,
+// the shadows it casts and how they follow the popup and let clicks
+// through, its frame and background painted by the theme and repainted on
+// a theme switch (read back from the screen), and a frame with no device
+// context to paint on. A screenshot of the open menu goes to the build tree.
+
+#include "controls/toolbar/themedpopup_win.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/toolbar/barpopupanim_win.h"
+#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themedraw_win.h"
+#include "controls/toolbar/themeofficexp.h"
+#include "gui/application.h"
+#include "gui/extctrls.h"
+#include "gui/forms.h"
+#include "gui/geometry_win.h"
+#include "gui/graphics.h"
+#include "gui/handles.h"
+#include "gui/testing.h"
+#include "runtime/strings.h"
+
+namespace toolbar {
+namespace {
+
+using gui::testing::PumpUntil;
+using Steps = std::vector<gui::testing::TModalScript::TStep>;
+
+constexpr TColor kProbeFill = gui::RGBColor(40, 160, 200);
+constexpr TColor kProbeFrame = gui::RGBColor(200, 40, 160);
+
+int framesPainted = 0;
+
+// "OfficeXP" with a background and a frame no system scheme has, so that a
+// pixel tells which theme painted it.
+class TProbeTheme : public TBarXOfficeXPTheme {
+  public:
+    using TBarXOfficeXPTheme::TBarXOfficeXPTheme;
+    TColor GetViewFillColor(int32_t viewType) override {
+        if (ViewKindOf(viewType) == vtPopupMenu) return kProbeFill;
+        return TBarXOfficeXPTheme::GetViewFillColor(viewType);
+    }
+    void DrawViewBackground(HDC dc, const gui::TRect&, const gui::TRect&, const gui::TRect& paint,
+                            TColor, int32_t viewType) override {
+        // Solid, without the image column.
+        gui::TBrushHandle brush(CreateSolidBrush(gui::ColorToRGB(GetViewFillColor(viewType))));
+        const RECT r = gui::ToRECT(paint);
+        FillRect(dc, &r, brush.Get());
+    }
+    void DrawPopupNonClient(HDC dc, const gui::TRect& r, const TPopupFrameState&) override {
+        ++framesPainted;
+        gui::TBrushHandle brush(CreateSolidBrush(gui::ColorToRGB(kProbeFrame)));
+        const RECT all = gui::ToRECT(r);
+        FillRect(dc, &all, brush.Get());
+    }
+};
+
+std::unique_ptr<TBarXTheme> CreateProbeTheme(const std::string& name) {
+    return std::make_unique<TProbeTheme>(name);
+}
+
+uint32_t Rgb(TColor colour) {
+    const COLORREF c = gui::ColorToRGB(colour);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// What the screen shows at a point, read after the queue has run empty:
+// only what was invalidated has been repainted.
+uint32_t ScreenPixel(gui::TPoint at) {
+    gui::testing::Pump();
+    gui::TBitmap bitmap(1, 1);
+    gui::TWindowDC screen(nullptr);
+    BitBlt(bitmap.Canvas().Handle(), 0, 0, 1, 1, screen.Get(), at.X, at.Y, SRCCOPY);
+    GdiFlush();
+    return gui::testing::PixelAt(bitmap, 0, 0);
+}
+
+gui::TRect WindowRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return gui::ToTRect(r);
+}
+
+std::u16string ClassNameOf(HWND window) {
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 128);
+    return std::u16string(reinterpret_cast<const char16_t*>(name));
+}
+
+BOOL CALLBACK FindThemedPopup(HWND window, LPARAM data) {
+    auto* popup = dynamic_cast<TBarXPopupWindow*>(gui::TWinControl::FindControl(window));
+    if (popup != nullptr && IsWindowVisible(window)) {
+        *reinterpret_cast<TBarXPopupWindow**>(data) = popup;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TBarXPopupWindow* VisibleThemedPopup() {
+    TBarXPopupWindow* found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindThemedPopup, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<std::wstring> sounds;
+
+// The pieces the shadows of a popup standing at `popup` stand at.
+std::vector<gui::TRect> ExpectedPieces(const gui::TRect& popup) {
+    const TDrawBindings& services = DrawBindings();
+    const int size =
+        ShadowSize(kPopupShadowSize, ThemeEnv().LowColorDisplay,
+                   services.UpdateLayeredWindow != nullptr, services.AlphaBlend != nullptr);
+    std::vector<gui::TRect> rects;
+    for (const TShadowPiece& piece : ShadowPieces({}, popup, size)) rects.push_back(piece.Bounds);
+    return rects;
+}
+
+std::vector<gui::TRect> PieceRects(const TBarXPopupWindow& popup) {
+    std::vector<gui::TRect> rects;
+    if (popup.Shadows() == nullptr) return rects;
+    for (const auto& piece : popup.Shadows()->Pieces())
+        rects.push_back(WindowRectOf(piece->Handle()));
+    return rects;
+}
+
+class ThemedPopups : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        RegisterBarItemClasses();
+        init();
+        ThemeRegistryAdd("PopupProbe", CreateProbeTheme);
+    }
+    static void TearDownTestSuite() {
+        ThemeRegistryRemove("PopupProbe");
+        shutdown();
+    }
+    void SetUp() override {
+        SystemParametersInfoW(SPI_GETMENUANIMATION, 0, &animation_, 0);
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0, nullptr, 0);
+        saved_ = PopupSystem();
+        PopupSystem().SoundEventEnabled = [](const char*) { return true; };
+        PopupSystem().PlayMenuSound = [](const wchar_t* alias) { sounds.push_back(alias); };
+        // The first popup's sound waits for its paint; later ones do not.
+        MenuPopupSoundPlayed() = true;
+        sounds.clear();
+        framesPainted = 0;
+
+        form_.SetBorderStyle(gui::bsNone);
+        form_.SetBounds(100, 100, 500, 360);
+        panel_ = new gui::TPanel(&form_);
+        panel_->SetParent(&form_);
+        panel_->SetBounds(0, 0, 500, 360);
+        panel_->SetPopupMenu(&menu_);
+        panel_->OnMouseDown = [this](runtime::TObject*, runtime::TMouseButton button,
+                                     runtime::TShiftState, int x, int y) {
+            if (button == runtime::mbLeft) downs_.push_back({x, y});
+        };
+        for (const char16_t* caption : {u"Check", u"Copy to Clipboard", u"Delete"}) {
+            auto& item = runtime::NewComponent<TBarCustomItem>(owner_);
+            item.SetCaption(caption);
+            menu_.Items()->Add(&item);
+        }
+        form_.Show();
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(form_.Handle()) != FALSE; }));
+    }
+    void TearDown() override {
+        XPopupSystem().GetWindowDC = ::GetWindowDC;
+        PopupSystem() = saved_;
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0,
+                              reinterpret_cast<void*>(static_cast<intptr_t>(animation_)), 0);
+        SetCurrentTheme("Default");
+        gui::testing::SendMouseMove({5, 5});
+        gui::testing::Pump();
+    }
+    // The menu's popup shown at the screen point without tracking.
+    std::unique_ptr<TBarPopupWindow> Show(gui::TPoint at) {
+        TBarPopupRequest request;
+        request.Point = at;
+        return ShowPopup(*menu_.Items(), request);
+    }
+    // Opens the menu with a right click at the panel's client point and runs
+    // the steps inside its loop.
+    void RightClickAndRun(gui::TPoint at, Steps steps) {
+        gui::testing::TModalScript script(std::move(steps), [] { ReleaseCapture(); });
+        gui::testing::SendClick(panel_->ClientToScreen(at), runtime::mbRight);
+        EXPECT_TRUE(PumpUntil([&] { return script.Finished() || script.Failed(); }));
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(PumpUntil([] { return VisibleThemedPopup() == nullptr; }));
+    }
+
+    gui::TForm form_{nullptr};
+    gui::TPanel* panel_ = nullptr;
+    runtime::TComponent owner_{nullptr};
+    TBarXPopupMenu menu_{&owner_};
+    std::vector<gui::TPoint> downs_;
+    TBarPopupSystem saved_;
+    BOOL animation_ = FALSE;
+};
+
+TEST_F(ThemedPopups, AContextMenuOpensSilentlyWithOfficeXPAndWithTheSoundOtherwise) {
+    struct Case {
+        const char* theme;
+        size_t sounds;
+    } cases[] = {{"OfficeXP", 0}, {"Default", 1}};
+    for (const Case& c : cases) {
+        SetCurrentTheme(c.theme);
+        sounds.clear();
+        RightClickAndRun({40, 40}, {[] { return VisibleThemedPopup() != nullptr; },
+                                    [] {
+                                        ReleaseCapture();
+                                        return true;
+                                    }});
+        EXPECT_EQ(sounds.size(), c.sounds) << c.theme;
+    }
+}
+
+TEST_F(ThemedPopups, OfficeXPShadowsStandAtTheirPiecesFollowTheMenuAndLetClicksThrough) {
+    SetCurrentTheme("OfficeXP");
+    gui::TRect shown, moved;
+    std::vector<gui::TRect> atShow, atMove;
+    HWND under = nullptr;
+    gui::TPoint onShadow;
+    RightClickAndRun(
+        {40, 40},
+        {[] { return VisibleThemedPopup() != nullptr; },
+         [&] {
+             TBarXPopupWindow* popup = VisibleThemedPopup();
+             shown = WindowRectOf(popup->WindowHandle());
+             atShow = PieceRects(*popup);
+             EXPECT_EQ(ClassNameOf(popup->WindowHandle()), u"TBarXPopupWindow");
+             EXPECT_EQ(GetClassLongPtrW(popup->WindowHandle(), GCL_STYLE) & CS_DROPSHADOW, 0u);
+             // The owner moves it: the shadows come along.
+             SetWindowPos(popup->WindowHandle(), nullptr, shown.Left + 30, shown.Top + 20, 0, 0,
+                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             moved = WindowRectOf(popup->WindowHandle());
+             atMove = PieceRects(*popup);
+             // A point on the right piece, over the panel.
+             EXPECT_FALSE(atMove.empty());
+             if (atMove.empty()) return true;
+             const gui::TRect& right = atMove[0];
+             onShadow = {(right.Left + right.Right) / 2, (right.Top + right.Bottom) / 2};
+             EXPECT_EQ(SendMessageW(popup->Shadows()->Pieces()[0]->Handle(), WM_NCHITTEST, 0,
+                                    MAKELPARAM(onShadow.X, onShadow.Y)),
+                       HTTRANSPARENT);
+             under = WindowFromPoint({onShadow.X, onShadow.Y});
+             return true;
+         },
+         [&] {
+             // The click lands beside the menu, which closes; the panel
+             // below the shadow gets it.
+             POINT client{onShadow.X, onShadow.Y};
+             ScreenToClient(under, &client);
+             PostMessageW(under, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+             PostMessageW(under, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+             return true;
+         }});
+    // "OfficeXP" joins a popup to its point: it overlaps it by a pixel.
+    EXPECT_EQ(shown.TopLeft(), panel_->ClientToScreen({39, 39}));
+    EXPECT_EQ(atShow, ExpectedPieces(shown));
+    EXPECT_EQ(atMove, ExpectedPieces(moved));
+    EXPECT_EQ(under, panel_->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return !downs_.empty(); }));
+    EXPECT_EQ(panel_->ClientToScreen(downs_[0]), onShadow);
+}
+
+TEST_F(ThemedPopups, EachThemeGetsTheShadowItAsksFor) {
+    struct Case {
+        const char* theme;
+        const char16_t* className;
+        bool systemShadow;
+        bool ownShadows;
+    } cases[] = {
+        {"Default", u"TBarXPopupWindowS", true, false},
+        {"OfficeXP", u"TBarXPopupWindow", false, true},
+    };
+    for (const Case& c : cases) {
+        SetCurrentTheme(c.theme);
+        auto popup = Show({200, 200});
+        auto& themed = dynamic_cast<TBarXPopupWindow&>(*popup);
+        HWND window = popup->WindowHandle();
+        EXPECT_EQ(ClassNameOf(window), c.className) << c.theme;
+        const ULONG_PTR style = GetClassLongPtrW(window, GCL_STYLE);
+        EXPECT_EQ((style & CS_DROPSHADOW) != 0, c.systemShadow) << c.theme;
+        EXPECT_EQ(style & CS_DBLCLKS, 0u) << c.theme;
+        EXPECT_EQ(themed.Shadows() != nullptr, c.ownShadows) << c.theme;
+        EXPECT_EQ(SendMessageW(window, kMsgGetViewType, 0, 0), vtPopupMenu) << c.theme;
+        // Hidden, it leaves no shadow behind.
+        popup->SetVisible(false);
+        EXPECT_EQ(themed.Shadows(), nullptr) << c.theme;
+    }
+    EXPECT_EQ(GetWinViewType(menu_), vtPopupMenu);
+}
+
+TEST_F(ThemedPopups, TheThemePaintsTheFrameAndASwitchRepaintsAnOpenMenu) {
+    SetCurrentTheme("OfficeXP");
+    auto popup = Show({200, 200});
+    const gui::TRect r = WindowRectOf(popup->WindowHandle());
+    const gui::TPoint frame = r.TopLeft();
+    // Right of the captions, in the last line.
+    const gui::TPoint fill =
+        popup->ClientToScreen({popup->ClientWidth() - 3, popup->ClientHeight() - 3});
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(fill) != 0; }));
+    EXPECT_NE(ScreenPixel(frame), Rgb(kProbeFrame));
+    EXPECT_NE(ScreenPixel(fill), Rgb(kProbeFill));
+
+    SetCurrentTheme("PopupProbe");
+    EXPECT_GT(framesPainted, 0);
+    EXPECT_EQ(ScreenPixel(frame), Rgb(kProbeFrame));
+    EXPECT_EQ(ScreenPixel(fill), Rgb(kProbeFill));
+    EXPECT_EQ(popup->Color(), kProbeFill);
+
+    // The same through PrintWindow.
+    std::unique_ptr<gui::TBitmap> printed = gui::testing::CaptureWindow(popup->WindowHandle());
+    EXPECT_EQ(gui::testing::PixelAt(*printed, 0, 0), Rgb(kProbeFrame));
+}
+
+TEST_F(ThemedPopups, AFrameWithoutADeviceContextIsLeftUnpainted) {
+    SetCurrentTheme("PopupProbe");
+    auto popup = Show({200, 200});
+    gui::testing::Pump();
+    int reported = 0;
+    gui::Application->OnException = [&](runtime::TObject*, std::exception_ptr) { ++reported; };
+    XPopupSystem().GetWindowDC = [](HWND) -> HDC { return nullptr; };
+    framesPainted = 0;
+    RedrawWindow(popup->WindowHandle(), nullptr, nullptr,
+                 RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    gui::testing::Pump();
+    gui::Application->OnException = nullptr;
+    EXPECT_EQ(framesPainted, 0);
+    EXPECT_EQ(reported, 0);
+
+    // With a device context again, the frame is painted.
+    XPopupSystem().GetWindowDC = ::GetWindowDC;
+    RedrawWindow(popup->WindowHandle(), nullptr, nullptr,
+                 RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    gui::testing::Pump();
+    EXPECT_GT(framesPainted, 0);
+}
+
+TEST_F(ThemedPopups, AScreenshotOfAnOpenMenuWithItsShadows) {
+    SetCurrentTheme("OfficeXP");
+    auto popup = Show({200, 200});
+    gui::testing::Pump();
+    const gui::TRect r = WindowRectOf(popup->WindowHandle());
+    const int w = r.Width() + 20, h = r.Height() + 20;
+    gui::TBitmap shot(w, h);
+    gui::TWindowDC screen(nullptr);
+    BitBlt(shot.Canvas().Handle(), 0, 0, w, h, screen.Get(), r.Left - 10, r.Top - 10, SRCCOPY);
+    GdiFlush();
+    gui::testing::SavePng(shot, runtime::AnsiToWide(SERPLOW_BINARY_DIR "/themed_popup.png"));
+    const TShadows* shadows = dynamic_cast<TBarXPopupWindow&>(*popup).Shadows();
+    ASSERT_NE(shadows, nullptr);
+    EXPECT_FALSE(shadows->Pieces().empty());
+}
+
+}  // namespace
+}  // namespace toolbar
