@@ -541,6 +541,9 @@ TBarCustomItem* PopupAt(TBarCustomItem& item, int x, int y, bool trackRightButto
 // ---- popup menu ------------------------------------------------------------------------------
 
 RUNTIME_BEGIN_CLASS(TBarPopupMenu, gui::TPopupMenu)
+RUNTIME_PROPERTY(Images, Images, SetImages);
+RUNTIME_PROPERTY(LinkSubitems, LinkSubitems, SetLinkSubitems);
+RUNTIME_PROPERTY(Options, Options, SetOptions);
 RUNTIME_END_CLASS
 
 TBarPopupMenu::TBarPopupMenu(runtime::TComponent* owner)
@@ -557,6 +560,10 @@ TBarPopupMenu::TBarPopupMenu(runtime::TComponent* owner, TRootItemMaker makeRoot
 }
 
 TBarPopupMenu::~TBarPopupMenu() = default;
+
+void TBarPopupMenu::GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) {
+    root_->GetChildren(proc, root);
+}
 
 void TBarPopupMenu::Popup(int x, int y) {
     PopupEx(x, y, false);

@@ -76,7 +76,7 @@ TBarCustomItem* PopupAt(TBarCustomItem& item, int x, int y, bool trackRightButto
 
 // A context menu whose items are the library's: its root item pops up in
 // the library's own windows, and its OnPopup runs when the root pops up.
-class TBarPopupMenu : public gui::TPopupMenu {
+class TBarPopupMenu : public gui::TPopupMenu, public IRootItemProvider {
     RUNTIME_CLASS(TBarPopupMenu)
 
   public:
@@ -84,6 +84,17 @@ class TBarPopupMenu : public gui::TPopupMenu {
     ~TBarPopupMenu() override;
 
     TBarCustomItem* Items() const { return root_; }
+    TBarCustomItem* GetRootItem() override { return root_; }
+    // ---- published: the root item's ----------------------------------------------------
+    runtime::TComponent* Images() const { return root_->SubMenuImagesComponent(); }
+    void SetImages(runtime::TComponent* value) { root_->SetSubMenuImagesComponent(value); }
+    TBarCustomItem* LinkSubitems() const { return root_->LinkSubitems(); }
+    void SetLinkSubitems(TBarCustomItem* value) { root_->SetLinkSubitems(value); }
+    TBarItemOptions Options() const { return root_->Options(); }
+    void SetOptions(TBarItemOptions value) { root_->SetOptions(value); }
+
+    // A layout holds the root's items inside the menu.
+    void GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) override;
     void Popup(int x, int y) override;
     // The chosen item; with returnClickedItemOnly it is not clicked.
     TBarCustomItem* PopupEx(int x, int y, bool returnClickedItemOnly);

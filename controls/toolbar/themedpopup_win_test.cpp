@@ -23,7 +23,10 @@
 #include "gui/geometry_win.h"
 #include "gui/graphics.h"
 #include "gui/handles.h"
+#include "gui/imagelist.h"
 #include "gui/testing.h"
+#include "runtime/classinfo.h"
+#include "runtime/objecttext.h"
 #include "runtime/strings.h"
 
 namespace toolbar {
@@ -358,6 +361,42 @@ TEST_F(ThemedPopups, AScreenshotOfAnOpenMenuWithItsShadows) {
     const TShadows* shadows = dynamic_cast<TBarXPopupWindow&>(*popup).Shadows();
     ASSERT_NE(shadows, nullptr);
     EXPECT_FALSE(shadows->Pieces().empty());
+}
+
+// A layout holds the menu's items inside it and names its image list.
+TEST(ThemedPopupMenu, ALayoutHoldsItsItemsAndImages) {
+    runtime::RegisterClassInfo<TBarCustomItem>();
+    runtime::RegisterClassInfo<TBarSeparatorItem>();
+    runtime::RegisterClassInfo<gui::TImageList>();
+    RegisterThemedPopupClasses();
+    constexpr std::string_view kLayout =
+        "object Holder: TComponent\n"
+        "  object Images16: TImageList\n"
+        "  end\n"
+        "  object Menu: TBarXPopupMenu\n"
+        "    Images = Images16\n"
+        "    object CopyItem: TBarCustomItem\n"
+        "      Caption = 'Copy to Clipboard'\n"
+        "    end\n"
+        "    object Sep: TBarSeparatorItem\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    runtime::TComponent holder(nullptr);
+    runtime::ReadComponentFromText(kLayout, holder);
+    auto* menu = dynamic_cast<TBarXPopupMenu*>(holder.FindComponent("Menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(dynamic_cast<TBarXRootItem*>(menu->Items()), nullptr);
+    ASSERT_EQ(menu->Items()->Count(), 2);
+    EXPECT_EQ(menu->Items()->Items(0)->Caption(), u"Copy to Clipboard");
+    EXPECT_EQ(menu->Images(), holder.FindComponent("Images16"));
+    // Written back, the items stay inside the menu.
+    const std::string written = runtime::WriteComponentToText(holder);
+    const size_t menuAt = written.find("object Menu: TBarXPopupMenu");
+    ASSERT_NE(menuAt, std::string::npos) << written;
+    EXPECT_NE(written.find("Images = Images16", menuAt), std::string::npos) << written;
+    EXPECT_NE(written.find("object CopyItem: TBarCustomItem", menuAt), std::string::npos)
+        << written;
 }
 
 }  // namespace
