@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "controls/toolbar/themedpopup_win.h"
 #include "controls/toolbar/themedview_win.h"
 #include "controls/toolbar/themenexus.h"
 #include "runtime/classinfo.h"
@@ -112,6 +113,12 @@ std::unique_ptr<TBarItemViewer> TBarXCustomItem::CreateViewer(TBarView* view, in
     return std::make_unique<TBarXItemViewer>(view, this, groupLevel);
 }
 
+std::unique_ptr<TBarPopupWindow> TBarXCustomItem::NewPopupWindow(TBarView* parentView,
+                                                                 TBarCustomItem* viewItem,
+                                                                 bool customizing) {
+    return std::make_unique<TBarXPopupWindow>(nullptr, parentView, viewItem, customizing);
+}
+
 bool TBarXCustomItem::PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p) {
     return ThemedPopupPosition(parent, p, true);
 }
@@ -141,6 +148,12 @@ std::unique_ptr<TBarItemViewer> TBarXSeparatorItem::CreateViewer(TBarView* view,
 
 std::unique_ptr<TBarItemViewer> TBarXChevronItem::CreateViewer(TBarView* view, int groupLevel) {
     return std::make_unique<TBarXChevronItemViewer>(view, this, groupLevel);
+}
+
+std::unique_ptr<TBarPopupWindow> TBarXChevronItem::NewPopupWindow(TBarView* parentView,
+                                                                  TBarCustomItem* viewItem,
+                                                                  bool customizing) {
+    return std::make_unique<TBarXChevronPopupWindow>(nullptr, parentView, viewItem, customizing);
 }
 
 bool TBarXChevronItem::PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "controls/toolbar/baritem.h"
+#include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/fontsettings.h"
 #include "controls/toolbar/themeditems.h"
 #include "controls/toolbar/toolbar_win.h"
@@ -38,7 +39,7 @@ RUNTIME_EVENT_TYPE(TDrawImageEvent, "Item, Viewer, Canvas, ImageRect, ImageOffse
 // sound.
 bool ThemedPopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p, bool playSound);
 
-class TBarXCustomItem : public TBarCustomItem {
+class TBarXCustomItem : public TBarCustomItem, public IBarPopupOwner {
     RUNTIME_CLASS(TBarXCustomItem)
 
   public:
@@ -67,6 +68,9 @@ class TBarXCustomItem : public TBarCustomItem {
     std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel) override;
     bool PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p) override;
     bool PopupSelectsFirst() const override { return alwaysSelectFirst_; }
+    // Its popups are themed popup windows.
+    std::unique_ptr<TBarPopupWindow> NewPopupWindow(TBarView* parentView, TBarCustomItem* viewItem,
+                                                    bool customizing) override;
 
   private:
     std::unique_ptr<TFontSettings> fontSettings_;
@@ -108,13 +112,16 @@ class TBarXSeparatorItem : public TBarSeparatorItem {
     int size_ = -1;
 };
 
-class TBarXChevronItem : public TBarChevronItem {
+class TBarXChevronItem : public TBarChevronItem, public IBarPopupOwner {
     RUNTIME_CLASS(TBarXChevronItem)
 
   public:
     using TBarChevronItem::TBarChevronItem;
     std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int groupLevel) override;
     bool PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p) override;
+    // Its list is a themed chevron popup.
+    std::unique_ptr<TBarPopupWindow> NewPopupWindow(TBarView* parentView, TBarCustomItem* viewItem,
+                                                    bool customizing) override;
 };
 
 // The themed item classes for layouts.

@@ -15,7 +15,10 @@
 
 #include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themeddock_win.h"
+#include "controls/toolbar/themeditem_win.h"
 #include "controls/toolbar/themedraw_win.h"
+#include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/toolbar/themeofficexp.h"
 #include "gui/application.h"
 #include "gui/extctrls.h"
@@ -361,6 +364,90 @@ TEST_F(ThemedPopups, AScreenshotOfAnOpenMenuWithItsShadows) {
     const TShadows* shadows = dynamic_cast<TBarXPopupWindow&>(*popup).Shadows();
     ASSERT_NE(shadows, nullptr);
     EXPECT_FALSE(shadows->Pieces().empty());
+}
+
+// A menu bar with a themed "Project" submenu above the panel.
+class ThemedMenuBar : public ThemedPopups {
+  protected:
+    void SetUp() override {
+        ThemedPopups::SetUp();
+        panel_->SetTop(60);
+        dock_ = new TBarXDock(&form_);
+        dock_->SetParent(&form_);
+        bar_ = new TBarXToolbar(&form_);
+        bar_->SetParent(dock_);
+        bar_->SetMenuBar(true);
+        bar_->SetFullSize(true);
+        project_ = &runtime::NewComponent<TBarXSubmenuItem>(form_);
+        project_->SetCaption(u"&Project");
+        bar_->Items()->Add(project_);
+        for (const char16_t* caption : {u"New Project", u"Open Project", u"Search"}) {
+            auto& item = runtime::NewComponent<TBarXItem>(form_);
+            item.SetCaption(caption);
+            project_->Add(&item);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(bar_->Handle()) != FALSE; }));
+    }
+    // The entry's rectangle on the screen.
+    gui::TRect EntryRect() {
+        TBarView& view = bar_->View();
+        view.EnsureLayout();
+        const gui::TRect r = view.Find(project_)->BoundsRect;
+        const gui::TPoint origin = bar_->ClientToScreen({0, 0});
+        return r.Offset(origin.X, origin.Y);
+    }
+    // Opens "Project" with a click and runs the steps inside the menu loop.
+    void ClickAndRun(Steps steps) {
+        const gui::TRect entry = EntryRect();
+        gui::testing::TModalScript script(std::move(steps), [] { ReleaseCapture(); });
+        gui::testing::SendClick({(entry.Left + entry.Right) / 2, (entry.Top + entry.Bottom) / 2});
+        EXPECT_TRUE(PumpUntil([&] { return script.Finished() || script.Failed(); }));
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(PumpUntil([] { return VisibleThemedPopup() == nullptr; }));
+    }
+
+    TBarXDock* dock_ = nullptr;
+    TBarXToolbar* bar_ = nullptr;
+    TBarXSubmenuItem* project_ = nullptr;
+};
+
+TEST_F(ThemedMenuBar, ASubmenuPlaysItsSoundAndItsShadowsLeaveTheEntryUnshadowed) {
+    SetCurrentTheme("OfficeXP");
+    gui::TRect popupRect;
+    std::vector<gui::TRect> pieces;
+    RightClickAndRun({40, 40}, {[] { return VisibleThemedPopup() != nullptr; },
+                                [] {
+                                    ReleaseCapture();
+                                    return true;
+                                }});
+    EXPECT_TRUE(sounds.empty());
+    ClickAndRun({[] { return VisibleThemedPopup() != nullptr; },
+                 [&] {
+                     TBarXPopupWindow* popup = VisibleThemedPopup();
+                     popupRect = WindowRectOf(popup->WindowHandle());
+                     pieces = PieceRects(*popup);
+                     ReleaseCapture();
+                     return true;
+                 }});
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0], L"MenuPopup");
+    const gui::TRect entry = EntryRect();
+    // The menu hangs from the entry, sharing its bottom row of pixels.
+    EXPECT_EQ(popupRect.Top, entry.Bottom - 1);
+    const TDrawBindings& services = DrawBindings();
+    const int size =
+        ShadowSize(kPopupShadowSize, ThemeEnv().LowColorDisplay,
+                   services.UpdateLayeredWindow != nullptr, services.AlphaBlend != nullptr);
+    std::vector<gui::TRect> expected;
+    for (const TShadowPiece& piece : ShadowPieces(entry, popupRect, size))
+        expected.push_back(piece.Bounds);
+    EXPECT_EQ(pieces, expected);
+    ASSERT_FALSE(pieces.empty());
+    for (const gui::TRect& piece : pieces) {
+        const bool overlaps = piece.Left < entry.Right && entry.Left < piece.Right &&
+                              piece.Top < entry.Bottom && entry.Top < piece.Bottom;
+        EXPECT_FALSE(overlaps) << piece.Left << "," << piece.Top;
+    }
 }
 
 // A layout holds the menu's items inside it and names its image list.
