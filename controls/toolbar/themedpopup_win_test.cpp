@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/init_win.h"
 #include "controls/toolbar/themeddock_win.h"
@@ -448,6 +449,47 @@ TEST_F(ThemedMenuBar, ASubmenuPlaysItsSoundAndItsShadowsLeaveTheEntryUnshadowed)
                               piece.Top < entry.Bottom && entry.Top < piece.Bottom;
         EXPECT_FALSE(overlaps) << piece.Left << "," << piece.Top;
     }
+}
+
+TEST_F(ThemedMenuBar, APopupAnswersItsViewTypeAndHandsItsHintsOverAsUtf8) {
+    SetCurrentTheme("OfficeXP");
+    auto& box = runtime::NewComponent<TBarXSubmenuItem>(form_);
+    box.SetToolBoxPopup(true);
+    struct Case {
+        const char* name;
+        std::unique_ptr<TBarXPopupWindow> window;
+        int32_t viewType;
+    } cases[] = {
+        {"menu", std::make_unique<TBarXPopupWindow>(nullptr, nullptr, project_, false),
+         vtPopupMenu},
+        {"tool box", std::make_unique<TBarXPopupWindow>(nullptr, nullptr, &box, false),
+         vtToolboxPopup},
+        {"chevron", std::make_unique<TBarXChevronPopupWindow>(nullptr, nullptr, project_, false),
+         vtChevronPopup},
+    };
+    for (Case& c : cases) {
+        c.window->HandleNeeded();
+        EXPECT_EQ(SendMessageW(c.window->WindowHandle(), kMsgGetViewType, 0, 0), c.viewType)
+            << c.name;
+        EXPECT_EQ(GetWinViewType(*c.window), c.viewType) << c.name;
+    }
+
+    // The selected line's hint, in the library's hint window.
+    TBarCustomItem* search = project_->Items(2);
+    search->SetHint(u"Search \u00e9tapes");
+    TBarXPopupWindow& popup = *cases[0].window;
+    popup.View().EnsureLayout();
+    gui::THintInfo info;
+    info.HintStr = "stale";
+    SendMessageW(popup.WindowHandle(), gui::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, "");
+    popup.View().Select(popup.View().Find(search), false);
+    SendMessageW(popup.WindowHandle(), gui::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, "Search \xc3\xa9tapes");
+    EXPECT_EQ(info.CursorRect, popup.View().Find(search)->BoundsRect);
+    ASSERT_TRUE(info.HintWindowClass);
+    std::unique_ptr<gui::THintWindow> hint = info.HintWindowClass(nullptr);
+    EXPECT_NE(dynamic_cast<TBarHintWindow*>(hint.get()), nullptr);
 }
 
 // A layout holds the menu's items inside it and names its image list.
