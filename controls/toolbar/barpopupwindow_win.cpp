@@ -121,20 +121,9 @@ GUI_END_MESSAGE_MAP
 RUNTIME_BEGIN_CLASS(TBarPopupWindow, gui::TCustomControl)
 RUNTIME_END_CLASS
 
-namespace {
-
-std::unique_ptr<TBarPopupView> MakePopupView(TBarView* parentView, TBarCustomItem* item,
-                                             IBarViewWindow* viewWindow, TBarPopupWindow& window,
-                                             bool customizing) {
-    return std::make_unique<TBarPopupView>(&window, parentView, item, viewWindow, window,
-                                           customizing);
-}
-
-}  // namespace
-
 TBarPopupWindow::TBarPopupWindow(runtime::TComponent* owner, TBarView* parentView,
                                  TBarCustomItem* item, bool customizing)
-    : TBarPopupWindow(owner, parentView, item, customizing, MakePopupView) {}
+    : TBarPopupWindow(owner, parentView, item, customizing, MakePopupViewOf<TBarPopupView>) {}
 
 TBarPopupWindow::TBarPopupWindow(runtime::TComponent* owner, TBarView* parentView,
                                  TBarCustomItem* item, bool customizing,

@@ -100,6 +100,14 @@ class TBarPopupWindow : public gui::TCustomControl {
     bool cuesInitialised_ = false;
 };
 
+// The view maker for windows whose view is a `View`.
+template <class View>
+std::unique_ptr<TBarPopupView> MakePopupViewOf(TBarView* parentView, TBarCustomItem* item,
+                                               IBarViewWindow* viewWindow, TBarPopupWindow& window,
+                                               bool customizing) {
+    return std::make_unique<View>(&window, parentView, item, viewWindow, window, customizing);
+}
+
 // The hint window popups and views hand their hints to, and whether it
 // reads them as UTF-8; until a window class is installed the class
 // library's window shows them in its own 8-bit text.

@@ -17,13 +17,6 @@ namespace toolbar {
 
 namespace {
 
-std::unique_ptr<TBarPopupView> MakeThemedView(TBarView* parentView, TBarCustomItem* item,
-                                              IBarViewWindow* viewWindow, TBarPopupWindow& window,
-                                              bool customizing) {
-    return std::make_unique<TBarXPopupView>(&window, parentView, item, viewWindow, window,
-                                            customizing);
-}
-
 gui::TWinControl* WindowControlOf(const TBarView* view) {
     if (view == nullptr) return nullptr;
     auto* window = dynamic_cast<const TBarViewWindow*>(view->Window());
@@ -72,7 +65,7 @@ GUI_END_MESSAGE_MAP
 
 TBarXPopupWindow::TBarXPopupWindow(runtime::TComponent* owner, TBarView* parentView,
                                    TBarCustomItem* item, bool customizing)
-    : TBarPopupWindow(owner, parentView, item, customizing, MakeThemedView) {
+    : TBarPopupWindow(owner, parentView, item, customizing, MakePopupViewOf<TBarXPopupView>) {
     AddThemeNotification(this);
     UpdatePopupColor();
 }
