@@ -351,22 +351,6 @@ TEST_F(ThemedPopups, AFrameWithoutADeviceContextIsLeftUnpainted) {
     EXPECT_GT(framesPainted, 0);
 }
 
-TEST_F(ThemedPopups, AScreenshotOfAnOpenMenuWithItsShadows) {
-    SetCurrentTheme("OfficeXP");
-    auto popup = Show({200, 200});
-    gui::testing::Pump();
-    const gui::TRect r = WindowRectOf(popup->WindowHandle());
-    const int w = r.Width() + 20, h = r.Height() + 20;
-    gui::TBitmap shot(w, h);
-    gui::TWindowDC screen(nullptr);
-    BitBlt(shot.Canvas().Handle(), 0, 0, w, h, screen.Get(), r.Left - 10, r.Top - 10, SRCCOPY);
-    GdiFlush();
-    gui::testing::SavePng(shot, runtime::AnsiToWide(SERPLOW_BINARY_DIR "/themed_popup.png"));
-    const TShadows* shadows = dynamic_cast<TBarXPopupWindow&>(*popup).Shadows();
-    ASSERT_NE(shadows, nullptr);
-    EXPECT_FALSE(shadows->Pieces().empty());
-}
-
 // A menu bar with a themed "Project" submenu above the panel.
 class ThemedMenuBar : public ThemedPopups {
   protected:
@@ -490,6 +474,27 @@ TEST_F(ThemedMenuBar, APopupAnswersItsViewTypeAndHandsItsHintsOverAsUtf8) {
     ASSERT_TRUE(info.HintWindowClass);
     std::unique_ptr<gui::THintWindow> hint = info.HintWindowClass(nullptr);
     EXPECT_NE(dynamic_cast<TBarHintWindow*>(hint.get()), nullptr);
+}
+
+TEST_F(ThemedMenuBar, AScreenshotOfTheOpenProjectMenuWithItsShadows) {
+    SetCurrentTheme("OfficeXP");
+    TBarPopupRequest request;
+    request.ParentView = &bar_->View();
+    request.ParentViewer = bar_->View().Find(project_);
+    auto popup = ShowPopup(*project_, request);
+    gui::testing::Pump();
+    const TShadows* shadows = dynamic_cast<TBarXPopupWindow&>(*popup).Shadows();
+    ASSERT_NE(shadows, nullptr);
+    EXPECT_FALSE(shadows->Pieces().empty());
+    // The form's corner down to past the menu's shadows.
+    const gui::TRect form = WindowRectOf(form_.Handle());
+    const gui::TRect menu = WindowRectOf(popup->WindowHandle());
+    const int w = menu.Right + 20 - form.Left, h = menu.Bottom + 20 - form.Top;
+    gui::TBitmap shot(w, h);
+    gui::TWindowDC screen(nullptr);
+    BitBlt(shot.Canvas().Handle(), 0, 0, w, h, screen.Get(), form.Left, form.Top, SRCCOPY);
+    GdiFlush();
+    gui::testing::SavePng(shot, runtime::AnsiToWide(SERPLOW_BINARY_DIR "/themed_popup.png"));
 }
 
 // A layout holds the menu's items inside it and names its image list.
