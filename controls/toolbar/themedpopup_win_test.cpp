@@ -305,6 +305,22 @@ TEST_F(ThemedPopups, EachThemeGetsTheShadowItAsksFor) {
     EXPECT_EQ(GetWinViewType(menu_), vtPopupMenu);
 }
 
+TEST_F(ThemedPopups, ShadowsComeWhenTheOpeningFadeHasEnded) {
+    SetCurrentTheme("OfficeXP");
+    BOOL fade = FALSE;
+    SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0);
+    SystemParametersInfoW(SPI_SETMENUANIMATION, 0, reinterpret_cast<void*>(1), 0);
+    SystemParametersInfoW(SPI_SETMENUFADE, 0, reinterpret_cast<void*>(1), 0);
+    auto popup = Show({200, 200});
+    auto& themed = dynamic_cast<TBarXPopupWindow&>(*popup);
+    EXPECT_EQ(themed.Shadows(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return themed.Shadows() != nullptr; }));
+    EXPECT_EQ(PieceRects(themed), ExpectedPieces(WindowRectOf(popup->WindowHandle())));
+    FinishPopupAnimation(nullptr);
+    SystemParametersInfoW(SPI_SETMENUFADE, 0, reinterpret_cast<void*>(static_cast<intptr_t>(fade)),
+                          0);
+}
+
 TEST_F(ThemedPopups, TheThemePaintsTheFrameAndASwitchRepaintsAnOpenMenu) {
     SetCurrentTheme("OfficeXP");
     auto popup = Show({200, 200});
