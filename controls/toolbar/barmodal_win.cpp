@@ -565,6 +565,10 @@ void TBarPopupMenu::GetChildren(const runtime::TGetChildProc& proc, runtime::TCo
     root_->GetChildren(proc, root);
 }
 
+bool TBarPopupMenu::IsShortCut(gui::TShortCut shortCut) {
+    return root_->RunShortCut(static_cast<TBarShortCut>(shortCut));
+}
+
 void TBarPopupMenu::Popup(int x, int y) {
     PopupEx(x, y, false);
 }

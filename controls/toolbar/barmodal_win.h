@@ -96,6 +96,8 @@ class TBarPopupMenu : public gui::TPopupMenu, public IRootItemProvider {
     // A layout holds the root's items inside the menu.
     void GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) override;
     void Popup(int x, int y) override;
+    // The item with that shortcut runs, as though chosen from the menu.
+    bool IsShortCut(gui::TShortCut shortCut) override;
     // The chosen item; with returnClickedItemOnly it is not clicked.
     TBarCustomItem* PopupEx(int x, int y, bool returnClickedItemOnly);
 

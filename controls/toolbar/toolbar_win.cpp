@@ -28,6 +28,8 @@ RUNTIME_BEGIN_CLASS(TBarCustomToolbar, TBarCustomDockableWindow)
 RUNTIME_END_CLASS
 
 RUNTIME_BEGIN_CLASS(TBarToolbar, TBarCustomToolbar)
+RUNTIME_PROPERTY(Images, Images, SetImages);
+RUNTIME_PROPERTY(Options, Options, SetOptions);
 RUNTIME_PROPERTY(ActivateParent, ActivateParent, SetActivateParent).Default(true);
 RUNTIME_PROPERTY(AutoResize, AutoResize, SetAutoResize).Default(true);
 RUNTIME_PROPERTY(ChevronMoveItems, ChevronMoveItems, SetChevronMoveItems).Default(true);

@@ -76,6 +76,12 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvi
 
     // ---- published --------------------------------------------------------------------------
     TBarRootItem* Items() const { return items_; }
+    // The root's: the images of items without their own, and the options
+    // the items inherit.
+    runtime::TComponent* Images() const { return items_->SubMenuImagesComponent(); }
+    void SetImages(runtime::TComponent* value) { items_->SetSubMenuImagesComponent(value); }
+    TBarItemOptions Options() const { return items_->Options(); }
+    void SetOptions(TBarItemOptions value) { items_->SetOptions(value); }
     TBarChevronItem* Chevron() const { return chevron_; }
     const std::u16string& ChevronHint() const;
     void SetChevronHint(const std::u16string& value);
