@@ -23,6 +23,8 @@
 #include <string>
 
 #include "bench/run_self_win.h"
+#include "controls/toolbar/init_win.h"
+#include "controls/tree/init.h"
 #include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"
@@ -146,6 +148,8 @@ int main(int argc, char** argv) {
 
     namespace gt = gui::testing;
     gt::EnsureGui();
+    controls::tree::init();
+    toolbar::init();
     ui::init();
     // Message boxes are answered at once: none is expected.
     gt::TFakeDesktop desktop;

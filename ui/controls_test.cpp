@@ -1,4 +1,4 @@
-// The stand-ins of the program's own controls (tree, tool bar,
+// The program's own controls as the windows use them (XC resources, the
 // HTML view), the image lists from resources, the engine selector's entry
 // texts, and the window fixes for newer Windows, under Wine.
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "controls/html/htmlview_win.h"
+#include "controls/toolbar/init_win.h"
+#include "controls/tree/init.h"
 #include "controls/xc/spin_edit.h"
 #include "gui/comctrls.h"
 #include "gui/errors.h"
@@ -29,7 +31,6 @@
 #include "ui/image_lists.h"
 #include "ui/init.h"
 #include "ui/links.h"
-#include "ui/toolbar_standin.h"
 #include "ui/ui_test_support.h"
 #include "ui/vista_fix.h"
 
@@ -43,7 +44,11 @@ class UiControls : public ::testing::Test {
     static void SetUpTestSuite() {
         gt::EnsureGui();
         static bool registered = false;
-        if (!registered) ui::init();
+        if (!registered) {
+            controls::tree::init();
+            toolbar::init();
+            ui::init();
+        }
         registered = true;
     }
     void SetUp() override {
@@ -92,55 +97,6 @@ TEST_F(UiControls, SpinButtonGlyphsAndXcCursorsComeFromTheResources) {
     EXPECT_NE(gui::Screen->Cursors(xc::crXcHand), arrow);
     EXPECT_NE(gui::Screen->Cursors(xc::crXcDrag), arrow);
     EXPECT_NE(gui::Screen->Cursors(xc::crXcHand), gui::Screen->Cursors(xc::crXcDrag));
-}
-
-// ---- tool bar stand-in -----------------------------------------------------------------------
-
-TEST_F(UiControls, ToolBarHoldsItsControlsInTheirGaps) {
-    auto& bar = Add<TToolBarStandIn>();
-    auto& images = runtime::NewComponent<gui::TCustomImageList>(*form_);
-    images.SetWidth(32);
-    images.SetHeight(32);
-    gui::TBitmap blank(32, 32);
-    images.Add(blank);
-    images.Add(blank);
-    bar.SetImages(&images);
-    auto& label = runtime::NewComponent<gui::TLabel>(*form_);
-    label.SetParent(&bar);
-    label.SetText("Site URL");
-    auto& combo = runtime::NewComponent<gui::TComboBox>(*form_);
-    combo.SetParent(&bar);
-    combo.SetWidth(216);
-    auto& first = runtime::NewComponent<gui::TToolButton>(*form_);
-    first.SetImageIndex(0);
-    first.SetToolBar(&bar);
-    auto& labelItem = runtime::NewComponent<TToolControlItem>(*form_);
-    labelItem.SetControl(&label);
-    labelItem.SetToolBar(&bar);
-    auto& comboItem = runtime::NewComponent<TToolControlItem>(*form_);
-    comboItem.SetControl(&combo);
-    comboItem.SetToolBar(&bar);
-    auto& last = runtime::NewComponent<gui::TToolButton>(*form_);
-    last.SetImageIndex(1);
-    last.SetToolBar(&bar);
-    ShowForm();
-
-    EXPECT_GE(bar.Height(), 32 + 4) << "as high as its 32-pixel buttons";
-    auto inside = [&](const gui::TControl& control, const gui::TToolButton& item) {
-        const gui::TRect gap = bar.ButtonRect(&item);
-        return control.Left() >= gap.Left && control.Left() + control.Width() <= gap.Right &&
-               std::abs(control.Top() * 2 + control.Height() - bar.Height()) <= 1;
-    };
-    EXPECT_TRUE(inside(label, labelItem));
-    EXPECT_TRUE(inside(combo, comboItem));
-    EXPECT_GE(bar.ButtonRect(&last).Left, combo.Left() + combo.Width());
-
-    // A button that goes moves the controls after it along.
-    const int comboLeft = combo.Left();
-    first.SetVisible(false);
-    gt::Pump();
-    EXPECT_LT(combo.Left(), comboLeft);
-    EXPECT_TRUE(inside(combo, comboItem));
 }
 
 // ---- image lists ---------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/init_win.h"
+#include "controls/tree/init.h"
 #include "controls/xc/gif_picture.h"
 #include "core/engines.h"
 #include "core/options.h"
@@ -59,6 +61,8 @@ class UiDialogs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         gt::EnsureGui();
+        controls::tree::init();
+        toolbar::init();
         ui::init();
     }
     void SetUp() override { desktop_ = std::make_unique<gui::TDesktopOverride>(fake_); }

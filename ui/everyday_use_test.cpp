@@ -422,9 +422,10 @@ TEST_F(UiEveryday, ToolBarButtonsShowTheirHintsAtEveryHover) {
     gui::Application->HintPause = 1;
     gui::Application->HintShortPause = 1;
     gui::Application->HintHidePause = 1;
-    TToolBarStandIn& bar = *main.ToolBar1;
-    const auto hover = [&bar](int button) {
-        const gui::TRect r = bar.ButtonRect(bar.Buttons(button));
+    toolbar::TBarXToolbar& bar = *main.BarXToolbar2;
+    toolbar::TBarView& view = bar.View();
+    const auto hover = [&](int viewer) {
+        const gui::TRect r = view.Viewers(viewer)->BoundsRect;
         gt::MouseMove(bar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
     };
     const auto showing = [] {
@@ -435,8 +436,8 @@ TEST_F(UiEveryday, ToolBarButtonsShowTheirHintsAtEveryHover) {
     };
     int first = -1;
     int second = -1;
-    for (int i = 0; i < bar.ButtonCount(); ++i) {
-        if (bar.Buttons(i)->Hint().empty()) continue;
+    for (int i = 0; i < view.ViewerCount(); ++i) {
+        if (!view.Viewers(i)->Shown || view.Viewers(i)->Item()->Hint().empty()) continue;
         (first < 0 ? first : second) = i;
         if (second >= 0) break;
     }
@@ -448,7 +449,8 @@ TEST_F(UiEveryday, ToolBarButtonsShowTheirHintsAtEveryHover) {
     gui::Application->HintHidePause = 0;
     hover(second);
     ASSERT_TRUE(showing()) << "the next button's hint shows as well";
-    EXPECT_EQ(gui::Application->HintWindow()->Text(), bar.Buttons(second)->Hint());
+    EXPECT_EQ(runtime::Utf8ToWide(gui::Application->HintWindow()->Text()),
+              view.Viewers(second)->Item()->Hint());
     // The window and the hint over it.
     gt::Pump();
     RECT hint;

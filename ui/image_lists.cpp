@@ -11,13 +11,6 @@ RUNTIME_BEGIN_CLASS(TResourceImageList, gui::TCustomImageList)
 RUNTIME_PROPERTY(ResourceName, ResourceName, SetResourceName);
 RUNTIME_END_CLASS
 
-gui::TCustomImageList& ClassicImagesOf(const toolbar::TBarXImageList& images,
-                                       runtime::TComponent& owner) {
-    auto& classic = runtime::NewComponent<gui::TCustomImageList>(owner);
-    classic.Assign(&images);
-    return classic;
-}
-
 TResourceImageList::TResourceImageList(runtime::TComponent* owner) : TCustomImageList(owner) {}
 
 void TResourceImageList::SetResourceName(std::string value) {

@@ -2,6 +2,8 @@
 
 #include "controls/html/dither.h"
 #include "controls/html/htmlview_win.h"
+#include "controls/toolbar/barimagelist_win.h"
+#include "controls/toolbar/barmodal_win.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
 #include "controls/unicode/uniapp_win.h"
@@ -12,7 +14,6 @@
 #include "script/script.h"
 #include "ui/engine_selector.h"
 #include "ui/image_lists.h"
-#include "ui/toolbar_standin.h"
 #include "ui/vista_fix.h"
 
 namespace ui {
@@ -26,8 +27,9 @@ void init() {
     controls::unicode::init();
     runtime::RegisterClassInfo<controls::unicode::TUniEdit>();
     runtime::RegisterClassInfo<controls::unicode::TUniMemo>();
-    runtime::RegisterClassInfo<TToolBarStandIn>();
-    runtime::RegisterClassInfo<TToolControlItem>();
+    // The main window's menus and their items.
+    toolbar::RegisterBarItemClasses();
+    runtime::RegisterClassInfo<toolbar::TBarPopupMenu>();
     runtime::RegisterClassInfo<TResourceImageList>();
     runtime::RegisterClassInfo<toolbar::TBarXImageList>();
     xc::RegisterSpinEditClasses();

@@ -101,9 +101,11 @@ RUNTIME_END_CLASS
 
 TForm1::TForm1(runtime::TComponent* owner, TProgramFolders folders)
     : TVistaForm(owner), folders_(std::move(folders)) {
-    Bind(MainMenu1, "MainMenu1");
-    Bind(ToolBar1, "ToolBar1");
-    Bind(Label1, "Label1");
+    Bind(BarXDock1, "BarXDock1");
+    Bind(BarXDock2, "BarXDock2");
+    Bind(BarXToolbar1, "BarXToolbar1");
+    Bind(BarXToolbar2, "BarXToolbar2");
+    Bind(BarXLabel1, "BarXLabel1");
     Bind(ComboBox1, "ComboBox1");
     Bind(ToolButtonTweet, "ToolButtonTweet");
     Bind(StatusBar1, "StatusBar1");
@@ -136,22 +138,23 @@ TForm1::TForm1(runtime::TComponent* owner, TProgramFolders folders)
     Bind(ActionCheck, "ActionCheck");
     Bind(ActionCheckAll, "ActionCheckAll");
     Bind(ActionUncheckAll, "ActionUncheckAll");
-    Bind(PopupMenu1, "PopupMenu1");
-    Bind(PopupMenu2, "PopupMenu2");
+    Bind(BarXPopupMenu1, "BarXPopupMenu1");
+    Bind(BarXPopupMenu2, "BarXPopupMenu2");
     Bind(CheckItem, "CheckItem");
     Bind(ImageList16, "ImageList16");
     Bind(ImageList32, "ImageList32");
     Bind(ImageList3, "ImageList3");
     Bind(VistaAltFix1, "VistaAltFix1");
+    Bind(BarXSwitcher1, "BarXSwitcher1");
     Bind(scScript1, "scScript1");
 }
 
 void TForm1::Loaded() {
     TVistaForm::Loaded();
-    gui::TCustomImageList& menuImages = ClassicImagesOf(*ImageList16, *this);
-    MainMenu1->SetImages(&menuImages);
-    PopupMenu1->SetImages(&menuImages);
-    ToolBar1->SetImages(&ClassicImagesOf(*ImageList32, *this));
+    // The menu-bar entries open their items as menus.
+    for (const char* name : {"ProjectMenu", "OptionsMenu", "HelpMenu"})
+        if (auto* item = dynamic_cast<toolbar::TBarCustomItem*>(FindComponent(name)))
+            item->SetItemStyle(item->ItemStyle() | toolbar::styleSubmenu);
 }
 
 TForm1::~TForm1() = default;
@@ -179,9 +182,6 @@ void TForm1::Notification(runtime::TComponent* component, runtime::TOperation op
 
 void TForm1::CreateHandleDone() {
     TVistaForm::CreateHandleDone();
-    // The class library attaches the menu bar once the window exists, which
-    // takes its height from the client area without a new layout.
-    Realign();
     HINSTANCE module = GetModuleHandleW(nullptr);
     for (const auto& [which, metric] :
          {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {

@@ -28,16 +28,20 @@
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/barimagelist_win.h"
+#include "controls/toolbar/barlabel_win.h"
+#include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/barswitcher.h"
+#include "controls/toolbar/themeddock_win.h"
+#include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/tree/tree.h"
 #include "core/callbacks.h"
 #include "core/project_file.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
-#include "gui/menus.h"
 #include "gui/stdctrls.h"
 #include "runtime/exceptions.h"
 #include "ui/image_lists.h"
-#include "ui/toolbar_standin.h"
 #include "ui/vista_fix.h"
 
 namespace core {
@@ -100,7 +104,6 @@ class TForm1 : public TVistaForm {
     TForm1(runtime::TComponent* owner, TProgramFolders folders);
     ~TForm1() override;
 
-    // The platform's menus and tool bar get the images of the PNG lists.
     void Loaded() override;
 
     // The dialogs that live as long as the program, made after this window.
@@ -195,11 +198,14 @@ class TForm1 : public TVistaForm {
     core::TSoapClient* SoapClient() const { return soapClient_.get(); }
 
     // ---- components ----------------------------------------------------------------------
-    gui::TMainMenu* MainMenu1 = nullptr;
-    TToolBarStandIn* ToolBar1 = nullptr;
-    gui::TLabel* Label1 = nullptr;
+    toolbar::TBarXDock* BarXDock1 = nullptr;
+    toolbar::TBarXDock* BarXDock2 = nullptr;
+    // The menu bar and the tool bar.
+    toolbar::TBarXToolbar* BarXToolbar1 = nullptr;
+    toolbar::TBarXToolbar* BarXToolbar2 = nullptr;
+    toolbar::TBarXLabel* BarXLabel1 = nullptr;
     gui::TComboBox* ComboBox1 = nullptr;
-    gui::TToolButton* ToolButtonTweet = nullptr;
+    toolbar::TBarCustomItem* ToolButtonTweet = nullptr;
     gui::TStatusBar* StatusBar1 = nullptr;
     gui::TLinkLabel* StatusLink = nullptr;
     gui::TLinkLabel* TopLabel = nullptr;
@@ -230,13 +236,15 @@ class TForm1 : public TVistaForm {
     gui::TAction* ActionCheck = nullptr;
     gui::TAction* ActionCheckAll = nullptr;
     gui::TAction* ActionUncheckAll = nullptr;
-    gui::TPopupMenu* PopupMenu1 = nullptr;
-    gui::TPopupMenu* PopupMenu2 = nullptr;
-    gui::TMenuItem* CheckItem = nullptr;
+    // The keyword tree's menu and the result tree's.
+    toolbar::TBarPopupMenu* BarXPopupMenu1 = nullptr;
+    toolbar::TBarPopupMenu* BarXPopupMenu2 = nullptr;
+    toolbar::TBarCustomItem* CheckItem = nullptr;
     toolbar::TBarXImageList* ImageList16 = nullptr;
     toolbar::TBarXImageList* ImageList32 = nullptr;
     TResourceImageList* ImageList3 = nullptr;
     TVistaAltFix* VistaAltFix1 = nullptr;
+    toolbar::TBarXSwitcher* BarXSwitcher1 = nullptr;
     script::TscScript* scScript1 = nullptr;
 
     TForm2* Form2 = nullptr;

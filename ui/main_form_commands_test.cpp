@@ -197,10 +197,8 @@ std::u16string LinkValue(const std::u16string& link, const std::string& name) {
 void ClickComponent(TForm1& main, const char* name) {
     runtime::TComponent* component = main.FindComponent(name);
     ASSERT_NE(component, nullptr) << name;
-    if (auto* item = dynamic_cast<gui::TMenuItem*>(component))
+    if (auto* item = dynamic_cast<toolbar::TBarCustomItem*>(component))
         item->Click();
-    else if (auto* button = dynamic_cast<gui::TToolButton*>(component))
-        button->Click();
     else if (auto* label = dynamic_cast<gui::TLinkLabel*>(component))
         // A label on a page not shown is clicked as its page would be.
         label->Showing() ? gt::Click(*label) : label->Click();

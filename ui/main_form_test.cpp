@@ -772,14 +772,14 @@ TEST_F(UiMain, KeywordMenuFollowsTheSelection) {
     ClickRow(keywords, 0);
     shown.PopupMenu1Popup(nullptr);
     EXPECT_TRUE(shown.CheckItem->Enabled());
-    EXPECT_EQ(shown.CheckItem->Caption(), "Check");
+    EXPECT_EQ(shown.CheckItem->Caption(), u"Check");
     EXPECT_EQ(shown.CheckItem->ImageIndex(), 2);
     shown.CheckItem->Click();
     EXPECT_TRUE(RowChecked(keywords, 0));
     EXPECT_TRUE(core::Sites->Items(0)->Keywords.Items(0)->Active);
 
     shown.PopupMenu1Popup(nullptr);
-    EXPECT_EQ(shown.CheckItem->Caption(), "Uncheck");
+    EXPECT_EQ(shown.CheckItem->Caption(), u"Uncheck");
     EXPECT_EQ(shown.CheckItem->ImageIndex(), 8);
     shown.ActionUncheckAll->Execute();
     EXPECT_EQ(shown.StatusBar1->Panels()->Items(1)->Text(), "Keywords: 5 | Checked: 0");
@@ -792,13 +792,13 @@ TEST_F(UiMain, KeywordMenuFollowsTheSelection) {
 
 // The layout's image strips are the images draw_images.py draws (written
 // beside them in the build tree as 32-bit BMP strips, side by side and
-// bottom-up), and the platform's menus and tool bar show those images.
+// bottom-up), and the menus and the tool bar show those lists.
 TEST_F(UiMain, ImageListsHoldTheDrawnImages) {
     NotFirstStart();
     TForm1& main = Start();
     struct Case {
         toolbar::TBarXImageList* list;
-        const gui::TCustomImageList* shown;
+        const runtime::TComponent* shown;
         const char* file;
         int size, count;
     };
@@ -809,8 +809,8 @@ TEST_F(UiMain, ImageListsHoldTheDrawnImages) {
         return value;
     };
     for (const Case& c :
-         {Case{main.ImageList16, main.MainMenu1->Images(), "menu16.bmp", 16, 11},
-          Case{main.ImageList32, main.ToolBar1->Images(), "toolbar32.bmp", 32, 5}}) {
+         {Case{main.ImageList16, main.BarXToolbar1->Images(), "menu16.bmp", 16, 11},
+          Case{main.ImageList32, main.BarXToolbar2->Images(), "toolbar32.bmp", 32, 5}}) {
         const std::string bmp =
             testing::ReadFileBytes(std::string(SERPLOW_BINARY_DIR) + "/images/" + c.file);
         ASSERT_GT(bmp.size(), 54u) << c.file;
@@ -835,20 +835,9 @@ TEST_F(UiMain, ImageListsHoldTheDrawnImages) {
                     if (strip.Pixel(x, image * c.size + y) != drawn(image, x, y)) ++differing;
         EXPECT_EQ(differing, 0) << c.file << ": pixels unlike the drawn images";
 
-        // The platform's controls draw from a classic list holding the same
-        // images, not from the placeholders.
-        ASSERT_NE(c.shown, nullptr) << c.file;
-        EXPECT_NE(c.shown, c.list) << c.file;
-        ASSERT_EQ(c.shown->Count(), c.count) << c.file;
-        for (int image = 0; image < c.count; ++image) {
-            gui::TBitmap shown;
-            c.shown->GetBitmap(image, shown);
-            const int m = c.size / 2;
-            EXPECT_EQ(shown.ScanLine(m)[m] >> 24, drawn(image, m, m) >> 24) << c.file << image;
-            EXPECT_EQ(shown.ScanLine(0)[0] >> 24, 0u) << c.file << image;
-        }
+        EXPECT_EQ(c.shown, c.list) << c.file;
     }
-    EXPECT_EQ(main.PopupMenu1->Images(), main.MainMenu1->Images());
+    EXPECT_EQ(main.BarXPopupMenu1->Images(), main.ImageList16);
 }
 
 // A header click orders the keywords by that column, a second click the

@@ -251,7 +251,7 @@ void TForm1::PopupMenu1Popup(runtime::TObject*) {
          row = GtTree1->GetNextSelected(row))
         anyChecked = row->Checked();
     CheckItem->SetEnabled(true);
-    CheckItem->SetCaption(anyChecked ? "Uncheck" : "Check");
+    CheckItem->SetCaption(anyChecked ? u"Uncheck" : u"Check");
     CheckItem->SetImageIndex(anyChecked ? 8 : 2);
 }
 
@@ -264,7 +264,7 @@ void TForm1::PopupMenu2Popup(runtime::TObject*) {
 
 void TForm1::ActionCheckExecute(runtime::TObject*) {
     if (GtTree1->SelectedCount() == 0) return;
-    const bool check = CheckItem->Caption() == "Check";
+    const bool check = CheckItem->Caption() == u"Check";
     for (TGtTreeItem* row = GtTree1->GetNextSelected(nullptr); row != nullptr;
          row = GtTree1->GetNextSelected(row)) {
         row->SetChecked(check);

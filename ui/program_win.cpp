@@ -1,5 +1,6 @@
 #include "ui/program_win.h"
 
+#include "controls/toolbar/init_win.h"
 #include "controls/tree/init.h"
 #include "controls/unicode/uniapp_win.h"
 #include "core/options.h"
@@ -89,6 +90,7 @@ core::TProgramParts ProgramParts() {
     parts.StartApplication = [] {
         gui::init();
         controls::tree::init();
+        toolbar::init();
         ui::init();
         gui::Application->SetTitle(core::ApplicationTitle);
     };
@@ -96,6 +98,7 @@ core::TProgramParts ProgramParts() {
     parts.Run = [] { gui::Application->Run(); };
     parts.EndApplication = [] {
         controls::unicode::done();
+        toolbar::shutdown();
         controls::tree::shutdown();
         gui::shutdown();
     };

@@ -19,6 +19,8 @@
 #include <utility>
 
 #include "controls/html/htmlview_win.h"
+#include "controls/toolbar/init_win.h"
+#include "controls/tree/init.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "core/callbacks.h"
@@ -203,6 +205,8 @@ inline void StartProgramLayers() {
         runtime::InitThreads();
         net::InitSocketInterface();
         script::init();
+        controls::tree::init();
+        toolbar::init();
         ui::init();
         return true;
     }();
