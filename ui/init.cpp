@@ -3,7 +3,7 @@
 #include "controls/html/dither.h"
 #include "controls/html/htmlview_win.h"
 #include "controls/toolbar/barimagelist_win.h"
-#include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/baritem.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
 #include "controls/unicode/uniapp_win.h"
@@ -27,9 +27,8 @@ void init() {
     controls::unicode::init();
     runtime::RegisterClassInfo<controls::unicode::TUniEdit>();
     runtime::RegisterClassInfo<controls::unicode::TUniMemo>();
-    // The main window's menus and their items.
+    // The main window's control items.
     toolbar::RegisterBarItemClasses();
-    runtime::RegisterClassInfo<toolbar::TBarPopupMenu>();
     runtime::RegisterClassInfo<TResourceImageList>();
     runtime::RegisterClassInfo<toolbar::TBarXImageList>();
     xc::RegisterSpinEditClasses();

@@ -149,14 +149,6 @@ TForm1::TForm1(runtime::TComponent* owner, TProgramFolders folders)
     Bind(scScript1, "scScript1");
 }
 
-void TForm1::Loaded() {
-    TVistaForm::Loaded();
-    // The menu-bar entries open their items as menus.
-    for (const char* name : {"ProjectMenu", "OptionsMenu", "HelpMenu"})
-        if (auto* item = dynamic_cast<toolbar::TBarCustomItem*>(FindComponent(name)))
-            item->SetItemStyle(item->ItemStyle() | toolbar::styleSubmenu);
-}
-
 TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(TForm2* projectProperties, TForm3* addURL, TForm4* about,

@@ -30,9 +30,10 @@
 
 #include "controls/toolbar/barimagelist_win.h"
 #include "controls/toolbar/barlabel_win.h"
-#include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/themeddock_win.h"
+#include "controls/toolbar/themeditem_win.h"
+#include "controls/toolbar/themedpopup_win.h"
 #include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/tree/tree.h"
 #include "core/callbacks.h"
@@ -103,8 +104,6 @@ class TForm1 : public TVistaForm {
   public:
     TForm1(runtime::TComponent* owner, TProgramFolders folders);
     ~TForm1() override;
-
-    void Loaded() override;
 
     // The dialogs that live as long as the program, made after this window.
     void SetDialogs(TForm2* projectProperties, TForm3* addURL, TForm4* about, TForm6* progress);
@@ -205,7 +204,7 @@ class TForm1 : public TVistaForm {
     toolbar::TBarXToolbar* BarXToolbar2 = nullptr;
     toolbar::TBarXLabel* BarXLabel1 = nullptr;
     gui::TComboBox* ComboBox1 = nullptr;
-    toolbar::TBarCustomItem* ToolButtonTweet = nullptr;
+    toolbar::TBarXItem* ToolButtonTweet = nullptr;
     gui::TStatusBar* StatusBar1 = nullptr;
     gui::TLinkLabel* StatusLink = nullptr;
     gui::TLinkLabel* TopLabel = nullptr;
@@ -237,9 +236,9 @@ class TForm1 : public TVistaForm {
     gui::TAction* ActionCheckAll = nullptr;
     gui::TAction* ActionUncheckAll = nullptr;
     // The keyword tree's menu and the result tree's.
-    toolbar::TBarPopupMenu* BarXPopupMenu1 = nullptr;
-    toolbar::TBarPopupMenu* BarXPopupMenu2 = nullptr;
-    toolbar::TBarCustomItem* CheckItem = nullptr;
+    toolbar::TBarXPopupMenu* BarXPopupMenu1 = nullptr;
+    toolbar::TBarXPopupMenu* BarXPopupMenu2 = nullptr;
+    toolbar::TBarXItem* CheckItem = nullptr;
     toolbar::TBarXImageList* ImageList16 = nullptr;
     toolbar::TBarXImageList* ImageList32 = nullptr;
     TResourceImageList* ImageList3 = nullptr;

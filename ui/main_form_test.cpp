@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "controls/tree/treeview.h"
@@ -788,6 +789,69 @@ TEST_F(UiMain, KeywordMenuFollowsTheSelection) {
     for (int k = 0; k < 5; ++k) EXPECT_TRUE(core::Sites->Items(0)->Keywords.Items(k)->Active);
     // The result menu opens only over results.
     EXPECT_THROW(shown.PopupMenu2Popup(nullptr), runtime::EAbort);
+}
+
+// The window holds what its layout promises: the toolbar library's menu
+// bar and tool bar in two docks, the items, separators, submenus and
+// control items of every menu and bar, two context menus, the PNG lists,
+// and the switcher with the flat OfficeXP look; no platform menu bar.
+TEST_F(UiMain, LayoutHoldsTheToolbarLibrarysBarsAndMenus) {
+    NotFirstStart();
+    TForm1& main = Start();
+    std::map<std::string, int> counts;
+    for (int i = 0; i < main.ComponentCount(); ++i) ++counts[main.Components(i)->ClassName()];
+    EXPECT_EQ(counts["TBarXItem"], 33);
+    EXPECT_EQ(counts["TBarXSeparatorItem"], 10);
+    EXPECT_EQ(counts["TBarXSubmenuItem"], 3);
+    EXPECT_EQ(counts["TBarControlItem"], 2);
+    EXPECT_EQ(counts["TBarXDock"], 2);
+    EXPECT_EQ(counts["TBarXToolbar"], 2);
+    EXPECT_EQ(counts["TBarXPopupMenu"], 2);
+    EXPECT_EQ(counts["TBarXImageList"], 2);
+    EXPECT_EQ(counts["TBarXLabel"], 1);
+    EXPECT_EQ(GetMenu(main.Handle()), nullptr);
+
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    EXPECT_TRUE(menuBar.MenuBar());
+    EXPECT_TRUE(menuBar.ProcessShortCuts());
+    EXPECT_TRUE(menuBar.FullSize());
+    EXPECT_FALSE(menuBar.CloseButton());
+    EXPECT_EQ(menuBar.ShrinkMode(), toolbar::tbsmWrap);
+    std::vector<std::u16string> entries;
+    for (int i = 0; i < menuBar.Items()->Count(); ++i)
+        entries.push_back(menuBar.Items()->Items(i)->Caption());
+    EXPECT_EQ(entries, (std::vector<std::u16string>{u"&Project", u"&Options", u"&Help"}));
+    const auto* tutorial = dynamic_cast<toolbar::TBarXItem*>(main.FindComponent("SEOTutorialItem"));
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->FontSettings()->Bold(), toolbar::tsTrue);
+    const auto* help = dynamic_cast<toolbar::TBarXItem*>(main.FindComponent("OnlineHelpItem"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->ShortCut(), 112);
+
+    toolbar::TBarXToolbar& bar = *main.BarXToolbar2;
+    EXPECT_TRUE(bar.ShowHint());
+    EXPECT_EQ(bar.Images(), main.ImageList32);
+    EXPECT_EQ(bar.Items()->Count(), 10);
+    const auto* label = dynamic_cast<toolbar::TBarControlItem*>(bar.Items()->Items(0));
+    const auto* selector = dynamic_cast<toolbar::TBarControlItem*>(bar.Items()->Items(1));
+    ASSERT_TRUE(label != nullptr && selector != nullptr);
+    EXPECT_EQ(label->Control(), main.BarXLabel1);
+    EXPECT_EQ(selector->Control(), main.ComboBox1);
+    EXPECT_EQ(main.BarXLabel1->Caption(), u"Site URL");
+    EXPECT_EQ(main.BarXLabel1->Margins()->Left(), 4);
+    const auto* gap = dynamic_cast<toolbar::TBarXSeparatorItem*>(bar.Items()->Items(8));
+    ASSERT_NE(gap, nullptr);
+    EXPECT_TRUE(gap->Blank());
+    EXPECT_EQ(gap->Size(), 30);
+    for (int i : {2, 4, 5, 7, 9})
+        EXPECT_TRUE(bar.Items()->Items(i)->Options().Contains(toolbar::tboShowHint)) << i;
+
+    EXPECT_EQ(main.GtTree1->PopupMenu(), main.BarXPopupMenu1);
+    EXPECT_EQ(main.GtTree2->PopupMenu(), main.BarXPopupMenu2);
+    EXPECT_EQ(main.BarXPopupMenu1->Items()->Count(), 10);
+    EXPECT_EQ(main.BarXPopupMenu2->Items()->Count(), 4);
+    EXPECT_EQ(main.BarXSwitcher1->Theme(), "OfficeXP");
+    EXPECT_EQ(main.BarXSwitcher1->FlatMenuStyle(), toolbar::fmsEnable);
 }
 
 // The layout's image strips are the images draw_images.py draws (written
