@@ -13,6 +13,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -1355,6 +1356,404 @@ TEST_F(UiMain, RegisterWithGoogleOpensTheSignUpPage) {
     EXPECT_TRUE(press.Done());
     ASSERT_EQ(fake_.ShellCalls.size(), 1u);
     EXPECT_EQ(fake_.ShellCalls[0].target, runtime::AnsiToWide(kSoapSignUpPage));
+}
+
+// ---- the menus and bars, driven like a user ------------------------------------------------
+
+namespace {
+
+using Steps = std::vector<gt::TModalScript::TStep>;
+
+BOOL CALLBACK FindShownPopup(HWND window, LPARAM data) {
+    auto* popup = dynamic_cast<toolbar::TBarXPopupWindow*>(gui::TWinControl::FindControl(window));
+    if (popup == nullptr || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<toolbar::TBarXPopupWindow**>(data) = popup;
+    return FALSE;
+}
+
+// The open menu's window; nullptr when no menu is open.
+toolbar::TBarXPopupWindow* ShownPopup() {
+    toolbar::TBarXPopupWindow* found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownPopup, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+gui::TRect ScreenRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return gui::ToTRect(r);
+}
+
+// Where the item shows in the view of `window`, in screen coordinates.
+gui::TRect ItemOnScreen(toolbar::TBarView& view, gui::TWinControl& window,
+                        const runtime::TComponent* item) {
+    toolbar::TBarItemViewer* viewer = view.Find(dynamic_cast<const toolbar::TBarCustomItem*>(item));
+    if (viewer == nullptr) return {};
+    const gui::TPoint topLeft =
+        window.ClientToScreen({viewer->BoundsRect.Left, viewer->BoundsRect.Top});
+    return gui::BoundsRect(topLeft.X, topLeft.Y, viewer->BoundsRect.Width(),
+                           viewer->BoundsRect.Height());
+}
+
+gui::TPoint Middle(const gui::TRect& r) {
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+// What the screen shows over `area`, with the menus' shadows beside it.
+void SaveScreen(const gui::TRect& area, const std::string& name) {
+    gui::TBitmap shot(area.Width(), area.Height());
+    gui::TWindowDC screen(nullptr);
+    BitBlt(shot.Canvas().Handle(), 0, 0, area.Width(), area.Height(), screen.Get(), area.Left,
+           area.Top, SRCCOPY);
+    GdiFlush();
+    gt::SavePng(shot, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/" + name));
+}
+
+// The text put on the clipboard as Unicode text, without its terminating zero.
+std::u16string ClipboardUnicode(const gt::TFakeDesktop& desktop) {
+    if (desktop.ClipboardSet) return desktop.ClipboardWide;
+    const auto it = desktop.ClipboardBlocks.find(CF_UNICODETEXT);
+    if (it == desktop.ClipboardBlocks.end()) return u"<none>";
+    std::u16string text(it->second.size() / 2, u'\0');
+    std::memcpy(text.data(), it->second.data(), text.size() * 2);
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+class UiMainDriven : public UiMain {
+  protected:
+    void SetUp() override {
+        UiMain::SetUp();
+        SystemParametersInfoW(SPI_GETMENUANIMATION, 0, &animation_, 0);
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0, nullptr, 0);
+    }
+    void TearDown() override {
+        SystemParametersInfoW(SPI_SETMENUANIMATION, 0,
+                              reinterpret_cast<void*>(static_cast<intptr_t>(animation_)), 0);
+        gt::SendMouseMove({2, 2});
+        gt::Pump();
+        UiMain::TearDown();
+    }
+    // The window started on a project of one site with `keywords` keywords,
+    // in front with the keyword tree focused.
+    TForm1& StartInFront(int keywords) {
+        NotFirstStart();
+        if (keywords >= 0) {
+            testing::BuildProject(1, keywords, 3);
+            testing::SaveBuiltProject(data_.Path());
+        }
+        TForm1& main = Start();
+        SetForegroundWindow(main.Handle());
+        EXPECT_TRUE(gt::PumpUntil([&] { return GetForegroundWindow() == main.Handle(); }));
+        if (main.GtTree1->CanFocus()) main.GtTree1->View()->SetFocus();
+        gt::Pump();
+        return main;
+    }
+    // Runs the steps inside the menu loop that `open` starts; the watchdog
+    // closes the menu when they do not finish.
+    void RunInMenu(const std::function<void()>& open, Steps steps) {
+        gt::TModalScript script(std::move(steps), [] {
+            gt::SendKeyPress(VK_ESCAPE);
+            gt::SendKeyPress(VK_ESCAPE);
+        });
+        open();
+        EXPECT_TRUE(gt::PumpUntil([&] { return script.Finished() || script.Failed(); }));
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(gt::PumpUntil([] { return ShownPopup() == nullptr; }));
+    }
+    // A right click on the keyword row, the row selected first.
+    void RightClickRow(TForm1& main, int row) {
+        ClickRow(*main.GtTree1, row);
+        const gui::TRect cell = CellRect(*main.GtTree1, row, 2);
+        gt::SendClick(
+            main.GtTree1->View()->ClientToScreen({cell.Left + 5, (cell.Top + cell.Bottom) / 2}),
+            runtime::mbRight);
+    }
+
+    BOOL animation_ = FALSE;
+};
+
+TEST_F(UiMainDriven, ProjectOpensAtItsEntryAndSearchRunsOnceItHasClosed) {
+    // Without a site, Search asks for one: its message tells that it ran,
+    // and the Add URL dialog that follows is cancelled.
+    TForm1& main = StartInFront(-1);
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    const gui::TRect entry =
+        ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
+    ASSERT_GT(entry.Width(), 0);
+    int searches = 0;
+    bool menuGone = false;
+    fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall& call) {
+        if (call.text != u"Please add at least one URL first") return;
+        ++searches;
+        menuGone = ShownPopup() == nullptr;
+    };
+    TIdleAction cancel([] { return ShownForm<TForm3>() != nullptr; },
+                       [] { ShownForm<TForm3>()->SetModalResult(gui::mrCancel); });
+    gui::TRect popup;
+    RunInMenu([&] { gt::SendClick(Middle(entry)); },
+              {[&] {
+                   toolbar::TBarXPopupWindow* shown = ShownPopup();
+                   if (shown == nullptr) return false;
+                   popup = ScreenRectOf(shown->Handle());
+                   return true;
+               },
+               [&] {
+                   gt::Pump();
+                   SaveScreen(gui::TRect{popup.Left - 8, entry.Top - 8, popup.Right + 12,
+                                         popup.Bottom + 12},
+                              "main_window_project_menu.png");
+                   return true;
+               },
+               [&] {
+                   toolbar::TBarXPopupWindow& shown = *ShownPopup();
+                   const gui::TRect search =
+                       ItemOnScreen(shown.View(), shown, main.FindComponent("SearchItem"));
+                   if (search.Width() == 0) return false;
+                   gt::SendClick(Middle(search));
+                   return true;
+               }});
+    // Joined: the menu hangs from the entry's lower edge, its left edges in line.
+    EXPECT_EQ(popup.Left, entry.Left);
+    EXPECT_GE(popup.Top, entry.Bottom - 2);
+    EXPECT_LE(popup.Top, entry.Bottom);
+    ASSERT_TRUE(gt::PumpUntil([&] { return searches > 0; }));
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(menuGone) << "Search ran while its menu was still open";
+}
+
+// The keyboard reaches no menu under Wine yet: the menu bar enters its
+// keyboard mode on Alt, but P then opens nothing.
+TEST_F(UiMainDriven, DISABLED_AltThenPOpensProjectAndEnterRunsSearchOnceClosed) {
+    TForm1& main = StartInFront(3);
+    main.ComboBox1->SetFocus();
+    gt::Pump();
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    const gui::TRect entry =
+        ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
+    ASSERT_GT(entry.Width(), 0);
+    // Search's action, as the menu runs it: it must find the menu gone.
+    int searches = 0;
+    bool menuGone = false;
+    main.ActionSearch->OnExecute = [&](runtime::TObject*) {
+        ++searches;
+        menuGone = ShownPopup() == nullptr;
+    };
+    gui::TRect popup;
+    RunInMenu(
+        [] {
+            gt::SendKey(VK_MENU, true);
+            gt::SendKey(VK_MENU, false);
+        },
+        {// Alt puts the menu bar in keyboard mode; P opens its entry.
+         [] {
+             if (GetCapture() == nullptr) return false;
+             gt::SendKeyPress('P');
+             return true;
+         },
+         [&] {
+             toolbar::TBarXPopupWindow* shown = ShownPopup();
+             if (shown == nullptr) return false;
+             popup = ScreenRectOf(shown->Handle());
+             return true;
+         },
+         [&] {
+             gt::SendKeyPress(VK_DOWN);
+             gt::SendKeyPress(VK_RETURN);
+             return true;
+         }});
+    // Joined: the menu hangs from the entry's lower edge, its left edges in line.
+    EXPECT_EQ(popup.Left, entry.Left);
+    EXPECT_GE(popup.Top, entry.Bottom - 2);
+    EXPECT_LE(popup.Top, entry.Bottom);
+    ASSERT_TRUE(gt::PumpUntil([&] { return searches > 0; }));
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(menuGone) << "Search ran while its menu was still open";
+}
+
+TEST_F(UiMainDriven, F1FromTheKeywordTreeOpensTheOnlineHelp) {
+    TForm1& main = StartInFront(3);
+    ASSERT_EQ(gt::FocusedControl(), main.GtTree1->View());
+    gt::SendKeyPress(VK_F1);
+    ASSERT_TRUE(gt::PumpUntil([&] { return !fake_.ShellCalls.empty(); }));
+    EXPECT_NE(fake_.ShellCalls[0].target.find(u"/google-help.htm"), std::u16string::npos)
+        << runtime::WideToAnsi(fake_.ShellCalls[0].target);
+    EXPECT_EQ(fake_.ShellCalls.size(), 1u);
+}
+
+TEST_F(UiMainDriven, KeywordMenuFollowsTheSelectionAndCopiesTheRow) {
+    TForm1& main = StartInFront(5);
+    controls::tree::TGtTree& keywords = *main.GtTree1;
+    core::TKeyword* unchecked = KeywordOf(&testing::Row(keywords, 0));
+    ASSERT_NE(unchecked, nullptr);
+    testing::Row(keywords, 0).SetChecked(false);
+    unchecked->Active = false;
+    testing::Row(keywords, 1).SetChecked(true);
+    toolbar::TBarXItem& check = *main.CheckItem;
+    struct Case {
+        int row;
+        const char16_t* caption;
+        int image;
+    };
+    for (const Case& c : {Case{0, u"Check", 2}, Case{1, u"Uncheck", 8}}) {
+        std::u16string caption;
+        int image = -1;
+        RunInMenu([&] { RightClickRow(main, c.row); },
+                  {[] { return ShownPopup() != nullptr; },
+                   [&] {
+                       caption = check.Caption();
+                       image = check.ImageIndex();
+                       if (c.row == 1) {
+                           gt::Pump();
+                           const gui::TRect r = ScreenRectOf(ShownPopup()->Handle());
+                           SaveScreen(
+                               gui::TRect{r.Left - 8, r.Top - 8, r.Right + 12, r.Bottom + 12},
+                               "main_window_keyword_menu.png");
+                       }
+                       gt::SendKeyPress(VK_ESCAPE);
+                       return true;
+                   }});
+        EXPECT_EQ(caption, c.caption) << c.row;
+        EXPECT_EQ(image, c.image) << c.row;
+    }
+
+    // "Copy to Clipboard", clicked in the menu, copies the selected row.
+    const std::u16string text = testing::Row(keywords, 1).Text();
+    RunInMenu([&] { RightClickRow(main, 1); },
+              {[] { return ShownPopup() != nullptr; },
+               [&] {
+                   toolbar::TBarXPopupWindow& popup = *ShownPopup();
+                   const gui::TRect copy =
+                       ItemOnScreen(popup.View(), popup, main.FindComponent("BarXItem30"));
+                   if (copy.Width() == 0) return false;
+                   gt::SendClick(Middle(copy));
+                   return true;
+               }});
+    ASSERT_TRUE(gt::PumpUntil([&] { return ClipboardUnicode(fake_) != u"<none>"; }));
+    EXPECT_EQ(ClipboardUnicode(fake_), text);
+}
+
+TEST_F(UiMainDriven, KeywordMenuStaysShutWithoutKeywords) {
+    TForm1& main = StartInFront(0);
+    main.PageControl1->SetActivePage(main.TabSheet1);
+    gt::Pump();
+    int asked = 0;
+    bool aborted = false;
+    main.BarXPopupMenu1->OnPopup = [&](runtime::TObject* sender) {
+        ++asked;
+        try {
+            main.PopupMenu1Popup(sender);
+        } catch (const runtime::EAbort&) {
+            aborted = true;
+            throw;
+        }
+    };
+    // Should the menu open all the same, the script closes it.
+    gt::TModalScript watchdog({[] { return ShownPopup() != nullptr; },
+                               [] {
+                                   gt::SendKeyPress(VK_ESCAPE);
+                                   return true;
+                               }},
+                              [] {});
+    gt::SendClick(main.GtTree1->View()->ClientToScreen({40, 40}), runtime::mbRight);
+    ASSERT_TRUE(gt::PumpUntil([&] { return asked > 0; }));
+    gt::Pump();
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(ShownPopup(), nullptr);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(UiMainDriven, ToolBarAtTheSmallestWindowKeepsTheSiteSelectorUsable) {
+    NotFirstStart();
+    testing::BuildProject(3, 2, 0);
+    testing::SaveBuiltProject(data_.Path());
+    TForm1& main = Start();
+    SetForegroundWindow(main.Handle());
+    ASSERT_TRUE(gt::PumpUntil([&] { return GetForegroundWindow() == main.Handle(); }));
+    main.SetBounds(main.Left(), main.Top(), 100, 100);
+    gt::Pump();
+    EXPECT_EQ(main.Width(), 680) << "the window's smallest width";
+
+    // Every item shows in the bar's rows, or its chevron offers the rest.
+    toolbar::TBarXToolbar& bar = *main.BarXToolbar2;
+    toolbar::TBarView& view = bar.View();
+    bool allShown = true;
+    bool chevronShown = false;
+    for (int i = 0; i < view.ViewerCount(); ++i) {
+        const toolbar::TBarItemViewer& viewer = *view.Viewers(i);
+        if (viewer.Item() == bar.Chevron())
+            chevronShown = viewer.Shown;
+        else if (!viewer.Shown)
+            allShown = false;
+    }
+    EXPECT_TRUE(allShown || chevronShown);
+    const gui::TRect client = ScreenRectOf(bar.Handle());
+    const gui::TRect selector = ScreenRectOf(main.ComboBox1->Handle());
+    EXPECT_TRUE(selector.Left >= client.Left && selector.Right <= client.Right &&
+                selector.Top >= client.Top && selector.Bottom <= client.Bottom)
+        << "the site selector lies on the bar";
+
+    // It drops down and chooses another site.
+    const std::string before = core::CurrentSite->URL;
+    gt::SendClick(Middle(selector));
+    ASSERT_TRUE(gt::PumpUntil(
+        [&] { return SendMessageW(main.ComboBox1->Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }));
+    gt::SendKeyPress(VK_DOWN);
+    gt::SendKeyPress(VK_RETURN);
+    ASSERT_TRUE(gt::PumpUntil([&] { return core::CurrentSite->URL != before; }));
+    EXPECT_EQ(main.ComboBox1->Text(), core::CurrentSite->URL);
+}
+
+TEST_F(UiMainDriven, ToolBarFloatsAndDocksBack) {
+    TForm1& main = StartInFront(2);
+    toolbar::TBarXToolbar& bar = *main.BarXToolbar2;
+    ASSERT_EQ(bar.CurrentDock(), main.BarXDock2);
+    bar.SetHideWhenInactive(false);
+    // Presses at `at`, runs the steps inside the drag that the press starts
+    // and lets go.
+    const auto drag = [&](gui::TPoint at, gui::TPoint to, std::function<bool()> done) {
+        gt::SendMouseMove(at);
+        gt::Pump();
+        gt::TModalScript script({[] { return GetCapture() != nullptr; },
+                                 [&] {
+                                     gt::SendMouseMove({(at.X + to.X) / 2, (at.Y + to.Y) / 2});
+                                     gt::SendMouseMove(to);
+                                     return true;
+                                 },
+                                 done,
+                                 [] {
+                                     gt::SendButton(runtime::mbLeft, false);
+                                     return true;
+                                 }},
+                                [] {
+                                    gt::SendKeyPress(VK_ESCAPE);
+                                    gt::SendButton(runtime::mbLeft, false);
+                                });
+        gt::SendButton(runtime::mbLeft, true);
+        EXPECT_TRUE(gt::PumpUntil([&] { return script.Finished() || script.Failed(); }));
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(gt::PumpUntil([] { return GetCapture() == nullptr; }));
+    };
+    const gui::TRect docked = ScreenRectOf(bar.Handle());
+    const gui::TRect window = ScreenRectOf(main.Handle());
+    drag({docked.Left + 3, docked.Top + 10}, {window.Left + 200, window.Top + 220},
+         [&] { return bar.Floating(); });
+    ASSERT_TRUE(bar.Floating());
+    ASSERT_NE(bar.FloatingHost(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar.FloatingHost()->WindowHandle()));
+
+    const gui::TRect host = ScreenRectOf(bar.FloatingHost()->WindowHandle());
+    const gui::TRect dock = ScreenRectOf(main.BarXDock1->Handle());
+    drag({host.Left + 30, host.Top + 8}, {dock.Left + 300, dock.Bottom + 2},
+         [&] { return !bar.Floating(); });
+    EXPECT_FALSE(bar.Floating());
+    EXPECT_NE(bar.CurrentDock(), nullptr);
+    // Docked again, its site selector still works from the keyboard.
+    main.ComboBox1->SetFocus();
+    gt::Pump();
+    EXPECT_EQ(gt::FocusedControl(), main.ComboBox1);
 }
 
 }  // namespace
