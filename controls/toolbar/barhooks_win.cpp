@@ -108,12 +108,13 @@ constexpr std::array<HOOKPROC, 3> kProcs{CallWndProcHook, CbtHook, GetMessageHoo
 
 }  // namespace
 
-void AddThreadHookUser(const void* user, TThreadHookProc proc, THookCodes codes) {
+bool AddThreadHookUser(const void* user, TThreadHookProc proc, THookCodes codes) {
     if (!hooks.entries) hooks.entries = std::make_unique<std::vector<Entry>>();
     auto& entries = *hooks.entries;
     auto entry = std::find_if(entries.begin(), entries.end(),
                               [&](const Entry& e) { return e.Proc == proc; });
-    if (entry == entries.end()) {
+    const bool first = entry == entries.end();
+    if (first) {
         entries.push_back({proc, {}});
         entry = entries.end() - 1;
     }
@@ -136,6 +137,7 @@ void AddThreadHookUser(const void* user, TThreadHookProc proc, THookCodes codes)
         hooks.handles[k] =
             SetWindowsHookExW(kKinds[k].WindowsHook, kProcs[k], nullptr, GetCurrentThreadId());
     }
+    return first;
 }
 
 void RemoveThreadHookUser(const void* user, TThreadHookProc proc) {

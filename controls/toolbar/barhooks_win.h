@@ -26,7 +26,9 @@ constexpr THookCodes HookCodeBit(THookCode code) {
 
 using TThreadHookProc = void (*)(THookCode code, HWND window, WPARAM wParam, LPARAM lParam);
 
-void AddThreadHookUser(const void* user, TThreadHookProc proc, THookCodes codes);
+// True when the procedure had no user before: it heard nothing until now,
+// so whatever it kept from earlier events may be stale.
+bool AddThreadHookUser(const void* user, TThreadHookProc proc, THookCodes codes);
 void RemoveThreadHookUser(const void* user, TThreadHookProc proc);
 
 // For tests: whether the hook kind (WH_CALLWNDPROC, WH_CBT, WH_GETMESSAGE)

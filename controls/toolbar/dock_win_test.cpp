@@ -74,6 +74,10 @@ class DockTest : public ::testing::Test {
         combo_->Items()->Add("one");
         combo_->Items()->Add("two");
         combo_->SetItemIndex(1);
+        // Active before any test begins: an activation the system delivers
+        // late would undo a test's own WM_ACTIVATEAPP.
+        SetForegroundWindow(form_->Handle());
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == form_->Handle(); }));
         gui::testing::Pump();
         events_.clear();
     }
@@ -279,6 +283,52 @@ TEST_F(DockTest, DoubleClickOnTheCaptionDocksAgain) {
     bar_->ToggleDocking();
     EXPECT_EQ(bar_->CurrentDock(), second_);
     EXPECT_EQ(bar_->DockRow(), 0);
+}
+
+// A deactivation heard while one form's floating windows lived must not
+// hide the floating windows of a form shown after all of them ended.
+TEST(FloatingActivityTest, AnEndedFormsDeactivationDoesNotHideTheNextFormsWindows) {
+    gui::testing::EnsureGui();
+    std::vector<std::string> events;
+    struct TFloatingForm {
+        gui::TForm* Form = nullptr;
+        TFixedBar* Bar = nullptr;
+        HWND Host() const { return Bar->FloatingHost()->WindowHandle(); }
+        bool HostShown() const { return IsWindowVisible(Host()) != FALSE; }
+    };
+    auto make = [&](int left) {
+        TFloatingForm f;
+        f.Form = new gui::TForm(nullptr);
+        f.Form->SetBounds(left, 200, 300, 200);
+        f.Form->Show();
+        SetForegroundWindow(f.Form->Handle());
+        EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == f.Form->Handle(); }));
+        auto* dock = new TBarDock(f.Form);
+        dock->SetParent(f.Form);
+        f.Bar = new TFixedBar(f.Form, events);
+        f.Bar->SetParent(dock);
+        f.Bar->SetFloatingPosition({left, 450, left, 450});
+        f.Bar->SetFloating(true);
+        return f;
+    };
+    TFloatingForm first = make(200);
+    ASSERT_TRUE(first.Bar->HideWhenInactive());
+    ASSERT_TRUE(PumpUntil([&] { return first.HostShown(); }));
+    SendMessageW(first.Form->Handle(), WM_ACTIVATEAPP, FALSE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !first.HostShown(); }));
+    delete first.Form;
+    gui::testing::Pump();
+
+    TFloatingForm second = make(260);
+    EXPECT_TRUE(PumpUntil([&] { return second.HostShown(); }));
+    // The application's deactivation still hides it, and its activation
+    // brings it back.
+    SendMessageW(second.Form->Handle(), WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !second.HostShown(); }));
+    SendMessageW(second.Form->Handle(), WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_TRUE(PumpUntil([&] { return second.HostShown(); }));
+    delete second.Form;
+    gui::testing::Pump();
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ bool BeingDestroyed(const runtime::TComponent& c) {
 }
 
 // The thread's floating windows, and whether the program is the active
-// one as the last WM_ACTIVATEAPP told.
+// one as the last WM_ACTIVATEAPP told. That is known only while the hook
+// listens: once every dockable window of the thread has gone, the next one
+// asks the system again.
 struct FloatingThreadState {
     std::vector<TBarCustomDockableWindow*> windows;
     bool appActiveKnown = false;
@@ -174,8 +176,9 @@ TBarCustomDockableWindow::TBarCustomDockableWindow(runtime::TComponent* owner)
     style.Exclude(gui::csCaptureMouse).Exclude(gui::csOpaque);
     SetControlStyle(style);
     SetColor(gui::clBtnFace);
-    if (owner == nullptr || !Designing(*owner))
-        AddThreadHookUser(this, FloatingWindowsHook, kFloatingHookCodes);
+    if ((owner == nullptr || !Designing(*owner)) &&
+        AddThreadHookUser(this, FloatingWindowsHook, kFloatingHookCodes))
+        ThreadState().appActiveKnown = false;
 }
 
 TBarCustomDockableWindow::~TBarCustomDockableWindow() {

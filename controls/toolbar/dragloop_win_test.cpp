@@ -91,9 +91,6 @@ class DragLoopTest : public ::testing::Test {
     void SetUp() override {
         form_ = new gui::TForm(nullptr);
         form_->SetBounds(200, 150, 500, 300);
-        // Shown first: a docked window made while its form is not yet on
-        // screen stays hidden (the dock shows none of its windows later).
-        form_->Show();
         top_ = NewDock("TopDock");
         second_ = NewDock("SecondDock");
         bar_ = NewBar("Bar", top_);
@@ -104,6 +101,9 @@ class DragLoopTest : public ::testing::Test {
         combo_->Items()->Add("one");
         combo_->Items()->Add("two");
         combo_->SetItemIndex(1);
+        // Everything docked before the form shows, as a form loaded from
+        // its layout has it.
+        form_->Show();
         gui::testing::Pump();
         events_.clear();
     }
@@ -121,9 +121,6 @@ class DragLoopTest : public ::testing::Test {
     TButtonsBar* NewBar(const char* name, TBarDock* dock) {
         auto* bar = new TButtonsBar(form_, events_);
         bar->SetName(name);
-        // The application's activity as the floating windows last heard
-        // it can lag behind a test form that came after another one's end.
-        bar->SetHideWhenInactive(false);
         bar->SetParent(dock);
         return bar;
     }
@@ -294,6 +291,22 @@ TEST_F(DragLoopTest, SizingAFloatingWindowSnapsToWholeLayouts) {
     const gui::TRect sized = ScreenRect(Host());
     EXPECT_EQ(sized.Left, start.Left) << "the left edge stays";
     EXPECT_EQ(sized.Width(), start.Width() - 2 * 23);
+}
+
+TEST_F(DragLoopTest, BarsDockedInAHiddenFormShowWithItAndAClosedOneStaysClosed) {
+    EXPECT_TRUE(IsWindowVisible(bar_->WindowHandle()));
+    EXPECT_TRUE(IsWindowVisible(other_->WindowHandle()));
+    other_->CloseWindow();
+    form_->Hide();
+    // Docked while the form is hidden but has its window.
+    TButtonsBar* late = NewBar("Late", second_);
+    ASSERT_TRUE(late->HandleAllocated());
+    form_->Show();
+    gui::testing::Pump();
+    EXPECT_TRUE(IsWindowVisible(late->WindowHandle()));
+    EXPECT_TRUE(IsWindowVisible(bar_->WindowHandle()));
+    EXPECT_FALSE(other_->Visible());
+    EXPECT_FALSE(IsWindowVisible(other_->WindowHandle()));
 }
 
 }  // namespace
