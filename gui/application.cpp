@@ -248,7 +248,21 @@ bool TApplication::IsKeyMsg(MSG& msg) {
     for (HWND w = msg.hwnd; w != nullptr && control == nullptr; w = GetParent(w))
         control = TWinControl::FindControl(w);
     if (control == nullptr) return false;
-    return control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+    if (control->Perform(CN_BASE + msg.message, msg.wParam, msg.lParam) != 0) return true;
+    return control->WindowHandle() != msg.hwnd && IsForeignMenuKey(msg);
+}
+
+// Alt+letter in a window the library did not make becomes SC_KEYMENU sent
+// to that window itself, which no control of the library hears: the
+// program's own menu bars get the key here first, as they do through
+// TWinControl::WMSysCommand. The conditions are the system's own for
+// WM_SYSCHAR (Alt+Space goes to the parent, which is ours).
+bool TApplication::IsForeignMenuKey(const MSG& msg) {
+    if (msg.message != WM_SYSCHAR || (HIWORD(msg.lParam) & KF_ALTDOWN) == 0) return false;
+    if (msg.wParam == 0 || msg.wParam == VK_TAB || msg.wParam == VK_ESCAPE ||
+        msg.wParam == VK_SPACE)
+        return false;
+    return SendMessageW(window_, CM_APPSYSCOMMAND, SC_KEYMENU, msg.wParam) != 0;
 }
 
 // ---- errors --------------------------------------------------------------------------------

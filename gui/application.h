@@ -227,6 +227,7 @@ class TApplication : public TComponent {
     LRESULT AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     bool ProcessMessage(MSG& msg);
     bool IsKeyMsg(MSG& msg);
+    bool IsForeignMenuKey(const MSG& msg);
     void Idle();
     // The idle work; true when OnIdle is done (the loop may wait).
     bool IdleWork();

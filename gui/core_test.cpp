@@ -695,6 +695,17 @@ TEST_F(GuiCore, HooksOnTheApplicationWindowSeeWhatNoFormTook) {
                                               "hint Saves the project"}));
     Application->SetHint("");
 
+    // Alt+letter in a window the library did not make gets there as well
+    // (the system would send its menu key to that window alone).
+    HWND foreign = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20,
+                                   form.Handle(), nullptr, nullptr, nullptr);
+    ASSERT_NE(foreign, nullptr);
+    seen.clear();
+    PostMessageW(foreign, WM_SYSCHAR, 'y', 1 << 29);
+    testing::Pump();
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu key 121"}));
+    DestroyWindow(foreign);
+
     // A key the form uses never gets there; unhooked, nothing does.
     seen.clear();
     form.Log.Entries.clear();

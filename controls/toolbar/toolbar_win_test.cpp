@@ -252,28 +252,39 @@ TEST_F(ToolbarTest, AltAndF10OpenTheMenuBarWithTheFirstEntrySelected) {
 }
 
 TEST_F(ToolbarTest, AltLetterOpensItsMenuAndAnUnmatchedLetterBeeps) {
-    // The form itself has the keys (a letter typed into a control made by
-    // the system reaches only that control's own menu handling).
-    ::SetFocus(form_->Handle());
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == form_->Handle(); }));
-    Run({[&] { return MenuBarTracking() && SelectedIs(u"&Keywords"); },
-         [] { return VisiblePopupCount() > 0; },
-         [] {
-             SendKeyPress(VK_ESCAPE);
-             SendKeyPress(VK_ESCAPE);
-             return true;
-         }},
-        [] {
-            SendKey(VK_MENU, true);
-            SendKeyPress('K');
-            SendKey(VK_MENU, false);
-        });
-    EXPECT_TRUE(beeps.empty());
-    SendKey(VK_MENU, true);
-    SendKeyPress('Q');
-    SendKey(VK_MENU, false);
-    EXPECT_TRUE(PumpUntil([] { return !beeps.empty(); }));
-    EXPECT_FALSE(MenuBarTracking());
+    // From the form itself and from the combo box's edit, a window the
+    // system made, whose menu keys the class library never handles.
+    const HWND edit = FindWindowExW(combo_->Handle(), nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    for (HWND focus : {form_->Handle(), edit}) {
+        SCOPED_TRACE(focus == edit ? "edit" : "form");
+        beeps.clear();
+        ::SetFocus(focus);
+        ASSERT_TRUE(PumpUntil([&] { return GetFocus() == focus; }));
+        for (char16_t letter : {u'K', u'P'}) {
+            const std::u16string entry = letter == u'K' ? u"&Keywords" : u"&Project";
+            Run({[&] { return MenuBarTracking() && SelectedIs(entry.c_str()); },
+                 [] { return VisiblePopupCount() > 0; },
+                 [] {
+                     SendKeyPress(VK_ESCAPE);
+                     SendKeyPress(VK_ESCAPE);
+                     return true;
+                 }},
+                [&] {
+                    SendKey(VK_MENU, true);
+                    SendKeyPress(static_cast<uint16_t>(letter));
+                    SendKey(VK_MENU, false);
+                });
+            EXPECT_TRUE(PumpUntil([&] { return !MenuBarTracking(); }));
+        }
+        EXPECT_TRUE(beeps.empty());
+        SendKey(VK_MENU, true);
+        SendKeyPress('Q');
+        SendKey(VK_MENU, false);
+        EXPECT_TRUE(PumpUntil([] { return !beeps.empty(); }));
+        EXPECT_EQ(beeps.size(), 1u);
+        EXPECT_FALSE(MenuBarTracking());
+    }
 }
 
 TEST_F(ToolbarTest, AltSpaceOpensTheSystemMenu) {
