@@ -285,6 +285,41 @@ TEST_F(DockTest, DoubleClickOnTheCaptionDocksAgain) {
     EXPECT_EQ(bar_->DockRow(), 0);
 }
 
+TEST_F(DockTest, AtDesignTimeMovingADockedWindowSetsItsRowAndPosition) {
+    auto* other = new TFixedBar(form_, events_);
+    other->SetName("Other");
+    other->SetParent(top_);
+    form_->SetDesigning(true);
+    gui::testing::Pump();
+    ASSERT_EQ(other->EffectiveRow(), 0);
+    const int row = top_->Height();
+    // Put with its centre below the only row, as a designer's SetBounds:
+    // a new row, where the dock lays it out.
+    other->SetBounds(40, row + 4, other->Width(), other->Height());
+    EXPECT_EQ(other->DockRow(), 1);
+    EXPECT_EQ(other->DockPos(), 40);
+    EXPECT_EQ(other->EffectiveRow(), 1);
+    EXPECT_EQ(other->Left(), 40);
+    EXPECT_EQ(other->Top(), row);
+    EXPECT_EQ(top_->Height(), 2 * row);
+    // Its window moved by itself, as a designer dragging it: back in the
+    // first row, right of the bar.
+    const int right = bar_->Width() + 30;
+    SetWindowPos(other->WindowHandle(), nullptr, right, 3, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(other->DockRow(), 0);
+    EXPECT_EQ(other->DockPos(), right);
+    EXPECT_EQ(other->EffectiveRow(), 0);
+    EXPECT_EQ(other->Left(), right);
+    EXPECT_EQ(other->Top(), 0);
+    EXPECT_EQ(top_->Height(), row);
+    // At run time a move leaves the row and position alone.
+    form_->SetDesigning(false);
+    other->SetBounds(60, row + 4, other->Width(), other->Height());
+    EXPECT_EQ(other->DockRow(), 0);
+    EXPECT_EQ(other->DockPos(), right);
+}
+
 // A deactivation heard while one form's floating windows lived must not
 // hide the floating windows of a form shown after all of them ended.
 TEST(FloatingActivityTest, AnEndedFormsDeactivationDoesNotHideTheNextFormsWindows) {

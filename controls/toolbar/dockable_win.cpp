@@ -33,6 +33,7 @@ GUI_MESSAGE(WM_NCMOUSELEAVE, WMNCMouseLeave)
 GUI_MESSAGE(WM_NCRBUTTONUP, WMNCRButtonUp)
 GUI_MESSAGE(WM_ERASEBKGND, WMEraseBkgnd)
 GUI_MESSAGE(WM_MOVE, WMMove)
+GUI_MESSAGE(WM_WINDOWPOSCHANGED, WMWindowPosChanged)
 GUI_MESSAGE(WM_ENABLE, WMEnable)
 GUI_MESSAGE(gui::CM_TEXTCHANGED, CMTextChanged)
 GUI_MESSAGE(gui::CM_VISIBLECHANGED, CMVisibleChanged)
@@ -615,8 +616,43 @@ void TBarCustomDockableWindow::SetBounds(int left, int top, int width, int heigh
         gui::TCustomControl::SetBounds(0, 0, width, height);
         return;
     }
+    if (DesignerMovesRows() && (left != Left() || top != Top())) {
+        DesignerMoved({left, top, left + width, top + height});
+        return;
+    }
     if (!Arranging() && (width != Width() || height != Height())) SizeChanging(width, height);
     gui::TCustomControl::SetBounds(left, top, width, height);
+}
+
+bool TBarCustomDockableWindow::DesignerMovesRows() const {
+    return docked_ && Designing(*this) && !Arranging() &&
+           !ComponentState().Contains(runtime::csLoading);
+}
+
+void TBarCustomDockableWindow::DesignerMoved(const gui::TRect& bounds) {
+    // A docked window's place is its row and position: the dock lays it
+    // out from them, so that is what a designer's move changes.
+    const bool vertical = currentDock_->Vertical();
+    dockRow_ = currentDock_->RowAtPosition(vertical ? (bounds.Left + bounds.Right) / 2
+                                                    : (bounds.Top + bounds.Bottom) / 2);
+    dockPos_ = vertical ? bounds.Top : bounds.Left;
+    if (bounds.Width() != Width() || bounds.Height() != Height()) {
+        SizeChanging(bounds.Width(), bounds.Height());
+        ++arranging_;
+        struct Lower {
+            int& n;
+            ~Lower() { --n; }
+        } lower{arranging_};
+        gui::TCustomControl::SetBounds(Left(), Top(), bounds.Width(), bounds.Height());
+    }
+    currentDock_->LayoutRows();
+}
+
+void TBarCustomDockableWindow::WMWindowPosChanged(gui::TMessage& msg) {
+    // A designer may move the window itself rather than through SetBounds.
+    const gui::TPoint before{Left(), Top()};
+    GUI_INHERITED(msg);
+    if (DesignerMovesRows() && before != gui::TPoint{Left(), Top()}) DesignerMoved(BoundsRect());
 }
 
 // ---- on screen ------------------------------------------------------------------------------

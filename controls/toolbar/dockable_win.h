@@ -199,6 +199,7 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
     void WMNCRButtonUp(gui::TMessage& msg);
     void WMEraseBkgnd(gui::TMessage& msg);
     void WMMove(gui::TMessage& msg);
+    void WMWindowPosChanged(gui::TMessage& msg);
     void WMEnable(gui::TMessage& msg);
     void CMTextChanged(gui::TMessage& msg);
     void CMVisibleChanged(gui::TMessage& msg);
@@ -232,6 +233,9 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
     TDockedFrame DockedFrame() const;
     // Moves the window to the new parent, keeping its window handle.
     void ReparentWindow(gui::TWinControl* parent);
+    // At design time a move of a docked window sets its row and position.
+    bool DesignerMovesRows() const;
+    void DesignerMoved(const gui::TRect& bounds);
     void SetClosePushed(bool value);
     void SetCloseHot(bool value);
     void RefreshFrame();
