@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/dockable_win.h"
+#include "controls/toolbar/dockrows.h"
 #include "controls/toolbar/floathost_win.h"
 #include "controls/toolbar/floatsize.h"
 #include "gui/forms.h"
@@ -50,8 +52,15 @@ class TButtonsBar : public TBarCustomDockableWindow {
         return {perRow * 23, (5 + perRow - 1) / perRow * 22};
     }
     gui::TSize OrderContents(bool, TBarDockKind, TBarDock*, bool floating) override {
+        if (!floating && Chevron && ShrunkSize() > 0)
+            return {ShrunkSize() - GetDockedNCArea().Width, 22};
         return Layout(floating ? RightX : 0);
     }
+    // With Chevron set, a docked bar gives way down to one button.
+    TBarShrinkMode GetShrinkMode() const override {
+        return Chevron ? TBarShrinkMode::Chevron : TBarShrinkMode::None;
+    }
+    void GetMinShrinkSize(int& length) override { length = 23 + GetDockedNCArea().Width; }
     gui::TSize GetBaseSize() override { return Layout(0); }
     void BeginSizing(int edge) override {
         auto* host = FloatingHost();
@@ -68,11 +77,15 @@ class TButtonsBar : public TBarCustomDockableWindow {
     }
     void AdjustSizingRect(gui::TRect& rect, const gui::TRect& proposed) override {
         rect = sizing_->Adjust(proposed);
+        LastSizingRect = rect;
     }
     void BeforeSizeApplied() override { RightX = sizing_->FloatingRightX(); }
     void EndSizing() override { sizing_.reset(); }
 
     int RightX = 0;
+    bool Chevron = false;
+    // The rectangle the size loop last asked for.
+    gui::TRect LastSizingRect;
 
   private:
     std::vector<std::string>& events_;
@@ -307,6 +320,179 @@ TEST_F(DragLoopTest, BarsDockedInAHiddenFormShowWithItAndAClosedOneStaysClosed) 
     EXPECT_TRUE(IsWindowVisible(bar_->WindowHandle()));
     EXPECT_FALSE(other_->Visible());
     EXPECT_FALSE(IsWindowVisible(other_->WindowHandle()));
+}
+
+// The records the dock hands to its row layout for the bars of `dock`,
+// from what the bars show.
+std::vector<TDockRowWindow> RowRecords(const std::vector<TButtonsBar*>& bars) {
+    std::vector<TDockRowWindow> records;
+    for (TButtonsBar* bar : bars) {
+        TDockRowWindow r;
+        r.DockRow = bar->DockRow();
+        r.DockPos = bar->DockPos();
+        r.Visible = true;
+        r.Dragging = bar->Dragging;
+        r.Slide = bar->Slide;
+        r.ShrinkMode = bar->GetShrinkMode();
+        r.BaseSize = bar->GetBaseSize();
+        r.DockedNCArea = bar->GetDockedNCArea();
+        r.MinShrinkSize = 23 + r.DockedNCArea.Width;
+        r.ClientSize = {bar->ClientWidth(), bar->ClientHeight()};
+        r.ShrunkSize = bar->ShrunkSize();
+        records.push_back(r);
+    }
+    return records;
+}
+
+TEST_F(DragLoopTest, ABarSlidesAlongItsOverflowingRowWithoutPassingItsNeighbour) {
+    bar_->Chevron = true;
+    other_->Chevron = true;
+    other_->SetCurrentDock(top_);
+    // Two bars of 125 pixels in 200: the first gives way to the second.
+    form_->SetClientWidth(200);
+    gui::testing::Pump();
+    ASSERT_EQ(other_->EffectiveRow(), 0);
+    const int row = top_->Height();
+    const gui::TPoint g = Grip(*other_);
+    struct TSeen {
+        bool Slide = false;
+        bool SizeCursor = false;
+        gui::TRect Bar, Other;
+        std::vector<TDockRowWindow> Records;
+    } seen;
+    auto rect = [](TButtonsBar* b) { return b->BoundsRect(); };
+    // Along the row past the slide threshold, then far left and down by
+    // most of a row: sliding keeps the row and the order.
+    ASSERT_TRUE(Gesture(
+        g, {Do([=] {
+                SendMouseMove({g.X - 12, g.Y});
+            }),
+            [this] { return other_->Slide; }, Do([=] {
+                SendMouseMove({g.X - 150, g.Y + row - 4});
+            }),
+            [=] {
+                POINT p;
+                GetCursorPos(&p);
+                return std::abs(p.x - (g.X - 150)) <= 1 && std::abs(p.y - (g.Y + row - 4)) <= 1;
+            },
+            // The move reached the loop once the bar asks for its new place.
+            [&] { return other_->DockPos() < 40; }, Do([&] {
+                seen = {other_->Slide, GetCursor() == LoadCursorW(nullptr, IDC_SIZEWE), rect(bar_),
+                        rect(other_), RowRecords({bar_, other_})};
+            }),
+            Do([] { SendButton(runtime::mbLeft, false); })}));
+    EXPECT_TRUE(seen.Slide);
+    EXPECT_TRUE(seen.SizeCursor);
+    // Where the row layout puts them for what they asked.
+    TDockRowsParams params;
+    params.AvailableLength = top_->ClientWidth();
+    LayoutRows(seen.Records, params, [](const TDockRowWindow& r, size_t) {
+        return gui::TSize{r.ShrunkSize - r.DockedNCArea.Width, 22};
+    });
+    const auto boundsOf = [](const TDockRowWindow& r) {
+        return gui::TRect{r.Bounds.X, r.Bounds.Y, r.Bounds.X + r.Bounds.Width,
+                          r.Bounds.Y + r.Bounds.Height};
+    };
+    EXPECT_EQ(seen.Bar, boundsOf(seen.Records[0]));
+    EXPECT_EQ(seen.Other, boundsOf(seen.Records[1]));
+    EXPECT_LE(seen.Bar.Right, seen.Other.Left) << "the neighbour was passed";
+    EXPECT_LE(seen.Other.Right, top_->ClientWidth());
+    // Dropped: the same row, the same order, the places written back.
+    EXPECT_EQ(top_->Height(), row);
+    EXPECT_EQ(bar_->EffectiveRow(), 0);
+    EXPECT_EQ(other_->EffectiveRow(), 0);
+    EXPECT_FALSE(other_->Slide);
+    EXPECT_LE(bar_->Left() + bar_->Width(), other_->Left());
+    EXPECT_EQ(other_->DockPos(), other_->Left());
+}
+
+TEST_F(DragLoopTest, AnOutlineSizeIsDrawnOnTheLockedDesktopAndAppliedAtRelease) {
+    bar_->SetSmoothDrag(false);
+    bar_->SetFloatingPosition({300, 500, 300, 500});
+    bar_->SetFloating(true);
+    gui::testing::Pump();
+    const gui::TRect start = ScreenRect(Host());
+    const gui::TPoint edge{start.Right - 2, (start.Top + start.Bottom) / 2};
+    const gui::TPoint in{edge.X - 30, edge.Y};
+    bool lockedDuring = false;
+    gui::TRect during;
+    ASSERT_TRUE(Gesture(edge, {Do([=] { SendMouseMove(in); }),
+                               [this] { return bar_->LastSizingRect.Width() != 0; }, Do([&] {
+                                   lockedDuring = !LockWindowUpdate(form_->Handle());
+                                   during = ScreenRect(Host());
+                               }),
+                               Do([] { SendButton(runtime::mbLeft, false); })}));
+    EXPECT_TRUE(lockedDuring);
+    EXPECT_EQ(during, start) << "only the outline follows the mouse";
+    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "unlocked again";
+    LockWindowUpdate(nullptr);
+    gui::testing::Pump();
+    EXPECT_EQ(bar_->RightX, 3 * 23);
+    EXPECT_EQ(bar_->ClientWidth(), 3 * 23);
+    const gui::TRect sized = ScreenRect(Host());
+    EXPECT_EQ(sized.Left, start.Left);
+    EXPECT_EQ(sized.Width(), start.Width() - 2 * 23);
+}
+
+TEST_F(DragLoopTest, AWindowThatCannotFloatShowsNoEntryOffTheDocksAndStaysDocked) {
+    bar_->SetDockMode(dmCannotFloat);
+    const gui::TRect start = ScreenRect(bar_->WindowHandle());
+    const gui::TRect formRect = ScreenRect(form_->Handle());
+    const gui::TPoint away{formRect.Left + 150, formRect.Bottom + 120};
+    bool dockedDuring = false;
+    ASSERT_TRUE(Gesture(Grip(*bar_), {Do([=] { SendMouseMove(away); }),
+                                      [] { return GetCursor() == LoadCursorW(nullptr, IDC_NO); },
+                                      Do([&] { dockedDuring = bar_->CurrentDock() == top_; }),
+                                      Do([] { SendButton(runtime::mbLeft, false); })}));
+    EXPECT_TRUE(dockedDuring);
+    EXPECT_EQ(bar_->CurrentDock(), top_);
+    EXPECT_FALSE(bar_->Floating());
+    EXPECT_EQ(bar_->FloatingHost(), nullptr);
+    EXPECT_EQ(ScreenRect(bar_->WindowHandle()), start);
+    EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(DragLoopTest, LosingTheCaptureEndsEitherLoopLeavingTheWindowWhereItWas) {
+    // An outline drag over the other dock when another window takes the
+    // capture: no drop.
+    bar_->SetSmoothDrag(false);
+    const gui::TRect start = ScreenRect(bar_->WindowHandle());
+    const gui::TRect second = ScreenRect(second_->WindowHandle());
+    const gui::TPoint over{second.Left + 200, second.Top + 14};
+    bool overSecond = false;
+    second_->OnRequestDock = [&](runtime::TObject*, TBarCustomDockableWindow*, bool&) {
+        overSecond = true;
+    };
+    ASSERT_TRUE(Gesture(Grip(*bar_), {Do([=] { SendMouseMove(over); }), [&] { return overSecond; },
+                                      Do([this] { SetCapture(form_->Handle()); }),
+                                      [this] { return !bar_->Dragging; }, Do([] {
+                                          ReleaseCapture();
+                                          SendButton(runtime::mbLeft, false);
+                                      })}));
+    EXPECT_EQ(bar_->CurrentDock(), top_);
+    EXPECT_EQ(ScreenRect(bar_->WindowHandle()), start);
+    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "the desktop was unlocked";
+    LockWindowUpdate(nullptr);
+
+    // An outline size cancelled by WM_CANCELMODE: the size stays.
+    bar_->SetFloatingPosition({300, 500, 300, 500});
+    bar_->SetFloating(true);
+    gui::testing::Pump();
+    const gui::TRect floated = ScreenRect(Host());
+    const gui::TPoint edge{floated.Right - 2, (floated.Top + floated.Bottom) / 2};
+    const gui::TPoint in{edge.X - 30, edge.Y};
+    bar_->LastSizingRect = {};
+    ASSERT_TRUE(Gesture(
+        edge,
+        {Do([=] { SendMouseMove(in); }), [this] { return bar_->LastSizingRect.Width() != 0; },
+         Do([] { SendMessageW(GetCapture(), WM_CANCELMODE, 0, 0); }),
+         [] { return GetCapture() == nullptr; }, Do([] { SendButton(runtime::mbLeft, false); })}));
+    gui::testing::Pump();
+    EXPECT_EQ(ScreenRect(Host()), floated);
+    EXPECT_EQ(bar_->ClientWidth(), 5 * 23);
+    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "the desktop was unlocked";
+    LockWindowUpdate(nullptr);
 }
 
 }  // namespace
