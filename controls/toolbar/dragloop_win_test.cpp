@@ -164,6 +164,30 @@ class DragLoopTest : public ::testing::Test {
     HWND Host() const {
         return bar_->FloatingHost() != nullptr ? bar_->FloatingHost()->WindowHandle() : nullptr;
     }
+    // Floats the bar with its host at `at`; the host's screen rectangle.
+    gui::TRect FloatBar(gui::TPoint at = {300, 500}) {
+        bar_->SetFloatingPosition({at.X, at.Y, at.X, at.Y});
+        bar_->SetFloating(true);
+        gui::testing::Pump();
+        return ScreenRect(Host());
+    }
+    // Whether window updates are locked now (Wine allows one lock at a time).
+    bool UpdatesLocked() const {
+        if (!LockWindowUpdate(form_->Handle())) return true;
+        LockWindowUpdate(nullptr);
+        return false;
+    }
+    // The bar is still docked where it was at `start`, and no move began.
+    void ExpectUnmoved(const gui::TRect& start) const {
+        EXPECT_EQ(bar_->CurrentDock(), top_);
+        EXPECT_FALSE(bar_->Floating());
+        EXPECT_EQ(ScreenRect(bar_->WindowHandle()), start);
+        EXPECT_TRUE(events_.empty());
+    }
+    // The middle of a host's right frame edge.
+    static gui::TPoint RightEdge(const gui::TRect& r) {
+        return {r.Right - 2, (r.Top + r.Bottom) / 2};
+    }
 
     gui::TForm* form_ = nullptr;
     TBarDock* top_ = nullptr;
@@ -258,17 +282,15 @@ TEST_F(DragLoopTest, FloatedCtrlKeepsItFloatingAndEscapeRestoresAnOutlineDrag) {
     bar_->SetSmoothDrag(false);
     bool lockedDuring = false;
     const gui::TPoint caption{floated.Left + 30, floated.Top + 8};
-    ASSERT_TRUE(Gesture(
-        caption,
-        {Do([=] { SendMouseMove(overSecondNow); }),
-         Do([&] { lockedDuring = !LockWindowUpdate(form_->Handle()); }), Do([] {
-             SendKey(VK_ESCAPE, true);
-             SendKey(VK_ESCAPE, false);
-         }),
-         [this] { return !bar_->Dragging; }, Do([] { SendButton(runtime::mbLeft, false); })}));
+    ASSERT_TRUE(Gesture(caption, {Do([=] { SendMouseMove(overSecondNow); }),
+                                  Do([&] { lockedDuring = UpdatesLocked(); }), Do([] {
+                                      SendKey(VK_ESCAPE, true);
+                                      SendKey(VK_ESCAPE, false);
+                                  }),
+                                  [this] { return !bar_->Dragging; },
+                                  Do([] { SendButton(runtime::mbLeft, false); })}));
     EXPECT_TRUE(lockedDuring);
-    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "unlocked again";
-    LockWindowUpdate(nullptr);
+    EXPECT_FALSE(UpdatesLocked()) << "unlocked again";
     EXPECT_TRUE(bar_->Floating());
     EXPECT_EQ(ScreenRect(Host()), floated);
 
@@ -284,14 +306,11 @@ TEST_F(DragLoopTest, FloatedCtrlKeepsItFloatingAndEscapeRestoresAnOutlineDrag) {
 }
 
 TEST_F(DragLoopTest, SizingAFloatingWindowSnapsToWholeLayouts) {
-    bar_->SetFloatingPosition({300, 500, 300, 500});
-    bar_->SetFloating(true);
-    gui::testing::Pump();
-    const gui::TRect start = ScreenRect(Host());
+    const gui::TRect start = FloatBar();
     ASSERT_EQ(bar_->ClientWidth(), 5 * 23);
     // The middle of the right edge, then 30 pixels in: the widest two-row
     // layout that fits is three buttons wide.
-    const gui::TPoint edge{start.Right - 2, (start.Top + start.Bottom) / 2};
+    const gui::TPoint edge = RightEdge(start);
     ASSERT_TRUE(Gesture(edge, {Do([=] {
                                    SendMouseMove({edge.X - 30, edge.Y});
                                }),
@@ -408,24 +427,20 @@ TEST_F(DragLoopTest, ABarSlidesAlongItsOverflowingRowWithoutPassingItsNeighbour)
 
 TEST_F(DragLoopTest, AnOutlineSizeIsDrawnOnTheLockedDesktopAndAppliedAtRelease) {
     bar_->SetSmoothDrag(false);
-    bar_->SetFloatingPosition({300, 500, 300, 500});
-    bar_->SetFloating(true);
-    gui::testing::Pump();
-    const gui::TRect start = ScreenRect(Host());
-    const gui::TPoint edge{start.Right - 2, (start.Top + start.Bottom) / 2};
+    const gui::TRect start = FloatBar();
+    const gui::TPoint edge = RightEdge(start);
     const gui::TPoint in{edge.X - 30, edge.Y};
     bool lockedDuring = false;
     gui::TRect during;
     ASSERT_TRUE(Gesture(edge, {Do([=] { SendMouseMove(in); }),
                                [this] { return bar_->LastSizingRect.Width() != 0; }, Do([&] {
-                                   lockedDuring = !LockWindowUpdate(form_->Handle());
+                                   lockedDuring = UpdatesLocked();
                                    during = ScreenRect(Host());
                                }),
                                Do([] { SendButton(runtime::mbLeft, false); })}));
     EXPECT_TRUE(lockedDuring);
     EXPECT_EQ(during, start) << "only the outline follows the mouse";
-    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "unlocked again";
-    LockWindowUpdate(nullptr);
+    EXPECT_FALSE(UpdatesLocked()) << "unlocked again";
     gui::testing::Pump();
     EXPECT_EQ(bar_->RightX, 3 * 23);
     EXPECT_EQ(bar_->ClientWidth(), 3 * 23);
@@ -445,11 +460,8 @@ TEST_F(DragLoopTest, AWindowThatCannotFloatShowsNoEntryOffTheDocksAndStaysDocked
                                       Do([&] { dockedDuring = bar_->CurrentDock() == top_; }),
                                       Do([] { SendButton(runtime::mbLeft, false); })}));
     EXPECT_TRUE(dockedDuring);
-    EXPECT_EQ(bar_->CurrentDock(), top_);
-    EXPECT_FALSE(bar_->Floating());
+    ExpectUnmoved(start);
     EXPECT_EQ(bar_->FloatingHost(), nullptr);
-    EXPECT_EQ(ScreenRect(bar_->WindowHandle()), start);
-    EXPECT_TRUE(events_.empty());
 }
 
 TEST_F(DragLoopTest, LosingTheCaptureEndsEitherLoopLeavingTheWindowWhereItWas) {
@@ -469,18 +481,12 @@ TEST_F(DragLoopTest, LosingTheCaptureEndsEitherLoopLeavingTheWindowWhereItWas) {
                                           ReleaseCapture();
                                           SendButton(runtime::mbLeft, false);
                                       })}));
-    EXPECT_EQ(bar_->CurrentDock(), top_);
-    EXPECT_EQ(ScreenRect(bar_->WindowHandle()), start);
-    EXPECT_TRUE(events_.empty());
-    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "the desktop was unlocked";
-    LockWindowUpdate(nullptr);
+    ExpectUnmoved(start);
+    EXPECT_FALSE(UpdatesLocked()) << "the desktop was unlocked";
 
     // An outline size cancelled by WM_CANCELMODE: the size stays.
-    bar_->SetFloatingPosition({300, 500, 300, 500});
-    bar_->SetFloating(true);
-    gui::testing::Pump();
-    const gui::TRect floated = ScreenRect(Host());
-    const gui::TPoint edge{floated.Right - 2, (floated.Top + floated.Bottom) / 2};
+    const gui::TRect floated = FloatBar();
+    const gui::TPoint edge = RightEdge(floated);
     const gui::TPoint in{edge.X - 30, edge.Y};
     bar_->LastSizingRect = {};
     ASSERT_TRUE(Gesture(
@@ -491,8 +497,7 @@ TEST_F(DragLoopTest, LosingTheCaptureEndsEitherLoopLeavingTheWindowWhereItWas) {
     gui::testing::Pump();
     EXPECT_EQ(ScreenRect(Host()), floated);
     EXPECT_EQ(bar_->ClientWidth(), 5 * 23);
-    EXPECT_TRUE(LockWindowUpdate(form_->Handle())) << "the desktop was unlocked";
-    LockWindowUpdate(nullptr);
+    EXPECT_FALSE(UpdatesLocked()) << "the desktop was unlocked";
 }
 
 }  // namespace
