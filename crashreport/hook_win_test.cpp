@@ -121,10 +121,20 @@ TEST(HookCode, FollowsImportThunksAndRejectsNull) {
     }
 }
 
-struct Shape {
-    virtual ~Shape() = default;
+}  // namespace
+
+// Outside the anonymous namespace: the compiler cannot know every class
+// derived from it, so a call of Corners reads the class's table. For a
+// class whose every descendant it knows it may call the method directly,
+// and a hooked slot would go unseen.
+struct HookTestShape {
+    virtual ~HookTestShape() = default;
     virtual int Corners() const { return 4; }
 };
+
+namespace {
+
+using Shape = HookTestShape;
 
 int FiveCorners(const Shape*) {
     return 5;
@@ -155,15 +165,23 @@ DWORD WINAPI FixedTicks() {
     return 12345;
 }
 
+// The compiler takes an import slot for constant: a caller that calls the
+// function twice may load the slot once and call through a register, past
+// the hook's change of the slot. Each call here reads the slot afresh, as
+// code that runs after the change does.
+__attribute__((noipa)) DWORD TicksThroughTheSlot() {
+    return ::GetTickCount();
+}
+
 TEST(HookImport, RedirectsTheProgramsSlotsAndUndoesThem) {
     const auto self = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
     uintptr_t real = 0;
     ASSERT_TRUE(HookImport({self}, "kernel32.dll", false, real,
                            reinterpret_cast<uintptr_t>(&FixedTicks), "GetTickCount"));
     EXPECT_NE(real, 0u);
-    EXPECT_EQ(::GetTickCount(), 12345u);
+    EXPECT_EQ(TicksThroughTheSlot(), 12345u);
     UnhookAll();
-    EXPECT_NE(::GetTickCount(), 12345u);
+    EXPECT_NE(TicksThroughTheSlot(), 12345u);
 
     // A function the program never imports: no slot to change.
     EXPECT_FALSE(HookImport({self}, "kernel32.dll", true, real,
@@ -187,7 +205,7 @@ TEST(HookImport, ReadsTheProgramsImageInPlace) {
     ASSERT_TRUE(HookImport({self}, "kernel32.dll", false, real,
                            reinterpret_cast<uintptr_t>(&FixedTicks), "GetTickCount"));
     const uint64_t read = SafeReadBytes() - before;
-    EXPECT_EQ(::GetTickCount(), 12345u);
+    EXPECT_EQ(TicksThroughTheSlot(), 12345u);
     UnhookAll();
     EXPECT_LT(read, 4096u);
 }
