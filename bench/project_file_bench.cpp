@@ -49,6 +49,14 @@ double ProcessorSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Page faults served without reading a file (fresh memory, mostly): on a
+// virtual machine each costs more than filling its page.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -125,14 +133,16 @@ Times SaveAndLoad(const std::filesystem::path& folder, int keywordsPerSite) {
         core::Sites = std::make_unique<core::TSiteList>();
         auto start = std::chrono::steady_clock::now();
         double processor = ProcessorSeconds();
+        const long faults = MinorFaults();
         core::LoadProject(file, core::ProjectBackup::None);
         double seconds = Seconds(start);
         processor = ProcessorSeconds() - processor;
         double model = ResidentMB() - base;
         std::printf(
             "load: %.3f s (%.3f s of processor), peak %.0f MB (%.2fx the loaded model of %.0f "
-            "MB)\n",
-            seconds, processor, PeakMB() - base, (PeakMB() - base) / model, model);
+            "MB), %ld page faults\n",
+            seconds, processor, PeakMB() - base, (PeakMB() - base) / model, model,
+            MinorFaults() - faults);
         return seconds;
     });
     std::filesystem::remove(folder / "project_file_bench.spj");

@@ -84,6 +84,9 @@ class TPool {
         if (committed + Step > Reservation) return false;
         const size_t offset = size_t(start_ - space_.Data());
         if (!space_.Commit(offset + committed + Step)) return false;
+        // Every block of the step is handed out before the next step: its
+        // pages are brought in at once rather than one fault at a time.
+        runtime::os::Prefault(limit_, Step);
         limit_ += Step;
         stats_.Committed += Step;
         ++stats_.Commits;

@@ -5,7 +5,7 @@
 // heap they cost a page fault for every few links while a project loads,
 // which on some machines takes longer than reading the file. Here they
 // come from one reserved block, committed in large steps that the system
-// may back with large pages, and a freed block waits in a list of its size
+// may back with large pages and brings in whole, and a freed block waits in a list of its size
 // for the next link. The memory is never handed back to the system; links
 // of a project that closed serve the next one.
 

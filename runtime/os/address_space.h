@@ -34,6 +34,14 @@ class TAddressSpace {
     size_t committed_ = 0;
 };
 
+// Makes the pages of [block, block + size), committed and not written yet,
+// present at once: one call to the system rather than a page fault for
+// every page, which on a virtual machine costs more than filling the page.
+// For memory that is certain to be filled soon. Where the system does not
+// do it (or refuses, as beyond a quota), the pages come as they are
+// written, as without the call.
+void Prefault(void* block, size_t size) noexcept;
+
 // The size of a large page, to which large blocks are aligned.
 inline constexpr size_t kLargePageSize = size_t(2) << 20;
 

@@ -45,6 +45,15 @@ bool TAddressSpace::Commit(size_t size) {
     return true;
 }
 
+void Prefault(void* block, size_t size) noexcept {
+    if (block == nullptr || size == 0) return;
+    // Page-aligned, as the call demands.
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(block) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(block) + size;
+    (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
 void* AllocateLargeBlock(size_t size) {
     size = (size + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
     if (size == 0) return nullptr;

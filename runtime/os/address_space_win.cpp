@@ -39,6 +39,15 @@ bool TAddressSpace::Commit(size_t size) {
     return true;
 }
 
+// Locking a range brings its pages in, and unlocking it at once leaves them
+// there: under Wine the lock is the system's mlock, which fills the range
+// in one call. Windows refuses a range above the process's working-set
+// quota, and then nothing changes.
+void Prefault(void* block, size_t size) noexcept {
+    if (block == nullptr || size == 0) return;
+    if (::VirtualLock(block, size)) ::VirtualUnlock(block, size);
+}
+
 // Large pages need a privilege that a program of users does not hold: the
 // block is committed memory as any other.
 void* AllocateLargeBlock(size_t size) {
