@@ -32,7 +32,7 @@ TLink::TLink(std::string_view name, std::u16string_view title, std::u16string_vi
 }
 
 TLink::~TLink() {
-    linkmemory::Free(text_, TextUnits() * sizeof(char16_t));
+    linkmemory::Free(text_, TextBytes());
 }
 
 void* TLink::operator new(size_t size) {
@@ -45,16 +45,30 @@ void TLink::operator delete(void* block, size_t size) noexcept {
 
 std::string_view TLink::Name() const {
     if (nameSize_ == 0) return {};
-    return {reinterpret_cast<const char*>(text_ + titleSize_ + descriptionSize_), nameSize_};
+    const size_t titleBytes = size_t(titleSize_) * (narrowTitle_ ? 1 : sizeof(char16_t));
+    return {TitleBytes() + titleBytes, nameSize_};
 }
 
-std::u16string_view TLink::Title() const {
-    return titleSize_ == 0 ? std::u16string_view() : std::u16string_view(text_, titleSize_);
+std::u16string TLink::Title() const {
+    std::u16string title;
+    TitleTo(title);
+    return title;
+}
+
+void TLink::TitleTo(std::u16string& into) const {
+    if (titleSize_ == 0) {
+        into.clear();
+    } else if (narrowTitle_) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(TitleBytes());
+        into.assign(bytes, bytes + titleSize_);
+    } else {
+        into.assign(text_ + descriptionSize_, titleSize_);
+    }
 }
 
 std::u16string_view TLink::Description() const {
     if (descriptionSize_ == 0) return {};
-    return {text_ + titleSize_, descriptionSize_};
+    return {text_, descriptionSize_};
 }
 
 void TLink::SetName(std::string_view name) {
@@ -74,21 +88,30 @@ void TLink::SetTexts(std::string_view name, std::u16string_view title,
     constexpr size_t Limit = UINT32_MAX;
     if (name.size() > Limit || title.size() > Limit || description.size() > Limit)
         throw runtime::Exception("A link's text is too long.");
+    const bool narrow =
+        std::all_of(title.begin(), title.end(), [](char16_t unit) { return unit < 0x100; });
     // The new block is filled before the old one goes: the texts given may
     // be views of it.
-    const size_t units = title.size() + description.size() + (name.size() + 1) / 2;
+    const size_t titleBytes = title.size() * (narrow ? 1 : sizeof(char16_t));
+    const size_t bytes = description.size() * sizeof(char16_t) + titleBytes + name.size();
     char16_t* text = nullptr;
-    if (units > 0) {
-        text = static_cast<char16_t*>(linkmemory::Allocate(units * sizeof(char16_t)));
-        std::copy(title.begin(), title.end(), text);
-        std::copy(description.begin(), description.end(), text + title.size());
-        std::memcpy(text + title.size() + description.size(), name.data(), name.size());
+    if (bytes > 0) {
+        text = static_cast<char16_t*>(linkmemory::Allocate(bytes));
+        std::copy(description.begin(), description.end(), text);
+        char* at = reinterpret_cast<char*>(text + description.size());
+        if (narrow)
+            std::transform(title.begin(), title.end(), at,
+                           [](char16_t unit) { return static_cast<char>(unit); });
+        else
+            std::copy(title.begin(), title.end(), text + description.size());
+        std::memcpy(at + titleBytes, name.data(), name.size());
     }
-    linkmemory::Free(text_, TextUnits() * sizeof(char16_t));
+    linkmemory::Free(text_, TextBytes());
     text_ = text;
     titleSize_ = uint32_t(title.size());
     descriptionSize_ = uint32_t(description.size());
     nameSize_ = uint32_t(name.size());
+    narrowTitle_ = narrow;
 }
 
 TLinkList::~TLinkList() {

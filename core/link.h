@@ -37,7 +37,9 @@ class TLink : public runtime::TObject {
 
     // The texts. A view lasts until the next setter call or the link's end.
     [[nodiscard]] std::string_view Name() const;  // the result's URL, in the system code page
-    [[nodiscard]] std::u16string_view Title() const;
+    [[nodiscard]] std::u16string Title() const;
+    // The title into `into`, whose room serves link after link.
+    void TitleTo(std::u16string& into) const;
     [[nodiscard]] std::u16string_view Description() const;
     void SetName(std::string_view name);
     void SetTitle(std::u16string_view title);
@@ -54,18 +56,25 @@ class TLink : public runtime::TObject {
     friend class TLinkList;
     // The list that owns the link; nullptr while it is in none.
     const TLinkList* list_ = nullptr;
-    // The units of the text block.
-    [[nodiscard]] size_t TextUnits() const {
-        return size_t(titleSize_) + descriptionSize_ + (size_t(nameSize_) + 1) / 2;
+    // The bytes of the text block.
+    [[nodiscard]] size_t TextBytes() const {
+        return size_t(descriptionSize_) * sizeof(char16_t) +
+               size_t(titleSize_) * (narrowTitle_ ? 1 : sizeof(char16_t)) + nameSize_;
+    }
+    [[nodiscard]] const char* TitleBytes() const {
+        return reinterpret_cast<const char*>(text_ + descriptionSize_);
     }
 
     // A project holds a million links: their three texts share one block
-    // (title, description, then the name's bytes), so a link costs two
-    // allocations rather than four, and no unused capacity.
+    // (description, title, then the name's bytes), so a link costs two
+    // allocations rather than four, and no unused capacity. A title whose
+    // every unit is below 256, as nearly all are, is kept a byte a unit:
+    // titles are most of a loaded project's memory.
     char16_t* text_ = nullptr;
     uint32_t titleSize_ = 0;        // units
     uint32_t descriptionSize_ = 0;  // units
     uint32_t nameSize_ = 0;         // bytes
+    bool narrowTitle_ = false;
 };
 
 // Owns its links: every removal frees the link, and Clear frees them last

@@ -159,8 +159,8 @@ TEST(LinkTest, LinksShareLargeStepsOfMemoryAndReuseFreedOnes) {
     auto list = std::make_unique<TLinkList>();
     fill(*list);
     const linkmemory::TStats filled = linkmemory::Stats();
-    // Each link's object and text block are pooled.
-    EXPECT_GE(filled.InUse - before.InUse, size_t(Count) * (sizeof(TLink) + 28 + 32));
+    // Each link's object and text block (the title a byte a unit) are pooled.
+    EXPECT_GE(filled.InUse - before.InUse, size_t(Count) * (sizeof(TLink) + 14 + 32));
     // About 2 MB at a time: a handful of steps for a few MB.
     EXPECT_LE(filled.Commits - before.Commits, (filled.InUse - before.InUse) / (1 << 20));
     list.reset();
@@ -196,6 +196,24 @@ TEST(LinkTest, EachTextIsSetOnItsOwn) {
         {"own name, part of it", [](TLink& l) { l.SetName(l.Name().substr(7)); }, "a/x", u"T\u0436",
          u"De"},
         {"all empty", [](TLink& l) { l.SetTexts("", u"", u""); }, "", u"", u""},
+        {"Latin-1 title", [](TLink& l) { l.SetTitle(u"caf\u00E9 \u00FF"); }, "http://a/x",
+         u"caf\u00E9 \u00FF", u"De"},
+        {"Latin-1 title, odd name", [](TLink& l) { l.SetTexts("abc", u"\u00E9t\u00E9", u"D"); },
+         "abc", u"\u00E9t\u00E9", u"D"},
+        {"narrow title, then a wide one",
+         [](TLink& l) {
+             l.SetTitle(u"plain");
+             l.SetTitle(u"\u0100x");
+         },
+         "http://a/x", u"\u0100x", u"De"},
+        {"wide title, then a narrow one", [](TLink& l) { l.SetTitle(u"plain"); }, "http://a/x",
+         u"plain", u"De"},
+        {"own narrow title as description",
+         [](TLink& l) {
+             l.SetTitle(u"plain");
+             l.SetDescription(l.Title());
+         },
+         "http://a/x", u"plain", u"plain"},
     };
     for (const Row& row : rows) {
         TLink link(std::string_view("http://a/x"), u"T\u0436", u"De", 1, 2, 0.5);
@@ -205,6 +223,23 @@ TEST(LinkTest, EachTextIsSetOnItsOwn) {
         EXPECT_EQ(link.Description(), row.description) << row.what;
         EXPECT_EQ(link.Position, 1) << row.what;
     }
+}
+
+// A title of units below 256 takes a byte a unit: titles are most of a
+// loaded project's memory.
+TEST(LinkTest, ALatin1TitleTakesAByteAUnit) {
+    const std::u16string title = u"A result title of a usual length, caf\u00E9";
+    const std::string_view name = "http://a/";
+    const auto rounded = [](size_t bytes) { return (bytes + 15) / 16 * 16; };
+    const size_t before = linkmemory::Stats().InUse;
+    auto link = std::make_unique<TLink>(name, title, u"", 1, 1, -1.0);
+    EXPECT_LE(linkmemory::Stats().InUse - before,
+              rounded(sizeof(TLink)) + rounded(title.size() + name.size()));
+    EXPECT_EQ(link->Title(), title);
+    std::u16string into = u"left over";
+    link->TitleTo(into);
+    EXPECT_EQ(into, title);
+    EXPECT_EQ(link->Name(), name);
 }
 
 // ---- keywords of a site -----------------------------------------------------

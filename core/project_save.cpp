@@ -167,7 +167,8 @@ class TProjectWriter {
                     writer_.AnsiStringElement(fieldName, link.Name());
                     break;
                 case LinkField::Title:
-                    writer_.StringElement(fieldName, link.Title());
+                    link.TitleTo(title_);
+                    writer_.StringElement(fieldName, title_);
                     break;
                 case LinkField::Position:
                     writer_.IntegerElement(fieldName, link.Position);
@@ -199,6 +200,8 @@ class TProjectWriter {
     const std::array<SiteField, 3> siteOrder_ = LocaleOrder<SiteField>(SiteFieldNames);
     const std::array<KeywordField, 7> keywordOrder_ = LocaleOrder<KeywordField>(KeywordFieldNames);
     const std::array<LinkField, 5> linkOrder_ = LocaleOrder<LinkField>(LinkFieldNames);
+    // A link's title as it is written, its room kept from link to link.
+    std::u16string title_;
 };
 
 void Stage(const char* text) {
