@@ -17,7 +17,9 @@
 // that folder exists and is not its own.
 //
 // Run with a display, from a Release tree:
-//   DISPLAY=:99 build/winrel/wine-run.sh build/winrel/bench/start_bench.exe
+//   DISPLAY=:99 build/winrel/wine-run.sh build/winrel/bench/start_bench.exe [other.exe]
+// With another build of the program named, it is started in each run too,
+// and its figure printed beside this one's.
 
 #include <windows.h>
 
@@ -302,6 +304,9 @@ int main(int argc, char** argv) {
 
     const std::string folder = ui::testing::ProgramFolder();
     const std::wstring program = Wide(folder + "..\\app\\serplow.exe");
+    // Another build of the program, started in turn with this one: a
+    // change's figures beside the ones before it, from the same run.
+    const std::wstring other = argc == 2 ? Wide(argv[1]) : std::wstring();
     const std::wstring bare = Wide(folder + "start_bare.exe");
 
     const std::string dataDir =
@@ -313,9 +318,15 @@ int main(int argc, char** argv) {
                 kLinks, kRuns, Load().c_str());
     std::fflush(stdout);
 
-    std::vector<double> bareIdle, idle, first, loading, rest, closes;
+    std::vector<double> bareIdle, idle, first, loading, rest, closes, otherIdle;
     for (int run = 0; run < kRuns; ++run) {
         const TStart peer = StartOnce(bare, L"StartBenchBare");
+        if (!other.empty()) {
+            const TStart start = StartOnce(other, L"TForm1");
+            std::printf("  run %2d: %ls %5.0f ms\n", run + 1, other.c_str(), start.Idle);
+            if (start.Idle < 0) return 1;
+            otherIdle.push_back(start.Idle);
+        }
         const TStart start = StartOnce(program, L"TForm1");
         std::printf(
             "  run %2d: bare %5.0f ms; serplow %5.0f ms (first window %5.0f, loading "
@@ -340,6 +351,11 @@ int main(int argc, char** argv) {
     PrintFigure("  the loading dialog shown", loading);
     PrintFigure("  from the dialog's end to idle", rest);
     PrintFigure("close with its save", closes);
+    if (!other.empty()) {
+        PrintFigure("the other program to an idle main window", otherIdle);
+        std::printf("  ratio serplow / the other: median %.2f, worst %.2f\n",
+                    Median(idle) / Median(otherIdle), Worst(idle) / Worst(otherIdle));
+    }
     std::printf("  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
                 Median(idle) / Median(bareIdle), Worst(idle) / Worst(bareIdle),
                 int(std::count_if(idle.begin(), idle.end(), [](double t) { return t < 2000; })),
