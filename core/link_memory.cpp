@@ -1,9 +1,11 @@
 #include "core/link_memory.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "runtime/os/address_space.h"
 
@@ -29,6 +31,23 @@ constexpr size_t Classes = MaxPooledSize / Granule;
 constexpr size_t Reservation = size_t(16) << 30;
 // The pool grows by this much at a time, a large page's size.
 constexpr size_t Step = size_t(2) << 20;
+
+// Held for a few instructions at a time, by the loading thread nearly
+// always: a flag that a rare second thread waits on, yielding, costs far
+// less than the platform's mutex on each of the two million calls a large
+// project's load makes.
+class TSpinLock {
+  public:
+    void lock() noexcept {
+        while (busy_.exchange(true, std::memory_order_acquire)) {
+            while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { busy_.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> busy_{false};
+};
 
 class TPool {
   public:
@@ -93,7 +112,7 @@ class TPool {
         return true;
     }
 
-    std::mutex mutex_;
+    TSpinLock mutex_;
     runtime::os::TAddressSpace space_;
     char* start_ = nullptr;
     // Blocks are cut from [end_, limit_), the committed part never handed

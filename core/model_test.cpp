@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/keyword.h"
@@ -223,6 +225,35 @@ TEST(LinkTest, EachTextIsSetOnItsOwn) {
         EXPECT_EQ(link.Description(), row.description) << row.what;
         EXPECT_EQ(link.Position, 1) << row.what;
     }
+}
+
+// Search threads make links while another thread frees its own: every
+// block is handed out to one link at a time, and every one comes back.
+TEST(LinkTest, ThreadsMakeAndFreeLinksAtOnce) {
+    constexpr int Threads = 4;
+    constexpr int Rounds = 20;
+    constexpr int Count = 500;
+    const size_t before = linkmemory::Stats().InUse;
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([t, &damaged] {
+            const std::string name = "http://thread" + std::to_string(t) + ".example/";
+            for (int round = 0; round < Rounds; ++round) {
+                TLinkList list;
+                for (int i = 0; i < Count; ++i)
+                    list.Add(
+                        std::make_unique<TLink>(std::string_view(name), u"title", u"", i, t, -1.0));
+                for (int i = 0; i < Count; ++i) {
+                    const TLink& link = *list.Links(i);
+                    if (link.Name() != name || link.Position != i || link.Page != t) ++damaged;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(linkmemory::Stats().InUse, before);
 }
 
 // A title of units below 256 takes a byte a unit: titles are most of a
