@@ -71,5 +71,42 @@ TEST_F(DibSection, DoubleBufferPaintsTheClipThroughOneBitmapPerSize) {
     EXPECT_EQ(calls, 2) << "nothing to paint outside the control";
 }
 
+TEST_F(DibSection, DoubleBufferKeepsItsBitmapUntilTheControlOutgrowsItOrShrinksFarBelow) {
+    TDibSection target(40, 40);
+    ASSERT_TRUE(target);
+    TDoubleBuffer buffer;
+    const auto paintBlue = [](HDC dc) { Fill(dc, {0, 0, 40, 40}, RGB(0, 0, 255)); };
+    const auto bitmapOf = [&] { return GetCurrentObject(buffer.MemoryDC(), OBJ_BITMAP); };
+    buffer.Paint(target.DC(), {20, 20}, {0, 0, 20, 20}, paintBlue);
+    struct TStep {
+        TSize Control;
+        bool NewBitmap;
+        TSize Bitmap;
+    };
+    const TStep steps[] = {
+        {{19, 20}, false, {20, 20}},                               // a resize step narrower
+        {{20, 19}, false, {20, 20}}, {{20, 20}, false, {20, 20}},  // and back
+        {{21, 20}, true, {21, 20}},                                // wider than the bitmap
+        {{10, 10}, true, {10, 10}},                                // under half its area
+        {{10, 11}, true, {10, 11}},
+    };
+    HGDIOBJ previous = bitmapOf();
+    for (const TStep& step : steps) {
+        Fill(target.DC(), {0, 0, 40, 40}, RGB(255, 255, 255));
+        buffer.Paint(target.DC(), step.Control, {0, 0, 40, 40}, paintBlue);
+        GdiFlush();
+        const int w = step.Control.Width, h = step.Control.Height;
+        // A new bitmap may take the old one's handle: its size tells.
+        if (!step.NewBitmap) EXPECT_EQ(bitmapOf(), previous) << w << "x" << h;
+        EXPECT_EQ(buffer.Size(), step.Bitmap) << w << "x" << h;
+        EXPECT_EQ(target.Pixels()[40 * (h - 1) + w - 1] & 0xFFFFFF, 0x0000FFu) << w << "x" << h;
+        EXPECT_EQ(target.Pixels()[w] & 0xFFFFFF, 0xFFFFFFu)
+            << "only the control's area is copied, " << w << "x" << h;
+        EXPECT_EQ(target.Pixels()[40 * h] & 0xFFFFFF, 0xFFFFFFu)
+            << "only the control's area is copied, " << w << "x" << h;
+        previous = bitmapOf();
+    }
+}
+
 }  // namespace
 }  // namespace gui

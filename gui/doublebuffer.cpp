@@ -2,11 +2,24 @@
 
 namespace gui {
 
+namespace {
+
+// A kept bitmap may hold at most this many times the control's area.
+constexpr int64_t kMaxUnusedFactor = 2;
+
+}  // namespace
+
 void TDoubleBuffer::Paint(HDC target, TSize size, const TRect& clip,
                           const std::function<void(HDC)>& paint) {
     const TRect area = clip.Intersect({0, 0, size.Width, size.Height});
     if (area.IsEmpty()) return;
-    if (size != size_ || !surface_) {
+    // A bitmap is made again only when the control outgrew it, or shrank to
+    // much less than it: under Wine making one costs several times the
+    // paint itself, and a resize would pay it on every step.
+    const bool outgrown = size.Width > size_.Width || size.Height > size_.Height;
+    const bool oversized =
+        int64_t{size.Width} * size.Height * kMaxUnusedFactor < int64_t{size_.Width} * size_.Height;
+    if (outgrown || oversized || !surface_) {
         surface_ = TDibSection();  // the old one goes before the new one is made
         surface_ = TDibSection(size.Width, size.Height);
         size_ = size;

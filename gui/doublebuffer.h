@@ -2,7 +2,7 @@
 
 // The one way the class library's own controls paint without flicker: a
 // memory device context with a 32-bit DIB section per control, made again
-// only when the control's size changes. Painting goes into the bitmap,
+// only when the control grows beyond it or shrinks to well under it. Painting goes into the bitmap,
 // clipped to the part that needs it, and that part is copied to the target
 // device context (a window's, or one handed in with WM_PAINT or
 // WM_PRINTCLIENT).
@@ -26,7 +26,8 @@ class TDoubleBuffer {
     // `paint` draws on the memory device context (clipped to `clip`).
     void Paint(HDC target, TSize size, const TRect& clip, const std::function<void(HDC)>& paint);
 
-    // The memory device context and its pixels (valid after a Paint).
+    // The memory device context and its pixels (valid after a Paint), and
+    // the bitmap's size, which may exceed the control's.
     HDC MemoryDC() const { return surface_.DC(); }
     const uint32_t* Pixels() const { return surface_.Pixels(); }
     TSize Size() const { return size_; }

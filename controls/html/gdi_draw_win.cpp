@@ -1,6 +1,7 @@
 #include "controls/html/gdi_draw_win.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "controls/html/dither.h"
@@ -114,8 +115,52 @@ TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
         TEXTMETRICW tm{};
         if (GetTextMetricsW(dc_.Get(), &tm))
             entry.Metrics = {tm.tmHeight, tm.tmExternalLeading, tm.tmDescent, tm.tmOverhang};
+        MakeWidths(entry, font.CharSet);
     }
     return fonts_.emplace(std::move(key), std::move(entry)).first->second;
+}
+
+// Under Wine a trip to the platform for a run's extents costs far more than
+// adding up its advances, and line breaking makes one or more per line. So
+// a font whose runs measure as the sum of their characters' advances (no
+// kerning, no overhang: the usual case) is measured from a table. The check
+// measures every byte in two orders through the platform and compares.
+void TGdiMeasure::MakeWidths(Entry& entry, uint8_t charSet) {
+    CPINFO info{};
+    if (!GetCPInfo(CodePageOfCharSet(charSet), &info) || info.MaxCharSize != 1) return;
+    constexpr size_t kBytes = 256;
+    std::string bytes(kBytes - 1, '\0');
+    for (size_t i = 1; i < kBytes; ++i) bytes[i - 1] = static_cast<char>(i);
+    TMyFont font;
+    font.CharSet = charSet;
+    const std::u16string wide = Wide(font, bytes);
+    if (wide.size() != bytes.size()) return;
+    std::vector<int32_t> widths(kBytes, 0);
+    for (size_t i = 0; i < wide.size(); ++i) {
+        INT w = 0;
+        if (!GetCharWidth32W(dc_.Get(), wide[i], wide[i], &w)) return;
+        widths[i + 1] = w;
+    }
+    const auto sumsAgree = [&](const std::u16string& text, const std::string& order) {
+        std::vector<int> extents(text.size(), 0);
+        int fit = 0;
+        SIZE size{};
+        if (!GetTextExtentExPointW(dc_.Get(), reinterpret_cast<const wchar_t*>(text.data()),
+                                   static_cast<int>(text.size()), INT_MAX, &fit, extents.data(),
+                                   &size) ||
+            fit != static_cast<int>(text.size()))
+            return false;
+        int32_t sum = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            sum += widths[static_cast<uint8_t>(order[i])];
+            if (extents[i] != sum) return false;
+        }
+        return size.cx == sum;
+    };
+    const std::string reversed(bytes.rbegin(), bytes.rend());
+    const std::u16string wideReversed(wide.rbegin(), wide.rend());
+    if (!sumsAgree(wide, bytes) || !sumsAgree(wideReversed, reversed)) return;
+    entry.Widths = std::move(widths);
 }
 
 HFONT TGdiMeasure::Font(const TMyFont& font) {
@@ -142,6 +187,11 @@ int32_t TGdiMeasure::KnownExtent(const Entry& entry, std::string_view bytes) con
 int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
     if (bytes.empty() || !dc_) return 0;
     Entry& entry = Lookup(font);
+    if (!entry.Widths.empty()) {
+        int32_t sum = 0;
+        for (const char c : bytes) sum += entry.Widths[static_cast<uint8_t>(c)];
+        return sum;
+    }
     if (const int32_t known = KnownExtent(entry, bytes); known >= 0) return known;
     const std::u16string wide = Wide(font, bytes);
     Use(entry);
@@ -154,6 +204,16 @@ int32_t TGdiMeasure::Extent(const TMyFont& font, std::string_view bytes) {
 int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32_t width) {
     if (bytes.empty() || width <= 0 || !dc_) return 0;
     Entry& entry = Lookup(font);
+    if (!entry.Widths.empty()) {
+        int32_t sum = 0;
+        int32_t fit = 0;
+        for (const char c : bytes) {
+            sum += entry.Widths[static_cast<uint8_t>(c)];
+            if (sum > width) break;
+            ++fit;
+        }
+        return fit;
+    }
     Use(entry);
     // Only a prefix is converted and measured, grown while all of it fits,
     // so a line costs what fits on it and not the rest of the paragraph.

@@ -44,12 +44,19 @@ class TGdiMeasure : public TTextMeasure {
     struct Entry {
         gui::TFontHandle Handle;
         TFontMetrics Metrics;
+        // The advance of each byte in the font's code page, when the font's
+        // extents are the sums of its advances (checked when it is made);
+        // empty otherwise, and runs are measured by the platform.
+        std::vector<int32_t> Widths;
     };
     Entry& Lookup(const TMyFont& font);
     // Selects the entry's font into the measuring context. It stays there
     // until another is needed: selecting a font costs the platform a search
     // of its faces, more than measuring a run.
     void Use(const Entry& entry);
+    // Fills the entry's advance table when the platform's own extents
+    // agree with it.
+    void MakeWidths(Entry& entry, uint8_t charSet);
     // The width of bytes when they begin the run measured last, from that
     // run's partial extents; -1 when they do not.
     int32_t KnownExtent(const Entry& entry, std::string_view bytes) const;

@@ -877,5 +877,69 @@ TEST(GdiMeasure, WidthsAfterAFitMatchAFreshMeasurer) {
     EXPECT_GT(fresh.Extent(bold, run.substr(0, count)), 0);
 }
 
+// The platform's own extent of a run and how much of it fits a width, in a
+// font made the measurer's way.
+struct TPlatformRun {
+    int32_t Extent = 0;
+    int32_t Fit = 0;
+};
+
+TPlatformRun MeasureOnPlatform(TGdiMeasure& measure, const TMyFont& font, const std::string& run,
+                               int32_t width) {
+    gui::TDCHandle dc(CreateCompatibleDC(nullptr));
+    const HGDIOBJ old = SelectObject(dc.Get(), measure.Font(font));
+    const std::u16string wide = TGdiMeasure::Wide(font, run);
+    TPlatformRun result;
+    SIZE size{};
+    int fit = 0;
+    GetTextExtentExPointW(dc.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
+                          static_cast<int>(wide.size()), width, &fit, nullptr, &size);
+    SelectObject(dc.Get(), old);
+    result.Extent = size.cx;
+    result.Fit = fit;
+    return result;
+}
+
+TEST(GdiMeasure, ExtentsAndFitsAreThePlatformsInEveryFontAndCodePage) {
+    gt::EnsureGui();
+    TMyFont serif;
+    serif.Name = "Times New Roman";
+    serif.Size = 12;
+    TMyFont bold = serif, italic = serif, big = serif, fixed = serif, cyrillic = serif;
+    bold.Style = fsBold;
+    italic.Style = fsItalic | fsUnderline;
+    big.Size = 24;
+    fixed.Name = "Courier New";
+    fixed.Fixed = true;
+    cyrillic.CharSet = RUSSIAN_CHARSET;
+    std::string high;
+    for (int c = 0xA0; c <= 0xFF; ++c) high += static_cast<char>(c);
+    const std::string runs[] = {
+        "Wide words wrap where the width ends, well within the run.",
+        "AVAVAV To Ty Yo WAVE ff fi fl ...,,;;!!",
+        high,
+        std::string("tab\tand\x01"
+                    "control\x7F bytes"),
+    };
+    TGdiMeasure measure;
+    for (const TMyFont* font : {&serif, &bold, &italic, &big, &fixed, &cyrillic}) {
+        for (const std::string& run : runs) {
+            for (const int32_t width : {1, 37, 150, 100000}) {
+                const TPlatformRun platform = MeasureOnPlatform(measure, *font, run, width);
+                const std::string what = font->Name + " " + std::to_string(font->Size) + " style " +
+                                         std::to_string(font->Style) + " set " +
+                                         std::to_string(font->CharSet) + " width " +
+                                         std::to_string(width) + ": " + run;
+                EXPECT_EQ(measure.Extent(*font, run), platform.Extent) << what;
+                EXPECT_EQ(measure.FitCount(*font, run, width), platform.Fit) << what;
+                const std::string_view prefix = std::string_view(run).substr(0, 7);
+                EXPECT_EQ(measure.Extent(*font, prefix),
+                          MeasureOnPlatform(measure, *font, std::string(prefix), width).Extent)
+                    << what;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace html
