@@ -261,9 +261,14 @@ void ThtmlView::DoScrollBars() {
 
     hScrollBar_->SetBounds(offset, offset + ph, pw, b);
     hScrollBar_->SetLargeChange(std::max(1, pw - 20));
-    hScrollBar_->SetPageSize(0);
-    hScrollBar_->SetParams(hScrollBar_->Position(), 0, std::max({maxHorzExtent_, pw, 0}));
-    hScrollBar_->SetPageSize(pw);
+    // Each of these is a trip to the bar's window: only a new range or page
+    // makes them.
+    const int32_t hMax = std::max({maxHorzExtent_, pw, 0});
+    if (hScrollBar_->Max() != hMax || hScrollBar_->PageSize() != pw || hScrollBar_->Min() != 0) {
+        hScrollBar_->SetPageSize(0);
+        hScrollBar_->SetParams(hScrollBar_->Position(), 0, hMax);
+        hScrollBar_->SetPageSize(pw);
+    }
     hScrollBar_->SetVisible(showHorz);
 
     vScrollBar_->SetBounds(offset + pw, offset, b, ph);
