@@ -153,6 +153,13 @@ ThtmlView::ThtmlView(runtime::TComponent* owner)
     paintPanel_->SetParentColor(true);
     paintPanel_->SetParentFont(false);
     paintPanel_->SetBounds(1, 1, 148, 148);
+    // The bars draw without visual styles: under Wine one themed paint of
+    // the vertical bar (its arrows, track and thumb through the theme's
+    // images) takes about 10 ms, longer than parsing, laying out and
+    // painting a 50 KB page together, and every load, resize and page step
+    // that moves the thumb pays it. Drawn plain it takes about 0.5 ms.
+    vScrollBar_->SetThemed(false);
+    hScrollBar_->SetThemed(false);
     vScrollBar_->SetKind(gui::sbVertical);
     vScrollBar_->SetSmallChange(16);
     vScrollBar_->SetVisible(false);

@@ -540,6 +540,29 @@ TEST_F(HtmlView, ScrollBarsFollowTheStyleAndTheDocument) {
     }
 }
 
+// Under Wine the themed bar's paint costs more than the page's whole first
+// paint: the bars draw plain.
+TEST_F(HtmlView, TheBarsDrawWithoutVisualStyles) {
+    view_->LoadFromString(LongPage(40));
+    gt::Pump();
+    ASSERT_TRUE(view_->VScrollBar()->Visible());
+    HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll");
+    ASSERT_NE(uxtheme, nullptr);
+    using GetWindowThemeFn = HANDLE(WINAPI*)(HWND);
+    const auto windowTheme =
+        reinterpret_cast<GetWindowThemeFn>(GetProcAddress(uxtheme, "GetWindowTheme"));
+    ASSERT_NE(windowTheme, nullptr);
+    EXPECT_EQ(windowTheme(view_->VScrollBar()->Handle()), nullptr);
+    EXPECT_EQ(windowTheme(view_->HScrollBar()->Handle()), nullptr);
+    // A scroll bar of the class library keeps its styles (the check sees
+    // them).
+    auto* themed = new gui::TScrollBar(view_);
+    themed->SetParent(view_);
+    EXPECT_NE(windowTheme(themed->Handle()), nullptr);
+    delete themed;
+    FreeLibrary(uxtheme);
+}
+
 TEST_F(HtmlView, KeysWheelAndBarClampToTheEnd) {
     view_->LoadFromString(LongPage(40));
     const int32_t end = view_->DocHeight() - Panel().Height();
