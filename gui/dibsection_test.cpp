@@ -97,7 +97,9 @@ TEST_F(DibSection, DoubleBufferKeepsItsBitmapUntilTheControlOutgrowsItOrShrinksF
         GdiFlush();
         const int w = step.Control.Width, h = step.Control.Height;
         // A new bitmap may take the old one's handle: its size tells.
-        if (!step.NewBitmap) EXPECT_EQ(bitmapOf(), previous) << w << "x" << h;
+        if (!step.NewBitmap) {
+            EXPECT_EQ(bitmapOf(), previous) << w << "x" << h;
+        }
         EXPECT_EQ(buffer.Size(), step.Bitmap) << w << "x" << h;
         EXPECT_EQ(target.Pixels()[40 * (h - 1) + w - 1] & 0xFFFFFF, 0x0000FFu) << w << "x" << h;
         EXPECT_EQ(target.Pixels()[w] & 0xFFFFFF, 0xFFFFFFu)

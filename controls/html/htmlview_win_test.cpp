@@ -549,8 +549,8 @@ TEST_F(HtmlView, TheBarsDrawWithoutVisualStyles) {
     HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll");
     ASSERT_NE(uxtheme, nullptr);
     using GetWindowThemeFn = HANDLE(WINAPI*)(HWND);
-    const auto windowTheme =
-        reinterpret_cast<GetWindowThemeFn>(GetProcAddress(uxtheme, "GetWindowTheme"));
+    const auto windowTheme = reinterpret_cast<GetWindowThemeFn>(
+        reinterpret_cast<void*>(GetProcAddress(uxtheme, "GetWindowTheme")));
     ASSERT_NE(windowTheme, nullptr);
     EXPECT_EQ(windowTheme(view_->VScrollBar()->Handle()), nullptr);
     EXPECT_EQ(windowTheme(view_->HScrollBar()->Handle()), nullptr);
