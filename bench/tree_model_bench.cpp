@@ -5,6 +5,7 @@
 //
 //   build/release/bench/tree_model_bench
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -161,6 +162,24 @@ int main() {
             grown->Items().SaveToStream(grownStream);
         };
     });
+    // Its peer: the same bytes written into a new stream in the pieces the
+    // model hands over, without the model. What this costs at 8n beyond 8
+    // times its cost at n is the machine's price of fresh memory, which
+    // any writer of that many bytes into a new block pays.
+    runtime::TMemoryStream peerStream;
+    bench::ReportGrowth(
+        "  peer: same bytes into a new stream", "rows", kRows, kRuns, [&](int rows) {
+            grown = filled(rows);
+            grownStream.Clear();
+            grown->Items().SaveToStream(grownStream);
+            return [&] {
+                constexpr int64_t kPiece = 64 * 1024;
+                const auto* bytes = static_cast<const uint8_t*>(grownStream.Memory());
+                peerStream.Clear();
+                for (int64_t at = 0; at < grownStream.Size(); at += kPiece)
+                    peerStream.WriteBuffer(bytes + at, std::min(kPiece, grownStream.Size() - at));
+            };
+        });
     bench::ReportGrowth("stream in", "rows", kRows, kRuns, [&](int rows) {
         grown = filled(rows);
         grownStream.Clear();

@@ -3,6 +3,7 @@
 // main text and the column texts in UTF-16); versions -13 down to -1 and
 // unversioned records are read too.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -149,10 +150,63 @@ void ReadStyleRecord(runtime::TStream& s, TGtCellStyle& style) {
     ReadOptional(s, style.FontName, false);
 }
 
+// Gathers the many small writes of the records (a dozen per item) and
+// hands the destination pieces of at most kPieceSize bytes, so a stream of
+// any length is written in calls whose number grows with its bytes alone
+// and whose size never does. Anything but a write (a handler asking the
+// position, seeking, reading) first hands over what is gathered, so the
+// destination is exact wherever it is looked at.
+class TPieceWriter final : public runtime::TStream {
+  public:
+    static constexpr int64_t kPieceSize = 64 * 1024;
+
+    explicit TPieceWriter(runtime::TStream& destination) : destination_(destination) {}
+    // After a failed write the pieces gathered since go with the rest of
+    // the failed stream.
+    ~TPieceWriter() override = default;
+
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (count <= 0) return 0;
+        if (used_ + count > kPieceSize) Flush();
+        if (count >= kPieceSize) return destination_.Write(buffer, count);
+        std::memcpy(piece_ + used_, buffer, static_cast<size_t>(count));
+        used_ += count;
+        return count;
+    }
+    int64_t Read(void* buffer, int64_t count) override {
+        Flush();
+        return destination_.Read(buffer, count);
+    }
+    int64_t Seek(int64_t offset, uint16_t origin) override {
+        Flush();
+        return destination_.Seek(offset, origin);
+    }
+    int64_t Size() override {
+        Flush();
+        return destination_.Size();
+    }
+    void SetSize(int64_t newSize) override {
+        Flush();
+        destination_.SetSize(newSize);
+    }
+    void Flush() {
+        const int64_t count = used_;
+        used_ = 0;
+        if (count > 0) destination_.WriteBuffer(piece_, count);
+    }
+
+  private:
+    runtime::TStream& destination_;
+    int64_t used_ = 0;
+    uint8_t piece_[kPieceSize];
+};
+
 }  // namespace
 
 void TGtTreeItem::WriteData(runtime::TStream& stream) {
-    WriteRecord(stream, 0);
+    auto pieces = std::make_unique<TPieceWriter>(stream);
+    WriteRecord(*pieces, 0);
+    pieces->Flush();
 }
 
 void TGtTreeItem::ReadData(runtime::TStream& stream) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -166,6 +167,62 @@ TEST(ItemStream, EventsWriteAndReadApplicationData) {
     Load(back, bytes);
     EXPECT_EQ(seen, "\xAA\xBB");
     EXPECT_EQ(back.Items().Item(0)->Text(), u"x");
+}
+
+// A destination that keeps the bytes and counts how it is written to.
+struct TCountingStream final : runtime::TStream {
+    std::string bytes;
+    int64_t writes = 0;
+    int64_t largestWrite = 0;
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override {
+        ++writes;
+        largestWrite = std::max(largestWrite, count);
+        bytes.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+        return count;
+    }
+    int64_t Seek(int64_t, uint16_t) override { return static_cast<int64_t>(bytes.size()); }
+};
+
+// Streaming out 8 times the items makes about 8 times the calls into the
+// destination, each of a bounded size, and the same bytes as a memory
+// stream receives; a handler sees every earlier byte in the destination.
+TEST(ItemStream, WritesGrowWithTheItemsInBoundedPieces) {
+    struct Written {
+        size_t bytes;
+        int64_t writes, largestWrite;
+    };
+    auto streamed = [](int items, std::vector<int64_t>* handlerPositions) {
+        TGtTreeModel tree;
+        tree.Items().BeginUpdate();
+        for (int i = 0; i < items; ++i)
+            tree.Items().Add(nullptr, u"item " + std::u16string(i % 7, u'x'));
+        tree.Items().EndUpdate();
+        const std::string expected = Save(tree);
+        TCountingStream out;
+        if (handlerPositions != nullptr)
+            tree.OnItemSave = [&](runtime::TObject*, runtime::TStream* s, TGtTreeItem*) {
+                handlerPositions->push_back(s->Position());
+                EXPECT_EQ(static_cast<int64_t>(out.bytes.size()), handlerPositions->back());
+            };
+        tree.Items().SaveToStream(out);
+        if (handlerPositions == nullptr) {
+            EXPECT_EQ(out.bytes, expected) << items << " items";
+        }
+        return Written{out.bytes.size(), out.writes, out.largestWrite};
+    };
+    const Written small = streamed(2000, nullptr);
+    const Written large = streamed(16000, nullptr);
+    EXPECT_GT(large.bytes, 7 * small.bytes);
+    EXPECT_LE(large.writes, 8 * small.writes + 1);
+    // Far fewer calls than items: the records go in pieces.
+    EXPECT_LT(large.writes, 16000 / 100);
+    EXPECT_LE(large.largestWrite, 64 * 1024);
+
+    std::vector<int64_t> positions;
+    streamed(3, &positions);
+    ASSERT_EQ(positions.size(), 4u);  // the root and three items
+    EXPECT_GT(positions[1], positions[0]);
 }
 
 TEST(ItemStream, OlderVersionsAreRead) {
