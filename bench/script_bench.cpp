@@ -384,7 +384,28 @@ std::string Cell(const std::optional<Figure>& figure, const std::optional<Figure
 
 }  // namespace
 
-int main() {
+// `script_bench --only NAME` runs the engine alone on one workload (its
+// peers' argument: loop, sum, fib, scan, build) or on "compile", for a
+// profiler to sample: perf record -e cpu-clock script_bench --only fib
+int ProfileOnly(const std::string& name) {
+    const std::string page = MakeResultPage();
+    Engine engine(page);
+    if (name == "compile") {
+        int links = 0;
+        std::printf("compile %.3f ms\n", engine.CompileMs(links));
+        return links == 0;
+    }
+    for (const Workload& w : kWorkloads) {
+        if (name != w.name) continue;
+        std::printf("%s %.1f ms\n", w.label, engine.Run(w).ms);
+        return 0;
+    }
+    std::fprintf(stderr, "script_bench: no workload %s\n", name.c_str());
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--only") return ProfileOnly(argv[2]);
     const fs::path work =
         fs::temp_directory_path() / ("serplow-script-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
