@@ -279,6 +279,8 @@ class TscProcVariable : public TscCustomVariable {
         if (LocalScript->ItemTableVersion() != frameVersion_) RebuildFrame();
         return frame_;
     }
+    // Whether FrameItems stands as it was last given out.
+    bool FrameCurrent() const { return LocalScript->ItemTableVersion() == frameVersion_; }
 
     bool IsRunning = false;
     bool IsFunction;

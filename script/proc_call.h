@@ -24,7 +24,9 @@ struct ProcedureRun {
     // Result from Null; `result` receives Result (Null for a procedure).
     // A call from an expression (kNested) runs inside a run of the program
     // already: it counts no run of its own.
-    template <bool kNested = false>
+    // A run of a procedure that is running already (kReentered: its
+    // caller's values are aside, FrameSave) leaves IsRunning as it is.
+    template <bool kNested = false, bool kReentered = false>
     [[gnu::always_inline]] static void Run(TscProcVariable& proc, runtime::Variant& result) {
         TscScope& local = *proc.LocalScript;
         TscRunState& run = local.Run();
@@ -41,10 +43,10 @@ struct ProcedureRun {
             bool wasRunning;
             ~Restore() {
                 local.FlowFlags = 0;
-                proc.IsRunning = wasRunning;
+                if constexpr (!kReentered) proc.IsRunning = wasRunning;
             }
-        } restore{proc, local, proc.IsRunning};
-        proc.IsRunning = true;
+        } restore{proc, local, kReentered || proc.IsRunning};
+        if constexpr (!kReentered) proc.IsRunning = true;
         local.FlowFlags = 0;
         // Every call starts from the declared state, whatever the last one
         // left.
@@ -81,7 +83,7 @@ struct ProcedureRun {
         }
         TscCustomVariable* param = argument != nullptr ? proc.GetParam(0) : nullptr;
         FrameSave frame(proc, proc.LocalScript->Run(), param, argument);
-        Run<kNested>(proc, result);
+        Run<kNested, true>(proc, result);
     }
     static runtime::Variant Call(TscProcVariable& proc, runtime::Variant* argument) {
         runtime::Variant result;

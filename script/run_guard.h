@@ -119,20 +119,26 @@ class FrameSave {
                                      TscCustomVariable* param, runtime::Variant* argument)
         : proc_(proc), run_(run), at_(run.savedTop) {
         const std::span<TscCustomVariable* const> items = proc.FrameItems();
+        items_ = items.data();
         count_ = items.size();
         if (run.savedValues.size() - at_ < count_) [[unlikely]]
             Grow(run, at_ + count_);
         runtime::Variant* saved = run.savedValues.data() + at_;
         run.savedTop = at_ + count_;
-        // The slots are Empty: each value moves aside, leaving its item
-        // Empty, and the parameter takes the argument.
-        for (size_t i = 0; i < count_; ++i) saved[i] = std::move(items[i]->Value);
+        // The slots are Empty, with nothing to release: each value is
+        // moved in by construction over its slot, leaving its item Empty,
+        // and the parameter takes the argument.
+        for (size_t i = 0; i < count_; ++i)
+            new (&saved[i]) runtime::Variant(std::move(items[i]->Value));
         if (param != nullptr) param->Value.Swap(*argument);
     }
     [[gnu::always_inline]] ~FrameSave() {
         // The nested call's values go, and the slots are Empty again. The
-        // frame may have grown meanwhile; its first items are the same.
-        const std::span<TscCustomVariable* const> items = proc_.FrameItems();
+        // frame may have grown meanwhile (its first items are the same) and
+        // then lives in a new place.
+        if (!proc_.FrameCurrent()) [[unlikely]]
+            items_ = proc_.FrameItems().data();
+        TscCustomVariable* const* items = items_;
         runtime::Variant* saved = run_.savedValues.data() + at_;
         for (size_t i = 0; i < count_; ++i) items[i]->Value = std::move(saved[i]);
         run_.savedTop = at_;
@@ -147,6 +153,7 @@ class FrameSave {
 
     TscProcVariable& proc_;
     TscRunState& run_;
+    TscCustomVariable* const* items_;
     size_t at_;
     size_t count_;
 };
