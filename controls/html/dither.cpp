@@ -12,6 +12,11 @@ std::optional<TPalette>& DisplayPaletteSlot() {
     return palette;
 }
 
+int32_t& DisplayColorBitsSlot() {
+    static int32_t bits = 24;
+    return bits;
+}
+
 void DitherRows(TDIB& reader, TDIB& writer, int32_t width, int32_t height, TDitherEngine& engine) {
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = reader.RowPointer(y);
@@ -68,6 +73,14 @@ void SetDisplayPalette(std::optional<TPalette> palette) {
 
 const TPalette* DisplayPalette() {
     return DisplayPaletteSlot() ? &*DisplayPaletteSlot() : nullptr;
+}
+
+void SetDisplayColorBits(int32_t screenBits) {
+    DisplayColorBitsSlot() = screenBits <= 4 ? 4 : screenBits <= 8 ? 8 : 24;
+}
+
+int32_t DisplayColorBits() {
+    return DisplayColorBitsSlot();
 }
 
 std::optional<TPalette> DuplicatePalette(const TPalette* palette) {

@@ -36,6 +36,11 @@ namespace html {
 void SetDisplayPalette(std::optional<TPalette> palette);
 [[nodiscard]] const TPalette* DisplayPalette();
 
+// The screen's colour depth class, program-wide: 4 for a screen of 4 bits
+// a pixel or fewer, 8 for 5 to 8, 24 above (and until set).
+void SetDisplayColorBits(int32_t screenBits);
+[[nodiscard]] int32_t DisplayColorBits();
+
 // Up to 256 entries of the palette; none when it has no entries.
 [[nodiscard]] std::optional<TPalette> DuplicatePalette(const TPalette* palette);
 
@@ -161,13 +166,13 @@ class TColorQuantizer : public runtime::TObject {
 #ifdef _WIN32
 // ---- the screen and the class library's bitmaps (Windows) --------------------------------
 // Bits per pixel of the screen (bits x planes).
-[[nodiscard]] int32_t DisplayColorBits();
+[[nodiscard]] int32_t ScreenColorBits();
 // The system palette's 256 entries; where the screen keeps none, the
 // stock palette's 20 colours in entries 0-9 and 246-255, black between.
 [[nodiscard]] TPalette SystemPalette();
-// Sets the display palette at start: built from the system palette on an
-// 8-bit screen, none on others. The screen's depth may be given (tests
-// stand for screens this one is not).
+// Sets the display's depth class and palette at start: the palette built
+// from the system palette on an 8-bit screen, none on others. The screen's
+// depth may be given (tests stand for screens this one is not).
 void InitDisplayPalette();
 void InitDisplayPalette(int32_t displayColorBits);
 

@@ -8,7 +8,7 @@
 
 namespace html {
 
-int32_t DisplayColorBits() {
+int32_t ScreenColorBits() {
     gui::TWindowDC screen(nullptr);
     return GetDeviceCaps(screen.Get(), BITSPIXEL) * GetDeviceCaps(screen.Get(), PLANES);
 }
@@ -32,11 +32,12 @@ TPalette SystemPalette() {
 }
 
 void InitDisplayPalette() {
-    InitDisplayPalette(DisplayColorBits());
+    InitDisplayPalette(ScreenColorBits());
 }
 
 void InitDisplayPalette(int32_t displayColorBits) {
-    if (displayColorBits == 8)
+    SetDisplayColorBits(displayColorBits);
+    if (DisplayColorBits() == 8)
         SetDisplayPalette(CreateDisplayPalette(SystemPalette()));
     else
         SetDisplayPalette(std::nullopt);

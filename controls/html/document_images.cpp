@@ -12,23 +12,6 @@ namespace html {
 
 namespace {
 
-// Image files beyond this are not read (a picture of the largest GIF
-// screen the decoder takes is far smaller).
-constexpr int64_t kMaxImageFileBytes = int64_t{64} << 20;
-
-// The file's bytes, or false when it cannot be read.
-bool ReadImageFile(const std::string& name, std::string& bytes) {
-    try {
-        runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyWrite);
-        const int64_t size = file.Size();
-        if (size < 0 || size > kMaxImageFileBytes) return false;
-        bytes.resize(static_cast<size_t>(size));
-        return file.Read(bytes.data(), size) == size;
-    } catch (const runtime::Exception&) {
-        return false;
-    }
-}
-
 bool HasGifExtension(std::string_view name) {
     return name.size() >= 4 && runtime::LowerCase(name.substr(name.size() - 4)) == ".gif";
 }
@@ -58,7 +41,6 @@ THtmlPicture* TSectionList::GetTheBitmap(std::string_view name, uint8_t& transpa
     std::unique_ptr<THtmlPicture> pic;
     try {
         std::string bytes;
-        bool animate = false;
         if (OnImageRequest) {
             switch (OnImageRequest(name, bytes)) {
                 case TImageRequest::Pending:
@@ -70,17 +52,19 @@ THtmlPicture* TSectionList::GetTheBitmap(std::string_view name, uint8_t& transpa
                     break;
             }
             const int kind = SniffImageType(bytes);
-            animate = kind == 2 || kind == 3;
-            if (!animate && kind != 1 && kind != 5) return nullptr;
-        } else {
+            const bool animate = kind == 2 || kind == 3;
+            if (!Decoder || (!animate && kind != 1 && kind != 5)) return nullptr;
+            pic = animate ? Decoder->DecodeGif(bytes) : Decoder->DecodeStill(bytes);
+        } else if (!Decoder) {
+            return nullptr;
+        } else if (HasGifExtension(name)) {
             if (!ReadImageFile(std::string(name), bytes)) return nullptr;
             const int kind = SniffImageType(bytes);
-            animate = HasGifExtension(name);
-            if (animate ? kind != 2 && kind != 3 : kind != 1 && kind != 2 && kind != 3 && kind != 5)
-                return nullptr;
+            if (kind != 2 && kind != 3) return nullptr;
+            pic = Decoder->DecodeGif(bytes);
+        } else {
+            pic = Decoder->DecodeFile(std::string(name), transparent);
         }
-        if (!Decoder) return nullptr;
-        pic = animate ? Decoder->DecodeGif(bytes) : Decoder->DecodeStill(bytes);
     } catch (const runtime::Exception&) {
         // Loaders never raise: the image shows the error picture.
         return nullptr;

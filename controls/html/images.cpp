@@ -1,6 +1,8 @@
 #include "controls/html/images.h"
 
 #include "controls/html/urlpath.h"
+#include "runtime/exceptions.h"
+#include "runtime/streams.h"
 #include "runtime/strings.h"
 
 namespace html {
@@ -11,6 +13,28 @@ int SniffImageType(std::string_view b) {
     if (b.substr(0, 4) == std::string_view("\x89PNG", 4)) return 4;
     if (b.substr(0, 2) == std::string_view("\xFF\xD8", 2)) return 5;
     return 0;
+}
+
+bool ReadImageFile(const std::string& name, std::string& bytes) {
+    try {
+        runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyWrite);
+        const int64_t size = file.Size();
+        if (size < 0 || size > kMaxImageFileBytes) return false;
+        bytes.resize(static_cast<size_t>(size));
+        return file.Read(bytes.data(), size) == size;
+    } catch (const runtime::Exception&) {
+        return false;
+    }
+}
+
+std::unique_ptr<THtmlPicture> TImageDecoder::DecodeFile(const std::string& fileName,
+                                                        uint8_t& kind) {
+    (void)kind;
+    std::string bytes;
+    if (!ReadImageFile(fileName, bytes)) return nullptr;
+    const int type = SniffImageType(bytes);
+    if (type != 1 && type != 2 && type != 3 && type != 5) return nullptr;
+    return DecodeStill(bytes);
 }
 
 std::string ImageCacheKey(std::string_view name) {

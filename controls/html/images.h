@@ -16,6 +16,14 @@ namespace html {
 // 3 GIF89a, 4 PNG, 5 JPEG.
 int SniffImageType(std::string_view bytes);
 
+// Image files beyond this are not read (a picture of the largest GIF
+// screen the decoder takes is far smaller).
+inline constexpr int64_t kMaxImageFileBytes = int64_t{64} << 20;
+
+// A picture file's bytes (read denying others write access), or false
+// when it cannot be read or is beyond kMaxImageFileBytes.
+bool ReadImageFile(const std::string& name, std::string& bytes);
+
 // A frame as painted: Width x Height pixels 0x00RRGGBB, top row first,
 // and a mask (1 = transparent) or null. The pointers stay valid until the
 // picture shows another frame or goes.
@@ -72,6 +80,11 @@ class TImageDecoder {
     // BMP or JPEG data (a GIF's first frame too, without its mask) as a
     // still picture.
     virtual std::unique_ptr<THtmlPicture> DecodeStill(std::string_view bytes) = 0;
+    // A picture file other than a ".gif" one. kind: 1 in asks for
+    // transparency where the lower-left pixel's colour is; a decoder that
+    // finds the file's own transparent colour sets 2 or 3. This one reads
+    // the file and decodes it as a still, leaving the kind alone.
+    virtual std::unique_ptr<THtmlPicture> DecodeFile(const std::string& fileName, uint8_t& kind);
 };
 
 // One cache entry.

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "controls/html/dither.h"
 #include "controls/html/gif_picture.h"
 #include "controls/html/gif_test_support.h"
 #include "controls/html/image_probes.h"
@@ -403,6 +406,270 @@ TEST(HtmlPictures, TransparencyProbes) {
     uint32_t color = 0;
     EXPECT_FALSE(GifTransparentColorOfFile("/nonexistent/a.gif", color));
     EXPECT_FALSE(PngTransparentColorOfFile("/nonexistent/a.png", color));
+}
+
+// The screen's depth class and palette for one test; 24 bits again after.
+class HtmlPicturesOnAScreen : public ::testing::Test {
+  protected:
+    ~HtmlPicturesOnAScreen() override {
+        SetDisplayColorBits(24);
+        SetDisplayPalette(std::nullopt);
+    }
+    // An 8-bit screen: the display palette around the stock colours.
+    void Use8Bits() {
+        TPalette system(256);
+        for (size_t i = 0; i < 10; ++i) {
+            system[i] = StockDefaultPalette()[i];
+            system[246 + i] = StockDefaultPalette()[10 + i];
+        }
+        SetDisplayColorBits(8);
+        SetDisplayPalette(CreateDisplayPalette(system));
+    }
+    static std::set<uint32_t> ColorsOf(const TPalette& palette) {
+        std::set<uint32_t> out;
+        for (const TPaletteEntry& e : palette)
+            out.insert(uint32_t(e.Red) << 16 | uint32_t(e.Green) << 8 | e.Blue);
+        return out;
+    }
+    // A 24-bit picture: a 64-wide band of grey 100 (no palette has it)
+    // above a red gradient over 64 columns, green 90, blue 30.
+    static std::unique_ptr<TStillPicture> Picture() {
+        auto pic = std::make_unique<TStillPicture>(64, 16);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                pic->Row(y)[x] = y < 8 ? 0x646464 : uint32_t(x * 4) << 16 | 90 << 8 | 30;
+        return pic;
+    }
+    // The mean of one channel (shift 16, 8, 0) over rows [top, bottom) and
+    // columns [left, right).
+    static double Mean(const TStillPicture& pic, int shift, int top, int bottom, int left = 0,
+                       int right = 64) {
+        double sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) sum += pic.Pixels[size_t(y * 64 + x)] >> shift & 0xFF;
+        return sum / ((bottom - top) * (right - left));
+    }
+};
+
+TEST_F(HtmlPicturesOnAScreen, FewColoursDitherEveryPictureToThePalette) {
+    struct {
+        int Bits;
+        std::set<uint32_t> Colors;
+    } screens[] = {{8, {}}, {4, ColorsOf(StockDefaultPalette())}};
+    for (auto& screen : screens) {
+        if (screen.Bits == 8) {
+            Use8Bits();
+            screen.Colors = ColorsOf(*DisplayPalette());
+        } else {
+            SetDisplayColorBits(4);
+            SetDisplayPalette(std::nullopt);
+        }
+        auto source = Picture();
+        source->MakeTransparencyMask(0x646464);
+        const std::vector<uint8_t> mask = source->Mask;
+        const TStillPicture* before = source.get();
+        const auto shown = AdaptBitmapToDisplay(std::move(source));
+        ASSERT_NE(shown, nullptr) << screen.Bits;
+        EXPECT_NE(shown.get(), before) << screen.Bits;
+        ASSERT_EQ(shown->Width(), 64);
+        ASSERT_EQ(shown->Height(), 16);
+        EXPECT_EQ(shown->Mask, mask) << screen.Bits;
+        for (uint32_t p : shown->Pixels)
+            ASSERT_TRUE(screen.Colors.count(p)) << screen.Bits << " " << std::hex << p;
+        // The error spreads: the grey band mixes colours around 100, and the
+        // gradient's halves keep their own brightness.
+        std::set<uint32_t> band(shown->Pixels.begin(), shown->Pixels.begin() + 64 * 8);
+        EXPECT_GE(band.size(), 2u) << screen.Bits;
+        EXPECT_NEAR(Mean(*shown, 8, 0, 8), 100, 6) << screen.Bits;
+        EXPECT_NEAR(Mean(*shown, 16, 8, 16, 0, 32), Mean(*Picture(), 16, 8, 16, 0, 32), 8)
+            << screen.Bits;
+        EXPECT_NEAR(Mean(*shown, 16, 8, 16, 32, 64), Mean(*Picture(), 16, 8, 16, 32, 64), 8)
+            << screen.Bits;
+        EXPECT_NEAR(Mean(*shown, 8, 8, 16), 90, 8) << screen.Bits;
+    }
+}
+
+TEST_F(HtmlPicturesOnAScreen, TrueColourKeepsDeepPicturesAndRemapsPaletteOnes) {
+    for (const int bits : {15, 16, 24, 32}) {
+        auto pic = Picture();
+        pic->BitsPerPixel = bits;
+        const TStillPicture* before = pic.get();
+        EXPECT_EQ(AdaptBitmapToDisplay(std::move(pic)).get(), before) << bits;
+    }
+    for (const int bits : {1, 4, 8}) {
+        auto pic = Picture();
+        pic->BitsPerPixel = bits;
+        pic->MakeTransparencyMask();
+        const std::vector<uint32_t> pixels = pic->Pixels;
+        const std::vector<uint8_t> mask = pic->Mask;
+        const TStillPicture* before = pic.get();
+        const auto shown = AdaptBitmapToDisplay(std::move(pic));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown.get(), before) << bits;
+        EXPECT_EQ(shown->BitsPerPixel, 24) << bits;
+        EXPECT_EQ(shown->Pixels, pixels) << bits;
+        EXPECT_EQ(shown->Mask, mask) << bits;
+    }
+    EXPECT_EQ(AdaptBitmapToDisplay(nullptr), nullptr);
+    // Loaded 4-bit BMPs keep their colours.
+    uint8_t kind = 0;
+    const auto bmp =
+        LoadImageStream(Bmp(3, 1, 4, 0, kPalette, std::string("\x21\x30\0\0", 4)), kind);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(PixelsOf(*bmp), (std::vector<uint32_t>{kBlue, kGreen, kWhite}));
+}
+
+TEST_F(HtmlPicturesOnAScreen, LoadersAdaptWhatTheyLoad) {
+    Use8Bits();
+    const std::set<uint32_t> colors = ColorsOf(*DisplayPalette());
+    const auto inPalette = [&](const THtmlPicture& pic) {
+        return std::all_of(PixelsOf(pic).begin(), PixelsOf(pic).end(),
+                           [&](uint32_t p) { return colors.count(p) > 0; });
+    };
+    // Grey 128 is in no palette.
+    std::string grey;
+    for (int i = 0; i < 16; ++i) grey += "\x80\x80\x80";
+    uint8_t kind = 0;
+    const auto bmp = LoadImageStream(Bmp(4, 4, 24, 0, "", grey), kind);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_TRUE(inPalette(*bmp));
+    const auto jpeg = LoadImageStream(testing::MakeJpeg(32, 32), kind);
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_TRUE(inPalette(*jpeg));
+    TPictureDecoder decoder;
+    const auto still = decoder.DecodeStill(testing::MakeJpeg(16, 16));
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(inPalette(*still));
+}
+
+// Files written for one test, removed after it.
+class HtmlPictureFiles : public HtmlPicturesOnAScreen {
+  protected:
+    HtmlPictureFiles()
+        : dir_(std::filesystem::temp_directory_path() /
+               ("html_picture_files_" + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(dir_);
+    }
+    ~HtmlPictureFiles() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& data) {
+        std::ofstream(dir_ / name, std::ios::binary) << data;
+        return (dir_ / name).string();
+    }
+    std::string Missing() const { return (dir_ / "none.bmp").string(); }
+
+  private:
+    std::filesystem::path dir_;
+};
+
+TEST_F(HtmlPictureFiles, ImageFilesAreSniffedProbedMaskedAndLoaded) {
+    using testing::Control;
+    using testing::Header;
+    using testing::ImageBlock;
+    using testing::LiteralLzw;
+    // Lower-left blue, the rest white and red.
+    const std::string bmp = Write("p.bmp", Bmp(2, 2, 24, 0, "",
+                                               std::string("\xFF\x00\x00\x00\x00\xFF\0\0"
+                                                           "\xFF\xFF\xFF\xFF\xFF\xFF\0\0",
+                                                           16)));
+    const std::string jpeg = Write("p.jpg", testing::MakeJpeg(16, 8));
+    // Two images over black, red, green, blue; index 2 (green) transparent.
+    const std::string frames = Header(2, 1, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}) +
+                               Control(1, 2) + ImageBlock(0, 0, 2, 1, LiteralLzw(2, {1, 2})) +
+                               Control(1, 2) + ImageBlock(0, 0, 2, 1, LiteralLzw(2, {3, 3})) + ";";
+    const std::string gif = Write("t.gif", frames);
+    const std::string gifAsBmp = Write("t.bmp", frames);
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
+                      std::string("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13) + std::string(4, '\0') +
+                      std::string("\0\0\0\x06tRNS", 8) + std::string(6, '\0') +
+                      std::string(4, '\0');
+    const std::string pngFile = Write("t.png", png);
+    const std::string short19 =
+        Write("short.bmp", Bmp(2, 2, 24, 0, "", std::string(16, 'x')).substr(0, 19));
+    const std::string empty = Write("empty.bmp", "");
+
+    // The kind each file's first bytes tell.
+    for (const auto& [file, type] :
+         {std::pair{bmp, 1}, {jpeg, 5}, {gif, 3}, {pngFile, 4}, {short19, 1}, {empty, 0}})
+        EXPECT_EQ(SniffImageFile(file), type) << file;
+    EXPECT_THROW((void)SniffImageFile(Missing()), runtime::Exception);
+
+    const struct {
+        const char* What;
+        std::string File;
+        uint8_t KindIn, KindOut;
+        bool Loads;
+        std::vector<uint32_t> Pixels;
+        std::vector<uint8_t> Mask;
+    } rows[] = {
+        {"BMP", bmp, 0, 0, true, {kWhite, kWhite, kBlue, kRed}, {}},
+        {"BMP, lower-left transparent",
+         bmp,
+         1,
+         1,
+         true,
+         {kWhite, kWhite, kBlue, kRed},
+         {0, 0, 1, 0}},
+        {"GIF by its probe: the first frame, transparent where green",
+         gif,
+         0,
+         2,
+         true,
+         {kRed, 0},
+         {0, 1}},
+        {"GIF data under another name: no probe", gifAsBmp, 0, 0, true, {kRed, 0}, {}},
+        {"PNG with a transparent colour: probed, never decoded", pngFile, 0, 3, false, {}, {}},
+        {"missing", Missing(), 1, 1, false, {}, {}},
+        {"19 bytes", short19, 0, 0, false, {}, {}},
+        {"empty", empty, 0, 0, false, {}, {}},
+    };
+    for (const auto& r : rows) {
+        uint8_t kind = r.KindIn;
+        const auto pic = LoadImageFile(r.File, kind);
+        EXPECT_EQ(kind, r.KindOut) << r.What;
+        ASSERT_EQ(pic != nullptr, r.Loads) << r.What;
+        if (!pic) continue;
+        EXPECT_EQ(PixelsOf(*pic), r.Pixels) << r.What;
+        EXPECT_EQ(pic->Mask, r.Mask) << r.What;
+        EXPECT_EQ(PixelsOf(*LoadBitmapFromFile(r.File, true)), r.Pixels) << r.What;
+    }
+    uint8_t kind = 1;
+    const auto masked = LoadImageFile(jpeg, kind);
+    ASSERT_NE(masked, nullptr);
+    EXPECT_TRUE(masked->HasMask());
+    EXPECT_EQ(LoadBitmapFromFile(Missing(), true), nullptr);
+
+    // On a screen of 256 colours the pictures are adapted, masks made from
+    // their own colours first; a GIF of one image is not adapted.
+    Use8Bits();
+    const std::set<uint32_t> colors = ColorsOf(*DisplayPalette());
+    std::string grey;
+    for (int i = 0; i < 4; ++i) grey += "\x80\x80\x80";
+    const std::string greyBmp = Write("grey.bmp", Bmp(2, 2, 24, 0, "",
+                                                      grey.substr(0, 6) + std::string(2, '\0') +
+                                                          grey.substr(6) + std::string(2, '\0')));
+    kind = 1;
+    const auto adapted = LoadImageFile(greyBmp, kind);
+    ASSERT_NE(adapted, nullptr);
+    EXPECT_EQ(adapted->Mask, std::vector<uint8_t>(4, 1));
+    for (uint32_t p : adapted->Pixels) EXPECT_TRUE(colors.count(p)) << std::hex << p;
+    const std::string single =
+        Write("single.gif", Header(2, 1, {0, 0, 0, 128, 128, 128}) +
+                                ImageBlock(0, 0, 2, 1, LiteralLzw(2, {1, 1})) + ";");
+    kind = 0;
+    const auto one = LoadImageFile(single, kind);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(PixelsOf(*one), (std::vector<uint32_t>{0x808080, 0x808080}));
+    kind = 0;
+    const auto animated = LoadImageFile(gif, kind);
+    ASSERT_NE(animated, nullptr);
+    for (uint32_t p : animated->Pixels) EXPECT_TRUE(colors.count(p)) << std::hex << p;
+    EXPECT_EQ(animated->Mask, (std::vector<uint8_t>{0, 1}));
+
+    // The decoder of documents loads files so.
+    TPictureDecoder decoder;
+    kind = 0;
+    EXPECT_NE(decoder.DecodeFile(gif, kind), nullptr);
+    EXPECT_EQ(kind, 2);
 }
 
 }  // namespace

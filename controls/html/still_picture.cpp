@@ -11,7 +11,11 @@ TStillPicture::TStillPicture(int32_t width, int32_t height)
 
 bool TStillPicture::MakeTransparencyMask() {
     if (Pixels.empty()) return false;
-    const uint32_t key = Row(height_ - 1)[0];
+    return MakeTransparencyMask(Row(height_ - 1)[0]);
+}
+
+bool TStillPicture::MakeTransparencyMask(uint32_t key) {
+    if (Pixels.empty()) return false;
     Mask.resize(Pixels.size());
     std::transform(Pixels.begin(), Pixels.end(), Mask.begin(),
                    [key](uint32_t p) { return uint8_t(p == key); });
@@ -189,6 +193,7 @@ std::unique_ptr<TStillPicture> LoadBmp(std::string_view bytes) {
         std::vector<uint8_t> indices(size_t(w) * size_t(height));
         if (!DecodeRle(r, data, h, indices)) return nullptr;
         auto pic = std::make_unique<TStillPicture>(w, height);
+        pic->BitsPerPixel = int(h.Bits);
         for (int32_t y = 0; y < height; ++y) {
             uint32_t* row = pic->Row(height - 1 - y);
             for (int32_t x = 0; x < w; ++x)
@@ -199,6 +204,7 @@ std::unique_ptr<TStillPicture> LoadBmp(std::string_view bytes) {
     const uint64_t rowBytes = (uint64_t(h.Bits) * uint64_t(w) + 31) / 32 * 4;
     if (data > bytes.size() || rowBytes * uint64_t(height) > bytes.size() - data) return nullptr;
     auto pic = std::make_unique<TStillPicture>(w, height);
+    pic->BitsPerPixel = int(h.Bits);
     const TField red(h.Masks[0]), green(h.Masks[1]), blue(h.Masks[2]);
     for (int32_t y = 0; y < height; ++y) {
         const uint64_t src = data + rowBytes * uint64_t(h.TopDown ? y : height - 1 - y);

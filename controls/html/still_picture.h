@@ -28,6 +28,8 @@ class TStillPicture : public THtmlPicture {
     bool HasMask() const override { return !Mask.empty(); }
     // Transparent wherever the lower-left pixel's colour is.
     bool MakeTransparencyMask() override;
+    // Transparent wherever the pixel is key (0x00RRGGBB).
+    bool MakeTransparencyMask(uint32_t key);
     TPictureFrame FrameAt(int frame) const override;
     std::unique_ptr<THtmlPicture> Copy() const override {
         return std::make_unique<TStillPicture>(*this);
@@ -37,6 +39,9 @@ class TStillPicture : public THtmlPicture {
 
     std::vector<uint32_t> Pixels;  // 0x00RRGGBB, top row first
     std::vector<uint8_t> Mask;     // 1 = transparent, or empty
+    // Bits a pixel of the data it was decoded from (1, 4 and 8 index a
+    // palette): the screen's adaptation leaves 15 or more alone.
+    int BitsPerPixel = 24;
 
   private:
     int32_t width_, height_;
