@@ -59,13 +59,21 @@ BITMAPINFO FrameInfo(const TPictureFrame& frame) {
     return info;
 }
 
+// Bits a pixel of what a device context draws on: a memory context's
+// bitmap (its device capabilities are the screen's), else the device's.
+int DeviceBits(HDC dc) {
+    if (GetObjectType(dc) == OBJ_MEMDC)
+        if (const int bits = SizeOf(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP))).Bits)
+            return bits;
+    return GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
+}
+
 // Halftone onto devices of 8 bits or fewer, colour-on-colour otherwise;
 // puts the old mode back.
 class TStretchMode {
   public:
     TStretchMode(HDC dc, int sourceBits) : dc_(dc), old_(GetStretchBltMode(dc)) {
-        const int deviceBits = GetDeviceCaps(dc, PLANES) * GetDeviceCaps(dc, BITSPIXEL);
-        if (deviceBits <= 8 && sourceBits >= 15) {
+        if (DeviceBits(dc) <= 8 && sourceBits >= 15) {
             SetStretchBltMode(dc, HALFTONE);
             // Halftone wants the brush origin set again.
             SetBrushOrgEx(dc, 0, 0, nullptr);

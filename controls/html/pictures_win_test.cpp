@@ -5,15 +5,18 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "controls/common/timers_testing.h"
+#include "controls/html/dither.h"
 #include "controls/html/gif_test_support.h"
 #include "controls/html/htmlview_testing_win.h"
 #include "controls/html/htmlview_win.h"
 #include "controls/html/imageobj.h"
 #include "controls/html/jpeg_test_support.h"
+#include "controls/html/picture_decoder.h"
 #include "controls/html/picture_gdi_win.h"
 #include "controls/html/picture_play_win.h"
 #include "gui/dibsection.h"
@@ -158,6 +161,113 @@ TEST(HtmlPictureGdi, ADibCopyMakesTheSameDeviceBitmap) {
                   pixels[size_t(i)])
             << i;
     }
+}
+
+// An 8-bit DIB section whose colour table is the display palette, as the
+// paint panel's buffer is on a screen of 256 colours.
+class TPaletteDib {
+  public:
+    TPaletteDib(int width, int height, const TPalette& palette) : width_(width) {
+        struct {
+            BITMAPINFOHEADER Header;
+            RGBQUAD Colors[256];
+        } info{};
+        info.Header = {sizeof(BITMAPINFOHEADER), width, -height, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+        for (size_t i = 0; i < palette.size() && i < 256; ++i)
+            info.Colors[i] = {palette[i].Blue, palette[i].Green, palette[i].Red, 0};
+        void* bits = nullptr;
+        bitmap_ = gui::TBitmapHandle(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                                                      DIB_RGB_COLORS, &bits, nullptr, 0));
+        bits_ = static_cast<uint8_t*>(bits);
+        dc_ = gui::TDCHandle(CreateCompatibleDC(nullptr));
+        old_ = SelectObject(dc_.Get(), bitmap_.Get());
+    }
+    ~TPaletteDib() { SelectObject(dc_.Get(), old_); }
+    HDC DC() const { return dc_.Get(); }
+    // Palette indices of the pixels of a rectangle.
+    std::multiset<int> Indices(const RECT& r) const {
+        GdiFlush();
+        const int row = (width_ + 3) / 4 * 4;
+        std::multiset<int> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) out.insert(bits_[y * row + x]);
+        return out;
+    }
+
+  private:
+    int width_;
+    gui::TBitmapHandle bitmap_;
+    gui::TDCHandle dc_;
+    HGDIOBJ old_ = nullptr;
+    uint8_t* bits_ = nullptr;
+};
+
+// The display palette of a screen of 256 colours for one test.
+struct TScreenOf256Colours {
+    TScreenOf256Colours() { InitDisplayPalette(8); }
+    ~TScreenOf256Colours() { InitDisplayPalette(); }
+};
+
+// Wine's halftone picks the nearest colour without a pattern, so the
+// check is that the strip reaches an 8-bit buffer as the palette's
+// nearest entry, its masked half left alone, both stretch paths taken.
+TEST(HtmlPictureGdi, StripsDrawnOnAScreenOf256ColoursTakeThePalettesColours) {
+    TScreenOf256Colours screen;
+    ASSERT_NE(DisplayPalette(), nullptr);
+    const TPalette& palette = *DisplayPalette();
+    // Grey 100, which the palette lacks, and a mask over the right half.
+    std::vector<uint32_t> pixels(16 * 16, 0x646464);
+    std::vector<uint8_t> mask(16 * 16, 0);
+    for (int i = 0; i < 256; ++i) mask[size_t(i)] = i % 16 >= 8;
+    const TFrameBitmaps bitmaps = FrameBitmaps({16, 16, pixels.data(), mask.data()});
+    ASSERT_TRUE(bitmaps.Picture);
+    uint8_t r, g, b;
+    const int nearest = TFastColorLookup(palette).Nearest(100, 100, 100, r, g, b);
+    EXPECT_EQ(r, 115);  // the cube's grey
+    for (const bool masked : {false, true}) {
+        TPaletteDib dest(32, 32, palette);
+        PatBlt(dest.DC(), 0, 0, 32, 32, WHITENESS);
+        const int white = *dest.Indices({31, 31, 32, 32}).begin();
+        const int mode = SetStretchBltMode(dest.DC(), BLACKONWHITE);
+        StretchDrawStripPart(dest.DC(), bitmaps.Picture.Get(),
+                             masked ? bitmaps.Mask.Get() : nullptr, nullptr, {0, 0, 32, 32},
+                             {0, 0, 16, 16});
+        EXPECT_EQ(GetStretchBltMode(dest.DC()), BLACKONWHITE) << masked;
+        SetStretchBltMode(dest.DC(), mode);
+        EXPECT_EQ(dest.Indices({0, 0, 16, 32}).count(nearest), 16u * 32u) << masked;
+        EXPECT_EQ(dest.Indices({16, 0, 32, 32}).count(masked ? white : nearest), 16u * 32u)
+            << masked;
+    }
+}
+
+// A page's 24-bit picture on a screen of 256 colours: loaded, it is
+// dithered to the display palette, so a grey the palette lacks paints as
+// a mix of the palette's colours around it.
+TEST(HtmlPictureGdi, PicturesAreDitheredForAScreenOf256Colours) {
+    TScreenOf256Colours screen;
+    ASSERT_NE(DisplayPalette(), nullptr);
+    std::set<uint32_t> colours;
+    for (const TPaletteEntry& e : *DisplayPalette())
+        colours.insert(uint32_t(e.Red) << 16 | uint32_t(e.Green) << 8 | e.Blue);
+    const std::string bmp = TempFile("pictures_grey_256.bmp", SolidBmp(32, 32, 0x646464));
+    uint8_t kind = 0;
+    const auto pic = LoadImageFile(bmp, kind);
+    ASSERT_NE(pic, nullptr);
+    std::set<uint32_t> used;
+    double sum = 0;
+    for (uint32_t p : pic->Pixels) {
+        EXPECT_TRUE(colours.count(p)) << std::hex << p;
+        used.insert(p);
+        sum += p & 0xFF;
+    }
+    EXPECT_GE(used.size(), 2u);
+    EXPECT_NEAR(sum / double(pic->Pixels.size()), 100, 6);
+    // Drawn onto a true-colour buffer as they are.
+    gui::TDibSection dest(32, 32);
+    DrawFramePixels(dest.DC(), pic->FrameAt(0), {0, 0, 32, 32});
+    GdiFlush();
+    for (int i = 0; i < 32 * 32; ++i)
+        ASSERT_EQ(DibPixel(dest, 32, i % 32, i / 32), pic->Pixels[size_t(i)]) << i;
 }
 
 // ---- in the viewer --------------------------------------------------------------------
