@@ -116,10 +116,12 @@ TImageObj* ImageAt(TSectionList& document, const gui::TPoint& p) {
 
 }  // namespace
 
-void ThtmlView::ImageMouseMove(runtime::TShiftState shift, int x, int y) {
-    if (!OnImageClick && !OnImageOver) return;
-    if (TImageObj* image = ImageAt(*sections_, DocPoint(x, y)))
-        OnImageOver(this, image, shift, x, y);
+bool ThtmlView::ImageMouseMove(runtime::TShiftState shift, int x, int y) {
+    if (!OnImageClick && !OnImageOver) return false;
+    TImageObj* image = ImageAt(*sections_, DocPoint(x, y));
+    // A click handler alone asks for the arrow without an over handler.
+    if (image && OnImageOver) OnImageOver(this, image, shift, x, y);
+    return image != nullptr;
 }
 
 void ThtmlView::ImageMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x,

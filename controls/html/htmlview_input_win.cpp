@@ -469,7 +469,15 @@ gui::TPoint ThtmlView::DocPoint(int x, int y) const {
 }
 
 void ThtmlView::SetPanelCursor(gui::TCursor cursor) {
-    if (paintPanel_->Cursor() != cursor) paintPanel_->SetCursor(cursor);
+    if (paintPanel_->Cursor() == cursor) return;
+    paintPanel_->SetCursor(cursor);
+    // The system set the cursor before the move that changed it reached the
+    // panel: under the pointer the new one shows now, not a move later.
+    POINT p;
+    if (paintPanel_->HandleAllocated() && GetCursorPos(&p) &&
+        WindowFromPoint(p) == paintPanel_->Handle())
+        SendMessageW(paintPanel_->Handle(), WM_SETCURSOR, WPARAM(paintPanel_->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
 }
 
 int32_t ThtmlView::SelStart() const {
@@ -515,12 +523,15 @@ void ThtmlView::HTMLMouseMove(runtime::TShiftState shift, int x, int y) {
         if (std::abs(y - middleY_) > kMiddleNear) StartAutoScroll();
         return;
     }
-    ImageMouseMove(shift, x, y);
+    const bool overImage = ImageMouseMove(shift, x, y);
     TUrlTarget link;
     const gui::TPoint p = DocPoint(x, y);
     const bool overLink = sections_->UrlAt(p.X, p.Y, link);
-    // An image button takes clicks as a link does.
-    SetPanelCursor(overLink || sections_->UrlFormControl ? crHtmlHand : Cursor());
+    // An image button takes clicks as a link does; a picture that answers
+    // the image events shows the arrow, not the text cursor.
+    SetPanelCursor(overLink || sections_->UrlFormControl ? crHtmlHand
+                   : overImage                           ? gui::crArrow
+                                                         : Cursor());
     if (overLink)
         StartOverTimer();
     else if (overTimerOn_) {

@@ -349,8 +349,9 @@ class ThtmlView : public gui::TWinControl {
     // The page's background picture tiled under the clip, scrolling with
     // the text; nothing without one.
     void PaintBackgroundImage(HDC dc, const gui::TRect& clip);
-    // OnImageOver and OnImageClick for the picture under the mouse.
-    void ImageMouseMove(runtime::TShiftState shift, int x, int y);
+    // OnImageOver and OnImageClick for the picture under the mouse; true
+    // when one of them is assigned and a picture is there.
+    bool ImageMouseMove(runtime::TShiftState shift, int x, int y);
     void ImageMouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y);
     void ResetDocument();
     void SetProcessing(bool value);

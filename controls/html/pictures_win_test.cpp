@@ -22,6 +22,7 @@
 #include "gui/dibsection.h"
 #include "gui/forms.h"
 #include "gui/layout.h"
+#include "gui/screen.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
 
@@ -547,6 +548,59 @@ TEST_F(HtmlViewPictures, ImageEventsNameThePictureUnderTheMouse) {
                                               "click same left"}));
     ASSERT_NE(over, nullptr);
     EXPECT_EQ(over->ImageWidth, 40);
+}
+
+// Real pointer moves: over a picture that answers the image events the
+// arrow shows, over a linked one the hand, over text the viewer's own
+// cursor; without those events a picture shows the text cursor too.
+TEST_F(HtmlViewPictures, PicturesAnsweringImageEventsShowTheArrow) {
+    const std::string bmp = TempFile("pictures_cursor.bmp", SolidBmp(40, 30, kRed));
+    // The I-beam becomes the viewer's text cursor at the layout.
+    view_->SetCursor(gui::crIBeam);
+    view_->LoadFromString("<p>Some words <img src=\"" + bmp +
+                          "\"> <a href=\"next.htm\"><img src=\"" + bmp + "\"></a></p>");
+    const auto images = Images();
+    ASSERT_EQ(images.size(), 2u);
+    const auto texts = Items(TDisplayItem::Kind::Text);
+    ASSERT_FALSE(texts.empty());
+    const gui::TPoint text{texts[0].X + 3, texts[0].Y - 3};  // Y is the baseline
+    const gui::TPoint plain{images[0].X + 10, images[0].Y + 10};
+    const gui::TPoint linked{images[1].X + 10, images[1].Y + 10};
+    int overs = 0;
+    // Moves the pointer to a panel point and waits until the panel asks
+    // for the cursor wanted and the system shows it.
+    const auto shows = [&](const gui::TPoint& at, gui::TCursor cursor, HCURSOR handle) {
+        POINT p{at.X, at.Y};
+        ClientToScreen(Panel().Handle(), &p);
+        gt::SendMouseMove({p.x, p.y});
+        return gt::PumpUntil([&] { return Panel().Cursor() == cursor && GetCursor() == handle; },
+                             3000);
+    };
+    // The program's cursor resources are not in this test program: copies
+    // of system cursors stand in for them.
+    gui::Screen->SetCursorHandle(crHtmlHand, CopyCursor(LoadCursorW(nullptr, IDC_HAND)));
+    gui::Screen->SetCursorHandle(crHtmlText, CopyCursor(LoadCursorW(nullptr, IDC_IBEAM)));
+    const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR hand = gui::Screen->Cursors(crHtmlHand);
+    const HCURSOR textCursor = gui::Screen->Cursors(view_->Cursor());
+    ASSERT_NE(hand, arrow);
+    ASSERT_EQ(view_->Cursor(), crHtmlText);
+    ASSERT_NE(textCursor, arrow);
+
+    // Without image events a picture is like the text around it.
+    EXPECT_TRUE(shows(plain, crHtmlText, textCursor));
+    view_->OnImageOver = [&](runtime::TObject*, TImageObj*, runtime::TShiftState, int, int) {
+        ++overs;
+    };
+    EXPECT_TRUE(shows(linked, crHtmlHand, hand));
+    EXPECT_TRUE(shows(plain, gui::crArrow, arrow));
+    EXPECT_GT(overs, 0);
+    EXPECT_TRUE(shows(text, crHtmlText, textCursor));
+    // A click handler alone is enough.
+    view_->OnImageOver = nullptr;
+    view_->OnImageClick = [](runtime::TObject*, TImageObj*, runtime::TMouseButton,
+                             runtime::TShiftState, int, int) {};
+    EXPECT_TRUE(shows(plain, gui::crArrow, arrow));
 }
 
 TEST_F(HtmlViewPictures, AJpegPageAndItsScreenshot) {
