@@ -14,13 +14,6 @@
 
 #include "runtime/os/address_space.h"
 
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, whose types it uses.
-#include <psapi.h>
-#else
-#include <sys/mman.h>
-#endif
 #include "runtime/os/clock.h"
 #include "runtime/os/dynlib.h"
 #include "runtime/os/environment.h"
@@ -28,6 +21,7 @@
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/paths.h"
+#include "runtime/os/present_pages_testing.h"
 #include "runtime/strings.h"
 #include "runtime/threads.h"
 
@@ -603,28 +597,6 @@ TEST(OsAddressSpace, GrowsInPlaceWithinItsReservation) {
     EXPECT_FALSE(space.Commit(space.Reserved() + 1));
 }
 
-namespace {
-
-// How many of the `pages` pages of 4 KB from `block` are in memory.
-size_t PresentPages(char* block, size_t pages) {
-    size_t present = 0;
-#ifdef _WIN32
-    std::vector<PSAPI_WORKING_SET_EX_INFORMATION> info(pages);
-    for (size_t i = 0; i < pages; ++i) info[i].VirtualAddress = block + i * 4096;
-    if (!::QueryWorkingSetEx(::GetCurrentProcess(), info.data(),
-                             DWORD(pages * sizeof(PSAPI_WORKING_SET_EX_INFORMATION))))
-        return 0;
-    for (const auto& page : info) present += page.VirtualAttributes.Valid ? 1 : 0;
-#else
-    std::vector<unsigned char> resident(pages);
-    if (::mincore(block, pages * 4096, resident.data()) != 0) return 0;
-    for (unsigned char page : resident) present += page & 1;
-#endif
-    return present;
-}
-
-}  // namespace
-
 // Memory certain to be filled comes in with one call instead of a page
 // fault for each page; the pages are usable and still zero.
 TEST(OsAddressSpace, PrefaultBringsCommittedPagesInAtOnce) {
@@ -633,10 +605,10 @@ TEST(OsAddressSpace, PrefaultBringsCommittedPagesInAtOnce) {
     ASSERT_NE(space.Data(), nullptr);
     ASSERT_TRUE(space.Commit(2 * kPages * 4096));
     char* const block = space.Data();
-    EXPECT_EQ(PresentPages(block, 2 * kPages), 0u);
+    EXPECT_EQ(runtime::os::PresentPages(block, 2 * kPages), 0u);
     runtime::os::Prefault(block + 100, kPages * 4096 - 100);
-    EXPECT_EQ(PresentPages(block, kPages), kPages);
-    EXPECT_EQ(PresentPages(block + kPages * 4096, kPages), 0u);
+    EXPECT_EQ(runtime::os::PresentPages(block, kPages), kPages);
+    EXPECT_EQ(runtime::os::PresentPages(block + kPages * 4096, kPages), 0u);
     EXPECT_EQ(block[kPages * 4096 - 1], 0);
     block[kPages * 4096 - 1] = 'z';
     EXPECT_EQ(block[kPages * 4096 - 1], 'z');

@@ -446,7 +446,8 @@ class HtmlPicturesOnAScreen : public ::testing::Test {
                        int right = 64) {
         double sum = 0;
         for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) sum += pic.Pixels[size_t(y * 64 + x)] >> shift & 0xFF;
+            for (int x = left; x < right; ++x)
+                sum += pic.Pixels[size_t(y * 64 + x)] >> shift & 0xFF;
         return sum / ((bottom - top) * (right - left));
     }
 };
