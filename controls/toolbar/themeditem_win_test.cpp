@@ -1,5 +1,7 @@
 // Themed items on a themed tool bar under Wine: their layout properties,
-// and popups that join the item they drop from while the theme says so.
+// popups that join the item they drop from while the theme says so, and
+// what the themed viewers measure and paint, driven with real input where
+// input matters.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "controls/toolbar/themedtoolbar_win.h"
 #include "controls/toolbar/themedview_win.h"
 #include "controls/toolbar/themenexus.h"
+#include "controls/toolbar/themeofficexp.h"
 #include "gui/forms.h"
 #include "gui/imagelist.h"
 #include "gui/testing.h"
@@ -21,7 +24,61 @@
 namespace toolbar {
 namespace {
 
+using gui::testing::PixelAt;
 using gui::testing::PumpUntil;
+
+constexpr TColor kProbeGlyph = gui::RGBColor(250, 0, 250);
+constexpr TColor kProbeImage = gui::RGBColor(0, 120, 240);
+
+// "OfficeXP" whose chevron glyph is one probe-coloured block.
+class TChevronProbeTheme : public TBarXOfficeXPTheme {
+  public:
+    using TBarXOfficeXPTheme::TBarXOfficeXPTheme;
+    void DrawChevronGlyph(HDC dc, const gui::TRect& r, const TItemPaintState&) override {
+        HBRUSH brush = CreateSolidBrush(gui::ColorToRGB(kProbeGlyph));
+        const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+        FillRect(dc, &rc, brush);
+        DeleteObject(brush);
+    }
+};
+
+uint32_t Rgb(TColor colour) {
+    const COLORREF c = gui::ColorToRGB(colour);
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// The rightmost column of `r` holding a pixel other than `background`, or -1.
+int RightmostInk(const gui::TBitmap& shot, const gui::TRect& r, uint32_t background) {
+    for (int x = r.Right - 1; x >= r.Left; --x)
+        for (int y = r.Top; y < r.Bottom; ++y)
+            if (PixelAt(shot, x, y) != background) return x;
+    return -1;
+}
+
+// Whether every pixel of `r` is `colour`.
+bool AllOf(const gui::TBitmap& shot, const gui::TRect& r, uint32_t colour) {
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            if (PixelAt(shot, x, y) != colour) return false;
+    return true;
+}
+
+// Themed separators measure by the theme alone.
+class TBarMeasureCanvasStub : public IBarMeasureCanvas {
+  public:
+    int TextWidth(std::u16string_view) override { return 0; }
+    int TextHeight() override { return 0; }
+    int ExternalLeading() override { return 0; }
+    int RotatedTextHeight() override { return 0; }
+    void SetBold(bool) override {}
+};
+
+// What a paint of the image told its OnDrawImage handler.
+struct TDrawnImage {
+    gui::TRect Rect;
+    gui::TPoint Offset;
+    int Flags = 0;
+};
 
 std::vector<std::wstring> sounds;
 void RecordSound(const wchar_t* alias) {
@@ -35,8 +92,13 @@ class ThemedItems : public ::testing::Test {
         RegisterBarItemClasses();
         init();
         ThemeOptionSet(toVisualStyles, 2);
+        ThemeRegistryAdd("ChevronProbe",
+                         [](const std::string& name) -> std::unique_ptr<TBarXTheme> {
+                             return std::make_unique<TChevronProbeTheme>(name);
+                         });
     }
     static void TearDownTestSuite() {
+        ThemeRegistryRemove("ChevronProbe");
         ThemeOptionSet(toVisualStyles, 0);
         shutdown();
     }
@@ -80,6 +142,35 @@ class ThemedItems : public ::testing::Test {
         request.ParentView = &bar_->View();
         request.ParentViewer = &ViewerOf(item);
         return ShowPopup(item, request);
+    }
+    // A 16-pixel image list whose one image is a block of kProbeImage.
+    gui::TImageList& Images() {
+        auto& images = runtime::NewComponent<gui::TImageList>(*form_);
+        images.SetWidth(16);
+        images.SetHeight(16);
+        gui::TBitmap glyph(16, 16);
+        glyph.Canvas().Brush().SetColor(kProbeImage);
+        glyph.Canvas().FillRect({0, 0, 16, 16});
+        images.Add(glyph);
+        return images;
+    }
+    template <typename T>
+    T& AddTo(TBarCustomItem& parent, const char16_t* caption) {
+        auto& item = runtime::NewComponent<T>(*form_);
+        item.SetCaption(caption);
+        parent.Add(&item);
+        return item;
+    }
+    // The fill the theme gives a tool bar button in the state.
+    uint32_t ButtonFill(bool pushed, bool checked, uint8_t hover) {
+        TItemPaintState state;
+        state.ViewType = bar_->ViewType();
+        state.ItemOptions = ioToolbarStyle;
+        state.Enabled = true;
+        state.Pushed = pushed;
+        state.Checked = checked;
+        state.HoverKind = hover;
+        return Rgb(CurrentTheme()->GetItemFillColor(state));
     }
     gui::TRect ScreenRectOf(TBarCustomItem& item) {
         const gui::TRect r = ViewerOf(item).BoundsRect;
@@ -282,6 +373,163 @@ TEST_F(ThemedItems, AHotButtonIsFilledInTheThemesColour) {
     const uint32_t expected = (GetRValue(fill) << 16) | (GetGValue(fill) << 8) | GetBValue(fill);
     EXPECT_EQ(gui::testing::PixelAt(*hot, probe.X, probe.Y), expected);
     EXPECT_NE(gui::testing::PixelAt(*cold, probe.X, probe.Y), expected);
+}
+
+TEST_F(ThemedItems, MenuLinesAreAnImageHighAndEndTheirShortCutALineBeforeTheEdge) {
+    SetCurrentTheme("OfficeXP");
+    auto& project = Add<TBarXSubmenuItem>(u"&Project");
+    auto& search = AddTo<TBarXItem>(project, u"Search");
+    auto& help = AddTo<TBarXItem>(project, u"Online Help");
+    help.SetShortCut(112);
+    auto popup = Open(project);
+    TBarView& view = popup->View();
+    view.EnsureLayout();
+    const TEdgeMargins m = CurrentTheme()->GetMarginSet(mkMenuItem);
+    const gui::TRect plain = view.Find(&search)->BoundsRect;
+    const gui::TRect line = view.Find(&help)->BoundsRect;
+    EXPECT_GE(plain.Height(), 16 + m.TopHeight + m.BottomHeight);
+    EXPECT_EQ(line.Height(), plain.Height());
+
+    auto shot = gui::testing::PaintControl(*popup);
+    const uint32_t fill = PixelAt(*shot, line.Right - 2, (line.Top + line.Bottom) / 2);
+    // "F1" ends the text line's height (inside the margins) before the
+    // right margin.
+    const int right = line.Right - m.RightWidth - (line.Height() - m.TopHeight - m.BottomHeight);
+    const int ink = RightmostInk(*shot, line, fill);
+    EXPECT_LT(ink, right);
+    EXPECT_GE(ink, right - 3);
+    // The shortcut is drawn right-aligned: its ink starts about "F1"'s
+    // width before that end, and the line without one has none there.
+    const gui::TRect shortCut{right - 30, line.Top, right, line.Bottom};
+    EXPECT_EQ(RightmostInk(*shot, {right, line.Top, line.Right, line.Bottom}, fill), -1);
+    EXPECT_EQ(RightmostInk(*shot, {shortCut.Left, plain.Top, shortCut.Right, plain.Bottom}, fill),
+              -1);
+}
+
+TEST_F(ThemedItems, OnDrawImageTellsTheImagesRectangleShiftAndState) {
+    auto& images = Images();
+    auto& button = Add<TBarXItem>(u"");
+    button.SetImagesComponent(&images);
+    button.SetImageIndex(0);
+    std::vector<TDrawnImage> drawn;
+    button.OnDrawImage = [&](runtime::TObject* item, runtime::TObject* viewer, gui::TCanvas* canvas,
+                             const TBarEventRect& r, const TBarEventPoint& offset, int flags) {
+        EXPECT_EQ(item, &button);
+        EXPECT_NE(dynamic_cast<TBarXItemViewer*>(viewer), nullptr);
+        EXPECT_NE(canvas, nullptr);
+        drawn.push_back({r, offset, flags});
+    };
+    const gui::TRect bounds = ViewerOf(button).BoundsRect;
+    auto shot = gui::testing::PaintControl(*bar_);
+    ASSERT_FALSE(drawn.empty());
+    const TDrawnImage cold = drawn.back();
+    EXPECT_EQ(cold.Flags, 0);
+    EXPECT_EQ(cold.Offset, (gui::TPoint{0, 0}));
+    EXPECT_EQ(cold.Rect.Width(), 16);
+    EXPECT_EQ(cold.Rect.Height(), 16);
+    // The image is centred on the button and drawn where the rectangle says.
+    const int dx = bounds.Left - std::min(cold.Rect.Left, bounds.Left);
+    EXPECT_LE(std::abs(cold.Rect.Left + cold.Rect.Right - bounds.Left - bounds.Right + 2 * dx), 1);
+    EXPECT_EQ(PixelAt(*shot, bounds.Left + (bounds.Width() / 2), bounds.Top + bounds.Height() / 2),
+              Rgb(kProbeImage));
+
+    // "Default" shifts a checked image by a pixel both ways.
+    button.SetChecked(true);
+    drawn.clear();
+    shot = gui::testing::PaintControl(*bar_);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().Flags, sfChecked);
+    EXPECT_EQ(drawn.back().Offset, (gui::TPoint{1, 1}));
+    button.SetChecked(false);
+
+    // Hot, and disabled.
+    bar_->View().Select(&ViewerOf(button), true);
+    drawn.clear();
+    shot = gui::testing::PaintControl(*bar_);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().Flags, sfHot);
+    EXPECT_EQ(drawn.back().Offset, (gui::TPoint{0, 0}));
+    bar_->View().Select(nullptr, false);
+    button.SetEnabled(false);
+    drawn.clear();
+    shot = gui::testing::PaintControl(*bar_);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().Flags, sfDisabled);
+}
+
+TEST_F(ThemedItems, ACheckedButtonIsFilledInTheThemesCheckedColour) {
+    SetCurrentTheme("OfficeXP");
+    auto& button = Add<TBarXItem>(u"Search");
+    Add<TBarXItem>(u"Notes");
+    const gui::TRect r = ViewerOf(button).BoundsRect;
+    const gui::TPoint probe{r.Left + 3, r.Top + r.Height() / 2};
+    const uint32_t checked = ButtonFill(false, true, 0);
+    auto cold = gui::testing::PaintControl(*bar_);
+    EXPECT_NE(PixelAt(*cold, probe.X, probe.Y), checked);
+    button.SetChecked(true);
+    auto shot = gui::testing::PaintControl(*bar_);
+    EXPECT_EQ(PixelAt(*shot, probe.X, probe.Y), checked);
+    // Checked and hot takes the theme's colour for both.
+    bar_->View().Select(&ViewerOf(button), true);
+    shot = gui::testing::PaintControl(*bar_);
+    EXPECT_EQ(PixelAt(*shot, probe.X, probe.Y), ButtonFill(false, true, 2));
+}
+
+TEST_F(ThemedItems, ASplitSubmenuTellsItsButtonPartFromItsArrow) {
+    SetCurrentTheme("OfficeXP");
+    auto& split = Add<TBarXSubmenuItem>(u"Search");
+    split.SetDropdownCombo(true);
+    AddTo<TBarXItem>(split, u"Search all");
+    auto& plain = Add<TBarXSubmenuItem>(u"Options");
+    AddTo<TBarXItem>(plain, u"Settings");
+    TBarItemViewer& viewer = ViewerOf(split);
+    const int width = viewer.BoundsRect.Width();
+    const int arrow = CurrentTheme()->GetMetricInt(10);
+    ASSERT_GT(width, arrow);
+    EXPECT_TRUE(viewer.InButtonPart(0, 2));
+    EXPECT_TRUE(viewer.InButtonPart(width - arrow - 1, 2));
+    EXPECT_FALSE(viewer.InButtonPart(width - arrow, 2));
+    EXPECT_FALSE(ViewerOf(plain).InButtonPart(0, 2)) << "a plain submenu is all arrow";
+}
+
+TEST_F(ThemedItems, TheChevronGlyphIsTheThemes) {
+    SetCurrentTheme("ChevronProbe");
+    for (const char16_t* caption : {u"Add URL", u"Keywords", u"Notes", u"Search", u"Tweet"})
+        Add<TBarXItem>(caption);
+    form_->SetClientWidth(120);
+    TBarItemViewer* chevron = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        bar_->View().EnsureLayout();
+        chevron = bar_->View().Find(bar_->Chevron());
+        return chevron != nullptr && chevron->Shown && !chevron->BoundsRect.IsEmpty();
+    }));
+    const gui::TRect r = chevron->BoundsRect;
+    auto shot = gui::testing::PaintControl(*bar_);
+    EXPECT_EQ(PixelAt(*shot, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), Rgb(kProbeGlyph));
+}
+
+TEST_F(ThemedItems, ABlankSeparatorOfSize30IsAGapWithoutALine) {
+    SetCurrentTheme("OfficeXP");
+    Add<TBarXItem>(u"Search");
+    auto& gap = Add<TBarXSeparatorItem>(u"");
+    gap.SetSize(30);
+    gap.SetBlank(true);
+    Add<TBarXItem>(u"Tweet");
+    TBarItemViewer& viewer = ViewerOf(gap);
+    TBarMeasureCanvasStub measure;
+    int width = 0, height = 0;
+    viewer.MeasureSize(measure, width, height);
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 30);
+    const gui::TRect r = viewer.BoundsRect;
+    EXPECT_EQ(r.Width(), 30);
+    const uint32_t fill = Rgb(CurrentTheme()->GetViewFillColor(bar_->ViewType()));
+    auto blank = gui::testing::PaintControl(*bar_);
+    EXPECT_TRUE(AllOf(*blank, r, fill));
+    // A separator that is not blank draws its line there.
+    gap.SetBlank(false);
+    auto lined = gui::testing::PaintControl(*bar_);
+    EXPECT_FALSE(AllOf(*lined, ViewerOf(gap).BoundsRect, fill));
 }
 
 TEST_F(ThemedItems, TheChevronAndViewAreThemed) {
