@@ -35,22 +35,26 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/themedpopup_win.h"
 #include "controls/toolbar/themenexus.h"
 #include "gui/desktop.h"
+#include "gui/dibsection.h"
 #include "gui/forms.h"
 #include "gui/layout.h"
 #include "gui/menus.h"
 #include "gui/testing.h"
+#include "median.h"
 #include "runtime/classinfo.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -58,11 +62,29 @@
 #include "ui/program_win.h"
 #include "ui/ui_test_support.h"
 
+namespace bench {
+
+// A plain form that the main window's layout is read into, its handlers
+// left out.
+class TBenchWindow : public gui::TForm {
+    RUNTIME_CLASS(TBenchWindow)
+
+  public:
+    explicit TBenchWindow(runtime::TComponent* owner) : gui::TForm(owner) {}
+};
+RUNTIME_BEGIN_CLASS(TBenchWindow, gui::TForm)
+RUNTIME_END_CLASS
+
+}  // namespace bench
+
 namespace {
+
+using bench::TBenchWindow;
 
 constexpr int kStarts = 7;
 constexpr int kOpenings = 30;
 constexpr int kSwitches = 10;
+constexpr int kProfiledRuns = 3;
 
 using Clock = std::chrono::steady_clock;
 
@@ -103,18 +125,124 @@ void Row(const char* what, const Figures& ours, const Figures& peer, bool worst)
     std::fflush(stdout);
 }
 
-// ---- the window's layout, themed and with platform bars ------------------------------------
+// ---- where the time goes -------------------------------------------------------------------
 
-// A plain form that the main window's layout is read into, its handlers
-// left out.
-class TBenchWindow : public gui::TForm {
-    RUNTIME_CLASS(TBenchWindow)
-
+// The time spent inside each window message on this thread, by window
+// class and message, counted at the outermost message only (a paint that
+// a size change sends inside it counts for the size change); what the
+// sections' totals hold beyond them is time outside any message (making
+// components, layout). QueryPerformanceCounter sections.
+class TMessageProfile {
   public:
-    explicit TBenchWindow(runtime::TComponent* owner) : gui::TForm(owner) {}
+    TMessageProfile() {
+        current_ = this;
+        QueryPerformanceFrequency(&frequency_);
+        call_ = SetWindowsHookExW(WH_CALLWNDPROC, Call, nullptr, GetCurrentThreadId());
+        ret_ = SetWindowsHookExW(WH_CALLWNDPROCRET, Return, nullptr, GetCurrentThreadId());
+    }
+    ~TMessageProfile() {
+        UnhookWindowsHookEx(call_);
+        UnhookWindowsHookEx(ret_);
+        current_ = nullptr;
+    }
+    TMessageProfile(const TMessageProfile&) = delete;
+    TMessageProfile& operator=(const TMessageProfile&) = delete;
+
+    // The largest buckets, `runs` dividing each.
+    void Print(const char* what, int runs, size_t count = 8) const {
+        std::vector<std::pair<double, std::string>> buckets;
+        double inside = 0;
+        for (const auto& [key, ms] : buckets_) {
+            buckets.emplace_back(ms / runs, key);
+            inside += ms / runs;
+        }
+        std::sort(buckets.rbegin(), buckets.rend());
+        std::printf("    %s: %.2f ms a run inside messages, of which\n", what, inside);
+        for (size_t i = 0; i < std::min(count, buckets.size()); ++i)
+            std::printf("      %7.2f ms  %s\n", buckets[i].first, buckets[i].second.c_str());
+    }
+
+    // Handles the messages waiting, timing each as the hooks time those
+    // sent.
+    void Pump() {
+        for (int round = 0; round < 8; ++round)
+            for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) {
+                TranslateMessage(&msg);
+                Enter();
+                DispatchMessageW(&msg);
+                Leave(msg.hwnd, msg.message);
+            }
+    }
+
+  private:
+    static std::string MessageName(UINT msg) {
+        static const std::pair<UINT, const char*> names[] = {
+            {WM_NCCREATE, "WM_NCCREATE"},
+            {WM_CREATE, "WM_CREATE"},
+            {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+            {WM_PAINT, "WM_PAINT"},
+            {WM_NCPAINT, "WM_NCPAINT"},
+            {WM_ERASEBKGND, "WM_ERASEBKGND"},
+            {WM_PRINT, "WM_PRINT"},
+            {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
+            {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+            {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+            {WM_SIZE, "WM_SIZE"},
+            {WM_MOVE, "WM_MOVE"},
+            {WM_SETFONT, "WM_SETFONT"},
+            {WM_SETTEXT, "WM_SETTEXT"},
+            {WM_ACTIVATE, "WM_ACTIVATE"},
+            {WM_NCACTIVATE, "WM_NCACTIVATE"},
+            {WM_SETFOCUS, "WM_SETFOCUS"},
+            {WM_KILLFOCUS, "WM_KILLFOCUS"},
+            {WM_DESTROY, "WM_DESTROY"},
+            {WM_NCDESTROY, "WM_NCDESTROY"},
+            {WM_TIMER, "WM_TIMER"},
+            {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+            {WM_INITMENUPOPUP, "WM_INITMENUPOPUP"},
+            {WM_MEASUREITEM, "WM_MEASUREITEM"},
+            {WM_DRAWITEM, "WM_DRAWITEM"},
+        };
+        for (const auto& [id, name] : names)
+            if (id == msg) return name;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04X", msg);
+        return hex;
+    }
+    void Enter() {
+        if (depth_++ == 0) QueryPerformanceCounter(&start_);
+    }
+    void Leave(HWND window, UINT msg) {
+        if (depth_ == 0 || --depth_ > 0) return;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        wchar_t name[64] = L"?";
+        GetClassNameW(window, name, 64);
+        std::string key;
+        for (const wchar_t* c = name; *c != 0; ++c) key += char(*c < 128 ? *c : '?');
+        buckets_[key + " " + MessageName(msg)] +=
+            double(now.QuadPart - start_.QuadPart) * 1000.0 / double(frequency_.QuadPart);
+    }
+    static LRESULT CALLBACK Call(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HC_ACTION && current_ != nullptr) current_->Enter();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK Return(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HC_ACTION && current_ != nullptr) {
+            const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+            current_->Leave(message->hwnd, message->message);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline TMessageProfile* current_ = nullptr;
+    HHOOK call_ = nullptr, ret_ = nullptr;
+    LARGE_INTEGER frequency_{}, start_{};
+    int depth_ = 0;
+    std::map<std::string, double> buckets_;
 };
-RUNTIME_BEGIN_CLASS(TBenchWindow, gui::TForm)
-RUNTIME_END_CLASS
+
+// ---- the window's layout, themed and with platform bars ------------------------------------
 
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
@@ -166,18 +294,53 @@ std::string WindowLayout(const std::set<std::string>& dropped, std::string_view 
     return text + "end\n";
 }
 
-// Makes the window from `layout`, shows it and waits until it is idle.
-double StartWindow(const std::string& layout, bool platformBars) {
+struct StartTimes {
+    double read = 0, shown = 0;
+};
+
+// Makes the window from `layout`, shows it and waits until it is idle: the
+// time to its components and the time from there to the idle window.
+StartTimes StartWindow(const std::string& layout, bool platformBars,
+                       TMessageProfile* profile = nullptr) {
     const auto start = Clock::now();
-    TBenchWindow& form = gui::NewForm<TBenchWindow>(*gui::Application);
+    runtime::TComponent owner(nullptr);
+    TBenchWindow& form = gui::NewForm<TBenchWindow>(owner);
     gui::ReadLayout(form, layout);
     if (platformBars) form.SetMenu(dynamic_cast<gui::TMainMenu*>(form.FindComponent("MainMenu1")));
+    const auto read = Clock::now();
     form.Show();
+    if (profile != nullptr)
+        profile->Pump();
+    else
+        gui::testing::Pump();
+    const StartTimes times{Ms(read - start), Ms(Clock::now() - read)};
+    owner.DestroyComponents();
     gui::testing::Pump();
-    const double ms = Ms(Clock::now() - start);
-    delete &form;
-    gui::testing::Pump();
-    return ms;
+    return times;
+}
+
+void CompareStarts(const std::string& themed, const std::string& platform) {
+    std::vector<double> ours, peer, oursRead, peerRead, oursShown, peerShown;
+    for (int i = 0; i < kStarts; ++i) {
+        for (auto [layout, bars, total, read, shown] :
+             {std::tuple{&themed, false, &ours, &oursRead, &oursShown},
+              {&platform, true, &peer, &peerRead, &peerShown}}) {
+            const StartTimes times = StartWindow(*layout, bars);
+            total->push_back(times.read + times.shown);
+            read->push_back(times.read);
+            shown->push_back(times.shown);
+        }
+    }
+    Row("the window's layout", Summarise(ours), Summarise(peer), true);
+    Row("  of which making its components", Summarise(oursRead), Summarise(peerRead), true);
+    Row("  of which showing it to idle", Summarise(oursShown), Summarise(peerShown), true);
+    std::printf("  where the showing's time goes, %d runs of each:\n", kProfiledRuns);
+    for (auto [layout, bars, what] :
+         {std::tuple{&themed, false, "ours"}, {&platform, true, "platform"}}) {
+        TMessageProfile profile;
+        for (int i = 0; i < kProfiledRuns; ++i) StartWindow(*layout, bars, &profile);
+        profile.Print(what, kProfiledRuns);
+    }
 }
 
 // ---- the "Project" menu --------------------------------------------------------------------
@@ -198,7 +361,8 @@ LRESULT CALLBACK IdleWatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 Figures PlatformMenuOpen(const std::string& layout) {
-    TBenchWindow& form = gui::NewForm<TBenchWindow>(*gui::Application);
+    runtime::TComponent owner(nullptr);
+    TBenchWindow& form = gui::NewForm<TBenchWindow>(owner);
     gui::ReadLayout(form, layout);
     form.SetMenu(dynamic_cast<gui::TMainMenu*>(form.FindComponent("MainMenu1")));
     form.Show();
@@ -217,37 +381,99 @@ Figures PlatformMenuOpen(const std::string& layout) {
         gui::testing::Pump();
     }
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(platformProc));
-    delete &form;
+    owner.DestroyComponents();
     gui::testing::Pump();
     if (times.size() < size_t(kOpenings))
         std::printf("  (the platform menu opened %zu times of %d)\n", times.size(), kOpenings);
     return Summarise(times);
 }
 
-Figures ThemedMenuOpen(ui::TForm1& window) {
+struct MenuTimes {
+    Figures total;
+    // Medians of the popup's making and showing (with its shadows) and of
+    // the paint that follows.
+    double shown = 0, painted = 0;
+};
+
+// Opens "Project" as its menu-bar entry does, `runs` times.
+MenuTimes ThemedMenuOpen(ui::TForm1& window, int runs, TMessageProfile* profile = nullptr) {
     auto* project = dynamic_cast<toolbar::TBarCustomItem*>(window.FindComponent("ProjectMenu"));
     if (project == nullptr) throw std::runtime_error("no Project menu");
     toolbar::TBarToolbarView& view = window.BarXToolbar1->View();
-    std::vector<double> times;
+    std::vector<double> times, shown, painted;
     int shadowless = 0;
-    for (int i = 0; i < kOpenings; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         view.EnsureLayout();
         toolbar::TBarPopupRequest request;
         request.ParentView = &view;
         request.ParentViewer = view.Find(project);
         std::unique_ptr<toolbar::TBarPopupWindow> popup = toolbar::ShowPopup(*project, request);
+        const auto made = Clock::now();
         // Its first complete paint; the shadows are painted as they are made.
-        UpdateWindow(popup->WindowHandle());
+        if (profile != nullptr)
+            profile->Pump();
+        else
+            UpdateWindow(popup->WindowHandle());
         GdiFlush();
-        times.push_back(Ms(Clock::now() - start));
+        const auto end = Clock::now();
+        times.push_back(Ms(end - start));
+        shown.push_back(Ms(made - start));
+        painted.push_back(Ms(end - made));
         const auto* themed = dynamic_cast<toolbar::TBarXPopupWindow*>(popup.get());
         if (themed == nullptr || themed->Shadows() == nullptr) ++shadowless;
         popup.reset();
         gui::testing::Pump();
     }
     if (shadowless > 0) std::printf("  (%d openings had no shadows)\n", shadowless);
-    return Summarise(times);
+    return {Summarise(times), Summarise(shown).median, Summarise(painted).median};
+}
+
+// The shadows alone: made again for an open popup, beside a bare layered
+// window of the same size pushed the same way (what the platform costs).
+void ShadowCost(ui::TForm1& window) {
+    auto* project = dynamic_cast<toolbar::TBarCustomItem*>(window.FindComponent("ProjectMenu"));
+    toolbar::TBarToolbarView& view = window.BarXToolbar1->View();
+    toolbar::TBarPopupRequest request;
+    request.ParentView = &view;
+    request.ParentViewer = view.Find(project);
+    std::unique_ptr<toolbar::TBarPopupWindow> popup = toolbar::ShowPopup(*project, request);
+    UpdateWindow(popup->WindowHandle());
+    auto* themed = dynamic_cast<toolbar::TBarXPopupWindow*>(popup.get());
+    if (themed == nullptr || themed->Shadows() == nullptr) return;
+    std::vector<gui::TRect> pieces;
+    for (const auto& piece : themed->Shadows()->Pieces()) pieces.push_back(piece->Piece().Bounds);
+    const double ours = bench::MedianSeconds(kOpenings, [&] {
+        themed->DestroyShadows();
+        themed->CreateShadows();
+        GdiFlush();
+    });
+    const double bare = bench::MedianSeconds(kOpenings, [&] {
+        std::vector<HWND> windows;
+        for (const gui::TRect& r : pieces) {
+            HWND w =
+                CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"Static", L"", WS_POPUP, r.Left,
+                                r.Top, r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr);
+            gui::TDibSection image(r.Width(), r.Height());
+            HDC screen = GetDC(nullptr);
+            POINT at{r.Left, r.Top}, origin{0, 0};
+            SIZE size{r.Width(), r.Height()};
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            UpdateLayeredWindow(w, screen, &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
+            ReleaseDC(nullptr, screen);
+            SetWindowPos(w, popup->WindowHandle(), 0, 0, 0, 0,
+                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            windows.push_back(w);
+        }
+        GdiFlush();
+        for (HWND w : windows) DestroyWindow(w);
+    });
+    std::printf(
+        "  the %zu shadow windows made again: ours %.2f ms, bare layered windows %.2f ms "
+        "(with their destruction)\n",
+        pieces.size(), ours * 1000, bare * 1000);
+    popup.reset();
+    gui::testing::Pump();
 }
 
 // ---- the theme switch ----------------------------------------------------------------------
@@ -307,17 +533,12 @@ int Run() {
     const std::string themed = WindowLayout({"TBarXSwitcher"}, "");
     const std::string platform =
         WindowLayout({"TBarXDock", "TBarXPopupMenu", "TBarXSwitcher"}, platformBars);
-    std::vector<double> ours, peer;
-    for (int i = 0; i < kStarts; ++i) {
-        ours.push_back(StartWindow(themed, false));
-        peer.push_back(StartWindow(platform, true));
-    }
     const Figures realFigures = Summarise(real);
     std::printf("start-up to an idle window, %d runs (aim: within 30 ms of the platform bars):\n",
                 kStarts);
     std::printf("  %-34s      %7.2f ms  worst %7.2f ms\n", "the real window, empty project",
                 realFigures.median, realFigures.worst);
-    Row("the window's layout", Summarise(ours), Summarise(peer), true);
+    CompareStarts(themed, platform);
 
     ui::TProgramWindows windows;
     ui::TForm1& window = ui::testing::StartProgram(folders, windows);
@@ -326,9 +547,17 @@ int Run() {
         "\"Project\" menu open to its first paint, %d openings "
         "(aim: under 16 ms, within 1.5x):\n",
         kOpenings);
-    const Figures ourMenu = ThemedMenuOpen(window);
+    const MenuTimes ourMenu = ThemedMenuOpen(window, kOpenings);
     const Figures platformMenu = PlatformMenuOpen(platform);
-    Row("OfficeXP with shadows", ourMenu, platformMenu, false);
+    Row("OfficeXP with shadows", ourMenu.total, platformMenu, false);
+    std::printf("  ours: made and shown with its shadows %.2f ms, then painted %.2f ms\n",
+                ourMenu.shown, ourMenu.painted);
+    {
+        TMessageProfile profile;
+        ThemedMenuOpen(window, kProfiledRuns, &profile);
+        profile.Print("where the time goes, ours", kProfiledRuns);
+    }
+    ShadowCost(window);
 
     ThemeSwitch(window);
     ui::testing::CloseProgram(windows);
