@@ -160,6 +160,16 @@ class TMessageProfile {
         std::printf("    %s: %.2f ms a run inside messages, of which\n", what, inside);
         for (size_t i = 0; i < std::min(count, buckets.size()); ++i)
             std::printf("      %7.2f ms  %s\n", buckets[i].first, buckets[i].second.c_str());
+        // The same by window class, all its messages together.
+        std::map<std::string, double> classes;
+        for (const auto& [ms, key] : buckets) classes[key.substr(0, key.find(' '))] += ms;
+        std::vector<std::pair<double, std::string>> byClass;
+        for (const auto& [name, ms] : classes) byClass.emplace_back(ms, name);
+        std::sort(byClass.rbegin(), byClass.rend());
+        std::printf("      by class:");
+        for (size_t i = 0; i < std::min(count, byClass.size()); ++i)
+            std::printf(" %s %.2f;", byClass[i].second.c_str(), byClass[i].first);
+        std::printf("\n");
     }
 
     // Handles the messages waiting, timing each as the hooks time those
