@@ -88,19 +88,10 @@ constexpr int kProfiledRuns = 3;
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Summarise;
+using Figures = bench::TFigures;
 
-struct Figures {
-    double median = 0, worst = 0, p95 = 0;
-};
-
-Figures Summarise(std::vector<double> times) {
-    if (times.empty()) return {};
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back(), times[(times.size() * 95) / 100]};
-}
+using bench::Milliseconds;
 
 void PrintLoad(const char* when) {
     char line[128] = "?";
@@ -323,7 +314,7 @@ StartTimes StartWindow(const std::string& layout, bool platformBars,
         profile->Pump();
     else
         gui::testing::Pump();
-    const StartTimes times{Ms(read - start), Ms(Clock::now() - read)};
+    const StartTimes times{Milliseconds(read - start), Milliseconds(Clock::now() - read)};
     owner.DestroyComponents();
     gui::testing::Pump();
     return times;
@@ -387,7 +378,7 @@ Figures PlatformMenuOpen(const std::string& layout) {
         idleSeen = false;
         const auto start = Clock::now();
         SendMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, 'p');
-        if (idleSeen) times.push_back(Ms(enteredIdle - start));
+        if (idleSeen) times.push_back(Milliseconds(enteredIdle - start));
         gui::testing::Pump();
     }
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(platformProc));
@@ -427,9 +418,9 @@ MenuTimes ThemedMenuOpen(ui::TForm1& window, int runs, TMessageProfile* profile 
             UpdateWindow(popup->WindowHandle());
         GdiFlush();
         const auto end = Clock::now();
-        times.push_back(Ms(end - start));
-        shown.push_back(Ms(made - start));
-        painted.push_back(Ms(end - made));
+        times.push_back(Milliseconds(end - start));
+        shown.push_back(Milliseconds(made - start));
+        painted.push_back(Milliseconds(end - made));
         const auto* themed = dynamic_cast<toolbar::TBarXPopupWindow*>(popup.get());
         if (themed == nullptr || themed->Shadows() == nullptr) ++shadowless;
         popup.reset();
@@ -498,7 +489,7 @@ void ThemeSwitch(ui::TForm1& window) {
             RedrawWindow(window.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             gui::testing::Pump();
             GdiFlush();
-            times->push_back(Ms(Clock::now() - start));
+            times->push_back(Milliseconds(Clock::now() - start));
         }
     const Figures d = Summarise(toDefault), x = Summarise(toOfficeXP);
     std::printf("theme switch with the window shown, %d each way (aim: under 50 ms):\n", kSwitches);
@@ -529,7 +520,7 @@ int Run() {
         const auto start = Clock::now();
         ui::TProgramWindows windows;
         ui::testing::StartProgram(folders, windows);
-        real.push_back(Ms(Clock::now() - start));
+        real.push_back(Milliseconds(Clock::now() - start));
         ui::testing::CloseProgram(windows);
         ui::testing::FreeProgram(windows);
     }

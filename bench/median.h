@@ -1,7 +1,7 @@
 #pragma once
 
-// The median of several timed runs, for benchmarks that set their figure
-// beside a peer's timed the same way.
+// The median of several timed runs, and the summary of a set of timings,
+// for benchmarks that set their figure beside a peer's timed the same way.
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +21,21 @@ inline double MedianSeconds(int runs, const std::function<void()>& work) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+inline double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Timings summed up: median, worst and 95th percentile.
+struct TFigures {
+    double median = 0, worst = 0, p95 = 0;
+};
+
+inline TFigures Summarise(std::vector<double> times) {
+    if (times.empty()) return {};
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back(), times[(times.size() * 95) / 100]};
 }
 
 }  // namespace bench

@@ -44,18 +44,10 @@ constexpr int kStripRuns = 200;
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Summarise;
+using Figures = bench::TFigures;
 
-struct Figures {
-    double median, p95;
-};
-
-Figures Summarise(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[(times.size() * 95) / 100]};
-}
+using bench::Milliseconds;
 
 // ---- our popup ------------------------------------------------------------------------------
 
@@ -78,7 +70,7 @@ Figures OurMenu(toolbar::TBarXImageList& images) {
         request.Point = {100, 100};
         std::unique_ptr<toolbar::TBarPopupWindow> popup = toolbar::ShowPopup(root, request);
         UpdateWindow(popup->WindowHandle());  // its first complete paint
-        times.push_back(Ms(Clock::now() - start));
+        times.push_back(Milliseconds(Clock::now() - start));
         popup.reset();
         gui::testing::Pump();
     }
@@ -125,7 +117,7 @@ Figures PlatformMenu(HBITMAP bitmap) {
         SetForegroundWindow(owner);
         const auto start = Clock::now();
         TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN, 100, 100, owner, nullptr);
-        if (idleSeen) times.push_back(Ms(enteredIdle - start));
+        if (idleSeen) times.push_back(Milliseconds(enteredIdle - start));
         gui::testing::Pump();
     }
     DestroyMenu(menu);
