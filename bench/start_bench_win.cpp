@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/loadavg.h"
 #include "bench/run_self_win.h"
 #include "controls/xc/keyed_draw.h"
 #include "core/init.h"
@@ -73,20 +74,6 @@ double ProcessorMilliseconds(HANDLE process) {
         return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime);
     };
     return (ticks(kernel) + ticks(user)) / 1e4;
-}
-
-// The machine's load, as Linux tells it through Wine's view of its root.
-std::string Load() {
-    std::FILE* file = std::fopen("Z:\\proc\\loadavg", "r");
-    if (file == nullptr) return "unknown";
-    char line[128] = {};
-    if (std::fgets(line, sizeof line, file) == nullptr) line[0] = 0;
-    std::fclose(file);
-    std::string text(line);
-    // The three averages.
-    size_t end = 0;
-    for (int i = 0; i < 3 && end != std::string::npos; ++i) end = text.find(' ', end + 1);
-    return text.substr(0, end);
 }
 
 // The top-level windows of one process, by class.
@@ -315,7 +302,7 @@ int main(int argc, char** argv) {
     ui::testing::BuildProject(1, kKeywords, kLinks);
     ui::testing::SaveBuiltProject(dataDir);
     std::printf("a real start, %d keywords x %d links, %d runs of each (load %s)\n", kKeywords,
-                kLinks, kRuns, Load().c_str());
+                kLinks, kRuns, bench::LoadAverage().c_str());
     std::fflush(stdout);
 
     std::vector<double> bareIdle, idle, first, loading, rest, closes, otherIdle;
@@ -332,7 +319,7 @@ int main(int argc, char** argv) {
             "  run %2d: bare %5.0f ms; serplow %5.0f ms (first window %5.0f, loading "
             "%5.0f-%5.0f), close %5.0f ms; load %s\n",
             run + 1, peer.Idle, start.Idle, start.FirstWindow, start.LoadingShown,
-            start.LoadingGone, start.Close, Load().c_str());
+            start.LoadingGone, start.Close, bench::LoadAverage().c_str());
         std::fflush(stdout);
         if (peer.Idle < 0 || start.Idle < 0) return 1;
         bareIdle.push_back(peer.Idle);
@@ -361,7 +348,7 @@ int main(int argc, char** argv) {
                 int(std::count_if(idle.begin(), idle.end(), [](double t) { return t < 2000; })),
                 kRuns);
     bench::RunSelf(L"--steps");
-    std::printf("load %s\n", Load().c_str());
+    std::printf("load %s\n", bench::LoadAverage().c_str());
     fs::remove_all(data);
     return 0;
 }

@@ -1,12 +1,27 @@
 // A form with two top docks, a menu bar of three entries and a tool bar of
 // a label, a combo box, five buttons and three separators, narrowed from
-// 1,000 to 400 pixels in 100 steps: each step's dock layout and repaint
-// (the form's width set, then every window painted at once). Beside it, in
-// the same run, the platform's rebar with two bands: a menu-style tool bar
-// of the same three entries and a tool bar of the same five buttons, a
-// combo box and its label. Median of five sweeps, milliseconds per step,
-// and our figure's ratio. The aim: within 1.5 times the rebar, and under
-// 3 ms a step.
+// 1,000 to 400 pixels in 100 steps. Beside it, in the same run, the
+// platform's rebar with two bands: a menu-style tool bar of the same three
+// entries and a tool bar of the same five buttons, a combo box and its
+// label. The aim: per step, our docks' layout and repaint within 1.5 times
+// the rebar's, and under 3 ms.
+//
+// Two figures per side, milliseconds per step:
+// - dock layout and repaint: the sum of two timed parts of each step.
+//   Layout: on our side each dock's own resize, from its WM_WINDOWPOSCHANGING
+//   to the end of its WM_WINDOWPOSCHANGED (the form's alignment moving it,
+//   its row layout and its tool bars' relayout and moves), for both docks;
+//   on the rebar's side the rebar's WM_SIZE handling, sent by its form (its
+//   band layout, its own resize and its children's moves). Repaint: each
+//   dock window, and the rebar, invalidated whole with its frame and
+//   children and painted at once (RedrawWindow with RDW_UPDATENOW |
+//   RDW_ALLCHILDREN). The top-level resize around them and the rest of the
+//   form's painting are not timed. Median over the steps of five sweeps;
+//   the layout's and the repaint's own medians are printed too.
+// - whole step: the form's width set, then every window painted at once;
+//   median of five sweeps over the step count. Most of it is the
+//   top-level resize inside Wine, on both sides.
+// The machine's load averages are printed with them.
 //
 //   cmake --build build/windows --target toolbar_dock_bench
 //   DISPLAY=:99 build/windows/wine-run.sh build/windows/bench/toolbar_dock_bench.exe
@@ -17,9 +32,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "bench/loadavg.h"
 #include "bench/median.h"
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/toolbar_win.h"
@@ -39,6 +57,65 @@ int WidthAt(int step) {
     return kWidest - (kWidest - kNarrowest) * step / kSteps;
 }
 
+double Now() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return double(count.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Time spent in the bars' layout during the current step, in ms.
+double g_layoutMs = 0;
+
+// Times a dock's own resize, outermost call only: the form's alignment
+// sends WM_WINDOWPOSCHANGING, moves the window and sends
+// WM_WINDOWPOSCHANGED, whose WM_SIZE lays out its rows and tool bars.
+LRESULT CALLBACK TimeResize(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR data) {
+    auto* state = reinterpret_cast<double*>(data);  // [0] depth, [1] start
+    if (msg == WM_WINDOWPOSCHANGING && state[0] == 0) state[1] = Now();
+    if (msg != WM_WINDOWPOSCHANGED) return DefSubclassProc(window, msg, wParam, lParam);
+    ++state[0];
+    const LRESULT result = DefSubclassProc(window, msg, wParam, lParam);
+    if (--state[0] == 0 && state[1] != 0) {
+        g_layoutMs += Now() - state[1];
+        state[1] = 0;
+    }
+    return result;
+}
+
+struct TStepTimes {
+    std::vector<double> Layout, Paint, Both;
+};
+
+// Narrows the top-level window step by step, timing the bars' layout and
+// repainting the bars' windows at once, timed.
+void SweepBars(HWND window, const std::vector<HWND>& bars, TStepTimes& times) {
+    RECT r;
+    GetWindowRect(window, &r);
+    for (int step = 0; step <= kSteps; ++step) {
+        g_layoutMs = 0;
+        SetWindowPos(window, nullptr, 0, 0, WidthAt(step), r.bottom - r.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const double layout = g_layoutMs;
+        const double start = Now();
+        for (HWND bar : bars)
+            RedrawWindow(bar, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const double paint = Now() - start;
+        UpdateWindow(window);
+        times.Layout.push_back(layout);
+        times.Paint.push_back(paint);
+        times.Both.push_back(layout + paint);
+    }
+    gui::testing::Pump();
+}
+
 // Narrows the top-level window step by step, painting every step at once.
 void Sweep(HWND window) {
     RECT r;
@@ -54,11 +131,12 @@ void Sweep(HWND window) {
 struct OurForm {
     gui::TForm* form = new gui::TForm(nullptr);
 
+    toolbar::TBarDock* menuDock = new toolbar::TBarDock(form);
+    toolbar::TBarDock* toolDock = new toolbar::TBarDock(form);
+
     OurForm() {
         form->SetBounds(40, 40, kWidest, 200);
-        auto* menuDock = new toolbar::TBarDock(form);
         menuDock->SetParent(form);
-        auto* toolDock = new toolbar::TBarDock(form);
         toolDock->SetParent(form);
         toolDock->SetTop(100);
         auto* menuBar = new toolbar::TBarToolbar(form);
@@ -169,11 +247,18 @@ struct RebarForm {
     static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_SIZE) {
             HWND rebar = FindWindowExW(window, nullptr, REBARCLASSNAMEW, nullptr);
+            const double start = Now();
             if (rebar != nullptr) SendMessageW(rebar, WM_SIZE, wParam, lParam);
+            g_layoutMs += Now() - start;
         }
         return DefWindowProcW(window, msg, wParam, lParam);
     }
 };
+
+void PrintBars(const char* name, const TStepTimes& times, double wholeMs) {
+    std::printf("  %-16s %7.3f ms  (layout %.3f, repaint %.3f)   whole step %7.3f ms\n", name,
+                Median(times.Both), Median(times.Layout), Median(times.Paint), wholeMs);
+}
 
 }  // namespace
 
@@ -186,13 +271,30 @@ int main() {
     OurForm ours;
     RebarForm peer;
     const HWND ourWindow = ours.form->Handle();
+    double menuState[2] = {}, toolState[2] = {};
+    SetWindowSubclass(ours.menuDock->Handle(), TimeResize, 1,
+                      reinterpret_cast<DWORD_PTR>(menuState));
+    SetWindowSubclass(ours.toolDock->Handle(), TimeResize, 1,
+                      reinterpret_cast<DWORD_PTR>(toolState));
+    const std::vector<HWND> ourBars = {ours.menuDock->Handle(), ours.toolDock->Handle()};
+
+    TStepTimes ourSteps, peerSteps;
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+        SweepBars(ourWindow, ourBars, ourSteps);
+        SweepBars(peer.window, {peer.rebar}, peerSteps);
+    }
     const double oursMs =
         bench::MedianSeconds(kSweeps, [&] { Sweep(ourWindow); }) * 1000.0 / (kSteps + 1);
     const double peerMs =
         bench::MedianSeconds(kSweeps, [&] { Sweep(peer.window); }) * 1000.0 / (kSteps + 1);
-    std::printf("docks narrowed 1000 -> 400 px in %d steps, layout and repaint per step\n", kSteps);
-    std::printf("  toolbar docks:   %.3f ms\n", oursMs);
-    std::printf("  platform rebar:  %.3f ms\n", peerMs);
-    std::printf("  ratio:           %.2f (aim: at most 1.5, and under 3 ms)\n", oursMs / peerMs);
+    std::printf("docks narrowed 1000 -> 400 px in %d steps, per step (median)\n", kSteps);
+    std::printf("  %-16s dock layout and repaint                   whole step\n", "");
+    PrintBars("toolbar docks:", ourSteps, oursMs);
+    PrintBars("platform rebar:", peerSteps, peerMs);
+    std::printf("  ratio:           %.2f (aim: at most 1.5, and under 3 ms)   whole step %.2f\n",
+                Median(ourSteps.Both) / Median(peerSteps.Both), oursMs / peerMs);
+    std::printf("  load:            %s\n", bench::LoadAverage().c_str());
+    RemoveWindowSubclass(ours.menuDock->Handle(), TimeResize, 1);
+    RemoveWindowSubclass(ours.toolDock->Handle(), TimeResize, 1);
     return 0;
 }
