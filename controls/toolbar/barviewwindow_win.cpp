@@ -1,5 +1,7 @@
 #include "controls/toolbar/barviewwindow_win.h"
 
+#include <optional>
+
 #include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barpaint_win.h"
@@ -9,14 +11,12 @@ namespace toolbar {
 
 namespace {
 
-// Measures with a screen DC carrying the window's font.
+// Measures with a screen DC carrying the window's font. A layout measures
+// every item, so the bold font is made only when an item asks for it and
+// each font's metrics are read once.
 class ScreenCanvas : public IBarMeasureCanvas {
   public:
     explicit ScreenCanvas(const gui::TFont& font) : screen_(nullptr), font_(font.Handle()) {
-        LOGFONTW log{};
-        GetObjectW(font_, sizeof log, &log);
-        log.lfWeight = FW_BOLD;
-        bold_ = gui::TFontHandle(CreateFontIndirectW(&log));
         SelectObject(screen_.Get(), font_);
     }
     ~ScreenCanvas() override { SelectObject(screen_.Get(), GetStockObject(SYSTEM_FONT)); }
@@ -28,19 +28,35 @@ class ScreenCanvas : public IBarMeasureCanvas {
     int RotatedTextHeight() override {
         gui::TFontHandle rotated = CreateRotatedFont(screen_.Get());
         gui::TSelectObject use(screen_.Get(), rotated.Get());
-        return Metrics().tmHeight;
-    }
-    void SetBold(bool bold) override { SelectObject(screen_.Get(), bold ? bold_.Get() : font_); }
-
-  private:
-    TEXTMETRICW Metrics() {
         TEXTMETRICW tm{};
         GetTextMetricsW(screen_.Get(), &tm);
-        return tm;
+        return tm.tmHeight;
+    }
+    void SetBold(bool bold) override {
+        if (bold && bold_.Get() == nullptr) {
+            LOGFONTW log{};
+            GetObjectW(font_, sizeof log, &log);
+            log.lfWeight = FW_BOLD;
+            bold_ = gui::TFontHandle(CreateFontIndirectW(&log));
+        }
+        boldSelected_ = bold;
+        SelectObject(screen_.Get(), bold ? bold_.Get() : font_);
+    }
+
+  private:
+    const TEXTMETRICW& Metrics() {
+        std::optional<TEXTMETRICW>& cached = boldSelected_ ? boldMetrics_ : metrics_;
+        if (!cached) {
+            cached.emplace();
+            GetTextMetricsW(screen_.Get(), &*cached);
+        }
+        return *cached;
     }
     gui::TWindowDC screen_;
     HFONT font_;
     gui::TFontHandle bold_;
+    bool boldSelected_ = false;
+    std::optional<TEXTMETRICW> metrics_, boldMetrics_;
 };
 
 void DrawViewer(TBarView& view, TBarItemViewer& v, gui::TCanvas& canvas) {
