@@ -4,6 +4,7 @@
 #include "controls/toolbar/barlabel_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
+#include "controls/toolbar/shadows_win.h"
 #include "controls/toolbar/themeditem_win.h"
 #include "controls/toolbar/themedpopup_win.h"
 #include "controls/toolbar/themedtoolbar_win.h"
@@ -43,6 +44,7 @@ void shutdown() {
     if (!started) return;
     started = false;
     EndAccessibilityCom();
+    DestroyShadowPool();
     StopThemedLayer();
     ThemesShutdown();
     UnregisterPngPicture();

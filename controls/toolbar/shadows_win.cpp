@@ -18,9 +18,10 @@ using TUpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POIN
 using TAlphaBlendFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int,
                                     BLENDFUNCTION);
 
+ATOM shadowClass = 0;
+
 void RegisterShadowClass() {
-    static bool registered = false;
-    if (registered) return;
+    if (shadowClass != 0) return;
     WNDCLASSW wc{};
     // The pieces come and go with menus over other windows' pixels.
     wc.style = CS_SAVEBITS;
@@ -28,7 +29,38 @@ void RegisterShadowClass() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kShadowClass;
-    registered = RegisterClassW(&wc) != 0;
+    shadowClass = RegisterClassW(&wc);
+}
+
+// Hidden shadow windows of this thread waiting for a piece. A few nested
+// submenus' worth are kept; the rest are destroyed.
+constexpr size_t kPoolLimit = 18;
+thread_local std::vector<HWND> pool;
+
+// A pooled window still alive and of the same owner, or nullptr.
+HWND TakePooledWindow(HWND owner) {
+    while (!pool.empty()) {
+        HWND window = pool.back();
+        pool.pop_back();
+        if (!IsWindow(window)) continue;
+        if (static_cast<ATOM>(GetClassLongPtrW(window, GCW_ATOM)) == shadowClass &&
+            GetWindow(window, GW_OWNER) == owner)
+            return window;
+        DestroyWindow(window);
+    }
+    return nullptr;
+}
+
+void GiveBackToPool(HWND window) {
+    if (!IsWindow(window)) return;
+    if (pool.size() >= kPoolLimit) {
+        DestroyWindow(window);
+        return;
+    }
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                     SWP_NOOWNERZORDER);
+    pool.push_back(window);
 }
 
 // The piece's alpha image in a DIB section (premultiplied: black).
@@ -54,22 +86,34 @@ TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
     RegisterShadowClass();
     HWND owner = gui::Application != nullptr ? gui::Application->Handle() : nullptr;
     const gui::TRect& r = piece.Bounds;
-    window_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP, r.Left, r.Top,
-                                  r.Width(), r.Height(), owner, nullptr, GetModuleHandleW(nullptr),
-                                  nullptr));
-    if (!window_) return;
-    SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+    window_ = TakePooledWindow(owner);
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+        if (style_ != ssLayered && (ex & WS_EX_LAYERED) != 0)
+            SetWindowLongPtrW(window_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+        SetWindowPos(window_, nullptr, r.Left, r.Top, r.Width(), r.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    } else {
+        window_ =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP, r.Left, r.Top, r.Width(),
+                            r.Height(), owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (window_ == nullptr) return;
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+    }
     if (style_ == ssLayered) PushLayeredImage();
 }
 
 TShadow::~TShadow() {
-    if (window_) SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+    if (window_ == nullptr) return;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    GiveBackToPool(window_);
 }
 
 void TShadow::ShowBehind(HWND window) {
-    if (!window_) return;
-    SetWindowPos(window_.Get(), window, 0, 0, 0, 0,
+    if (window_ == nullptr) return;
+    SetWindowPos(window_, window, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
                      SWP_NOSENDCHANGING);
 }
@@ -79,7 +123,7 @@ void TShadow::PushLayeredImage() {
         reinterpret_cast<void*>(DrawBindings().UpdateLayeredWindow));
     gui::TDibSection image = ShadowImage(piece_);
     if (update == nullptr || !image) return;
-    HWND window = window_.Get();
+    HWND window = window_;
     SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
     HDC screen = GetDC(nullptr);
     POINT at{piece_.Bounds.Left, piece_.Bounds.Top};
@@ -149,6 +193,12 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
 
 void TShadows::Show(HWND popup) {
     for (const auto& piece : pieces_) piece->ShowBehind(popup);
+}
+
+void DestroyShadowPool() {
+    for (HWND window : pool)
+        if (IsWindow(window)) DestroyWindow(window);
+    pool.clear();
 }
 
 }  // namespace toolbar

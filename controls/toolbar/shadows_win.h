@@ -5,7 +5,9 @@
 // window below) and shows a black alpha gradient, composed by the system
 // as a layered window, blended over the screen when it is erased, or as a
 // solid strip, as the system's services allow (looked up at run time:
-// DrawBindings()).
+// DrawBindings()). The windows outlive their pieces: hidden, they wait in a
+// pool of their thread for the next popup, since making a layered window
+// costs far more than moving one.
 
 #include <memory>
 #include <vector>
@@ -18,13 +20,15 @@ namespace toolbar {
 
 class TShadow {
   public:
-    // Made hidden at the piece's bounds, owned by the application's window.
+    // Made hidden at the piece's bounds, owned by the application's window,
+    // in a pooled window when one is waiting.
     TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style);
+    // Hides the window and gives it back to the pool.
     ~TShadow();
     TShadow(const TShadow&) = delete;
     TShadow& operator=(const TShadow&) = delete;
 
-    HWND Handle() const { return window_.Get(); }
+    HWND Handle() const { return window_; }
     const TShadowPiece& Piece() const { return piece_; }
     TShadowStyle Style() const { return style_; }
     // Shows the piece just below `window` without activating it.
@@ -39,7 +43,7 @@ class TShadow {
     TShadowPiece piece_;
     int opacity_;
     TShadowStyle style_;
-    gui::TWindowHandle window_;
+    HWND window_ = nullptr;
 };
 
 // The pieces one popup casts.
@@ -54,5 +58,8 @@ class TShadows {
   private:
     std::vector<std::unique_ptr<TShadow>> pieces_;
 };
+
+// Destroys the pooled windows of the calling thread (the library's end).
+void DestroyShadowPool();
 
 }  // namespace toolbar

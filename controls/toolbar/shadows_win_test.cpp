@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "controls/toolbar/init_win.h"
+#include "controls/toolbar/shadows_testing.h"
 #include "controls/toolbar/themedraw_win.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
@@ -127,6 +129,62 @@ TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
     PostMessageW(under, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
     ASSERT_TRUE(gui::testing::PumpUntil([&] { return !downs.empty(); }));
     EXPECT_EQ(downs[0], (gui::TPoint{202, 80}));
+}
+
+TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
+    const TDrawBindings bound = DrawBindings();
+    struct Case {
+        const char* name;
+        gui::TRect popup;
+        bool services;
+        TShadowStyle style;
+        int size;
+    } cases[] = {
+        {"layered, moved and wider", {400, 300, 560, 380}, true, ssLayered, 4},
+        {"solid", {250, 200, 330, 260}, false, ssSolid, 2},
+        {"layered again", {210, 110, 310, 160}, true, ssLayered, 4},
+    };
+    {
+        // The first popup makes the windows the later ones take.
+        TFakePopup fake({210, 110, 310, 160});
+        TShadows first({}, false, kPopupShadowOpacity, kPopupShadowSize, {210, 110, 310, 160});
+        first.Show(fake.Handle());
+    }
+    for (const Case& c : cases) {
+        DrawBindings().UpdateLayeredWindow = c.services ? bound.UpdateLayeredWindow : nullptr;
+        DrawBindings().AlphaBlend = c.services ? bound.AlphaBlend : nullptr;
+        std::vector<HWND> handles;
+        {
+            testing::TShadowWindowsMade made;
+            ASSERT_TRUE(made.Hooked());
+            TFakePopup fake(c.popup);
+            TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, c.popup);
+            shadows.Show(fake.Handle());
+            EXPECT_EQ(made.Count(), 0) << c.name;
+            const std::vector<TShadowPiece> expected = ShadowPieces({}, c.popup, c.size);
+            ASSERT_EQ(shadows.Pieces().size(), expected.size()) << c.name;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                HWND window = shadows.Pieces()[i]->Handle();
+                handles.push_back(window);
+                EXPECT_EQ(shadows.Pieces()[i]->Style(), c.style) << c.name;
+                EXPECT_EQ(WindowRectOf(window), expected[i].Bounds) << c.name << " #" << i;
+                EXPECT_TRUE(IsWindowVisible(window)) << c.name;
+                EXPECT_EQ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0,
+                          c.style == ssLayered)
+                    << c.name;
+            }
+        }
+        // Gone with their popup: hidden until the next one.
+        for (HWND window : handles) {
+            EXPECT_TRUE(IsWindow(window)) << c.name;
+            EXPECT_FALSE(IsWindowVisible(window)) << c.name;
+        }
+        // The library's end takes them.
+        if (&c == &cases[std::size(cases) - 1]) {
+            DestroyShadowPool();
+            for (HWND window : handles) EXPECT_FALSE(IsWindow(window)) << c.name;
+        }
+    }
 }
 
 }  // namespace

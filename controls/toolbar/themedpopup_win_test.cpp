@@ -16,6 +16,7 @@
 #include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/init_win.h"
+#include "controls/toolbar/shadows_testing.h"
 #include "controls/toolbar/themeddock_win.h"
 #include "controls/toolbar/themeditem_win.h"
 #include "controls/toolbar/themedraw_win.h"
@@ -303,6 +304,20 @@ TEST_F(ThemedPopups, EachThemeGetsTheShadowItAsksFor) {
         EXPECT_EQ(themed.Shadows(), nullptr) << c.theme;
     }
     EXPECT_EQ(GetWinViewType(menu_), vtPopupMenu);
+}
+
+TEST_F(ThemedPopups, ASecondOpeningCastsItsShadowsWithTheWindowsOfTheFirst) {
+    SetCurrentTheme("OfficeXP");
+    Show({200, 200});
+    testing::TShadowWindowsMade made;
+    ASSERT_TRUE(made.Hooked());
+    auto popup = Show({260, 240});
+    auto& themed = dynamic_cast<TBarXPopupWindow&>(*popup);
+    EXPECT_EQ(made.Count(), 0);
+    ASSERT_NE(themed.Shadows(), nullptr);
+    EXPECT_EQ(PieceRects(themed), ExpectedPieces(WindowRectOf(popup->WindowHandle())));
+    for (const auto& piece : themed.Shadows()->Pieces())
+        EXPECT_TRUE(IsWindowVisible(piece->Handle()));
 }
 
 TEST_F(ThemedPopups, ShadowsComeWhenTheOpeningFadeHasEnded) {
