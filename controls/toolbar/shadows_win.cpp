@@ -32,35 +32,60 @@ void RegisterShadowClass() {
     shadowClass = RegisterClassW(&wc);
 }
 
-// Hidden shadow windows of this thread waiting for a piece. A few nested
-// submenus' worth are kept; the rest are destroyed.
+// Hidden shadow windows of this thread waiting for a piece, with the image
+// a layered one still holds. A few nested submenus' worth are kept; the
+// rest are destroyed.
+struct TPooledShadow {
+    HWND Window = nullptr;
+    bool Layered = false;
+    bool Horizontal = false;
+    uint8_t Ends = 0;
+    int Opacity = 0;
+    int Width = 0, Height = 0;
+};
 constexpr size_t kPoolLimit = 18;
-thread_local std::vector<HWND> pool;
+thread_local std::vector<TPooledShadow> pool;
 
-// A pooled window still alive and of the same owner, or nullptr.
-HWND TakePooledWindow(HWND owner) {
-    while (!pool.empty()) {
-        HWND window = pool.back();
-        pool.pop_back();
-        if (!IsWindow(window)) continue;
-        if (static_cast<ATOM>(GetClassLongPtrW(window, GCW_ATOM)) == shadowClass &&
-            GetWindow(window, GW_OWNER) == owner)
-            return window;
-        DestroyWindow(window);
-    }
-    return nullptr;
+TPooledShadow PooledShape(HWND window, const TShadowPiece& piece, int opacity, TShadowStyle style) {
+    return {window,  style == ssLayered,   piece.Horizontal,     piece.Ends,
+            opacity, piece.Bounds.Width(), piece.Bounds.Height()};
 }
 
-void GiveBackToPool(HWND window) {
-    if (!IsWindow(window)) return;
+bool SameImage(const TPooledShadow& a, const TPooledShadow& b) {
+    return a.Layered && b.Layered && a.Horizontal == b.Horizontal && a.Ends == b.Ends &&
+           a.Opacity == b.Opacity && a.Width == b.Width && a.Height == b.Height;
+}
+
+// A pooled window still alive and of the same owner, one holding the
+// wanted image first; Window is nullptr when there is none.
+TPooledShadow TakePooledWindow(HWND owner, const TPooledShadow& wanted) {
+    for (size_t i = pool.size(); i-- > 0;) {
+        if (!SameImage(pool[i], wanted)) continue;
+        std::swap(pool[i], pool.back());
+        break;
+    }
+    while (!pool.empty()) {
+        const TPooledShadow taken = pool.back();
+        pool.pop_back();
+        if (!IsWindow(taken.Window)) continue;
+        if (static_cast<ATOM>(GetClassLongPtrW(taken.Window, GCW_ATOM)) == shadowClass &&
+            GetWindow(taken.Window, GW_OWNER) == owner)
+            return taken;
+        DestroyWindow(taken.Window);
+    }
+    return {};
+}
+
+void GiveBackToPool(const TPooledShadow& shadow) {
+    if (!IsWindow(shadow.Window)) return;
     if (pool.size() >= kPoolLimit) {
-        DestroyWindow(window);
+        DestroyWindow(shadow.Window);
         return;
     }
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+    SetWindowPos(shadow.Window, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
                      SWP_NOOWNERZORDER);
-    pool.push_back(window);
+    pool.push_back(shadow);
 }
 
 // The piece's alpha image in a DIB section (premultiplied: black).
@@ -86,29 +111,34 @@ TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
     RegisterShadowClass();
     HWND owner = gui::Application != nullptr ? gui::Application->Handle() : nullptr;
     const gui::TRect& r = piece.Bounds;
-    window_ = TakePooledWindow(owner);
-    if (window_ != nullptr) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
-        if (style_ != ssLayered && (ex & WS_EX_LAYERED) != 0)
-            SetWindowLongPtrW(window_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
-        SetWindowPos(window_, nullptr, r.Left, r.Top, r.Width(), r.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
-    } else {
+    const TPooledShadow wanted = PooledShape(nullptr, piece, opacity, style);
+    const TPooledShadow taken = TakePooledWindow(owner, wanted);
+    window_ = taken.Window;
+    if (window_ == nullptr) {
         window_ =
             CreateWindowExW(WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP, r.Left, r.Top, r.Width(),
                             r.Height(), owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (window_ == nullptr) return;
-        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     }
-    if (style_ == ssLayered) PushLayeredImage();
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (style_ == ssLayered) {
+        // The layered update places the window too; an image the window
+        // still holds is only moved.
+        PushLayeredImage(!SameImage(taken, wanted));
+        return;
+    }
+    const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
+    if ((ex & WS_EX_LAYERED) != 0) SetWindowLongPtrW(window_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+    if (taken.Window != nullptr)
+        SetWindowPos(window_, nullptr, r.Left, r.Top, r.Width(), r.Height(),
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
 }
 
 TShadow::~TShadow() {
     if (window_ == nullptr) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    GiveBackToPool(window_);
+    GiveBackToPool(PooledShape(window_, piece_, opacity_, style_));
 }
 
 void TShadow::ShowBehind(HWND window) {
@@ -118,20 +148,26 @@ void TShadow::ShowBehind(HWND window) {
                      SWP_NOSENDCHANGING);
 }
 
-void TShadow::PushLayeredImage() {
+void TShadow::PushLayeredImage(bool newImage) {
     auto update = reinterpret_cast<TUpdateLayeredWindowFn>(
         reinterpret_cast<void*>(DrawBindings().UpdateLayeredWindow));
-    gui::TDibSection image = ShadowImage(piece_);
-    if (update == nullptr || !image) return;
+    if (update == nullptr) return;
+    gui::TDibSection image;
+    if (newImage) {
+        image = ShadowImage(piece_);
+        if (!image) return;
+    }
     HWND window = window_;
-    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED);
-    HDC screen = GetDC(nullptr);
+    const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if ((ex & WS_EX_LAYERED) == 0) SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    HDC screen = newImage ? GetDC(nullptr) : nullptr;
     POINT at{piece_.Bounds.Left, piece_.Bounds.Top};
     SIZE size{piece_.Bounds.Width(), piece_.Bounds.Height()};
     POINT origin{0, 0};
     BLENDFUNCTION blend = Blend(opacity_);
-    update(window, screen, &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
-    ReleaseDC(nullptr, screen);
+    update(window, screen, &at, &size, newImage ? image.DC() : nullptr,
+           newImage ? &origin : nullptr, 0, &blend, ULW_ALPHA);
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
 }
 
 void TShadow::BlendOnErase(HDC dc) {
@@ -196,8 +232,8 @@ void TShadows::Show(HWND popup) {
 }
 
 void DestroyShadowPool() {
-    for (HWND window : pool)
-        if (IsWindow(window)) DestroyWindow(window);
+    for (const TPooledShadow& shadow : pool)
+        if (IsWindow(shadow.Window)) DestroyWindow(shadow.Window);
     pool.clear();
 }
 

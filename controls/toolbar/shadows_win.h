@@ -37,7 +37,8 @@ class TShadow {
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
                                        LPARAM lParam) noexcept;
-    void PushLayeredImage();
+    // Without a new image the window keeps the one it holds and only moves.
+    void PushLayeredImage(bool newImage);
     void BlendOnErase(HDC dc);
 
     TShadowPiece piece_;

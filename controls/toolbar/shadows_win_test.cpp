@@ -10,6 +10,8 @@
 #include "controls/toolbar/themedraw_win.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "gui/graphics.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 
 namespace toolbar {
@@ -185,6 +187,40 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
             for (HWND window : handles) EXPECT_FALSE(IsWindow(window)) << c.name;
         }
     }
+}
+
+// What the screen shows at a point once the queue has run empty.
+uint32_t ScreenPixel(gui::TPoint at) {
+    gui::testing::Pump();
+    gui::TBitmap bitmap(1, 1);
+    gui::TWindowDC screen(nullptr);
+    BitBlt(bitmap.Canvas().Handle(), 0, 0, 1, 1, screen.Get(), at.X, at.Y, SRCCOPY);
+    GdiFlush();
+    return gui::testing::PixelAt(bitmap, 0, 0) & 0xFFFFFF;
+}
+
+TEST_F(ShadowWindows, AReusedLayeredPieceShowsItsImageAtItsNewPlace) {
+    gui::TForm form(nullptr);
+    form.SetBorderStyle(gui::bsNone);
+    form.SetColor(gui::clWhite);
+    form.SetBounds(100, 100, 600, 400);
+    form.Show();
+    gui::testing::Pump();
+    // Two popups of one size: the second's pieces take the first's windows
+    // with the images they hold.
+    const gui::TRect popups[] = {{200, 150, 300, 200}, {420, 300, 520, 350}};
+    for (const gui::TRect& popup : popups) {
+        TFakePopup fake(popup);
+        TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+        shadows.Show(fake.Handle());
+        // Next to the popup in the right piece, where the shadow is darkest.
+        const gui::TPoint inner{popup.Right, (popup.Top + popup.Bottom) / 2};
+        const uint32_t shaded = ScreenPixel(inner);
+        EXPECT_NE(shaded, 0xFFFFFFu) << popup.Left;
+        EXPECT_LT(shaded & 0xFF, 0xF0u) << popup.Left;
+    }
+    // Gone with their popup, they leave the form as it was.
+    EXPECT_EQ(ScreenPixel({popups[1].Right, 325}), 0xFFFFFFu);
 }
 
 }  // namespace
