@@ -1,11 +1,16 @@
 #pragma once
 
-// For tests: counts the shadow windows made on the calling thread while it
-// lives, through a thread hook on window creation.
+// For tests of shadows and popups: the shadow windows made on the calling
+// thread, counted through a thread hook on window creation, and what the
+// screen shows at a point.
 
+#include <cstdint>
 #include <cwchar>
 
+#include "gui/geometry.h"
+#include "gui/graphics.h"
 #include "gui/handles.h"
+#include "gui/testing.h"
 #include "gui/win.h"
 
 namespace toolbar::testing {
@@ -32,5 +37,16 @@ class TShadowWindowsMade {
     static inline int made = 0;
     gui::THookHandle hook_;
 };
+
+// What the screen shows at a point as 0xRRGGBB, read after the queue has
+// run empty: only what was invalidated has been repainted.
+inline uint32_t ScreenPixel(gui::TPoint at) {
+    gui::testing::Pump();
+    gui::TBitmap bitmap(1, 1);
+    gui::TWindowDC screen(nullptr);
+    BitBlt(bitmap.Canvas().Handle(), 0, 0, 1, 1, screen.Get(), at.X, at.Y, SRCCOPY);
+    GdiFlush();
+    return gui::testing::PixelAt(bitmap, 0, 0);
+}
 
 }  // namespace toolbar::testing

@@ -17,6 +17,8 @@
 namespace toolbar {
 namespace {
 
+using testing::ScreenPixel;
+
 gui::TRect WindowRectOf(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
@@ -187,16 +189,6 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
             for (HWND window : handles) EXPECT_FALSE(IsWindow(window)) << c.name;
         }
     }
-}
-
-// What the screen shows at a point once the queue has run empty.
-uint32_t ScreenPixel(gui::TPoint at) {
-    gui::testing::Pump();
-    gui::TBitmap bitmap(1, 1);
-    gui::TWindowDC screen(nullptr);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, 1, 1, screen.Get(), at.X, at.Y, SRCCOPY);
-    GdiFlush();
-    return gui::testing::PixelAt(bitmap, 0, 0) & 0xFFFFFF;
 }
 
 TEST_F(ShadowWindows, AReusedLayeredPieceShowsItsImageAtItsNewPlace) {

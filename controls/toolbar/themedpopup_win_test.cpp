@@ -37,6 +37,8 @@
 namespace toolbar {
 namespace {
 
+using testing::ScreenPixel;
+
 using gui::testing::PumpUntil;
 using Steps = std::vector<gui::testing::TModalScript::TStep>;
 
@@ -76,17 +78,6 @@ std::unique_ptr<TBarXTheme> CreateProbeTheme(const std::string& name) {
 uint32_t Rgb(TColor colour) {
     const COLORREF c = gui::ColorToRGB(colour);
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-}
-
-// What the screen shows at a point, read after the queue has run empty:
-// only what was invalidated has been repainted.
-uint32_t ScreenPixel(gui::TPoint at) {
-    gui::testing::Pump();
-    gui::TBitmap bitmap(1, 1);
-    gui::TWindowDC screen(nullptr);
-    BitBlt(bitmap.Canvas().Handle(), 0, 0, 1, 1, screen.Get(), at.X, at.Y, SRCCOPY);
-    GdiFlush();
-    return gui::testing::PixelAt(bitmap, 0, 0);
 }
 
 gui::TRect WindowRectOf(HWND window) {
