@@ -1526,53 +1526,75 @@ TEST_F(UiMainDriven, DISABLED_ProjectOpensAtItsEntryAndSearchRunsOnceItHasClosed
     EXPECT_TRUE(menuGone) << "Search ran while its menu was still open";
 }
 
-// The keyboard reaches no menu under Wine yet: the menu bar enters its
-// keyboard mode on Alt, but P then opens nothing.
-TEST_F(UiMainDriven, DISABLED_AltThenPOpensProjectAndEnterRunsSearchOnceClosed) {
-    TForm1& main = StartInFront(3);
-    main.ComboBox1->SetFocus();
-    gt::Pump();
-    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
-    const gui::TRect entry =
-        ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
-    ASSERT_GT(entry.Width(), 0);
-    // Search's action, as the menu runs it: it must find the menu gone.
-    int searches = 0;
-    bool menuGone = false;
-    main.ActionSearch->OnExecute = [&](runtime::TObject*) {
-        ++searches;
-        menuGone = ShownPopup() == nullptr;
+// A menu opened from the keyboard starts on its first item: Enter runs
+// Search, once the menu has closed; Down and Enter run the next one.
+// Off while Alt+P still opens nothing: the menu bar answers Showing() false
+// in the main window, so it turns SC_KEYMENU 'p' down.
+TEST_F(UiMainDriven, DISABLED_AltAndPOpenProjectAtItsEntryAndEnterRunsItsItemOnceClosed) {
+    struct Case {
+        const char* name;
+        bool fromCombo;  // the site selector focused, else the keyword tree
+        bool altHeld;    // Alt+P, else Alt pressed and released, then P
+        bool down;       // Down before Enter: Add URL instead of Search
     };
-    gui::TRect popup;
-    RunInMenu(
-        [] {
-            gt::SendKey(VK_MENU, true);
-            gt::SendKey(VK_MENU, false);
-        },
-        {// Alt puts the menu bar in keyboard mode; P opens its entry.
-         [] {
-             if (GetCapture() == nullptr) return false;
-             gt::SendKeyPress('P');
-             return true;
-         },
-         [&] {
-             toolbar::TBarXPopupWindow* shown = ShownPopup();
-             if (shown == nullptr) return false;
-             popup = ScreenRectOf(shown->Handle());
-             return true;
-         },
-         [&] {
-             gt::SendKeyPress(VK_DOWN);
-             gt::SendKeyPress(VK_RETURN);
-             return true;
-         }});
-    // Joined: the menu hangs from the entry's lower edge, its left edges in line.
-    EXPECT_EQ(popup.Left, entry.Left);
-    EXPECT_GE(popup.Top, entry.Bottom - 2);
-    EXPECT_LE(popup.Top, entry.Bottom);
-    ASSERT_TRUE(gt::PumpUntil([&] { return searches > 0; }));
-    EXPECT_EQ(searches, 1);
-    EXPECT_TRUE(menuGone) << "Search ran while its menu was still open";
+    for (const Case& c : {Case{"Alt+P in the tree", false, true, false},
+                          Case{"Alt, then P in the tree", false, false, false},
+                          Case{"Alt+P in the site selector", true, true, false},
+                          Case{"Alt+P, Down in the tree", false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        TForm1& main = StartInFront(3);
+        if (c.fromCombo) {
+            main.ComboBox1->SetFocus();
+            gt::Pump();
+        }
+        toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+        const gui::TRect entry =
+            ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
+        ASSERT_GT(entry.Width(), 0);
+        // The actions as the menu runs them: each must find the menu gone.
+        std::vector<std::string> ran;
+        bool menuGone = true;
+        const auto record = [&](const char* name) {
+            return [&, name](runtime::TObject*) {
+                ran.emplace_back(name);
+                menuGone = menuGone && ShownPopup() == nullptr;
+            };
+        };
+        main.ActionSearch->SetOnExecute(record("Search"));
+        main.ActionAddURL->SetOnExecute(record("Add URL"));
+        gui::TRect popup;
+        RunInMenu(
+            [&] {
+                gt::SendKey(VK_MENU, true);
+                if (!c.altHeld) gt::SendKey(VK_MENU, false);
+            },
+            {[&] {
+                 // Released, Alt puts the menu bar in keyboard mode first.
+                 if (!c.altHeld && GetCapture() == nullptr) return false;
+                 gt::SendKeyPress('P');
+                 if (c.altHeld) gt::SendKey(VK_MENU, false);
+                 return true;
+             },
+             [&] {
+                 toolbar::TBarXPopupWindow* shown = ShownPopup();
+                 if (shown == nullptr) return false;
+                 popup = ScreenRectOf(shown->Handle());
+                 return true;
+             },
+             [&] {
+                 if (c.down) gt::SendKeyPress(VK_DOWN);
+                 gt::SendKeyPress(VK_RETURN);
+                 return true;
+             }});
+        // Joined: the menu hangs from the entry's lower edge, its left edges in line.
+        EXPECT_EQ(popup.Left, entry.Left);
+        EXPECT_GE(popup.Top, entry.Bottom - 2);
+        EXPECT_LE(popup.Top, entry.Bottom);
+        ASSERT_TRUE(gt::PumpUntil([&] { return !ran.empty(); }));
+        EXPECT_EQ(ran, std::vector<std::string>{c.down ? "Add URL" : "Search"});
+        EXPECT_TRUE(menuGone) << "the item ran while its menu was still open";
+        Free();
+    }
 }
 
 TEST_F(UiMainDriven, F1FromTheKeywordTreeOpensTheOnlineHelp) {
