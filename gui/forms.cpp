@@ -228,7 +228,10 @@ void TCustomForm::CreateHandleDone() {
 }
 
 bool TCustomForm::Showing() const {
-    return HandleAllocated() && IsWindowVisible(WindowHandle()) != FALSE;
+    // A window whose drawing is locked has lost WS_VISIBLE for the time
+    // (WM_SETREDRAW), yet it is still on the screen.
+    return HandleAllocated() &&
+           (IsWindowVisible(WindowHandle()) != FALSE || (RedrawLocked() && Visible()));
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {

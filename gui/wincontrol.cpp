@@ -708,7 +708,10 @@ TPoint TWinControl::ClientOrigin() const {
 
 bool TWinControl::Showing() const {
     if (handle_ == nullptr || !Visible()) return false;
-    return Parent() != nullptr ? Parent()->Showing() : IsWindowVisible(handle_) != FALSE;
+    // A drawing lock (WM_SETREDRAW) takes WS_VISIBLE away for the time; the
+    // window is still on the screen.
+    return Parent() != nullptr ? Parent()->Showing()
+                               : IsWindowVisible(handle_) != FALSE || RedrawLocked();
 }
 
 void TWinControl::VisibleChanged() {

@@ -1528,9 +1528,9 @@ TEST_F(UiMainDriven, DISABLED_ProjectOpensAtItsEntryAndSearchRunsOnceItHasClosed
 
 // A menu opened from the keyboard starts on its first item: Enter runs
 // Search, once the menu has closed; Down and Enter run the next one.
-// Off while Alt+P still opens nothing: the menu bar answers Showing() false
-// in the main window, so it turns SC_KEYMENU 'p' down.
-TEST_F(UiMainDriven, DISABLED_AltAndPOpenProjectAtItsEntryAndEnterRunsItsItemOnceClosed) {
+// While Alt is held the window's Alt fix locks its drawing, which takes
+// WS_VISIBLE away: the menu bar must still count as showing.
+TEST_F(UiMainDriven, AltAndPOpenProjectAtItsEntryAndEnterRunsItsItemOnceClosed) {
     struct Case {
         const char* name;
         bool fromCombo;  // the site selector focused, else the keyword tree
