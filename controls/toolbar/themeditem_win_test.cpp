@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/toolbar/barpopupwindow_win.h"
+#include "controls/toolbar/barviewwindow_win.h"
 #include "controls/toolbar/init_win.h"
 #include "controls/toolbar/themeddock_win.h"
 #include "controls/toolbar/themeditem_win.h"
@@ -26,6 +27,10 @@ namespace {
 
 using gui::testing::PixelAt;
 using gui::testing::PumpUntil;
+using gui::testing::SendButton;
+using gui::testing::SendClick;
+using gui::testing::SendMouseMove;
+using Steps = std::vector<gui::testing::TModalScript::TStep>;
 
 constexpr TColor kProbeGlyph = gui::RGBColor(250, 0, 250);
 constexpr TColor kProbeImage = gui::RGBColor(0, 120, 240);
@@ -171,6 +176,35 @@ class ThemedItems : public ::testing::Test {
         state.Checked = checked;
         state.HoverKind = hover;
         return Rgb(CurrentTheme()->GetItemFillColor(state));
+    }
+    // The screen point `dx` pixels into the viewer of `item` in `view`,
+    // half way down; from the right edge when `dx` is negative.
+    static gui::TPoint ScreenPointIn(TBarView& view, TBarCustomItem& item, int dx) {
+        view.EnsureLayout();
+        const gui::TRect r = view.Find(&item)->BoundsRect;
+        auto& window = dynamic_cast<TBarViewWindow&>(*view.Window());
+        return window.Control().ClientToScreen(
+            {dx >= 0 ? r.Left + dx : r.Right + dx, (r.Top + r.Bottom) / 2});
+    }
+    // Presses the left button at `at` and runs the steps while the tool
+    // bar's loop runs; the script's deadline releases the button so a loop
+    // that misses the release fails the test instead of hanging it.
+    void Press(gui::TPoint at, Steps steps) {
+        gui::testing::TModalScript script(std::move(steps),
+                                          [] { SendButton(runtime::mbLeft, false); });
+        SendMouseMove(at);
+        SendButton(runtime::mbLeft, true);
+        ASSERT_TRUE(PumpUntil([&] { return script.Finished() || script.Failed(); }));
+        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
+        EXPECT_TRUE(PumpUntil(
+            [&] { return GetCapture() == nullptr && !bar_->View().HasTrackingFlag(tsTracking); }));
+    }
+    bool Held() { return bar_->View().HasTrackingFlag(tsTracking) && bar_->View().Capture(); }
+    TBarView* OpenPopupView() {
+        TBarView* view = bar_->View().OpenViewerView();
+        return view != nullptr && view->Window() != nullptr && view->Window()->IsVisible()
+                   ? view
+                   : nullptr;
     }
     gui::TRect ScreenRectOf(TBarCustomItem& item) {
         const gui::TRect r = ViewerOf(item).BoundsRect;
@@ -535,6 +569,89 @@ TEST_F(ThemedItems, ABlankSeparatorOfSize30IsAGapWithoutALine) {
 TEST_F(ThemedItems, TheChevronAndViewAreThemed) {
     EXPECT_NE(dynamic_cast<TBarXChevronItem*>(bar_->Chevron()), nullptr);
     EXPECT_NE(dynamic_cast<TBarXToolbarView*>(&bar_->View()), nullptr);
+}
+
+// A press and release on a button runs its OnClick once, after the loop
+// has ended; while held the button is painted pushed and hot.
+TEST_F(ThemedItems, APressAndReleaseOnAButtonRunsOnClickOnceAfterTheLoop) {
+    SetCurrentTheme("OfficeXP");
+    auto& images = Images();
+    auto& button = Add<TBarXItem>(u"Search");
+    button.SetImagesComponent(&images);
+    button.SetImageIndex(0);
+    Add<TBarXItem>(u"Notes");
+    int clicks = 0;
+    button.OnClick = [&](runtime::TObject*) {
+        ++clicks;
+        EXPECT_FALSE(bar_->View().HasTrackingFlag(tsTracking));
+        EXPECT_EQ(GetCapture(), nullptr);
+    };
+    std::vector<int> flags;
+    button.OnDrawImage = [&](runtime::TObject*, runtime::TObject*, gui::TCanvas*,
+                             const TBarEventRect&, const TBarEventPoint&,
+                             int state) { flags.push_back(state); };
+    const gui::TRect r = ViewerOf(button).BoundsRect;
+    // Right of the caption, where only the fill shows.
+    const gui::TPoint probe{r.Right - 3, (r.Top + r.Bottom) / 2};
+    const uint32_t pushed = ButtonFill(true, false, 2);
+    ASSERT_NE(pushed, ButtonFill(false, false, 2));
+    uint32_t held = 0;
+    int heldFlags = -1;
+    Press(ScreenPointIn(bar_->View(), button, -3), {[&] {
+                                                        if (!Held()) return false;
+                                                        flags.clear();
+                                                        auto shot =
+                                                            gui::testing::PaintControl(*bar_);
+                                                        held = PixelAt(*shot, probe.X, probe.Y);
+                                                        if (!flags.empty())
+                                                            heldFlags = flags.back();
+                                                        EXPECT_EQ(clicks, 0);
+                                                        return true;
+                                                    },
+                                                    [] {
+                                                        SendButton(runtime::mbLeft, false);
+                                                        return true;
+                                                    }});
+    EXPECT_EQ(held, pushed);
+    EXPECT_EQ(heldFlags, sfHot | sfPushed);
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }));
+    gui::testing::Pump();
+    EXPECT_EQ(clicks, 1);
+}
+
+// A split submenu runs its OnClick from its button part and opens its
+// popup from its arrow.
+TEST_F(ThemedItems, ASplitSubmenuClicksFromItsButtonPartAndOpensFromItsArrow) {
+    SetCurrentTheme("OfficeXP");
+    auto& split = Add<TBarXSubmenuItem>(u"Search");
+    split.SetDropdownCombo(true);
+    auto& all = AddTo<TBarXItem>(split, u"Search all");
+    int clicks = 0, allClicks = 0;
+    split.OnClick = [&](runtime::TObject*) { ++clicks; };
+    all.OnClick = [&](runtime::TObject*) { ++allClicks; };
+    const auto release = [] {
+        SendButton(runtime::mbLeft, false);
+        return true;
+    };
+    Press(ScreenPointIn(bar_->View(), split, 3),
+          {[&] { return Held() && OpenPopupView() == nullptr; }, release});
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }));
+    gui::testing::Pump();
+    EXPECT_EQ(clicks, 1);
+
+    bool opened = false;
+    const gui::TPoint outside = form_->ClientToScreen({10, 200});
+    Press(ScreenPointIn(bar_->View(), split, -2),
+          {[&] { return opened = OpenPopupView() != nullptr; }, release,
+           [&] {
+               // A press outside the menu ends it.
+               SendClick(outside);
+               return true;
+           }});
+    EXPECT_TRUE(opened);
+    gui::testing::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(allClicks, 0);
 }
 
 }  // namespace

@@ -626,7 +626,9 @@ void TBarCustomToolbar::RunMenuTracking(bool startedByMouse, bool executeSelecte
 bool TBarCustomToolbar::IsPointOnChild(gui::TPoint p) const {
     if (TBarCustomDockableWindow::IsPointOnChild(p)) return true;
     if (Designing(*this)) return false;
-    view_->TrackMouse(&p, false);
+    // The item under the press counts even when nothing is hot yet (the
+    // press may come before any move): otherwise it would start a drag.
+    view_->TrackMouse(&p, true);
     TBarItemViewer* v = view_->Selected();
     return v != nullptr && (v->Item()->ItemStyle() & stylePassClicks) == 0;
 }
@@ -651,7 +653,8 @@ void TBarCustomToolbar::MouseDown(runtime::TMouseButton button, runtime::TShiftS
 void TBarCustomToolbar::MouseMove(runtime::TShiftState shift, int x, int y) {
     if (!Designing(*this)) {
         const gui::TPoint p{x, y};
-        view_->TrackMouse(&p, false);
+        // Hovering makes the item under the pointer hot from no selection.
+        view_->TrackMouse(&p, true);
         if (TBarItemViewer* v = view_->Selected()) {
             const bool menuOnly = v->Item()->EffectiveOptions().Contains(tboLongHintInMenuOnly);
             // The class library shows its own 8-bit hint text.
