@@ -855,6 +855,34 @@ TEST_F(UiMain, LayoutHoldsTheToolbarLibrarysBarsAndMenus) {
     EXPECT_EQ(main.BarXSwitcher1->FlatMenuStyle(), toolbar::fmsEnable);
 }
 
+// The tool bar's label fits its caption once it has a window: on the
+// screen its client area holds ink darker than the bar behind it.
+TEST_F(UiMain, SiteUrlLabelShowsItsCaptionBesideTheSiteSelector) {
+    NotFirstStart();
+    TForm1& main = Start();
+    gt::Pump();
+    toolbar::TBarXLabel& label = *main.BarXLabel1;
+    ASSERT_TRUE(label.HandleAllocated());
+    ASSERT_TRUE(IsWindowVisible(label.Handle()));
+    ASSERT_GT(label.Height(), 0);
+    RECT client{}, window{};
+    GetClientRect(label.Handle(), &client);
+    MapWindowPoints(label.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    GetWindowRect(main.Handle(), &window);
+    const std::unique_ptr<gui::TBitmap> picture = gt::CaptureWindow(main.Handle());
+    const auto lightness = [&](int x, int y) {
+        const uint32_t c = gt::PixelAt(*picture, x - window.left, y - window.top);
+        return static_cast<int>((c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF));
+    };
+    // The top left corner lies within the left margin, on the bar.
+    const int back = lightness(client.left, client.top);
+    int ink = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+        for (int x = client.left; x < client.right; ++x)
+            if (lightness(x, y) + 96 < back) ++ink;
+    EXPECT_GT(ink, 20);
+}
+
 // The layout's image strips are the images draw_images.py draws (written
 // beside them in the build tree as 32-bit BMP strips, side by side and
 // bottom-up), and the menus and the tool bar show those lists.

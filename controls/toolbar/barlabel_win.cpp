@@ -406,6 +406,15 @@ void TBarXTextObject::Loaded() {
     FitBoundsToText();
 }
 
+// A label read from a layout is loaded before its parent has a window, so
+// the fit at load measures nothing; without this one it would keep the
+// height it was read with (none when the layout gives none) and show no
+// text at all.
+void TBarXTextObject::CreateWnd() {
+    TBarXControl::CreateWnd();
+    FitBoundsToText();
+}
+
 void TBarXTextObject::DefineProperties(runtime::TFiler& filer) {
     TBarXControl::DefineProperties(filer);
     filer.DefineProperty(

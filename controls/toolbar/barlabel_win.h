@@ -137,6 +137,7 @@ class TBarXTextObject : public TBarXControl {
     virtual gui::TRect GetTextMargins() const { return {}; }
     virtual unsigned GetTextFlags() const;
     virtual bool DoAccelerator();
+    void CreateWnd() override;
     void Paint() override;
 
   private:
