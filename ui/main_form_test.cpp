@@ -1503,25 +1503,20 @@ class UiMainDriven : public UiMain {
     BOOL animation_ = FALSE;
 };
 
-// Passes alone; after the other window tests of this program the Add URL
-// dialog that Search opens is not cancelled and the run hangs.
-TEST_F(UiMainDriven, DISABLED_ProjectOpensAtItsEntryAndSearchRunsOnceItHasClosed) {
-    // Without a site, Search asks for one: its message tells that it ran,
-    // and the Add URL dialog that follows is cancelled.
-    TForm1& main = StartInFront(-1);
+// Search's action is recorded through its links, so no dialog of its own
+// opens: the action must find the menu gone when it runs.
+TEST_F(UiMainDriven, ProjectOpensAtItsEntryAndSearchRunsOnceItHasClosed) {
+    TForm1& main = StartInFront(3);
     toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
     const gui::TRect entry =
         ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
     ASSERT_GT(entry.Width(), 0);
     int searches = 0;
     bool menuGone = false;
-    fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall& call) {
-        if (call.text != u"Please add at least one URL first") return;
+    main.ActionSearch->SetOnExecute([&](runtime::TObject*) {
         ++searches;
         menuGone = ShownPopup() == nullptr;
-    };
-    TIdleAction cancel([] { return ShownForm<TForm3>() != nullptr; },
-                       [] { ShownForm<TForm3>()->SetModalResult(gui::mrCancel); });
+    });
     gui::TRect popup;
     RunInMenu([&] { gt::SendClick(Middle(entry)); },
               {[&] {
