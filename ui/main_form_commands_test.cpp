@@ -1320,7 +1320,7 @@ void ClickButton(gui::TForm& dialog, const char* name) {
 // Keywords and notes in any script through the Unicode edit and memo: a
 // Chinese keyword typed is added, notes in three scripts and beyond the
 // 16-bit plane come back from the project file, and the check's log lists
-// every keyword in the order checked.
+// every keyword once.
 TEST_F(UiCommands, WideKeywordsNotesAndTheLogInTheProgram) {
     // The slow keyword keeps the check running while the dialog is pictured.
     SaveSite(kServedSite, {u"alpha at:3", u"\u043F\u043E\u0438\u0441\u043A at:4", u"zeta slow:1"});
@@ -1367,9 +1367,16 @@ TEST_F(UiCommands, WideKeywordsNotesAndTheLogInTheProgram) {
     main.ActionSearch->Execute();
     EXPECT_TRUE(watch.Done());
     const controls::unicode::TUniStrings& log = *windows_.Progress->Memo1->Lines();
+    // The workers run side by side, so the lines come in the order they end.
     ASSERT_EQ(log.Count(), 4) << runtime::WideToUtf8(log.Text());
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(log.Strings(k), names[static_cast<size_t>(k)] + u" - OK") << k;
+    std::vector<std::u16string> logged, expected;
+    for (int k = 0; k < 4; ++k) {
+        logged.push_back(log.Strings(k));
+        expected.push_back(names[static_cast<size_t>(k)] + u" - OK");
+    }
+    std::sort(logged.begin(), logged.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(logged, expected);
     EXPECT_EQ(Site().Keywords.Items(3)->Position, 2);
 
     Close();
