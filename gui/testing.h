@@ -88,6 +88,7 @@ class TModalScript {
     uint64_t deadline_;
     size_t next_ = 0;
     bool failed_ = false;
+    bool running_ = false;
     UINT_PTR timer_ = 0;
 };
 

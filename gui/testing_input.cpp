@@ -90,7 +90,12 @@ void CALLBACK TModalScript::Tick(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 void TModalScript::Run() {
+    // A step that pumps messages lets the timer tick inside it: the script
+    // must not run on from within its own step.
+    if (running_) return;
+    running_ = true;
     while (next_ < steps_.size() && steps_[next_]()) ++next_;
+    running_ = false;
     if (next_ >= steps_.size() || GetTickCount64() < deadline_) {
         if (next_ >= steps_.size()) {
             KillTimer(nullptr, timer_);
