@@ -71,8 +71,12 @@ void TCustomComboBox::DestroyWnd() {
 
 void TCustomComboBox::UpdateBoundsRect(int left, int top, int width, int height) {
     if (HandleAllocated() && style_ != csSimple) {
+        // A move alone leaves the size to the window: sized, the window
+        // would stand at its dropped-down height until the combo box trims
+        // it again, and is read back at that height meanwhile.
+        const UINT keepSize = width == Width() && height == Height() ? SWP_NOSIZE : 0;
         SetWindowPos(WindowHandle(), nullptr, left, top, width, DropDownHeight(height),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
         return;
     }
     TWinControl::UpdateBoundsRect(left, top, width, height);

@@ -414,6 +414,55 @@ TEST_F(GuiCore, ADeletedWindowedControlLeavesItsParentsTabOrder) {
     EXPECT_EQ(order, std::vector<TWinControl*>{second});
 }
 
+// A panel that keeps its children centred across its height, as a tool bar
+// does its row, and notes the heights they report.
+class TCentringPanel : public TPanel {
+  public:
+    using TPanel::TPanel;
+    int Tallest = 0;
+
+  protected:
+    void ChildBoundsChanged(TControl* control) override {
+        if (control == nullptr) return;
+        Tallest = std::max(Tallest, control->Height());
+        const int top = (Height() - control->Height()) / 2;
+        if (control->Top() != top)
+            control->SetBounds(control->Left(), top, control->Width(), control->Height());
+    }
+};
+
+// A drop-down combo box's window is sized with its list's height and trims
+// itself to its edit's. A parent that moves it while it trims (here when a
+// new font changes that height) must neither see the taller height nor
+// leave the window standing at it.
+TEST_F(GuiCore, AMovedDropDownComboBoxKeepsItsClosedHeight) {
+    TForm& form = NewForm<TForm>(*Application);
+    std::unique_ptr<TForm> owner(&form);
+    form.SetBounds(40, 40, 400, 300);
+    auto* panel = &runtime::NewComponent<TCentringPanel>(form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 400, 40);
+    auto* combo = &runtime::NewComponent<TComboBox>(form);
+    combo->SetStyle(csDropDownList);
+    combo->SetDropDownCount(16);
+    combo->SetParent(panel);
+    combo->SetBounds(10, 10, 150, 24);
+    form.Show();
+    testing::Pump();
+    for (int size : {14, 8, 11}) {
+        panel->Tallest = 0;
+        combo->Font()->SetSize(size);
+        testing::Pump();
+        const int closed = combo->Height();
+        EXPECT_LT(closed, 40) << size << ": the edit's height, not the list's";
+        RECT r;
+        GetWindowRect(combo->Handle(), &r);
+        EXPECT_EQ(r.bottom - r.top, closed) << size;
+        EXPECT_EQ(combo->Top(), (40 - closed) / 2) << size;
+        EXPECT_EQ(panel->Tallest, closed) << size;
+    }
+}
+
 TEST_F(GuiCore, AControlMovedKeepingItsWindowKeepsWhatItHolds) {
     TForm& form = NewForm<TForm>(*Application);
     std::unique_ptr<TForm> owner(&form);

@@ -855,6 +855,12 @@ TEST_F(UiMain, LayoutHoldsTheToolbarLibrarysBarsAndMenus) {
     EXPECT_EQ(main.BarXSwitcher1->FlatMenuStyle(), toolbar::fmsEnable);
 }
 
+gui::TRect ScreenRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return gui::ToTRect(r);
+}
+
 // The tool bar's label fits its caption once it has a window: on the
 // screen its client area holds ink darker than the bar behind it.
 TEST_F(UiMain, SiteUrlLabelShowsItsCaptionBesideTheSiteSelector) {
@@ -881,6 +887,14 @@ TEST_F(UiMain, SiteUrlLabelShowsItsCaptionBesideTheSiteSelector) {
         for (int x = client.left; x < client.right; ++x)
             if (lightness(x, y) + 96 < back) ++ink;
     EXPECT_GT(ink, 20);
+
+    // It stands in the middle of the bar's row, beside the site selector's
+    // middle: the row is laid out again once the label has its height.
+    const gui::TRect selector = ScreenRectOf(main.ComboBox1->Handle());
+    const int labelMiddle = (client.top + client.bottom) / 2;
+    EXPECT_LE(std::abs(labelMiddle - (selector.Top + selector.Bottom) / 2), 1);
+    const gui::TRect bar = ScreenRectOf(main.BarXToolbar2->Handle());
+    EXPECT_GT(client.top - bar.Top, 4) << "not at the bar's top";
 }
 
 // The layout's image strips are the images draw_images.py draws (written
@@ -1404,12 +1418,6 @@ toolbar::TBarXPopupWindow* ShownPopup() {
     toolbar::TBarXPopupWindow* found = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindShownPopup, reinterpret_cast<LPARAM>(&found));
     return found;
-}
-
-gui::TRect ScreenRectOf(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return gui::ToTRect(r);
 }
 
 // Where the item shows in the view of `window`, in screen coordinates.

@@ -573,6 +573,13 @@ void TBarCustomToolbar::AlignControls(gui::TControl*, gui::TRect&) {
     if (disableAlign_ == 0) Arrange();
 }
 
+// A control that changes its own size (a label fitting its caption, a combo
+// box taking its system height) needs its row laid out again; the layout's
+// own moves come while alignment is disabled.
+void TBarCustomToolbar::ChildBoundsChanged(gui::TControl* control) {
+    if (control != nullptr && disableAlign_ == 0) Arrange();
+}
+
 // ---- floating sizes -------------------------------------------------------------------------
 
 std::vector<TFloatingSize> TBarCustomToolbar::GetFloatingSizes() {

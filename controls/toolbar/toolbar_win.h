@@ -159,6 +159,7 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvi
 
     bool ArrangesChildren() const override { return true; }
     void AlignControls(gui::TControl* control, gui::TRect& rect) override;
+    void ChildBoundsChanged(gui::TControl* control) override;
     void Paint() override;
     void MouseDown(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y) override;
     void MouseMove(runtime::TShiftState shift, int x, int y) override;
