@@ -18,6 +18,7 @@
 #include "controls/toolbar/themenexus.h"
 #include "controls/toolbar/themeofficexp.h"
 #include "gui/forms.h"
+#include "gui/geometry_win.h"
 #include "gui/imagelist.h"
 #include "gui/testing.h"
 #include "runtime/objecttext.h"
@@ -652,6 +653,52 @@ TEST_F(ThemedItems, ASplitSubmenuClicksFromItsButtonPartAndOpensFromItsArrow) {
     gui::testing::Pump();
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(allClicks, 0);
+}
+
+// On a menu bar a press on a submenu opens its popup joined to the entry,
+// the release leaves it open, and a click on one of its items runs that
+// item's OnClick once, after the menu has gone.
+TEST_F(ThemedItems, AMenuBarSubmenuOpensOnAClickAndItsItemRunsOnClickOnce) {
+    SetCurrentTheme("OfficeXP");
+    bar_->SetMenuBar(true);
+    auto& project = Add<TBarXSubmenuItem>(u"&Project");
+    AddTo<TBarXItem>(project, u"Add URL");
+    auto& search = AddTo<TBarXItem>(project, u"Search");
+    int clicks = 0;
+    bool menuGone = false;
+    search.OnClick = [&](runtime::TObject*) {
+        ++clicks;
+        menuGone = OpenPopupView() == nullptr && !bar_->View().HasTrackingFlag(tsTracking);
+    };
+    const gui::TRect entry = ScreenRectOf(project);
+    gui::TRect popup;
+    Press(ScreenPointIn(bar_->View(), project, 5),
+          {[&] {
+               TBarView* view = OpenPopupView();
+               if (view == nullptr) return false;
+               RECT r;
+               GetWindowRect(dynamic_cast<TBarViewWindow&>(*view->Window()).Control().Handle(), &r);
+               popup = gui::ToTRect(r);
+               return true;
+           },
+           [] {
+               SendButton(runtime::mbLeft, false);
+               return true;
+           },
+           [&] {
+               // Still open once the loop has taken the release (the loop
+               // reads where the pointer is now, so the click must wait).
+               TBarView* view = OpenPopupView();
+               if (view == nullptr || HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) != 0) return false;
+               SendClick(ScreenPointIn(*view, search, 10));
+               return true;
+           }});
+    EXPECT_EQ(popup.Left, entry.Left);
+    EXPECT_EQ(popup.Top, entry.Bottom - 1);
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0; }));
+    gui::testing::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(menuGone) << "OnClick ran while the menu was still open";
 }
 
 }  // namespace
