@@ -272,6 +272,18 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
         }
         if (view.IsTrackingFinished()) return;
         mouseDownOnMenu = false;
+        // A handler of the press with a message loop of its own may have
+        // taken the release: the thread's button state says so, and the
+        // loop then gets a release where the pointer is instead of waiting
+        // for one that has gone.
+        MSG queued;
+        if (GetKeyState(VK_LBUTTON) >= 0 &&
+            !PeekMessageW(&queued, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
+            POINT at{};
+            GetCursorPos(&at);
+            ScreenToClient(window_, &at);
+            PostMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        }
     } else if (executeSelected) {
         view.ExecuteSelected(!noPriority);
         if (view.IsTrackingFinished()) return;

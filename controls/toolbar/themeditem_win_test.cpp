@@ -701,5 +701,32 @@ TEST_F(ThemedItems, AMenuBarSubmenuOpensOnAClickAndItsItemRunsOnClickOnce) {
     EXPECT_TRUE(menuGone) << "OnClick ran while the menu was still open";
 }
 
+// A handler of the press that takes the release itself (its own message
+// loop) leaves the button up before tracking starts: the press is then a
+// click, not a button held until the next one.
+TEST_F(ThemedItems, APressWhoseReleaseWasTakenBeforeTrackingIsAClick) {
+    SetCurrentTheme("OfficeXP");
+    auto& button = Add<TBarXItem>(u"Search");
+    int clicks = 0;
+    button.OnClick = [&](runtime::TObject*) { ++clicks; };
+    bar_->OnMouseDown = [](runtime::TObject*, runtime::TMouseButton, runtime::TShiftState, int,
+                           int) {
+        SendButton(runtime::mbLeft, false);
+        MSG msg;
+        while (!PeekMessageW(&msg, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE)) WaitMessage();
+    };
+    // Should the loop wait for a release all the same, the watchdog sends one.
+    gui::testing::TModalScript watchdog(
+        {[] { return false; }}, [] { SendButton(runtime::mbLeft, false); }, 3000);
+    SendMouseMove(ScreenPointIn(bar_->View(), button, 5));
+    SendButton(runtime::mbLeft, true);
+    ASSERT_TRUE(PumpUntil([&] { return clicks > 0 || watchdog.Failed(); }));
+    EXPECT_FALSE(watchdog.Failed()) << "the loop waited for a release";
+    EXPECT_TRUE(PumpUntil([&] { return !bar_->View().HasTrackingFlag(tsTracking); }));
+    gui::testing::Pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 }  // namespace
 }  // namespace toolbar
