@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/dockable_win.h"
 #include "controls/toolbar/floathost_win.h"
@@ -159,6 +160,32 @@ TEST_F(DockTest, HandleAndChildrenSurviveDockFloatDock) {
     // The old dock is empty again, the new one holds the bar.
     EXPECT_EQ(top_->VisibleWindowCount(), 0);
     EXPECT_EQ(second_->VisibleWindowCount(), 1);
+}
+
+// The thread's hooks cost every message of the thread, and serve floating
+// windows alone: they are in place exactly while a window floats.
+TEST_F(DockTest, TheThreadsHooksListenOnlyWhileAWindowFloats) {
+    const auto hooked = [] {
+        return ThreadHookInstalled(WH_CALLWNDPROC) && ThreadHookInstalled(WH_CBT);
+    };
+    EXPECT_FALSE(ThreadHookInstalled(WH_CALLWNDPROC)) << "docked";
+    EXPECT_FALSE(ThreadHookInstalled(WH_CBT)) << "docked";
+    auto* other = new TFixedBar(form_, events_);
+    other->SetParent(second_);
+    EXPECT_FALSE(ThreadHookInstalled(WH_CALLWNDPROC)) << "two docked";
+    Float();
+    EXPECT_TRUE(hooked());
+    other->SetFloatingPosition({400, 400, 400, 400});
+    other->SetFloating(true);
+    bar_->SetCurrentDock(top_);
+    EXPECT_TRUE(hooked()) << "one still floats";
+    delete other;
+    EXPECT_FALSE(ThreadHookInstalled(WH_CALLWNDPROC)) << "none floats";
+    EXPECT_FALSE(ThreadHookInstalled(WH_CBT)) << "none floats";
+    Float();
+    EXPECT_TRUE(hooked());
+    bar_->SetCurrentDock(second_);
+    EXPECT_FALSE(ThreadHookInstalled(WH_CALLWNDPROC)) << "docked again";
 }
 
 TEST_F(DockTest, ClickingTheFloatingBarLeavesTheFormActive) {

@@ -177,9 +177,6 @@ TBarCustomDockableWindow::TBarCustomDockableWindow(runtime::TComponent* owner)
     style.Exclude(gui::csCaptureMouse).Exclude(gui::csOpaque);
     SetControlStyle(style);
     SetColor(gui::clBtnFace);
-    if ((owner == nullptr || !Designing(*owner)) &&
-        AddThreadHookUser(this, FloatingWindowsHook, kFloatingHookCodes))
-        ThreadState().appActiveKnown = false;
 }
 
 TBarCustomDockableWindow::~TBarCustomDockableWindow() {
@@ -466,15 +463,22 @@ void TBarCustomDockableWindow::SetParent(gui::TWinControl* parent) {
     }
 }
 
+// The thread's hooks serve floating windows alone, and a hook makes every
+// message of the thread a trip to the system (about 0.1 ms under Wine): a
+// window listens while it floats. The first listener drops the activity
+// seen last, which no hook kept current meanwhile.
 void TBarCustomDockableWindow::FloatingRegistration() {
     auto& list = ThreadState().windows;
     if (floating_) {
         if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+        if (!Designing(*this) && AddThreadHookUser(this, FloatingWindowsHook, kFloatingHookCodes))
+            ThreadState().appActiveKnown = false;
         if (auto* host = dynamic_cast<TBarFloatingWindowParent*>(Parent()))
             host->SetBounds(floatingPosition_.X, floatingPosition_.Y, host->Width(),
                             host->Height());
     } else {
         std::erase(list, this);
+        RemoveThreadHookUser(this, FloatingWindowsHook);
     }
 }
 
