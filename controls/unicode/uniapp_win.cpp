@@ -87,6 +87,14 @@ LRESULT CALLBACK TUniApplication::GetMessageHook(int code, WPARAM wParam, LPARAM
         } catch (...) {
             // A hook must not throw into the system; the hint stays 8-bit.
         }
+        // The application's loop takes its messages as UTF-16, so a wide
+        // character already reaches its window whole: with the idle control
+        // placed the hook has nothing left to do, and every message it sees
+        // costs a trip to the system (about 0.1 ms under Wine).
+        if (app->idleControlLookedFor_ && app->messageHook_ != nullptr) {
+            UnhookWindowsHookEx(app->messageHook_);
+            app->messageHook_ = nullptr;
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -40,6 +40,9 @@ class TUniApplication : public runtime::TComponent {
     // The control on the main form whose action keeps the wide hint,
     // nullptr before the main form exists and after the control went.
     gui::TControl* IdleControl() const { return idleControl_; }
+    // Whether the thread's message hook is still in place: it goes once it
+    // has put the idle control on the main form.
+    bool MessageHookInstalled() const { return messageHook_ != nullptr; }
 
   protected:
     void Notification(runtime::TComponent* component, runtime::TOperation operation) override;

@@ -396,14 +396,16 @@ TEST_F(UniControlsTest, IdleControlKeepsTheWideApplicationHint) {
     label->SetHint("Plain|Plain long");
     form_->Show();
     ASSERT_EQ(UniApplication()->IdleControl(), nullptr);
+    EXPECT_TRUE(UniApplication()->MessageHookInstalled());
     // The first message taken from the queue once there is a main form
-    // puts the idle control on it.
+    // puts the idle control on it, and the hook, its work done, goes.
     gui::Application->SetMainForm(form_.get());
     PostMessageW(form_->Handle(), WM_NULL, 0, 0);
     gt::Pump();
     gui::TControl* idle = UniApplication()->IdleControl();
     ASSERT_NE(idle, nullptr);
     EXPECT_EQ(idle->Parent(), form_.get());
+    EXPECT_FALSE(UniApplication()->MessageHookInstalled());
 
     // While the application is idle the wide hint is the long part of the
     // wide hint under the mouse.
