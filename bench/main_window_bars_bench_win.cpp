@@ -143,14 +143,18 @@ class TMessageProfile {
     void Print(const char* what, int runs, size_t count = 8) const {
         std::vector<std::pair<double, std::string>> buckets;
         double inside = 0;
+        int messages = 0;
         for (const auto& [key, ms] : buckets_) {
             buckets.emplace_back(ms / runs, key);
             inside += ms / runs;
         }
+        for (const auto& [key, n] : counts_) messages += n;
         std::sort(buckets.rbegin(), buckets.rend());
-        std::printf("    %s: %.2f ms a run inside messages, of which\n", what, inside);
+        std::printf("    %s: %.2f ms a run inside %d messages, of which\n", what, inside,
+                    messages / runs);
         for (size_t i = 0; i < std::min(count, buckets.size()); ++i)
-            std::printf("      %7.2f ms  %s\n", buckets[i].first, buckets[i].second.c_str());
+            std::printf("      %7.2f ms  %4d  %s\n", buckets[i].first,
+                        counts_.at(buckets[i].second) / runs, buckets[i].second.c_str());
         // The same by window class, all its messages together.
         std::map<std::string, double> classes;
         for (const auto& [ms, key] : buckets) classes[key.substr(0, key.find(' '))] += ms;
@@ -214,6 +218,13 @@ class TMessageProfile {
         if (depth_++ == 0) QueryPerformanceCounter(&start_);
     }
     void Leave(HWND window, UINT msg) {
+        if (depth_ > 0) {
+            wchar_t name[64] = L"?";
+            GetClassNameW(window, name, 64);
+            std::string key;
+            for (const wchar_t* c = name; *c != 0; ++c) key += char(*c < 128 ? *c : '?');
+            ++counts_[key + " " + MessageName(msg)];
+        }
         if (depth_ == 0 || --depth_ > 0) return;
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -241,6 +252,8 @@ class TMessageProfile {
     LARGE_INTEGER frequency_{}, start_{};
     int depth_ = 0;
     std::map<std::string, double> buckets_;
+    // Every message, nested ones too.
+    std::map<std::string, int> counts_;
 };
 
 // ---- the window's layout, themed and with platform bars ------------------------------------
