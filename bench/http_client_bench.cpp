@@ -20,7 +20,9 @@
 //     build/bench-release/bench/http_client_bench
 //
 // curl runs as a program of its own, so its figures include one process
-// start (a few milliseconds) per measurement.
+// start (a few milliseconds) per measurement. Beside it each body is also
+// read by a bare loop of receives into one buffer, parsing nothing: the pace
+// the server itself sends at, which no client can beat.
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +32,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bench/curl_compare.h"
 #include "net/httpsend.h"
@@ -68,6 +74,26 @@ bool TouchFreshMemory() {
     for (int64_t i = 0; i < kBigSize; i += 4096) block[i] = 1;
     std::free(const_cast<char*>(block));
     return true;
+}
+
+// The body read to the close by a bare loop of receives, nothing parsed or
+// kept: the server's own pace. False when the connection fails.
+bool BareRead(int port, const std::string& path, const std::string& protocol) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const std::string request =
+        "GET " + path + " HTTP/" + protocol + "\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ok = ok && send(s, request.data(), request.size(), 0) == ssize_t(request.size());
+    static std::vector<char> buffer(size_t{1} << 20);
+    int64_t total = 0;
+    for (ssize_t n; ok && (n = recv(s, buffer.data(), buffer.size(), 0)) > 0;) total += n;
+    close(s);
+    return ok && total > kBigSize;
 }
 
 }  // namespace
@@ -110,8 +136,10 @@ int main() {
             }
             return true;
         };
-        std::vector<double> touch, fresh, curl, warm;
+        std::vector<double> touch, fresh, curl, warm, bare;
         for (int run = 0; run < kBodyRuns; ++run) {
+            bare.push_back(
+                Time([&] { return BareRead(std::atoi(port), body.path, body.protocol); }));
             touch.push_back(Time(TouchFreshMemory));
             fresh.push_back(Time([&] {
                 net::THTTPSend http;
@@ -126,6 +154,9 @@ int main() {
                     (std::string(body.what) + ": small pages touched once").c_str(), Median(touch));
         Report(std::string(body.what) + ", new client", Median(fresh), curlMedian);
         Report(std::string(body.what) + ", reused client", Median(warm), curlMedian);
+        std::printf("%-40s %10.1f ms  (the reused client takes %.2fx its time)\n",
+                    (std::string(body.what) + ": a bare read loop").c_str(), Median(bare),
+                    Median(warm) / Median(bare));
     }
 
     std::string small = base + "/small.txt";
