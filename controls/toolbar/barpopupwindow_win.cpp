@@ -401,7 +401,6 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
         view.SetWrapOffset(p.MonitorRect.Width() - 2 * p.FrameX);
     else
         view.SetMaxHeight(p.MonitorRect.Height() - 2 * p.FrameY);
-    window->HandleNeeded();
     // Only laid-out viewers can be selected.
     view.Relayout();
     if (request.SelectFirst || item.PopupSelectsFirst()) view.SelectFirstViewer();
@@ -424,6 +423,9 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     if (item.PopupPosition(parent, p)) view.SetTrackingFlag(tsOpenedLeftward, true);
     window->AnimationDirection = p.AnimationDirection;
     window->SetBounds(p.X, p.Y, p.Width, p.Height);
+    // Made at its place and size: each move or size of a window costs
+    // the system a round of messages and a trip to the display server.
+    window->HandleNeeded();
     if (parentView != nullptr) {
         parentView->ChildPopupOpened(request.ParentViewer, &view);
         if (parentView->IsToolbar() && parentControl != nullptr && parentControl->HandleAllocated())
