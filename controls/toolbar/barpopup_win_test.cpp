@@ -11,6 +11,7 @@
 #include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barchevron_testing.h"
 #include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
@@ -144,6 +145,26 @@ TEST_F(BarPopupTest, ContextMenuIsAFramedTopMostToolWindowOnTheMonitor) {
         EXPECT_EQ(placed.Right, monitor.Right - 5);
         EXPECT_EQ(right->AnimationDirection, adDownward | adLeftward);
     }
+}
+
+// A popup's hint is its selected line's, in any language: UTF-8 for the
+// library's hint window; nothing without a selection.
+TEST_F(BarPopupTest, TheSelectedLinesHintGoesToTheBarHintWindowAsUtf8) {
+    TBarCustomItem* save = root_->Items(1);
+    save->SetHint(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c|Saves");
+    auto popup = At({100, 120});
+    gui::THintInfo info;
+    info.HintStr = "stale";
+    SendMessageW(popup->WindowHandle(), gui::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr, "");
+    popup->View().Select(popup->View().Find(save), false);
+    SendMessageW(popup->WindowHandle(), gui::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.HintStr,
+              runtime::WideToUtf8(u"\u0421\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c"));
+    EXPECT_EQ(info.CursorRect, popup->View().Find(save)->BoundsRect);
+    ASSERT_TRUE(info.HintWindowClass);
+    std::unique_ptr<gui::THintWindow> hint = info.HintWindowClass(nullptr);
+    EXPECT_NE(dynamic_cast<TBarHintWindow*>(hint.get()), nullptr);
 }
 
 TEST_F(BarPopupTest, SubmenuOpensBesideItsItemAndFlipsAtTheEdge) {

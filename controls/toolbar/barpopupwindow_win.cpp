@@ -5,6 +5,7 @@
 #include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon.h"
 #include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
@@ -75,15 +76,6 @@ std::unique_ptr<IBarOpenPopup> OpenSubmenuWindow(TBarView& parent, TBarItemViewe
 TBarPopupSystem& PopupSystem() {
     static TBarPopupSystem system{PlaySystemSound, SoundEventOn};
     return system;
-}
-
-gui::THintWindowFactory& BarHintWindowClass() {
-    static gui::THintWindowFactory hintClass;
-    return hintClass;
-}
-
-std::string BarHintString(const std::u16string& hint) {
-    return BarHintWindowClass() ? runtime::WideToUtf8(hint) : runtime::WideToAnsi(hint);
 }
 
 bool& MenuPopupSoundPlayed() {
@@ -326,8 +318,7 @@ void TBarPopupWindow::CMHintShow(gui::TMessage& msg) {
     if (selected == nullptr) return;
     info->CursorRect = selected->BoundsRect;
     const bool shortCuts = gui::Application != nullptr && gui::Application->HintShortCuts;
-    info->HintStr = BarHintString(selected->HintText(shortCuts));
-    if (BarHintWindowClass()) info->HintWindowClass = BarHintWindowClass();
+    HandOverBarHint(*info, selected->HintText(shortCuts));
 }
 
 void TBarPopupWindow::AnimationStep(gui::TMessage& msg) {

@@ -108,13 +108,6 @@ std::unique_ptr<TBarPopupView> MakePopupViewOf(TBarView* parentView, TBarCustomI
     return std::make_unique<View>(&window, parentView, item, viewWindow, window, customizing);
 }
 
-// The hint window popups and views hand their hints to, and whether it
-// reads them as UTF-8; until a window class is installed the class
-// library's window shows them in its own 8-bit text.
-gui::THintWindowFactory& BarHintWindowClass();
-// The hint text of a viewer as the installed hint window reads it.
-std::string BarHintString(const std::u16string& hint);
-
 // What ShowPopup opens from.
 struct TBarPopupRequest {
     TBarView* ParentView = nullptr;

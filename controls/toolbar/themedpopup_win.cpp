@@ -1,7 +1,6 @@
 #include "controls/toolbar/themedpopup_win.h"
 
 #include "controls/toolbar/barcommon_win.h"
-#include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barpopupanim_win.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "controls/toolbar/themeditem_win.h"
@@ -58,7 +57,6 @@ GUI_MESSAGE(PopupShowNotify, PopupShown)
 GUI_MESSAGE(WM_WINDOWPOSCHANGED, WMWindowPosChanged)
 GUI_MESSAGE(WM_ERASEBKGND, WMEraseBkgnd)
 GUI_MESSAGE(WM_NCPAINT, WMNCPaint)
-GUI_MESSAGE(gui::CM_HINTSHOW, CMHintShow)
 GUI_MESSAGE(kMsgGetViewType, ViewTypeQuery)
 GUI_MESSAGE(kMsgComponentThemeNotice, ThemeNotice)
 GUI_END_MESSAGE_MAP
@@ -234,16 +232,6 @@ void TBarXPopupWindow::WMNCPaint(gui::TMessage& msg) {
     OffsetRect(&r, -r.left, -r.top);
     PaintPopupNC(dc, r);
     ReleaseDC(window, dc);
-}
-
-void TBarXPopupWindow::CMHintShow(gui::TMessage& msg) {
-    auto* info = reinterpret_cast<gui::THintInfo*>(msg.LParam);
-    info->HintStr.clear();
-    TBarItemViewer* selected = View().Selected();
-    if (selected == nullptr) return;
-    info->CursorRect = selected->BoundsRect;
-    const bool shortCuts = gui::Application != nullptr && gui::Application->HintShortCuts;
-    HandOverBarHint(*info, selected->HintText(shortCuts));
 }
 
 void TBarXPopupWindow::ViewTypeQuery(gui::TMessage& msg) {

@@ -53,7 +53,6 @@ class TBarXPopupWindow : public TBarPopupWindow {
     void WMWindowPosChanged(gui::TMessage& msg);
     void WMEraseBkgnd(gui::TMessage& msg);
     void WMNCPaint(gui::TMessage& msg);
-    void CMHintShow(gui::TMessage& msg);
     void ViewTypeQuery(gui::TMessage& msg);
     void ThemeNotice(gui::TMessage& msg);
 
