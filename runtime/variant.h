@@ -280,16 +280,21 @@ class Variant {
     // `other` may live inside this Variant's array: it is taken before the
     // old value is released. Taking `other` first also makes a move into
     // itself keep the value, without a test.
+    // The old payload is read only when it has something to release.
     [[gnu::always_inline]] Variant& operator=(Variant&& other) noexcept {
         const uint64_t newType = other.type_;
         const Payload newValue = other.v_;
         other.type_ = varEmpty;
-        const uint64_t oldType = type_;
-        const Payload oldValue = v_;
+        if (HoldsHeap(type_)) [[unlikely]] {
+            const uint64_t oldType = type_;
+            const Payload oldValue = v_;
+            type_ = newType;
+            v_ = newValue;
+            ReleaseHeap(static_cast<TVarType>(oldType), oldValue);
+            return *this;
+        }
         type_ = newType;
         v_ = newValue;
-        if (HoldsHeap(oldType)) [[unlikely]]
-            ReleaseHeap(static_cast<TVarType>(oldType), oldValue);
         return *this;
     }
     [[gnu::always_inline]] ~Variant() {
