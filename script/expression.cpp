@@ -172,6 +172,7 @@ std::string TscExpression::Finish() {
     if (error.empty()) PostOrder(top_, Fold);
     PostOrder(top_, [](std::unique_ptr<TscExpressionNode>& slot) { MarkPure(*slot); });
     MakeSpines(top_);
+    KeepRoot();
     return error;
 }
 
@@ -197,6 +198,7 @@ void TscExpression::Adopt(std::unique_ptr<TscExpressionNode> root) {
     root->parent = nullptr;
     top_ = std::move(root);
     current_ = nullptr;
+    KeepRoot();
     Kind = top_->kind;
     DeclTypeName = top_->typeName;
     const auto* d = AsDesignator(static_cast<const TscExpressionNode*>(top_.get()));
@@ -231,6 +233,7 @@ std::vector<std::unique_ptr<TscExpression>> TscExpression::TakeAppendChain(
         pieces[i]->Adopt(std::move(chain->right));
         chain = std::move(chain->left);
     }
+    KeepRoot();
     return pieces;
 }
 
@@ -271,6 +274,7 @@ char TscExpression::OptimizeAssignment(const TscDesignator& target) {
     }
     operand->parent = nullptr;
     top_ = std::move(operand);
+    KeepRoot();
     Kind = top_->kind;
     DeclTypeName = top_->typeName;
     const auto* d = AsDesignator(static_cast<const TscExpressionNode*>(top_.get()));

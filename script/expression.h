@@ -77,7 +77,7 @@ class TscExpression : public TscCustomExpression {
     std::string SourceText;
 
     // The root of the finished tree; nullptr while it is being built.
-    TscExpressionNode* Root() const { return current_ == nullptr ? top_.get() : nullptr; }
+    TscExpressionNode* Root() const { return root_; }
 
   private:
     // Puts an operand (or an opening operator) into the current node's first
@@ -85,10 +85,13 @@ class TscExpression : public TscCustomExpression {
     void AddNode(std::unique_ptr<TscExpressionNode> node);
     // Makes the finished tree under `root` this expression's.
     void Adopt(std::unique_ptr<TscExpressionNode> root);
+    // Root() again after the tree changed: every evaluation asks for it.
+    void KeepRoot() { root_ = current_ == nullptr ? top_.get() : nullptr; }
 
     TscScope& script_;
     std::unique_ptr<TscExpressionNode> top_;
     TscExpressionNode* current_ = nullptr;
+    TscExpressionNode* root_ = nullptr;
     std::string position_;
 };
 

@@ -34,10 +34,8 @@ class TscExpressionNode {
         const runtime::Variant& value = EvalRef(scratch);
         return &value == &scratch ? std::move(scratch) : value;
     }
-    virtual bool EvalBool() {
-        runtime::Variant scratch;
-        return EvalRef(scratch).AsBoolean();
-    }
+    // The value as a Boolean (defined with the nodes that override it).
+    virtual bool EvalBool();
     virtual bool IsOperator() const { return false; }
     virtual int Priority() const { return 0; }
 

@@ -28,6 +28,11 @@ TscExpressionNode::~TscExpressionNode() {
     }
 }
 
+bool TscExpressionNode::EvalBool() {
+    runtime::Variant scratch;
+    return EvalRef(scratch).AsBoolean();
+}
+
 namespace expr {
 
 TscTypeKind KindOfValue(const Variant& v) {
@@ -73,6 +78,18 @@ Variant Arithmetic(const Variant& a, const Variant& b) {
         static_assert(kOp == Op::Xor);
         return runtime::VarXor(a, b);
     }
+}
+
+// Whether Arithmetic<op> of a and b is an Integer operation done inline,
+// without a call.
+template <Op kOp>
+[[gnu::always_inline]] inline bool InlineIntegers(const Variant& a, const Variant& b) {
+    using runtime::VariantAccess;
+    if (!VariantAccess::BothInteger(a, b)) return false;
+    if constexpr (kOp == Op::Plus || kOp == Op::Minus || kOp == Op::Mul) return true;
+    if constexpr (kOp == Op::DivInt || kOp == Op::Mod)
+        return VariantAccess::Int(b) != 0 && VariantAccess::Int(b) != -1;
+    return false;
 }
 
 // Arithmetic<op> for an operation known only at run time.
@@ -125,6 +142,16 @@ class ArithmeticNode final : public OperatorNode {
     explicit ArithmeticNode(std::string position) : OperatorNode(kOp, std::move(position)) {}
 
     const Variant& EvalRef(Variant& scratch) override {
+        // Two Integers held in place (i + 1, n - 2, s mod 7 with s an
+        // Integer): computed here, before anything else needs a register.
+        if (leftValue != nullptr && rightValue != nullptr &&
+            InlineIntegers<kOp>(*leftValue, *rightValue)) [[likely]] {
+            scratch = Arithmetic<kOp>(*leftValue, *rightValue);
+            return scratch;
+        }
+        return EvalOperands(scratch);
+    }
+    [[gnu::noinline]] const Variant& EvalOperands(Variant& scratch) {
         const Variant* a = leftValue != nullptr ? leftValue : &Operand(left, scratch);
         if (!rightIsPure && a != &scratch) {
             scratch = *a;
@@ -159,6 +186,14 @@ class ComparisonNode final : public OperatorNode {
     explicit ComparisonNode(std::string position) : OperatorNode(kOp, std::move(position)) {}
 
     bool EvalBool() override {
+        // Two Integers held in place: compared before anything else needs a
+        // register.
+        if (leftValue != nullptr && rightValue != nullptr &&
+            runtime::VariantAccess::BothInteger(*leftValue, *rightValue)) [[likely]]
+            return Comparison<kOp>(*leftValue, *rightValue);
+        return CompareOperands();
+    }
+    [[gnu::noinline]] bool CompareOperands() {
         if (leftValue != nullptr && rightValue != nullptr)
             return Comparison<kOp>(*leftValue, *rightValue);
         Variant leftScratch;
