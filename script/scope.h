@@ -149,10 +149,14 @@ inline void ChargeWork(uint64_t bytes) {
     if (TscRunState* run = CurrentRun()) run->ChargeWork(bytes);
 }
 
-// Flow flags of a scope (TscScope::FlowFlags).
-inline constexpr uint8_t kBreakFlag = 1;
-inline constexpr uint8_t kContinueFlag = 2;
-inline constexpr uint8_t kExitFlag = 4;
+// Flow flags of a scope (TscScope::FlowFlags). A word, not a byte: the run
+// time stores them at every call and loop step, and a store to a byte may
+// alias anything, so that the compiler would read every value it holds
+// again after one.
+using TscFlowFlags = uint32_t;
+inline constexpr TscFlowFlags kBreakFlag = 1;
+inline constexpr TscFlowFlags kContinueFlag = 2;
+inline constexpr TscFlowFlags kExitFlag = 4;
 
 class TscScope {
   public:
@@ -207,7 +211,7 @@ class TscScope {
 
     // ---- running --------------------------------------------------------------------
     TscStatement& MainList() { return *mainList_; }
-    uint8_t FlowFlags = 0;  // kBreakFlag | kContinueFlag | kExitFlag
+    TscFlowFlags FlowFlags = 0;  // kBreakFlag | kContinueFlag | kExitFlag
     int32_t LoadingTag = 0;
 
     TscRunState& Run() { return *run_; }

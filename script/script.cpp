@@ -181,7 +181,7 @@ void TscScript::Execute() {
     ChooseRunLineSink();
     RunGuard guard(Run());
     struct ResetFlags {
-        uint8_t& flags;
+        TscFlowFlags& flags;
         ~ResetFlags() { flags = 0; }
     } reset{FlowFlags};
     // A flag a previous run left (a stray break) must not stop this one.

@@ -17,7 +17,7 @@ using runtime::Variant;
 
 namespace {
 
-constexpr uint8_t kEndsLoop = kBreakFlag | kExitFlag;
+constexpr TscFlowFlags kEndsLoop = kBreakFlag | kExitFlag;
 
 }  // namespace
 
@@ -365,7 +365,7 @@ TscTryStmt::~TscTryStmt() = default;
 
 void TscTryStmt::RunFinally() {
     TscScope& script = *StmtScript;
-    const uint8_t pending = script.FlowFlags;
+    const TscFlowFlags pending = script.FlowFlags;
     script.FlowFlags = 0;
     HandlerList->Execute();
     script.FlowFlags |= pending;
