@@ -124,25 +124,18 @@ class DesignatorNode final : public TscExpressionNode {
     }
     const Variant& EvalRef(Variant& scratch) override {
         if (variable != nullptr) return variable->Value;
-        if (callShape == CallShape::Unresolved) ResolveCallShape();
-        if (callShape == CallShape::Simple) {
-            // The call runs here, not one machine call further down; the
-            // argument is computed straight into the value the parameter
-            // takes.
-            if (argumentRoot != nullptr) {
-                Variant value;
-                const Variant& computed = argumentRoot->EvalRef(value);
-                if (&computed != &value) value = computed;
-                callProc->NeedResult = designator->NeedResult;
-                // Expressions are evaluated only while the program runs.
-                ProcedureRun::Call<true>(*callProc, &value, scratch);
-            } else {
-                scratch = SimpleCall(*callProc, callArgument, designator->NeedResult);
-            }
+        if (callShape == CallShape::OneArgument) {
+            // The call runs here, not one machine call further down. The
+            // argument is computed into `scratch`, which the parameter
+            // takes and the result replaces.
+            const Variant& computed = argumentRoot->EvalRef(scratch);
+            if (&computed != &scratch) scratch = computed;
+            callProc->NeedResult = needResult;
+            // Expressions are evaluated only while the program runs.
+            ProcedureRun::Call<true>(*callProc, &scratch, scratch);
             return scratch;
         }
-        scratch = designator->GetValue();
-        return scratch;
+        return EvalDesignator(scratch);
     }
     bool EvalBool() override {
         return variable != nullptr ? variable->Value.AsBoolean()
@@ -157,15 +150,33 @@ class DesignatorNode final : public TscExpressionNode {
     // The shape is settled on the first run, when the procedure's
     // declaration is complete (a forward one is not while the caller is
     // built).
-    enum class CallShape : uint8_t { None, Unresolved, Simple };
+    enum class CallShape : uint8_t { None, Unresolved, Simple, OneArgument };
     void ResolveCallShape() {
         const TscDesignatorItem& step = *designator->Step(0);
         callShape = IsSimpleCall(*callProc, step) ? CallShape::Simple : CallShape::None;
+        needResult = designator->NeedResult;
         if (callArgument != nullptr && callArgument->ItemClass() == TscItemClass::Expression)
             argumentRoot = static_cast<TscExpression*>(callArgument)->Root();
+        // A simple call of one argument whose tree is known.
+        if (callShape == CallShape::Simple && argumentRoot != nullptr)
+            callShape = CallShape::OneArgument;
+    }
+    // Every designator but a plain variable and a simple call of one
+    // argument: a call without one, any other call, any other path.
+    [[gnu::noinline]] const Variant& EvalDesignator(Variant& scratch) {
+        if (callShape == CallShape::Unresolved) {
+            ResolveCallShape();
+            return EvalRef(scratch);
+        }
+        if (callShape == CallShape::Simple)
+            scratch = SimpleCall(*callProc, callArgument, designator->NeedResult);
+        else
+            scratch = designator->GetValue();
+        return scratch;
     }
 
     CallShape callShape = CallShape::None;
+    bool needResult = true;
     TscProcVariable* callProc = nullptr;
     TscCustomExpression* callArgument = nullptr;
     TscExpressionNode* argumentRoot = nullptr;  // the finished tree of a one-argument call

@@ -210,13 +210,24 @@ void TscProcVariable::AddLocal(TscCustomVariable& local, Variant initialValue) {
 
 // Items are only ever added to a local table while the program lives, so
 // the frame keeps its order and new items go at its end: a call that saved
-// the first n values of the frame restores them to the same items even when
-// the table grew meanwhile.
+// the frame restores its values to the same items even when the table grew
+// meanwhile. The first build, made by the first call that saves a frame,
+// finds the parameters and Result in the table already (the builder adds
+// them with the procedure) and gives the first parameter and Result their
+// places.
 void TscProcVariable::RebuildFrame() {
+    if (!frameBuilt_) {
+        frameBuilt_ = true;
+        if (ParamCount() > 0) frame_.firstParam = &GetParam(0)->Value;
+        if (IsFunction && LinkedItem != nullptr) frame_.result = &LinkedItem->Value;
+    }
     LocalScript->ForEachItem([this](TscCustomVariable& item) {
         if (item.IsConstant || !(item.IsVariable() || item.ItemClass() == TscItemClass::Param))
             return;
-        if (std::find(frame_.begin(), frame_.end(), &item) == frame_.end()) frame_.push_back(&item);
+        Variant* value = &item.Value;
+        if (value == frame_.firstParam || value == frame_.result) return;
+        std::vector<Variant*>& others = frame_.others;
+        if (std::find(others.begin(), others.end(), value) == others.end()) others.push_back(value);
     });
     frameVersion_ = LocalScript->ItemTableVersion();
 }

@@ -273,14 +273,24 @@ class TscProcVariable : public TscCustomVariable {
     // A local variable of the body and the value it starts each call with
     // (recorded by the builder).
     void AddLocal(TscCustomVariable& local, runtime::Variant initialValue);
-    // Every variable and parameter of LocalScript's table: what a recursive
-    // call saves and restores. Items added to the table go at the end.
-    std::span<TscCustomVariable* const> FrameItems() {
+    // What a recursive call puts aside and brings back: the values of every
+    // variable and parameter of LocalScript's table. The first parameter's
+    // and Result's have places of their own (nullptr where the procedure
+    // has none), which a call of one argument sets without a search; the
+    // others follow in the order of the table, those of items added later
+    // at the end.
+    struct Frame {
+        runtime::Variant* firstParam = nullptr;
+        runtime::Variant* result = nullptr;
+        std::vector<runtime::Variant*> others;
+    };
+    const Frame& CurrentFrame() {
         if (LocalScript->ItemTableVersion() != frameVersion_) RebuildFrame();
         return frame_;
     }
-    // Whether FrameItems stands as it was last given out.
-    bool FrameCurrent() const { return LocalScript->ItemTableVersion() == frameVersion_; }
+    // The frame as it stands, without looking for items added since: what
+    // CurrentFrame gave out before is its beginning.
+    const Frame& FrameAsBefore() const { return frame_; }
 
     bool IsRunning = false;
     bool IsFunction;
@@ -295,7 +305,8 @@ class TscProcVariable : public TscCustomVariable {
     void RebuildFrame();
 
     std::vector<Local> locals_;
-    std::vector<TscCustomVariable*> frame_;
+    Frame frame_;
+    bool frameBuilt_ = false;
     uint64_t frameVersion_ = ~uint64_t{0};
 };
 

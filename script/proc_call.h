@@ -6,7 +6,6 @@
 // calls of machine code (nested script calls are nested machine calls: each
 // level kept short keeps deep recursion cheap).
 
-#include <optional>
 #include <utility>
 
 #include "runtime/variant.h"
@@ -25,14 +24,46 @@ struct ProcedureRun {
     // A call from an expression (kNested) runs inside a run of the program
     // already: it counts no run of its own.
     // A run of a procedure that is running already (kReentered: its
-    // caller's values are aside, FrameSave) leaves IsRunning as it is.
+    // caller's values are aside and its Result is Null, FrameSave) leaves
+    // IsRunning as it is.
     template <bool kNested = false, bool kReentered = false>
     [[gnu::always_inline]] static void Run(TscProcVariable& proc, runtime::Variant& result) {
         TscScope& local = *proc.LocalScript;
-        TscRunState& run = local.Run();
-        std::optional<RunGuard> guard;
-        if (!kNested || run.depth == 0) [[unlikely]]
-            guard.emplace(run);
+        RunIn<kNested, kReentered>(proc, local, local.Run(), result);
+    }
+    static runtime::Variant Run(TscProcVariable& proc) {
+        runtime::Variant result;
+        Run(proc, result);
+        return result;
+    }
+
+  private:
+    // Run, with the procedure's local scope and its run state.
+    template <bool kNested, bool kReentered>
+    [[gnu::always_inline]] static void RunIn(TscProcVariable& proc, TscScope& local,
+                                             TscRunState& run, runtime::Variant& result) {
+        if constexpr (kNested) {
+            if (run.depth == 0) [[unlikely]] {
+                RunCounted<kReentered>(proc, result);
+                return;
+            }
+            RunBody<kReentered>(proc, local, run, result);
+        } else {
+            RunGuard guard(run);
+            RunBody<kReentered>(proc, local, run, result);
+        }
+    }
+
+    // A call from an expression that runs outside a run of the program
+    // (none does) would count a run of its own.
+    template <bool kReentered>
+    [[gnu::noinline]] static void RunCounted(TscProcVariable& proc, runtime::Variant& result) {
+        Run<false, kReentered>(proc, result);
+    }
+
+    template <bool kReentered>
+    [[gnu::always_inline]] static void RunBody(TscProcVariable& proc, TscScope& local,
+                                               TscRunState& run, runtime::Variant& result) {
         if (BelowStackLimit(run.stackLimit)) [[unlikely]]
             RunGuard::StackOverflow();
         run.CountSteps(1);
@@ -52,8 +83,9 @@ struct ProcedureRun {
         // left.
         if (!proc.locals_.empty()) [[unlikely]]
             for (TscProcVariable::Local& l : proc.locals_) l.item->Value = l.initialValue;
+        // A nested call's Result is Null already (FrameSave).
         TscCustomVariable* resultItem = proc.LinkedItem;
-        if (resultItem != nullptr) resultItem->Value = runtime::Variant::Null();
+        if (!kReentered && resultItem != nullptr) resultItem->Value = runtime::Variant::Null();
 
         local.MainList().ExecuteList();
 
@@ -64,15 +96,12 @@ struct ProcedureRun {
         else
             result = runtime::Variant::Null();
     }
-    static runtime::Variant Run(TscProcVariable& proc) {
-        runtime::Variant result;
-        Run(proc, result);
-        return result;
-    }
 
+  public:
     // TscProcVariable::Call. The parameter takes the argument's value and
-    // the argument the old one (which its owner frees): a swap costs less
-    // than an assignment here.
+    // the argument the old one (which its owner frees; Empty when the
+    // procedure is running: its value waits aside): a swap costs less than
+    // an assignment here. `argument` may be `result` itself.
     template <bool kNested = false>
     [[gnu::always_inline]] static void Call(TscProcVariable& proc, runtime::Variant* argument,
                                             runtime::Variant& result) {
@@ -81,9 +110,10 @@ struct ProcedureRun {
             Run<kNested>(proc, result);
             return;
         }
-        TscCustomVariable* param = argument != nullptr ? proc.GetParam(0) : nullptr;
-        FrameSave frame(proc, proc.LocalScript->Run(), param, argument);
-        Run<kNested, true>(proc, result);
+        TscScope& local = *proc.LocalScript;
+        TscRunState& run = local.Run();
+        FrameSave frame(proc, run, argument);
+        RunIn<kNested, true>(proc, local, run, result);
     }
     static runtime::Variant Call(TscProcVariable& proc, runtime::Variant* argument) {
         runtime::Variant result;

@@ -110,50 +110,70 @@ inline void AddTo(runtime::Variant& acc, const runtime::Variant& b) {
 // not on the machine stack: each level of a recursion stays small.
 class FrameSave {
   public:
+    // The values are left Empty.
     [[gnu::always_inline]] FrameSave(TscProcVariable& proc, TscRunState& run)
-        : FrameSave(proc, run, nullptr, nullptr) {}
-    // The same, and then `param` (nullptr: none) takes the value of
-    // `argument`, which is left with the parameter's old one (Empty, for a
-    // parameter of the frame: its value waits aside).
+        : proc_(proc), run_(run) {
+        Save<false>(nullptr);
+    }
+    // For a call of the procedure: the first parameter takes the value of
+    // `argument` (nullptr: none), which is left Empty, and Result is Null.
     [[gnu::always_inline]] FrameSave(TscProcVariable& proc, TscRunState& run,
-                                     TscCustomVariable* param, runtime::Variant* argument)
-        : proc_(proc), run_(run), at_(run.savedTop) {
-        const std::span<TscCustomVariable* const> items = proc.FrameItems();
-        items_ = items.data();
-        count_ = items.size();
-        if (run.savedValues.size() - at_ < count_) [[unlikely]]
-            Grow(run, at_ + count_);
-        runtime::Variant* saved = run.savedValues.data() + at_;
-        run.savedTop = at_ + count_;
-        // The slots are Empty, with nothing to release: each value is
-        // moved in by construction over its slot, leaving its item Empty,
-        // and the parameter takes the argument.
-        for (size_t i = 0; i < count_; ++i)
-            new (&saved[i]) runtime::Variant(std::move(items[i]->Value));
-        if (param != nullptr) param->Value.Swap(*argument);
+                                     runtime::Variant* argument)
+        : proc_(proc), run_(run) {
+        Save<true>(argument);
     }
     [[gnu::always_inline]] ~FrameSave() {
-        // The nested call's values go, and the slots are Empty again. The
-        // frame may have grown meanwhile (its first items are the same) and
-        // then lives in a new place.
-        if (!proc_.FrameCurrent()) [[unlikely]]
-            items_ = proc_.FrameItems().data();
-        TscCustomVariable* const* items = items_;
+        // The nested call's values go, and the slots are Empty again. Items
+        // added to the table meanwhile went to the frame's end.
+        const TscProcVariable::Frame& frame = proc_.FrameAsBefore();
         runtime::Variant* saved = run_.savedValues.data() + at_;
-        for (size_t i = 0; i < count_; ++i) items[i]->Value = std::move(saved[i]);
+        if (frame.firstParam != nullptr) *frame.firstParam = std::move(saved[0]);
+        if (frame.result != nullptr) *frame.result = std::move(saved[1]);
+        saved += kOwnPlaces;
+        runtime::Variant* const* values = frame.others.data();
+        for (runtime::Variant* const* end = values + (count_ - kOwnPlaces); values != end; ++values)
+            **values = std::move(*saved++);
         run_.savedTop = at_;
     }
     FrameSave(const FrameSave&) = delete;
     FrameSave& operator=(const FrameSave&) = delete;
 
   private:
+    // The first parameter's and Result's slots, always taken.
+    static constexpr size_t kOwnPlaces = 2;
+
+    // The slots are Empty, with nothing to release: each value is moved in
+    // by construction over its slot, leaving its item Empty; what a call
+    // writes goes into the Empty values the same way.
+    template <bool kCall>
+    [[gnu::always_inline]] void Save(runtime::Variant* argument) {
+        const TscProcVariable::Frame& frame = proc_.CurrentFrame();
+        at_ = run_.savedTop;
+        count_ = frame.others.size() + kOwnPlaces;
+        if (run_.savedValues.size() - at_ < count_) [[unlikely]]
+            Grow(run_, at_ + count_);
+        runtime::Variant* saved = run_.savedValues.data() + at_;
+        run_.savedTop = at_ + count_;
+        if (frame.firstParam != nullptr) {
+            new (&saved[0]) runtime::Variant(std::move(*frame.firstParam));
+            if (kCall && argument != nullptr)
+                new (frame.firstParam) runtime::Variant(std::move(*argument));
+        }
+        if (frame.result != nullptr) {
+            new (&saved[1]) runtime::Variant(std::move(*frame.result));
+            if constexpr (kCall) new (frame.result) runtime::Variant(runtime::Variant::Null());
+        }
+        saved += kOwnPlaces;
+        for (runtime::Variant* value : frame.others)
+            new (saved++) runtime::Variant(std::move(*value));
+    }
+
     [[gnu::noinline]] static void Grow(TscRunState& run, size_t needed) {
         run.savedValues.resize(std::max(2 * run.savedValues.size(), needed + 16));
     }
 
     TscProcVariable& proc_;
     TscRunState& run_;
-    TscCustomVariable* const* items_;
     size_t at_;
     size_t count_;
 };

@@ -315,6 +315,132 @@ TEST(ScriptTest, RecursionRestoresTheCallersValues) {
     EXPECT_EQ(host.Trace(), "caught");
 }
 
+// A call of a procedure that is running already puts the caller's values
+// aside and brings them back, whatever the shape of the procedure and the
+// call: each level sees its own parameters, locals and Result.
+TEST(ScriptTest, RecursiveCallsKeepEveryLevelsValues) {
+    testing::ClassesHost host;
+    testing::RunRows(
+        host,
+        {
+            {"parameter, locals, array and Result of each level",
+             Text({"function Levels(n: Integer): string;",
+                   "var s: string; a: array[0..1] of Integer; k: Integer;", "begin",
+                   "  s := 'L' + IntToStr(n); a[0] := n; a[1] := n * 10; k := n + 100;",
+                   "  Result := '<';", "  if n > 0 then Result := Result + Levels(n - 1);",
+                   "  Result := Result + s + ':' + IntToStr(a[0] + a[1]) + ':' + IntToStr(k) +",
+                   "    ':' + IntToStr(n) + '>';", "end;", "begin Trace(Levels(3)) end."}),
+             "<<<<L0:0:100:0>L1:11:101:1>L2:22:102:2>L3:33:103:3>"},
+            {"a var parameter naming the caller's own local",
+             Text({"procedure Count(n: Integer; var total: Integer);", "var mine: Integer;",
+                   "begin", "  mine := n;", "  if n > 0 then Count(n - 1, mine);",
+                   "  total := total + mine;", "end;", "var t: Integer;",
+                   "begin t := 0; Count(4, t); Trace(t) end."}),
+             "10"},
+            {"a nested procedure works on the latest activation",
+             Text({"function Outer(n: Integer): Integer;", "var acc: Integer;",
+                   "  procedure Add(d: Integer);", "  begin acc := acc + d end;", "begin",
+                   "  acc := n; Add(1);", "  if n > 0 then Add(Outer(n - 1));", "  Add(n);",
+                   "  Result := acc;", "end;", "begin Trace(Outer(3)) end."}),
+             "16"},
+            {"an exception leaves two levels and is caught at the third",
+             Text({"function Thrower(n: Integer): Integer;", "var mark: Integer;", "begin",
+                   "  mark := n * 7;", "  if n = 0 then Result := 1 div n", "  else if n = 2 then",
+                   "    try Result := Thrower(n - 1) except Result := mark + n end",
+                   "  else Result := Thrower(n - 1) + mark;", "end;",
+                   "begin Trace(Thrower(5)) end."}),
+             "100"},
+            {"a function without parameters, a procedure without Result",
+             Text({"var g: Integer; log: string;", "function NoParams: Integer;", "begin",
+                   "  g := g - 1;", "  if g > 0 then Result := NoParams + 1 else Result := 0;",
+                   "end;", "procedure Proc(n: Integer);", "var t: string;", "begin",
+                   "  t := IntToStr(n);", "  if n > 0 then Proc(n - 1);", "  log := log + t;",
+                   "end;", "begin g := 5; Trace(NoParams); log := ''; Proc(4); Trace(log) end."}),
+             "4 01234"},
+            {"exit leaves only the call that runs it",
+             Text({"function Early(n: Integer): Integer;", "begin", "  Result := n;",
+                   "  if n = 0 then Exit;", "  Result := Early(n - 1) + n;",
+                   "  if n > 100 then Result := -1;", "end;", "begin Trace(Early(5)) end."}),
+             "15"},
+            {"arguments are copies: the callee's changes stay its own",
+             Text({"function Mutate(s: string; n: Integer): string;", "begin",
+                   "  if n = 0 then begin Result := s; Exit end;",
+                   "  Result := Mutate(s + 'x', n - 1) + '|' + s;", "  s := 'changed';", "end;",
+                   "function Twice(s: string): string;", "begin",
+                   "  if Length(s) > 3 then Result := s else Result := Twice(s + s) + '/' + s;",
+                   "end;", "begin Trace(Mutate('a', 3)); Trace(Twice('a')) end."}),
+             "axxx|axx|ax|a aaaa/aa/a"},
+            {"Result is Null at every level until it is set",
+             Text({"var log: string;", "function Unset(n: Integer): Variant;", "begin",
+                   "  if n > 0 then Unset(n - 1);",
+                   "  if VarType(Result) = varNull then log := log + 'n' else log := log + 'x';",
+                   "  Result := n;", "end;", "begin log := ''; Unset(3); Trace(log) end."}),
+             "nnnn"},
+            {"several arguments",
+             Text({"function Pair(a: Integer; b: string): string;", "var own: string;", "begin",
+                   "  own := b + IntToStr(a);",
+                   "  if a > 0 then Result := Pair(a - 1, own) + '|' + own else Result := own;",
+                   "end;", "function Sum3(a, b, c: Integer): Integer;", "var here: Integer;",
+                   "begin", "  here := a * 100 + b * 10 + c;",
+                   "  if a > 0 then Result := Sum3(a - 1, c, b) + here else Result := here;",
+                   "end;", "begin Trace(Pair(3, 'p')); Trace(Sum3(3, 1, 2)) end."}),
+             "p3210|p321|p32|p3 666"},
+        });
+}
+
+// A host function may call a script function that is running: the running
+// call's values wait aside until the host's call is over.
+TEST(ScriptTest, HostCallbacksMayCallARunningFunctionAgain) {
+    TestHost host;
+    host.global.DeclareMethodEx("function Reenter(n: Integer): Integer",
+                                [&host](runtime::TObject*, const runtime::TClassInfo*,
+                                        const std::string&, TscMethodHelper& caller) {
+                                    return host.script.CallScriptFunction("Down",
+                                                                          caller.GetParamValue(0));
+                                });
+    ASSERT_EQ(host.Compile(Text({"function Down(n: Integer): string;", "var s: string;", "begin",
+                                 "  s := IntToStr(n);", "  if n > 0 then Reenter(n - 1);",
+                                 "  if n > 0 then Result := Down(n - 1) + s else Result := s;",
+                                 "  Trace(s);", "end;", "begin end."})),
+              "");
+    EXPECT_TRUE(host.script.CallScriptFunction("Down", Variant(2)) == Variant("012"));
+    // Each level traces its own value once per call that reaches it.
+    EXPECT_EQ(host.Trace(), "0 0 1 0 0 1 2");
+}
+
+// Items added to a procedure's table while outer levels of it wait (as a
+// name built at run time adds its holder): the waiting levels get their
+// values back, and the next calls put the new items' values aside too.
+TEST(ScriptTest, ItemsAddedDuringARecursionJoinTheFrame) {
+    TestHost host;
+    TscProcVariable* grow = nullptr;
+    int added = 0;
+    host.global.DeclareMethodEx(
+        "function Extend: string",
+        [&](runtime::TObject*, const runtime::TClassInfo*, const std::string&, TscMethodHelper&) {
+            // Enough items that the frame's list of them moves.
+            for (int i = 0; i < 20; ++i, ++added) {
+                auto item = std::make_unique<TscVariable>("", "String", fskString);
+                item->Value = Variant("late" + std::to_string(added));
+                grow->LocalScript->AddItem("", std::move(item));
+            }
+            return Variant("x");
+        });
+    // The items come while level 4 waits, before the nested calls that save
+    // levels 3, 2 and 1.
+    ASSERT_EQ(
+        host.Compile(Text({"function Grow(n: Integer): string;", "var keep: string;", "begin",
+                           "  keep := 'k' + IntToStr(n);", "  if n = 3 then keep := keep + Extend;",
+                           "  if n = 0 then Result := 'end'",
+                           "  else Result := Grow(n - 1) + '/' + keep;", "end;", "begin end."})),
+        "");
+    grow = static_cast<TscProcVariable*>(host.script.FindLocal("Grow"));
+    for (int run = 0; run < 3; ++run)
+        EXPECT_TRUE(host.script.CallScriptFunction("Grow", Variant(5)) ==
+                    Variant("end/k1/k2/k3x/k4/k5"))
+            << run;
+}
+
 // Recursion without end raises a script exception, not a crash, and the
 // script works afterwards.
 TEST(ScriptTest, DeepRecursionRaisesStackOverflow) {
