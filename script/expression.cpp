@@ -37,7 +37,8 @@ void PostOrder(std::unique_ptr<TscExpressionNode>& root, Visit&& visit) {
         std::unique_ptr<TscExpressionNode>* slot;
         bool expanded;
     };
-    std::vector<Frame> stack{{&root, false}};
+    WalkStack<Frame> stack;
+    stack.push_back({&root, false});
     while (!stack.empty()) {
         const Frame frame = stack.back();
         TscExpressionNode& node = **frame.slot;
@@ -169,8 +170,13 @@ std::string TscExpression::Finish() {
     DeclTypeName = top_->typeName;
     const auto* d = AsDesignator(static_cast<const TscExpressionNode*>(top_.get()));
     ReadOnly = d == nullptr || d->designator->ReadOnly;
-    if (error.empty()) PostOrder(top_, Fold);
-    PostOrder(top_, [](std::unique_ptr<TscExpressionNode>& slot) { MarkPure(*slot); });
+    // A node's purity is known once its children are folded and marked: one
+    // walk does both.
+    const bool fold = error.empty();
+    PostOrder(top_, [fold](std::unique_ptr<TscExpressionNode>& slot) {
+        if (fold) Fold(slot);
+        MarkPure(*slot);
+    });
     MakeSpines(top_);
     KeepRoot();
     return error;

@@ -44,7 +44,8 @@ size_t SpineLength(const TscExpressionNode* node) {
 
 // Puts a SpineNode over every long run of left-grouped operators.
 void MakeSpines(std::unique_ptr<TscExpressionNode>& root) {
-    std::vector<std::unique_ptr<TscExpressionNode>*> pending{&root};
+    WalkStack<std::unique_ptr<TscExpressionNode>*> pending;
+    pending.push_back(&root);
     while (!pending.empty()) {
         std::unique_ptr<TscExpressionNode>& slot = *pending.back();
         pending.pop_back();

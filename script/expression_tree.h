@@ -6,6 +6,7 @@
 // expression.cpp builds the trees.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -310,6 +311,33 @@ class SpineNode final : public TscExpressionNode {
 };
 
 // ---- the passes that finish a tree, children first (expression_finish.cpp) ----
+
+// The pending nodes of a walk over a tree: the first few inline, the rest
+// (a flat expression of thousands of terms) in a vector. Most trees are a
+// handful of nodes, and a program has hundreds of them to finish.
+template <typename T>
+class WalkStack {
+  public:
+    bool empty() const { return size_ == 0; }
+    T& back() { return size_ <= kInline ? inline_[size_ - 1] : overflow_.back(); }
+    void push_back(const T& entry) {
+        if (size_ < kInline)
+            inline_[size_] = entry;
+        else
+            overflow_.push_back(entry);
+        ++size_;
+    }
+    void pop_back() {
+        if (size_ > kInline) overflow_.pop_back();
+        --size_;
+    }
+
+  private:
+    static constexpr size_t kInline = 32;
+    std::array<T, kInline> inline_;
+    std::vector<T> overflow_;
+    size_t size_ = 0;
+};
 
 // Gives an operator its result kind from its operands'; when they do not
 // fit, the first such operator leaves its position in `error`.
