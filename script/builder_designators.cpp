@@ -52,7 +52,7 @@ std::unique_ptr<TscDesignator> Builder::VariableDesignator(TscCustomVariable& va
     auto designator = std::make_unique<TscDesignator>(script);
     designator->AddStep(std::make_unique<TscDesignatorItem>(&variable, Position()));
     designator->ResolveKind();
-    if (std::unique_ptr<TscDesignator> fast = designator->MakeFast()) return fast;
+    designator->MakeFast();
     return designator;
 }
 
@@ -338,7 +338,7 @@ std::unique_ptr<TscDesignator> Builder::Finish(DesignatorBuild& build) {
     }
     FinishDesignator(designator);
     designator.ResolveKind();
-    if (std::unique_ptr<TscDesignator> fast = designator.MakeFast()) return fast;
+    designator.MakeFast();
     return std::move(build.designator);
 }
 

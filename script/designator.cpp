@@ -21,10 +21,9 @@ constexpr int kInlineArgs = 8;
 
 }  // namespace
 
-TscDesignator::TscDesignator(TscScope& script) : TscDesignator(TscItemClass::Designator, script) {}
-
-TscDesignator::TscDesignator(TscItemClass itemClass, TscScope& script)
-    : TscCustomVariable(itemClass, std::string(), std::string(), fskVariant), Script(&script) {}
+TscDesignator::TscDesignator(TscScope& script)
+    : TscCustomVariable(TscItemClass::Designator, std::string(), std::string(), fskVariant),
+      Script(&script) {}
 
 TscDesignator::~TscDesignator() = default;
 
@@ -33,11 +32,39 @@ TscDesignatorItem& TscDesignator::AddStep(std::unique_ptr<TscDesignatorItem> ste
 }
 
 Variant TscDesignator::GetValue() {
+    switch (fast_) {
+        case Fast::Variable:
+            return LinkedItem->Value;
+        case Fast::Char:
+            return GetChar();
+        case Fast::Element:
+            PrepareHelper();
+            return FastRef->GetValue();
+        case Fast::Call:
+            return GetCall();
+        case Fast::None:
+            break;
+    }
     BuildDeferred();
     return Evaluate(Variant::Null(), false);
 }
 
 void TscDesignator::SetValue(const Variant& value) {
+    switch (fast_) {
+        case Fast::Variable:
+            LinkedItem->SetValue(value);
+            return;
+        case Fast::Char:
+            SetChar(value);
+            return;
+        case Fast::Element:
+            PrepareHelper();
+            FastRef->SetValue(value);
+            return;
+        case Fast::Call:
+        case Fast::None:
+            break;
+    }
     BuildDeferred();
     (void)Evaluate(value, true);
 }
@@ -94,30 +121,23 @@ void TscDesignator::TakeOver(TscDesignator& other) {
     LinkedItem = other.LinkedItem;
 }
 
-std::unique_ptr<TscDesignator> TscDesignator::MakeFast() {
-    std::unique_ptr<TscDesignator> fast;
+void TscDesignator::MakeFast() {
     switch (DesignatorKind) {
         case 1:
-            fast = std::make_unique<TscVariableDesignator>(*Script);
-            break;
+            fast_ = Fast::Variable;
+            return;
         case 2:
-            fast = std::make_unique<TscStringDesignator>(*Script);
-            break;
+            fast_ = Fast::Char;
+            return;
         case 3:
-            fast = std::make_unique<TscArrayDesignator>(*Script);
-            break;
+            fast_ = Fast::Element;
+            return;
         default:
-            if (Deferred != nullptr || steps_.Count() != 1 ||
-                steps_.Items(0)->Ref->ItemClass() != TscItemClass::Proc)
-                return nullptr;
-            fast = std::make_unique<TscCallDesignator>(*Script);
-            break;
+            if (Deferred == nullptr && steps_.Count() == 1 &&
+                steps_.Items(0)->Ref->ItemClass() == TscItemClass::Proc)
+                fast_ = Fast::Call;
+            return;
     }
-    fast->TakeOver(*this);
-    fast->NeedResult = NeedResult;
-    fast->SourcePos = SourcePos;
-    fast->SourceUnit = SourceUnit;
-    return fast;
 }
 
 void TscDesignator::BuildDeferred() {
@@ -297,23 +317,9 @@ Variant TscDesignator::Evaluate(const Variant& newValue, bool assign) {
     return current;
 }
 
-// ---- fast designators ----------------------------------------------------------------
+// ---- fast forms ------------------------------------------------------------------------
 
-TscVariableDesignator::TscVariableDesignator(TscScope& script)
-    : TscDesignator(TscItemClass::Designator, script) {}
-
-Variant TscVariableDesignator::GetValue() {
-    return LinkedItem->Value;
-}
-
-void TscVariableDesignator::SetValue(const Variant& value) {
-    LinkedItem->SetValue(value);
-}
-
-TscStringDesignator::TscStringDesignator(TscScope& script)
-    : TscDesignator(TscItemClass::Designator, script) {}
-
-Variant TscStringDesignator::GetValue() {
+Variant TscDesignator::GetChar() {
     const Variant index = FastRef->GetValue();
     const Variant& value = LinkedItem->Value;
     if (const auto text = value.AnsiTextView())
@@ -322,7 +328,7 @@ Variant TscStringDesignator::GetValue() {
     return CharValue(static_cast<unsigned char>(text[CheckedIndex(index, text.size())]));
 }
 
-void TscStringDesignator::SetValue(const Variant& value) {
+void TscDesignator::SetChar(const Variant& value) {
     const Variant index = FastRef->GetValue();
     Variant& text = LinkedItem->Value;
     if (text.IsString()) {
@@ -334,18 +340,7 @@ void TscStringDesignator::SetValue(const Variant& value) {
     LinkedItem->SetValue(written);
 }
 
-TscCallDesignator::TscCallDesignator(TscScope& script)
-    : TscDesignator(TscItemClass::Designator, script) {}
-
-Variant TscCallDesignator::GetValue() {
-    const TscDesignatorItem& step = *steps_.Items(0);
-    return CallProcedure(static_cast<TscProcVariable&>(*step.Ref), step, NeedResult);
-}
-
-TscArrayDesignator::TscArrayDesignator(TscScope& script)
-    : TscDesignator(TscItemClass::Designator, script) {}
-
-void TscArrayDesignator::PrepareHelper() {
+void TscDesignator::PrepareHelper() {
     auto* helper = static_cast<TscCustomHelper*>(FastRef);
     helper->ParentRef = LinkedItem;
     const int count =
@@ -353,14 +348,9 @@ void TscArrayDesignator::PrepareHelper() {
     for (int i = 0; i < count; ++i) helper->GetParam(i)->Value = IndexStep->Arg(i)->GetValue();
 }
 
-Variant TscArrayDesignator::GetValue() {
-    PrepareHelper();
-    return FastRef->GetValue();
-}
-
-void TscArrayDesignator::SetValue(const Variant& value) {
-    PrepareHelper();
-    FastRef->SetValue(value);
+Variant TscDesignator::GetCall() {
+    const TscDesignatorItem& step = *steps_.Items(0);
+    return CallProcedure(static_cast<TscProcVariable&>(*step.Ref), step, NeedResult);
 }
 
 }  // namespace script

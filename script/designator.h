@@ -6,10 +6,10 @@
 //
 // A designator is a list of steps; each step names one item and holds the
 // argument or index expressions that follow it. Evaluation walks the steps,
-// handing each helper the item and value of the step before it. The three
-// most frequent shapes have their own classes that skip the walk: a plain
-// variable or parameter (kind 1), a character of a string variable (kind 2)
-// and an element of an array variable (kind 3).
+// handing each helper the item and value of the step before it. The most
+// frequent shapes have fast forms that skip the walk: a plain variable or
+// parameter (kind 1), a character of a string variable (kind 2), an element
+// of an array variable (kind 3) and a call of a script procedure.
 
 #include <cstdint>
 #include <memory>
@@ -66,11 +66,13 @@ class TscDesignator : public TscCustomVariable {
     // Takes kind, type name and ReadOnly from the last step, and sets
     // DesignatorKind (with LinkedItem, FastRef and IndexStep for kinds 1-3).
     void ResolveKind();
-    // The fast subclass matching DesignatorKind (or a single call of a script
-    // procedure), taking over this designator's steps and settings; nullptr
-    // when none fits.
-    std::unique_ptr<TscDesignator> MakeFast();
-    // Exchanges steps with `other` and copies its resolved settings.
+    // Takes the fast form matching DesignatorKind (or that of a single call
+    // of a script procedure) when the shape allows one; it stays.
+    void MakeFast();
+    // Whether the designator took the fast form of a call.
+    bool IsFastCall() const { return fast_ == Fast::Call; }
+    // Exchanges steps with `other` and copies its resolved settings (not
+    // its fast form).
     void TakeOver(TscDesignator& other);
     // A designator whose names are known only at run time is built at its
     // first evaluation (Deferred).
@@ -84,46 +86,20 @@ class TscDesignator : public TscCustomVariable {
     TscDesignatorItem* IndexStep = nullptr;      // kind 3: the step holding the indexes
     std::unique_ptr<TscDeferredBuild> Deferred;  // set while deferred
 
-  protected:
-    TscDesignator(TscItemClass itemClass, TscScope& script);
-    TscItemList<TscDesignatorItem> steps_;
-};
-
-// Kind 1: one step naming a variable or a parameter; reads and writes go
-// straight to it.
-class TscVariableDesignator final : public TscDesignator {
-  public:
-    explicit TscVariableDesignator(TscScope& script);
-    runtime::Variant GetValue() override;
-    void SetValue(const runtime::Variant& value) override;
-};
-
-// Kind 2: s[i] on a string variable. An index outside the string raises
-// ERangeError.
-class TscStringDesignator final : public TscDesignator {
-  public:
-    explicit TscStringDesignator(TscScope& script);
-    runtime::Variant GetValue() override;
-    void SetValue(const runtime::Variant& value) override;
-};
-
-// Kind 3: a[i, ...] on an array variable, through the variable's helper.
-class TscArrayDesignator final : public TscDesignator {
-  public:
-    explicit TscArrayDesignator(TscScope& script);
-    runtime::Variant GetValue() override;
-    void SetValue(const runtime::Variant& value) override;
-
   private:
-    void PrepareHelper();
-};
+    enum class Fast : uint8_t { None, Variable, Char, Element, Call };
 
-// One step calling a script procedure (the most frequent call): the call
-// without the walk.
-class TscCallDesignator final : public TscDesignator {
-  public:
-    explicit TscCallDesignator(TscScope& script);
-    runtime::Variant GetValue() override;
+    // Kind 2: s[i] on a string variable. An index outside the string
+    // raises ERangeError.
+    runtime::Variant GetChar();
+    void SetChar(const runtime::Variant& value);
+    // Kind 3: a[i, ...] on an array variable, through the variable's helper.
+    void PrepareHelper();
+    // One step calling a script procedure: the call without the walk.
+    runtime::Variant GetCall();
+
+    TscItemList<TscDesignatorItem> steps_;
+    Fast fast_ = Fast::None;
 };
 
 }  // namespace script

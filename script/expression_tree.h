@@ -116,8 +116,8 @@ class DesignatorNode final : public TscExpressionNode {
         if (designator->DesignatorKind == 1 && designator->Deferred == nullptr &&
             designator->LinkedItem != nullptr && designator->LinkedItem->HoldsValue())
             variable = designator->LinkedItem;
-        if (auto* call = dynamic_cast<TscCallDesignator*>(designator.get())) {
-            const TscDesignatorItem& step = *call->Step(0);
+        if (designator->IsFastCall()) {
+            const TscDesignatorItem& step = *designator->Step(0);
             callProc = static_cast<TscProcVariable*>(step.Ref);
             callArgument = SimpleCallArgument(step);
             callShape = CallShape::Unresolved;
