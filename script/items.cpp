@@ -97,7 +97,9 @@ TscCustomVariable::TscCustomVariable(TscItemClass itemClass, std::string name, s
       DeclTypeName(std::move(typeName)),
       Value(Variant::Null()),
       itemClass_(itemClass),
-      upperName_(runtime::AnsiUpperCase(Name)) {}
+      // Expressions and designators, most of the items a program makes,
+      // have no name.
+      upperName_(Name.empty() ? std::string() : runtime::AnsiUpperCase(Name)) {}
 
 TscCustomVariable::~TscCustomVariable() = default;
 
