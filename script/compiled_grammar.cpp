@@ -119,6 +119,29 @@ CompiledGrammar::CompiledGrammar(const TscXMLItem& root) : root_(root) {
         guards_.insert(guards_.end(), guards.begin(), guards.end());
     }
     IndexGuardWords();
+    MakeGuardSets();
+}
+
+void CompiledGrammar::MakeGuardSets() {
+    const size_t wordWords = (guardWords_.size() + 63) / 64;
+    for (GrammarElement& e : elements_) {
+        if (e.guardCount == 0) continue;
+        GuardSet set;
+        for (const GrammarGuard& guard : Guards(e)) {
+            if (guard.keyword) {
+                if (set.words.empty()) set.words.assign(wordWords, 0);
+                const auto at = static_cast<size_t>(guard.word);
+                set.words[at >> 6] |= uint64_t{1} << (at & 63);
+                continue;
+            }
+            const auto code = static_cast<unsigned char>(guard.punctuation);
+            std::array<uint64_t, 4>& chars = guard.skipBlanks ? set.afterBlanks : set.here;
+            chars[code >> 6] |= uint64_t{1} << (code & 63);
+            set.anyHere = set.anyHere || !guard.skipBlanks;
+        }
+        e.guardSet = static_cast<int>(guardSets_.size());
+        guardSets_.push_back(std::move(set));
+    }
 }
 
 int CompiledGrammar::GuardWordNumber(const std::string& text) {

@@ -4,6 +4,7 @@
 // kinds decided, attributes read and unescaped once, rule references
 // resolved to indexes, error codes resolved to their messages.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,6 +53,25 @@ struct GrammarGuard {
     int word = -1;         // keyword: the text's number among GuardWord()s
 };
 
+// An element's guards as sets, so that the text ahead is tested against all
+// of them at once: the punctuation characters read after blanks and where
+// the element starts, and the numbers of the keywords.
+struct GuardSet {
+    std::array<uint64_t, 4> afterBlanks{};
+    std::array<uint64_t, 4> here{};
+    std::vector<uint64_t> words;  // by GuardWord() number; empty: no keyword
+    bool anyHere = false;
+
+    static bool Has(const std::array<uint64_t, 4>& set, char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return ((set[code >> 6] >> (code & 63)) & 1) != 0;
+    }
+    bool HasWord(int word) const {
+        const auto at = static_cast<size_t>(word);
+        return word >= 0 && (at >> 6) < words.size() && ((words[at >> 6] >> (at & 63)) & 1) != 0;
+    }
+};
+
 // The fields the matcher reads on every visit come first, so that a visit
 // touches one cache line of the element.
 struct GrammarElement {
@@ -71,6 +91,7 @@ struct GrammarElement {
     int childCount = 0;
     int firstGuard = 0;
     int guardCount = 0;  // 0: unguarded
+    int guardSet = -1;   // into the guard sets, when guarded
     // Loops and optional parts are guarded by their first part: refused,
     // a loop fails and an optional part matches empty text, both without
     // entering it.
@@ -98,6 +119,10 @@ class CompiledGrammar {
         return std::span<const GrammarGuard>(guards_).subspan(static_cast<size_t>(e.firstGuard),
                                                               static_cast<size_t>(e.guardCount));
     }
+    // The guards of a guarded element (guardCount > 0) as sets.
+    const GuardSet& GuardSetOf(const GrammarElement& e) const {
+        return guardSets_[static_cast<size_t>(e.guardSet)];
+    }
     // The rule named "program", -1 when the grammar has none.
     int ProgramRule() const { return program_; }
     // The number of the keyword guards' text that a word read ahead is
@@ -114,6 +139,7 @@ class CompiledGrammar {
     bool CollectGuards(int index, std::vector<GrammarGuard>& out, std::vector<char>& visiting);
     int GuardWordNumber(const std::string& text);
     void IndexGuardWords();
+    void MakeGuardSets();
 
     // The grammar document, read while compiling only.
     const TscXMLItem& root_;
@@ -121,6 +147,7 @@ class CompiledGrammar {
     std::vector<GrammarElement> elements_;
     std::vector<int> children_;
     std::vector<GrammarGuard> guards_;
+    std::vector<GuardSet> guardSets_;
     std::vector<std::string> guardWords_;  // lower case, each once
     std::vector<int> guardWordSlots_;      // by folded hash: number + 1, 0 free
     size_t longestGuardWord_ = 0;

@@ -538,21 +538,21 @@ void TscILParser::DropLinesFrom(size_t entry) {
 // look at the text is kept per position: alternatives are tried at the same
 // place again and again.
 bool TscILParser::GuardsAllow(const GrammarElement& e) {
+    const GuardSet& set = compiled_->GuardSetOf(e);
     const int here = tokenizer_.Position();
     const int afterBlanks = AfterBlanks(here);
-    for (const GrammarGuard& guard : compiled_->Guards(e)) {
-        if (!guard.keyword) {
-            const int at = guard.skipBlanks ? afterBlanks : here;
-            if (at <= tokenizer_.Size() && tokenizer_.CharAt(at) == guard.punctuation) return true;
-            continue;
-        }
-        if (peek_.guardWord == kNotLookedUp) {
-            peek_.guardWord = compiled_->GuardWord(WordAhead(here), tokenizer_.CaseSensitive);
-            tokenizer_.SetPosition(here);
-        }
-        if (peek_.guardWord == guard.word) return true;
+    if (afterBlanks <= tokenizer_.Size() &&
+        GuardSet::Has(set.afterBlanks, tokenizer_.CharAt(afterBlanks)))
+        return true;
+    if (set.anyHere && here <= tokenizer_.Size() &&
+        GuardSet::Has(set.here, tokenizer_.CharAt(here)))
+        return true;
+    if (set.words.empty()) return false;
+    if (peek_.guardWord == kNotLookedUp) {
+        peek_.guardWord = compiled_->GuardWord(WordAhead(here), tokenizer_.CaseSensitive);
+        tokenizer_.SetPosition(here);
     }
-    return false;
+    return set.HasWord(peek_.guardWord);
 }
 
 // Where the blanks from `here` end. Alternatives are tried at the same place
