@@ -1,5 +1,6 @@
 #include "script/intermediate_form.h"
 
+#include <cstring>
 #include <utility>
 
 #include "runtime/strings.h"
@@ -58,7 +59,42 @@ IlText IntermediateForm::KeepEscaped(std::string_view text) {
     return {static_cast<uint32_t>(at), static_cast<uint32_t>(chars_.size() - at)};
 }
 
+// Elements come in the order of the text: many begin where the one before
+// them did, which shares its text, and most on its line, whose number is
+// written once.
 IlText IntermediateForm::KeepLineColumn(SourcePoint point) {
+    if (point.line == lastPoint_.line && point.column == lastPoint_.column &&
+        lastPointText_.size != 0)
+        return lastPointText_;
+    if (point.line < 0 || point.column < 0) return KeepPosition(point);
+    if (point.line != lastPoint_.line || lineDigits_ == 0) {
+        lineDigits_ = 0;
+        auto line = static_cast<unsigned>(point.line);
+        do {
+            lineText_[sizeof lineText_ - ++lineDigits_] = static_cast<char>('0' + line % 10);
+            line /= 10;
+        } while (line != 0);
+    }
+    char text[32];
+    char* const end = text + sizeof text;
+    char* first = end;
+    auto column = static_cast<unsigned>(point.column);
+    do {
+        *--first = static_cast<char>('0' + column % 10);
+        column /= 10;
+    } while (column != 0);
+    *--first = ':';
+    first -= lineDigits_;
+    std::memcpy(first, lineText_ + sizeof lineText_ - lineDigits_, lineDigits_);
+    const size_t at = chars_.size();
+    chars_.append(first, end);
+    if (chars_.size() > UINT32_MAX) ThrowScriptTooLong();
+    lastPoint_ = point;
+    lastPointText_ = {static_cast<uint32_t>(at), static_cast<uint32_t>(chars_.size() - at)};
+    return lastPointText_;
+}
+
+IlText IntermediateForm::KeepPosition(SourcePoint point) {
     const size_t at = chars_.size();
     AppendLineColumn(chars_, point);
     if (chars_.size() > UINT32_MAX) ThrowScriptTooLong();

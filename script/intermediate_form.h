@@ -94,6 +94,7 @@ class IntermediateForm {
     IlText Keep(std::string_view text);
     IlText KeepEscaped(std::string_view text);
     IlText KeepLineColumn(SourcePoint point);
+    IlText KeepPosition(SourcePoint point);  // KeepLineColumn, written out every time
     // The number of a name, given to it on its first use.
     uint32_t NameNumber(std::string_view name);
     // Appends an element under `parent` (-1 for the root); its index.
@@ -113,6 +114,12 @@ class IntermediateForm {
     std::vector<IlText> names_;
     std::vector<int32_t> nameData_;
     std::unordered_map<std::string, uint32_t> nameNumbers_;
+    // What KeepLineColumn wrote last: the point and its text, and the
+    // digits of its line (at the end of lineText_).
+    SourcePoint lastPoint_;
+    IlText lastPointText_;
+    char lineText_[12] = {};
+    size_t lineDigits_ = 0;
 };
 
 }  // namespace script

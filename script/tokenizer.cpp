@@ -51,15 +51,18 @@ std::string_view JoinedLines(std::string_view text, std::string& storage) {
     if (joined) return text;
     storage.clear();
     storage.reserve(text.size() + text.size() / 32 + 2);
-    size_t p = 0;
-    while (p < text.size()) {
-        const size_t end = text.find_first_of("\r\n", p);
-        const size_t lineEnd = end == std::string_view::npos ? text.size() : end;
-        storage.append(text.substr(p, lineEnd - p));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // A plain loop: find_first_of tests each character with a search
+        // of the pair.
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+        storage.append(p, lineEnd);
         storage += "\r\n";
         p = lineEnd;
-        if (p < text.size() && text[p] == '\r') ++p;
-        if (p < text.size() && text[p] == '\n') ++p;
+        if (p < end && *p == '\r') ++p;
+        if (p < end && *p == '\n') ++p;
     }
     return storage;
 }
@@ -442,10 +445,27 @@ std::string TscParser::LineColumnTextAt(int position) const {
 
 void AppendLineColumn(std::string& out, SourcePoint point) {
     char text[32];
-    char* end = std::to_chars(text, text + 16, point.line).ptr;
-    *end++ = ':';
-    end = std::to_chars(end, text + sizeof text, point.column).ptr;
-    out.append(text, end);
+    char* const end = text + sizeof text;
+    char* first = end;
+    // The digits from the last, straight into place: the form keeps a
+    // position for most of its elements.
+    const auto prepend = [&first](int number) {
+        if (number < 0) {
+            char digits[16];
+            char* last = std::to_chars(digits, digits + sizeof digits, number).ptr;
+            while (last != digits) *--first = *--last;
+            return;
+        }
+        auto value = static_cast<unsigned>(number);
+        do {
+            *--first = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    };
+    prepend(point.column);
+    *--first = ':';
+    prepend(point.line);
+    out.append(first, end);
 }
 
 int TscParser::LineColumnToOffset(SourcePoint point) const {
