@@ -244,6 +244,35 @@ TEST(Tokenizer, PositionsCountLinesAndCharacters) {
     EXPECT_EQ(t.LineColumnToOffset({1, 0}), -1);
 }
 
+// Compiling reads the text as lines each ended by CR LF, whatever ended
+// them: a CR, an LF or both; a text ended so already is read as it is.
+TEST(Tokenizer, JoinedLinesEndEveryLineWithCrLf) {
+    struct Row {
+        std::string text;
+        std::string joined;
+    };
+    const Row rows[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\rb\r\n", "a\r\nb\r\n"},
+        {"a\n\nb\n", "a\r\n\r\nb\r\n"},
+        {"a\r\r\nb", "a\r\n\r\nb\r\n"},
+        {"\n", "\r\n"},
+        {"x\n\r", "x\r\n\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {std::string("tab\tand\0nul\nend", 15), std::string("tab\tand\0nul\r\nend\r\n", 18)},
+    };
+    for (const Row& row : rows) {
+        std::string storage;
+        EXPECT_EQ(JoinedLines(row.text, storage), row.joined) << row.text;
+    }
+    // Joined already: the text itself, not a copy.
+    const std::string joined = "a\r\nb\r\n";
+    std::string storage;
+    EXPECT_EQ(JoinedLines(joined, storage).data(), joined.data());
+}
+
 TEST(Tokenizer, PositionIsClampedToTheText) {
     TscParser t;
     t.SetSource("abc");
