@@ -142,7 +142,10 @@ void TscILParser::SelectGrammar(const std::string& name) {
     const int keywordsAt = parser.Find("keywords");
     if (keywordsAt >= 0) {
         const TscXMLItem& keywords = parser.Items(keywordsAt);
-        for (int i = 0; i < keywords.Count(); ++i) tokenizer_.AddKeyword(keywords.Items(i).Name);
+        std::vector<std::string_view> words;
+        words.reserve(static_cast<size_t>(keywords.Count()));
+        for (int i = 0; i < keywords.Count(); ++i) words.push_back(keywords.Items(i).Name);
+        tokenizer_.AddKeywords(words);
     }
     for (int i = 0; i < parser.Count(); ++i) {
         const TscXMLItem& key = parser.Items(i);
@@ -406,7 +409,8 @@ void TscILParser::PushLine(OutputLine::Kind kind, int name, int pos, std::string
     line.size = static_cast<uint32_t>(value.size());
     line.pos = pos;
     line.pos1 = pos1;
-    values_ += value;
+    // Most lines open an element and hold no value.
+    if (!value.empty()) values_ += value;
 }
 
 // Matches one grammar element at the current position. A failed element

@@ -121,11 +121,20 @@ void TscParser::SetIdentifierChars(std::string_view chars) {
 }
 
 void TscParser::AddKeyword(std::string_view word) {
+    InsertKeyword(word);
+    RebuildKeywordTable();
+}
+
+void TscParser::AddKeywords(std::span<const std::string_view> words) {
+    for (std::string_view word : words) InsertKeyword(word);
+    RebuildKeywordTable();
+}
+
+void TscParser::InsertKeyword(std::string_view word) {
     auto at = std::lower_bound(
         keywords_.begin(), keywords_.end(), word,
         [](const std::string& a, std::string_view b) { return runtime::CompareText(a, b) < 0; });
     keywords_.insert(at, std::string(word));
-    RebuildKeywordTable();
 }
 
 // Grammars name a few dozen keywords, added once per grammar selection.

@@ -13,6 +13,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,8 @@ class TscParser {
     bool IsIdentifierChar(char c) const { return identChars_[static_cast<unsigned char>(c)]; }
 
     void AddKeyword(std::string_view word);
+    // AddKeyword for each word, the lookup table made once.
+    void AddKeywords(std::span<const std::string_view> words);
     const std::vector<std::string>& Keywords() const { return keywords_; }
     bool IsReservedWord(std::string_view word) const;
 
@@ -145,6 +148,7 @@ class TscParser {
     bool ReadInteger(int& p, unsigned& value) const;
     bool ReadQuotedPart(std::string& value);
     bool ReadCharCode(std::string& value);
+    void InsertKeyword(std::string_view word);
     void RebuildKeywordTable();
     void NoteFault(int position, Msg message, std::string detail = {});
     // A byte of a character outside ASCII where a word may stand.

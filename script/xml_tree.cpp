@@ -1,5 +1,6 @@
 #include "script/xml_tree.h"
 
+#include <array>
 #include <utility>
 
 #include "runtime/exceptions.h"
@@ -18,8 +19,16 @@ namespace {
 
 constexpr std::string_view kQuotEntity = "&quot;";
 
+// The characters written as "&#n;", by code: the test runs on every
+// character of every value the compiler writes.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (char c : {'\n', '\r', '"', '<', '>', '&'}) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool NeedsEscape(char c) {
-    return c == '\n' || c == '\r' || c == '"' || c == '<' || c == '>' || c == '&';
+    return kNeedsEscape[static_cast<unsigned char>(c)];
 }
 
 // Whether `text` holds `name="` at `at`, the name compared without regard
@@ -69,13 +78,13 @@ void AppendXmlEscaped(std::string& out, std::string_view value) {
     size_t from = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         if (!NeedsEscape(value[i])) continue;
-        out.append(value, from, i - from);
+        out.append(value.data() + from, i - from);
         out += "&#";
         out += std::to_string(static_cast<unsigned char>(value[i]));
         out.push_back(';');
         from = i + 1;
     }
-    out.append(value, from);
+    out.append(value.data() + from, value.size() - from);
 }
 
 std::string XmlUnescape(std::string_view value) {
