@@ -46,9 +46,9 @@ void Builder::AddExpressionChildren(Node element, TscExpression& expression, Tsc
     for (int i = 0; i < count; ++i) {
         Node child = element.Child(i);
         Start(child);
-        expression.SetPosition(position_);
         switch (child.Kind()) {
             case El::Op: {
+                expression.SetPosition(position_);
                 // Operators come in lower case mostly, and escaped only
                 // when they hold "<" or ">".
                 std::string_view text = child.RawText();

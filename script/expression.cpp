@@ -142,16 +142,17 @@ void TscExpression::AddOperator(std::string_view text) {
     current_ = added;
 }
 
+// Operands carry no position: only operators' are reported.
 void TscExpression::AddConstant(Variant value) {
-    AddNode(std::make_unique<ConstantNode>(std::move(value), position_));
+    AddNode(std::make_unique<ConstantNode>(std::move(value), std::string()));
 }
 
 void TscExpression::AddDesignator(std::unique_ptr<TscDesignator> designator) {
-    AddNode(std::make_unique<DesignatorNode>(std::move(designator), position_));
+    AddNode(std::make_unique<DesignatorNode>(std::move(designator), std::string()));
 }
 
 void TscExpression::AddSet(std::unique_ptr<TscSetExpression> set) {
-    AddNode(std::make_unique<SetNode>(std::move(set), position_));
+    AddNode(std::make_unique<SetNode>(std::move(set), std::string()));
 }
 
 std::string TscExpression::Finish() {

@@ -26,7 +26,8 @@ class TscExpression : public TscCustomExpression {
     explicit TscExpression(TscScope& script);
     ~TscExpression() override;
 
-    // The source position ("line:col") that nodes added from now on carry.
+    // The source position ("line:col") that operators added from now on
+    // carry: a type error is reported at its operator.
     void SetPosition(std::string_view position) { position_ = position; }
 
     // Operator texts (any case): > < <= >= <> = + STRCAT - OR XOR * / DIV MOD
