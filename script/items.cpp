@@ -231,6 +231,7 @@ void TscProcVariable::RebuildFrame() {
         std::vector<Variant*>& others = frame_.others;
         if (std::find(others.begin(), others.end(), value) == others.end()) others.push_back(value);
     });
+    frame_.slots = Frame::kOwnSlots + frame_.others.size();
     frameVersion_ = LocalScript->ItemTableVersion();
 }
 

@@ -283,6 +283,10 @@ class TscProcVariable : public TscCustomVariable {
         runtime::Variant* firstParam = nullptr;
         runtime::Variant* result = nullptr;
         std::vector<runtime::Variant*> others;
+        // The slots a saved frame takes: the first parameter's and Result's
+        // (taken also where the procedure has none) and the others'.
+        static constexpr size_t kOwnSlots = 2;
+        size_t slots = kOwnSlots;
     };
     const Frame& CurrentFrame() {
         if (LocalScript->ItemTableVersion() != frameVersion_) RebuildFrame();

@@ -129,9 +129,9 @@ class FrameSave {
         runtime::Variant* saved = run_.savedValues.data() + at_;
         if (frame.firstParam != nullptr) *frame.firstParam = std::move(saved[0]);
         if (frame.result != nullptr) *frame.result = std::move(saved[1]);
-        saved += kOwnPlaces;
+        saved += kOwnSlots;
         runtime::Variant* const* values = frame.others.data();
-        for (runtime::Variant* const* end = values + (count_ - kOwnPlaces); values != end; ++values)
+        for (runtime::Variant* const* end = values + (count_ - kOwnSlots); values != end; ++values)
             **values = std::move(*saved++);
         run_.savedTop = at_;
     }
@@ -139,8 +139,7 @@ class FrameSave {
     FrameSave& operator=(const FrameSave&) = delete;
 
   private:
-    // The first parameter's and Result's slots, always taken.
-    static constexpr size_t kOwnPlaces = 2;
+    static constexpr size_t kOwnSlots = TscProcVariable::Frame::kOwnSlots;
 
     // The slots are Empty, with nothing to release: each value is moved in
     // by construction over its slot, leaving its item Empty; what a call
@@ -149,8 +148,8 @@ class FrameSave {
     [[gnu::always_inline]] void Save(runtime::Variant* argument) {
         const TscProcVariable::Frame& frame = proc_.CurrentFrame();
         at_ = run_.savedTop;
-        count_ = frame.others.size() + kOwnPlaces;
-        if (run_.savedValues.size() - at_ < count_) [[unlikely]]
+        count_ = frame.slots;
+        if (run_.savedRoom - at_ < count_) [[unlikely]]
             Grow(run_, at_ + count_);
         runtime::Variant* saved = run_.savedValues.data() + at_;
         run_.savedTop = at_ + count_;
@@ -163,13 +162,14 @@ class FrameSave {
             new (&saved[1]) runtime::Variant(std::move(*frame.result));
             if constexpr (kCall) new (frame.result) runtime::Variant(runtime::Variant::Null());
         }
-        saved += kOwnPlaces;
+        saved += kOwnSlots;
         for (runtime::Variant* value : frame.others)
             new (saved++) runtime::Variant(std::move(*value));
     }
 
     [[gnu::noinline]] static void Grow(TscRunState& run, size_t needed) {
         run.savedValues.resize(std::max(2 * run.savedValues.size(), needed + 16));
+        run.savedRoom = run.savedValues.size();
     }
 
     TscProcVariable& proc_;

@@ -114,8 +114,10 @@ struct TscRunState {
     TscRunLineSink* runLine = nullptr;  // none: statements report nothing
     // The values of procedures that run again while they run (FrameSave):
     // the first savedTop; the ones above are Empty, kept for reuse.
+    // savedRoom is savedValues.size(), asked at every such call.
     std::vector<runtime::Variant> savedValues;
     size_t savedTop = 0;
+    size_t savedRoom = 0;
 
     // An outermost run begins (RunGuard): how deep the running thread's
     // stack lets it go, the step count, and the run state and memory
