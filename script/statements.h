@@ -49,9 +49,21 @@ class TscStatement {
 
   protected:
     void RunList() {
-        TscScope& script = *StmtScript;
-        for (const auto& child : Children) {
-            child->Execute();
+        auto child = Children.begin();
+        const auto end = Children.end();
+        if (child == end) return;
+        // The flags are read only between children: the last one is the
+        // list's last act, a call that leaves no frame of the list's
+        // statement below it (most lists hold one child, and a script's
+        // recursion nests them).
+        const TscScope& script = *StmtScript;
+        for (;;) {
+            TscStatement& current = **child;
+            if (++child == end) {
+                current.Execute();
+                return;
+            }
+            current.Execute();
             if (script.FlowFlags != 0) return;
         }
     }
