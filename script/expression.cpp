@@ -57,14 +57,34 @@ void PostOrder(std::unique_ptr<TscExpressionNode>& root, Visit&& visit) {
 
 // ---- TscExpression ---------------------------------------------------------------------
 
-TscExpression::TscExpression(TscScope& script)
-    : script_(script), top_(std::make_unique<OperatorNode>(Op::None, std::string())) {
-    current_ = top_.get();
-}
+TscExpression::TscExpression(TscScope& script) : script_(script) {}
 
 TscExpression::~TscExpression() = default;
 
+// The root above the tree while it is built: its priority ends every climb
+// of an operator. It comes with the first operator: an expression of one
+// operand, the most frequent, goes without.
+void TscExpression::AddPlaceholder() {
+    if (placeholder_ != nullptr) return;
+    auto placeholder = std::make_unique<OperatorNode>(Op::None, std::string());
+    placeholder_ = placeholder.get();
+    if (top_) {
+        top_->parent = placeholder_;
+        placeholder->left = std::move(top_);
+    }
+    top_ = std::move(placeholder);
+    if (current_ == nullptr) current_ = placeholder_;
+}
+
 void TscExpression::AddNode(std::unique_ptr<TscExpressionNode> node) {
+    if (!building_) RaiseSyntax();
+    if (top_ == nullptr) {
+        // The first node is the root until an operator comes.
+        node->parent = nullptr;
+        top_ = std::move(node);
+        current_ = top_.get();
+        return;
+    }
     TscExpressionNode* parent = current_;
     if (parent == nullptr || !parent->IsOperator()) RaiseSyntax();
     std::unique_ptr<TscExpressionNode>* slot = nullptr;
@@ -85,7 +105,8 @@ void TscExpression::AddOperator(std::string_view text) {
     for (const OperatorInfo& candidate : kOperators)
         if (candidate.text == upper) info = &candidate;
     if (info == nullptr || info->op == Op::None) RaiseSyntax();
-    if (top_ == nullptr) RaiseSyntax();  // after Finish
+    if (!building_) RaiseSyntax();
+    AddPlaceholder();
 
     switch (info->op) {
         case Op::LeftBracket:
@@ -156,13 +177,18 @@ void TscExpression::AddSet(std::unique_ptr<TscSetExpression> set) {
 }
 
 std::string TscExpression::Finish() {
-    if (top_ == nullptr) return {};
-    std::unique_ptr<TscExpressionNode> root = std::move(top_);
-    if (!root->left || root->right) RaiseSyntax();
-    top_ = std::move(root->left);
-    top_->parent = nullptr;
-    root.reset();
+    if (!building_) return {};
+    if (placeholder_ != nullptr) {
+        std::unique_ptr<TscExpressionNode> root = std::move(top_);
+        placeholder_ = nullptr;
+        if (!root->left || root->right) RaiseSyntax();
+        top_ = std::move(root->left);
+        top_->parent = nullptr;
+    } else if (top_ == nullptr) {
+        RaiseSyntax();
+    }
     current_ = nullptr;
+    building_ = false;
 
     std::string error;
     PostOrder(top_,
@@ -204,7 +230,9 @@ void TscExpression::SetValue(const Variant& value) {
 void TscExpression::Adopt(std::unique_ptr<TscExpressionNode> root) {
     root->parent = nullptr;
     top_ = std::move(root);
+    placeholder_ = nullptr;
     current_ = nullptr;
+    building_ = false;
     KeepRoot();
     Kind = top_->kind;
     DeclTypeName = top_->typeName;
@@ -216,7 +244,7 @@ std::vector<std::unique_ptr<TscExpression>> TscExpression::TakeAppendChain(
     const TscDesignator& target) {
     std::vector<std::unique_ptr<TscExpression>> pieces;
     if (target.DesignatorKind != 1 || target.LinkedItem == nullptr || top_ == nullptr ||
-        current_ != nullptr || !(target.Kind == fskString || target.Kind == fskVariant))
+        building_ || !(target.Kind == fskString || target.Kind == fskVariant))
         return pieces;
     // A long chain sits under a spine node, its operators unchanged.
     TscExpressionNode* top = top_.get();
@@ -291,17 +319,17 @@ char TscExpression::OptimizeAssignment(const TscDesignator& target) {
 
 TscCustomVariable* TscExpression::DirectOperand() const {
     const auto* d = AsDesignator(static_cast<const TscExpressionNode*>(top_.get()));
-    if (d == nullptr || current_ != nullptr) return nullptr;
+    if (d == nullptr || building_) return nullptr;
     return d->variable != nullptr ? d->variable : d->designator.get();
 }
 
 TscDesignator* TscExpression::TopDesignator() const {
     const auto* d = AsDesignator(static_cast<const TscExpressionNode*>(top_.get()));
-    return d != nullptr && current_ == nullptr ? d->designator.get() : nullptr;
+    return d != nullptr && !building_ ? d->designator.get() : nullptr;
 }
 
 bool TscExpression::IsPure() const {
-    return top_ != nullptr && current_ == nullptr && top_->pure;
+    return top_ != nullptr && !building_ && top_->pure;
 }
 
 }  // namespace script

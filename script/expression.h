@@ -87,12 +87,15 @@ class TscExpression : public TscCustomExpression {
     // Makes the finished tree under `root` this expression's.
     void Adopt(std::unique_ptr<TscExpressionNode> root);
     // Root() again after the tree changed: every evaluation asks for it.
-    void KeepRoot() { root_ = current_ == nullptr ? top_.get() : nullptr; }
+    void KeepRoot() { root_ = building_ ? nullptr : top_.get(); }
+    void AddPlaceholder();
 
     TscScope& script_;
     std::unique_ptr<TscExpressionNode> top_;
     TscExpressionNode* current_ = nullptr;
+    TscExpressionNode* placeholder_ = nullptr;  // top_ while operators are placed
     TscExpressionNode* root_ = nullptr;
+    bool building_ = true;  // until Finish
     std::string position_;
 };
 
