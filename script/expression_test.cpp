@@ -224,6 +224,44 @@ TEST(ExpressionTest, TreeFollowsPrecedenceAsOperandsArrive) {
     EXPECT_THROW(unbalanced.AddOperator(")"), EScriptError);
 }
 
+// An expression of one operand goes without the root that operators climb
+// to; the first operator brings it, above what is there already.
+TEST(ExpressionTest, OneOperandAndTheFirstOperator) {
+    TestHost host;
+    TscExpression one(host.script);
+    one.AddConstant(Variant(7));
+    ASSERT_EQ(one.Finish(), "");
+    EXPECT_TRUE(one.GetValue() == Variant(7));
+
+    struct Row {
+        std::vector<std::string> pieces;
+        Variant value;
+    };
+    const Row rows[] = {
+        {{"5", "-", "2"}, Variant(3)},
+        {{"5", "-", "(", "2", ")"}, Variant(3)},
+        {{"not", "(", "1", "=", "2", ")"}, Variant(true)},
+        {{"(", "4", ")"}, Variant(4)},
+    };
+    for (const Row& row : rows) {
+        TscExpression expression(host.script);
+        for (const std::string& piece : row.pieces) {
+            if (std::isdigit(static_cast<unsigned char>(piece[0])))
+                expression.AddConstant(Variant(std::stoi(piece)));
+            else
+                expression.AddOperator(piece);
+        }
+        ASSERT_EQ(expression.Finish(), "") << row.pieces.size();
+        EXPECT_TRUE(expression.GetValue() == row.value) << row.pieces.size();
+    }
+
+    TscExpression empty(host.script);
+    EXPECT_THROW((void)empty.Finish(), EScriptError);
+    TscExpression twoOperands(host.script);
+    twoOperands.AddConstant(Variant(1));
+    EXPECT_THROW(twoOperands.AddConstant(Variant(2)), EScriptError);
+}
+
 // Flat expressions as long as generated code writes them compile, fold,
 // run and go away on a thread with a small stack: no walk over the tree
 // takes a machine call per operator.
