@@ -1,6 +1,7 @@
 #include "script/scope.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/handles.h"
 #include "runtime/strings.h"
@@ -12,16 +13,33 @@ namespace script {
 
 namespace {
 
-unsigned char Folded(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A')
-                                : static_cast<unsigned char>(c);
+// Clearing bit 5 of every byte maps each ASCII letter's cases to one value
+// (and some other characters together, which only makes collisions): names
+// equal but for case hash alike, eight characters at a time.
+constexpr uint64_t kCaseBits = 0xDFDFDFDFDFDFDFDFull;
+
+uint64_t Mixed(uint64_t hash, uint64_t word) {
+    hash = (hash ^ (word & kCaseBits)) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
 }
 
 }  // namespace
 
 size_t TscScope::NameHash::operator()(std::string_view name) const noexcept {
-    uint64_t hash = 14695981039346656037ull;
-    for (char c : name) hash = (hash ^ Folded(c)) * 1099511628211ull;
+    uint64_t hash = name.size();
+    const char* p = name.data();
+    size_t left = name.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        hash = Mixed(hash, word);
+    }
+    if (left > 0) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < left; ++i)
+            word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        hash = Mixed(hash, word);
+    }
     return static_cast<size_t>(hash);
 }
 
