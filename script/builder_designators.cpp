@@ -86,6 +86,16 @@ std::unique_ptr<TscDesignator> Builder::BuildDesignator(Node element, TscScope& 
         Start(child);
         const El kind = child.Kind();
         if (kind == El::Expr) {
+            // A step's arguments come together: their list is made once.
+            if (build.designator->StepCount() != 0) {
+                TscItemList<TscCustomExpression>& args =
+                    build.designator->Step(build.designator->StepCount() - 1)->Args;
+                if (args.Empty()) {
+                    int run = 1;
+                    while (i + run < count && element.Child(i + run).Kind() == El::Expr) ++run;
+                    args.Reserve(run);
+                }
+            }
             AddArgument(build, child);
             continue;
         }

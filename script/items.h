@@ -104,6 +104,7 @@ class TscItemList {
         items_.push_back(std::move(item));
         return items_.back().get();
     }
+    void Reserve(int count) { items_.reserve(static_cast<size_t>(count)); }
     // Takes the child out of the list without freeing it.
     std::unique_ptr<T> Remove(int index) {
         std::unique_ptr<T> item = std::move(items_[static_cast<size_t>(index)]);
