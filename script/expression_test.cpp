@@ -194,6 +194,17 @@ TEST(ExpressionTest, IndexesOutsideTheDataRaise) {
     }
 }
 
+// Adds the pieces to the expression: numbers as constants, the rest as
+// operators.
+void Feed(TscExpression& expression, const std::vector<std::string>& pieces) {
+    for (const std::string& piece : pieces) {
+        if (std::isdigit(static_cast<unsigned char>(piece[0])))
+            expression.AddConstant(Variant(std::stoi(piece)));
+        else
+            expression.AddOperator(piece);
+    }
+}
+
 // Inserting by precedence, straight through the interface.
 TEST(ExpressionTest, TreeFollowsPrecedenceAsOperandsArrive) {
     TestHost host;
@@ -210,12 +221,7 @@ TEST(ExpressionTest, TreeFollowsPrecedenceAsOperandsArrive) {
     };
     for (const Row& row : rows) {
         TscExpression expression(host.script);
-        for (const std::string& piece : row.pieces) {
-            if (std::isdigit(static_cast<unsigned char>(piece[0])))
-                expression.AddConstant(Variant(std::stoi(piece)));
-            else
-                expression.AddOperator(piece);
-        }
+        Feed(expression, row.pieces);
         ASSERT_EQ(expression.Finish(), "");
         EXPECT_TRUE(expression.GetValue() == row.value);
     }
@@ -245,12 +251,7 @@ TEST(ExpressionTest, OneOperandAndTheFirstOperator) {
     };
     for (const Row& row : rows) {
         TscExpression expression(host.script);
-        for (const std::string& piece : row.pieces) {
-            if (std::isdigit(static_cast<unsigned char>(piece[0])))
-                expression.AddConstant(Variant(std::stoi(piece)));
-            else
-                expression.AddOperator(piece);
-        }
+        Feed(expression, row.pieces);
         ASSERT_EQ(expression.Finish(), "") << row.pieces.size();
         EXPECT_TRUE(expression.GetValue() == row.value) << row.pieces.size();
     }
