@@ -50,7 +50,7 @@ bool ReadsDataOnly(const TscCustomVariable& item) {
 std::unique_ptr<TscDesignator> Builder::VariableDesignator(TscCustomVariable& variable,
                                                            TscScope& script) {
     auto designator = std::make_unique<TscDesignator>(script);
-    designator->AddStep(&variable, Position());
+    designator->AddStep(std::make_unique<TscDesignatorItem>(&variable, Position()));
     designator->ResolveKind();
     designator->MakeFast();
     return designator;
@@ -143,7 +143,7 @@ void Builder::AddressOf(DesignatorBuild& build, int at) {
     text->ReadOnly = true;
     text->IsConstant = true;
     TscStringVariable& added = build.script.Add(std::string(), std::move(text));
-    build.designator->AddStep(&added, Position());
+    build.designator->AddStep(std::make_unique<TscDesignatorItem>(&added, Position()));
 }
 
 // The first name: through an active with, else by lookup; "new" adds the
@@ -157,7 +157,7 @@ Builder::Defer Builder::FirstStep(DesignatorBuild& build, const std::string& nam
             // Whether the name is a member is known only from the value.
             if (build.script.Find(name) != nullptr) break;
             build.leadingName = entry->name;
-            designator.AddStep(hidden, Position());
+            designator.AddStep(std::make_unique<TscDesignatorItem>(hidden, Position()));
             return Defer::WithVariant;
         }
         if (hidden->Kind != fskClass) continue;
@@ -166,17 +166,17 @@ Builder::Defer Builder::FirstStep(DesignatorBuild& build, const std::string& nam
         TscCustomVariable* member = classVariable != nullptr ? classVariable->Find(name) : nullptr;
         if (member == nullptr) continue;
         build.leadingName = entry->name;
-        designator.AddStep(hidden, Position());
-        designator.AddStep(member, Position());
+        designator.AddStep(std::make_unique<TscDesignatorItem>(hidden, Position()));
+        designator.AddStep(std::make_unique<TscDesignatorItem>(member, Position()));
         return Defer::No;
     }
     TscCustomVariable& item = FindVariable(name, build.script);
-    designator.AddStep(&item, Position());
+    designator.AddStep(std::make_unique<TscDesignatorItem>(&item, Position()));
     if (build.mode == 1) {
         if (item.ItemClass() != TscItemClass::ClassVariable) Fail(Msg::ClassTypeRequired);
         TscCustomVariable* create = static_cast<TscClassVariable&>(item).Find("Create");
         if (create == nullptr) FailName(Msg::UndeclaredIdentifier, "Create");
-        designator.AddStep(create, Position());
+        designator.AddStep(std::make_unique<TscDesignatorItem>(create, Position()));
     }
     return Defer::No;
 }
@@ -226,7 +226,7 @@ Builder::Defer Builder::NextStep(DesignatorBuild& build, const std::string& name
             TscCustomVariable* helper = previous->LinkedItem;
             if (helper == nullptr || helper->ItemClass() != TscItemClass::ArrayHelper)
                 helper = &FindVariable("__ArrayHelper", build.script);
-            designator.AddStep(helper, Position());
+            designator.AddStep(std::make_unique<TscDesignatorItem>(helper, Position()));
             return Defer::No;
         }
         default:
@@ -274,11 +274,13 @@ Builder::Defer Builder::ClassStep(DesignatorBuild& build, const std::string& nam
             text.replace(text.find("%s"), 2, classVariable->Name);
             throw EScriptError(std::move(text), Position(), unit_);
         }
-        designator.AddStep(classVariable->DefaultProperty, Position()).IsIndexStep = true;
+        auto step = std::make_unique<TscDesignatorItem>(classVariable->DefaultProperty, Position());
+        step->IsIndexStep = true;
+        designator.AddStep(std::move(step));
         return Defer::No;
     }
     if (TscCustomVariable* member = classVariable->Find(name)) {
-        designator.AddStep(member, Position());
+        designator.AddStep(std::make_unique<TscDesignatorItem>(member, Position()));
         return Defer::No;
     }
     Variant value;
@@ -295,19 +297,19 @@ Builder::Defer Builder::ClassStep(DesignatorBuild& build, const std::string& nam
     holder->Value = Variant(runtime::HandleOf(component));
     holder->ReadOnly = true;
     TscVariable& added = build.script.Add(std::string(), std::move(holder));
-    designator.AddStep(&added, Position());
+    designator.AddStep(std::make_unique<TscDesignatorItem>(&added, Position()));
     return Defer::No;
 }
 
 // An OLE member: an item of its own, which its arguments give parameters.
 void Builder::AddOleStep(DesignatorBuild& build, const std::string& name) {
     TscOLEHelper& helper = build.script.Add(std::string(), std::make_unique<TscOLEHelper>(name));
-    build.designator->AddStep(&helper, Position());
+    build.designator->AddStep(std::make_unique<TscDesignatorItem>(&helper, Position()));
 }
 
 void Builder::AddHelperStep(DesignatorBuild& build, const char* helperName) {
     TscCustomVariable& helper = FindVariable(helperName, build.script);
-    build.designator->AddStep(&helper, Position());
+    build.designator->AddStep(std::make_unique<TscDesignatorItem>(&helper, Position()));
 }
 
 // Names known only at run time: the designator keeps its part of the form
@@ -321,7 +323,7 @@ std::unique_ptr<TscDesignator> Builder::Deferred(DesignatorBuild& build, Defer r
         FailName(Msg::UndeclaredIdentifier, name);
     }
     TscDesignator& designator = *build.designator;
-    while (designator.StepCount() > 1) designator.RemoveStep(designator.StepCount() - 1);
+    while (designator.StepCount() > 1) (void)designator.RemoveStep(designator.StepCount() - 1);
     designator.Kind = fskVariant;
     designator.DeclTypeName.clear();
     designator.ReadOnly = false;
@@ -342,7 +344,7 @@ std::unique_ptr<TscDesignator> Builder::Finish(DesignatorBuild& build) {
         const TscClassVariable* root = build.script.FindClassVariable("TObject");
         TscCustomVariable* free = root != nullptr ? root->Find("Free") : nullptr;
         if (free == nullptr) FailName(Msg::UndeclaredIdentifier, "Free");
-        designator.AddStep(free, Position());
+        designator.AddStep(std::make_unique<TscDesignatorItem>(free, Position()));
     }
     FinishDesignator(designator);
     designator.ResolveKind();

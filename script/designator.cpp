@@ -27,8 +27,8 @@ TscDesignator::TscDesignator(TscScope& script)
 
 TscDesignator::~TscDesignator() = default;
 
-TscDesignatorItem& TscDesignator::AddStep(TscCustomVariable* ref, std::string sourcePos) {
-    return steps_.emplace_back(ref, std::move(sourcePos));
+TscDesignatorItem& TscDesignator::AddStep(std::unique_ptr<TscDesignatorItem> step) {
+    return *steps_.Add(std::move(step));
 }
 
 Variant TscDesignator::GetValue() {
@@ -74,17 +74,17 @@ void TscDesignator::ResolveKind() {
     LinkedItem = nullptr;
     FastRef = nullptr;
     IndexStep = nullptr;
-    const int count = StepCount();
+    const int count = steps_.Count();
     if (count == 0) return;
-    const TscCustomVariable* last = steps_.back().Ref;
+    const TscCustomVariable* last = steps_.Last()->Ref;
     Kind = last->Kind;
     DeclTypeName = last->DeclTypeName;
     ReadOnly = last->ReadOnly;
     if (Kind == fskConstructor) {
         Kind = fskClass;
-        if (count >= 2) DeclTypeName = Step(count - 2)->Ref->DeclTypeName;
+        if (count >= 2) DeclTypeName = steps_.Items(count - 2)->Ref->DeclTypeName;
     }
-    TscDesignatorItem& firstStep = steps_[0];
+    TscDesignatorItem& firstStep = *steps_.Items(0);
     TscCustomVariable* first = firstStep.Ref;
     if (firstStep.ArgCount() != 0 || !first->HoldsValue()) return;
     if (count == 1) {
@@ -95,7 +95,7 @@ void TscDesignator::ResolveKind() {
         return;
     }
     if (count != 2) return;
-    TscDesignatorItem& second = steps_[1];
+    TscDesignatorItem& second = *steps_.Items(1);
     if (first->ItemClass() == TscItemClass::StringVariable &&
         second.Ref->ItemClass() == TscItemClass::StringHelper && second.ArgCount() >= 1) {
         DesignatorKind = 2;
@@ -111,9 +111,7 @@ void TscDesignator::ResolveKind() {
 }
 
 void TscDesignator::TakeOver(TscDesignator& other) {
-    // The steps keep their places (IndexStep among them): the lists trade
-    // their storage.
-    steps_.swap(other.steps_);
+    steps_.Swap(other.steps_);
     DesignatorKind = other.DesignatorKind;
     FastRef = other.FastRef;
     IndexStep = other.IndexStep;
@@ -135,8 +133,8 @@ void TscDesignator::MakeFast() {
             fast_ = Fast::Element;
             return;
         default:
-            if (Deferred == nullptr && steps_.size() == 1 &&
-                steps_[0].Ref->ItemClass() == TscItemClass::Proc)
+            if (Deferred == nullptr && steps_.Count() == 1 &&
+                steps_.Items(0)->Ref->ItemClass() == TscItemClass::Proc)
                 fast_ = Fast::Call;
             return;
     }
@@ -246,9 +244,9 @@ Variant CallProcedure(TscProcVariable& proc, const TscDesignatorItem& step, bool
 Variant TscDesignator::Evaluate(const Variant& newValue, bool assign) {
     Variant current = Variant::Null();
     TscCustomVariable* previous = nullptr;
-    const int count = StepCount();
+    const int count = steps_.Count();
     for (int s = 0; s < count; ++s) {
-        const TscDesignatorItem& step = *Step(s);
+        const TscDesignatorItem& step = *steps_.Items(s);
         TscCustomVariable* ref = step.Ref;
         const bool last = s + 1 == count;
         const TscItemClass itemClass = ref->ItemClass();
@@ -267,7 +265,7 @@ Variant TscDesignator::Evaluate(const Variant& newValue, bool assign) {
         }
 
         if (!last && TscCustomHelper::HoldsValueInPlace(*ref) && step.ArgCount() == 0 &&
-            IsIndexHelper(*Step(s + 1)->Ref)) {
+            IsIndexHelper(*steps_.Items(s + 1)->Ref)) {
             // The index after it reads and writes this value in place: no
             // copy of a page or an array per element.
             current = Variant::Null();
@@ -351,7 +349,7 @@ void TscDesignator::PrepareHelper() {
 }
 
 Variant TscDesignator::GetCall() {
-    const TscDesignatorItem& step = steps_[0];
+    const TscDesignatorItem& step = *steps_.Items(0);
     return CallProcedure(static_cast<TscProcVariable&>(*step.Ref), step, NeedResult);
 }
 

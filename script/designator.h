@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "script/items.h"
 
@@ -59,13 +58,10 @@ class TscDesignator : public TscCustomVariable {
     runtime::Variant GetValue() override;
     void SetValue(const runtime::Variant& value) override;
 
-    int StepCount() const { return static_cast<int>(steps_.size()); }
-    TscDesignatorItem* Step(int index) { return &steps_[static_cast<size_t>(index)]; }
-    const TscDesignatorItem* Step(int index) const { return &steps_[static_cast<size_t>(index)]; }
-    // The steps are kept in the designator itself: adding one may move the
-    // ones before it.
-    TscDesignatorItem& AddStep(TscCustomVariable* ref, std::string sourcePos);
-    void RemoveStep(int index) { steps_.erase(steps_.begin() + index); }
+    int StepCount() const { return steps_.Count(); }
+    TscDesignatorItem* Step(int index) const { return steps_.Items(index); }
+    TscDesignatorItem& AddStep(std::unique_ptr<TscDesignatorItem> step);
+    std::unique_ptr<TscDesignatorItem> RemoveStep(int index) { return steps_.Remove(index); }
 
     // Takes kind, type name and ReadOnly from the last step, and sets
     // DesignatorKind (with LinkedItem, FastRef and IndexStep for kinds 1-3).
@@ -102,7 +98,7 @@ class TscDesignator : public TscCustomVariable {
     // One step calling a script procedure: the call without the walk.
     runtime::Variant GetCall();
 
-    std::vector<TscDesignatorItem> steps_;  // first to last, freed in that order
+    TscItemList<TscDesignatorItem> steps_;
     Fast fast_ = Fast::None;
 };
 
