@@ -385,8 +385,9 @@ std::string Cell(const std::optional<Figure>& figure, const std::optional<Figure
 }  // namespace
 
 // `script_bench --only NAME` runs the engine alone on one workload (its
-// peers' argument: loop, sum, fib, scan, build) or on "compile", for a
-// profiler to sample: perf record -e cpu-clock script_bench --only fib
+// peers' argument: loop, sum, fib, scan, build), on "compile" or on
+// "declarations" (the 8k + 8k names program), for a profiler to sample:
+// perf record -e cpu-clock script_bench --only fib
 int ProfileOnly(const std::string& name) {
     const std::string page = MakeResultPage();
     Engine engine(page);
@@ -394,6 +395,10 @@ int ProfileOnly(const std::string& name) {
         int links = 0;
         std::printf("compile %.3f ms\n", engine.CompileMs(links));
         return links == 0;
+    }
+    if (name == "declarations") {
+        std::printf("compile 8k + 8k names %.1f ms\n", Engine::DeclarationsCompileMs(8000));
+        return 0;
     }
     for (const Workload& w : kWorkloads) {
         if (name != w.name) continue;
