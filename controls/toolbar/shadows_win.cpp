@@ -122,17 +122,15 @@ TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
         SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     }
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // A window taken from the pool is placed when it is shown: one call
+    // instead of a move and a show, each a trip to the server under Wine.
     if (style_ == ssLayered) {
-        // The layered update places the window too; an image the window
-        // still holds is only moved.
-        PushLayeredImage(!SameImage(taken, wanted));
+        // An image the window still holds stays.
+        if (!SameImage(taken, wanted)) PushLayeredImage();
         return;
     }
     const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
     if ((ex & WS_EX_LAYERED) != 0) SetWindowLongPtrW(window_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
-    if (taken.Window != nullptr)
-        SetWindowPos(window_, nullptr, r.Left, r.Top, r.Width(), r.Height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
 }
 
 TShadow::~TShadow() {
@@ -143,31 +141,27 @@ TShadow::~TShadow() {
 
 void TShadow::ShowBehind(HWND window) {
     if (window_ == nullptr) return;
-    SetWindowPos(window_, window, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
-                     SWP_NOSENDCHANGING);
+    const gui::TRect& r = piece_.Bounds;
+    SetWindowPos(window_, window, r.Left, r.Top, r.Width(), r.Height(),
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
 }
 
-void TShadow::PushLayeredImage(bool newImage) {
+void TShadow::PushLayeredImage() {
     auto update = reinterpret_cast<TUpdateLayeredWindowFn>(
         reinterpret_cast<void*>(DrawBindings().UpdateLayeredWindow));
     if (update == nullptr) return;
-    gui::TDibSection image;
-    if (newImage) {
-        image = ShadowImage(piece_);
-        if (!image) return;
-    }
+    gui::TDibSection image = ShadowImage(piece_);
+    if (!image) return;
     HWND window = window_;
     const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if ((ex & WS_EX_LAYERED) == 0) SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-    HDC screen = newImage ? GetDC(nullptr) : nullptr;
+    HDC screen = GetDC(nullptr);
     POINT at{piece_.Bounds.Left, piece_.Bounds.Top};
     SIZE size{piece_.Bounds.Width(), piece_.Bounds.Height()};
     POINT origin{0, 0};
     BLENDFUNCTION blend = Blend(opacity_);
-    update(window, screen, &at, &size, newImage ? image.DC() : nullptr,
-           newImage ? &origin : nullptr, 0, &blend, ULW_ALPHA);
-    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    update(window, screen, &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
+    ReleaseDC(nullptr, screen);
 }
 
 void TShadow::BlendOnErase(HDC dc) {

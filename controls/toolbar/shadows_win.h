@@ -31,14 +31,14 @@ class TShadow {
     HWND Handle() const { return window_; }
     const TShadowPiece& Piece() const { return piece_; }
     TShadowStyle Style() const { return style_; }
-    // Shows the piece just below `window` without activating it.
+    // Places and shows the piece just below `window` without activating it.
     void ShowBehind(HWND window);
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
                                        LPARAM lParam) noexcept;
-    // Without a new image the window keeps the one it holds and only moves.
-    void PushLayeredImage(bool newImage);
+    // Gives the window the piece's image, at the piece's place.
+    void PushLayeredImage();
     void BlendOnErase(HDC dc);
 
     TShadowPiece piece_;
