@@ -67,25 +67,16 @@ IlText IntermediateForm::KeepLineColumn(SourcePoint point) {
         lastPointText_.size != 0)
         return lastPointText_;
     if (point.line < 0 || point.column < 0) return KeepPosition(point);
-    if (point.line != lastPoint_.line || lineDigits_ == 0) {
-        lineDigits_ = 0;
-        auto line = static_cast<unsigned>(point.line);
-        do {
-            lineText_[sizeof lineText_ - ++lineDigits_] = static_cast<char>('0' + line % 10);
-            line /= 10;
-        } while (line != 0);
-    }
+    char* const lineEnd = lineText_ + sizeof lineText_;
+    if (point.line != lastPoint_.line || lineDigits_ == 0)
+        lineDigits_ = static_cast<size_t>(
+            lineEnd - PrependDigits(lineEnd, static_cast<unsigned>(point.line)));
     char text[32];
     char* const end = text + sizeof text;
-    char* first = end;
-    auto column = static_cast<unsigned>(point.column);
-    do {
-        *--first = static_cast<char>('0' + column % 10);
-        column /= 10;
-    } while (column != 0);
+    char* first = PrependDigits(end, static_cast<unsigned>(point.column));
     *--first = ':';
     first -= lineDigits_;
-    std::memcpy(first, lineText_ + sizeof lineText_ - lineDigits_, lineDigits_);
+    std::memcpy(first, lineEnd - lineDigits_, lineDigits_);
     const size_t at = chars_.size();
     chars_.append(first, end);
     if (chars_.size() > UINT32_MAX) ThrowScriptTooLong();

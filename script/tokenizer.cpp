@@ -456,20 +456,15 @@ void AppendLineColumn(std::string& out, SourcePoint point) {
     char text[32];
     char* const end = text + sizeof text;
     char* first = end;
-    // The digits from the last, straight into place: the form keeps a
-    // position for most of its elements.
+    // The form keeps a position for most of its elements.
     const auto prepend = [&first](int number) {
-        if (number < 0) {
-            char digits[16];
-            char* last = std::to_chars(digits, digits + sizeof digits, number).ptr;
-            while (last != digits) *--first = *--last;
+        if (number >= 0) {
+            first = PrependDigits(first, static_cast<unsigned>(number));
             return;
         }
-        auto value = static_cast<unsigned>(number);
-        do {
-            *--first = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
+        char digits[16];
+        char* last = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        while (last != digits) *--first = *--last;
     };
     prepend(point.column);
     *--first = ':';

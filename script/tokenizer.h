@@ -31,6 +31,17 @@ struct SourcePoint {
 // Appends "line:col", the form of every source position the engine reports.
 void AppendLineColumn(std::string& out, SourcePoint point);
 
+// Writes the decimal digits of `value` so that they end just before `end`;
+// where the first of them is. Positions are written this way, from the last
+// digit, straight into place.
+inline char* PrependDigits(char* end, unsigned value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
 // Script text as the compiler reads it: every line, however it ended (CR LF,
 // CR or LF), followed by CR LF, as the script object's lines join. A text in
 // that form already is returned as it is; any other is written into
