@@ -217,22 +217,22 @@ class TMessageProfile {
     void Enter() {
         if (depth_++ == 0) QueryPerformanceCounter(&start_);
     }
-    void Leave(HWND window, UINT msg) {
-        if (depth_ > 0) {
-            wchar_t name[64] = L"?";
-            GetClassNameW(window, name, 64);
-            std::string key;
-            for (const wchar_t* c = name; *c != 0; ++c) key += char(*c < 128 ? *c : '?');
-            ++counts_[key + " " + MessageName(msg)];
-        }
-        if (depth_ == 0 || --depth_ > 0) return;
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
+    // The window's class and the message's name.
+    static std::string KeyOf(HWND window, UINT msg) {
         wchar_t name[64] = L"?";
         GetClassNameW(window, name, 64);
         std::string key;
         for (const wchar_t* c = name; *c != 0; ++c) key += char(*c < 128 ? *c : '?');
-        buckets_[key + " " + MessageName(msg)] +=
+        return key + " " + MessageName(msg);
+    }
+    void Leave(HWND window, UINT msg) {
+        if (depth_ == 0) return;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const std::string key = KeyOf(window, msg);
+        ++counts_[key];
+        if (--depth_ > 0) return;
+        buckets_[key] +=
             double(now.QuadPart - start_.QuadPart) * 1000.0 / double(frequency_.QuadPart);
     }
     static LRESULT CALLBACK Call(int code, WPARAM wParam, LPARAM lParam) {
