@@ -20,6 +20,19 @@ include(SerplowHeaders)
 
 option(SERPLOW_FUZZ "Build fuzz targets as libFuzzer binaries (clang)" OFF)
 
+# GoogleTest from its sources where the tree's standard library differs from
+# the one Debian's prebuilt libraries were compiled against (Windows, and the
+# native tree with the library's debug containers).
+if(CMAKE_CROSSCOMPILING OR SERPLOW_STDLIB_CHECKS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(SERPLOW_GTEST_LIBS gmock gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  set(SERPLOW_GTEST_LIBS GTest::gmock GTest::gtest_main)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
   set(SERPLOW_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
@@ -28,13 +41,6 @@ if(CMAKE_CROSSCOMPILING)
                                   GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
                  @ONLY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set(SERPLOW_GTEST_LIBS gmock gtest_main)
-else()
-  find_package(GTest REQUIRED)
-  set(SERPLOW_GTEST_LIBS GTest::gmock GTest::gtest_main)
 endif()
 
 function(serplow_test name)

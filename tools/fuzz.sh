@@ -12,7 +12,7 @@ seconds=${2:-120}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSERPLOW_SANITIZE=ON -DSERPLOW_FUZZ=ON >/dev/null
+  -DSERPLOW_SANITIZE=ON -DSERPLOW_STDLIB_CHECKS=OFF -DSERPLOW_FUZZ=ON >/dev/null
 cmake --build "$top/build/fuzz" --target "$target"
 corpus=$(find "$top" -path "$top/build" -prune -o -type d -name "${target}_corpus" -print | head -n 1)
 work=$(mktemp -d)
