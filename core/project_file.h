@@ -36,6 +36,8 @@ static_assert(ProjectMagic2008.size() == ProjectMagicSize &&
 
 inline constexpr const char* SProjectWrongFormat =
     "Unable to read the file. The specified file has wrong format.";
+inline constexpr const char* SProjectChecksumFailed =
+    "The compressed project text fails its checksum: the file is damaged.";
 
 // Writes Sites in the newest format. The text goes to a temporary file
 // beside `path`, which is flushed to the disk and then renamed over `path`:
@@ -45,19 +47,38 @@ void SaveProject(const std::u16string& path);
 
 enum class ProjectBackup {
     // The data folder's own project. A file that loads cleanly is copied to
-    // the data folder's "project.spj.backup". A damaged one (of no known
-    // format, malformed, holding no list of sites, or cut short) leaves the
-    // backup alone and is kept aside as the file's name + ".damaged" (see
-    // TProjectLoadReport), so that saving the project later loses nothing.
+    // the data folder's "project.spj.backup", unless the backup is held
+    // (see ProjectBackupHoldName). A damaged one (of no known format,
+    // malformed, holding no list of sites, cut short, or whose compressed
+    // text fails its check) leaves the backup alone, holds it, and is kept
+    // aside as the file's name + ".damaged" (see TProjectLoadReport), so
+    // that saving the project later loses nothing.
     Make,
     None,
 };
 
+// Beside the backup while it is held: the data folder's project descends
+// from a damaged load (what was saved after it), so the backup is the last
+// project that loaded whole, and no later load replaces it. A damaged load
+// of the data folder's project starts the hold when there is a backup to
+// keep; it ends when the user restores a file that loads whole (see
+// ProjectRestored), or when the backup is gone. However the program is
+// started and closed in between, the backup stays what it was.
+inline constexpr std::u16string_view ProjectBackupHoldName = u"project.spj.backup.hold";
+
+// The temporary files that saving the project and making its backup write
+// beside their targets before renaming them into place.
+inline constexpr std::u16string_view ProjectSavingSuffix = u".saving";
+
 // What a load found beyond the sites it read.
 struct TProjectLoadReport {
     // The file was cut short after complete sites: those were loaded, and
-    // what followed them in the file is lost from it.
+    // what followed them in the file is lost from it. Also set for a
+    // compressed text that read whole but fails its check (ChecksumFailed).
     bool Incomplete = false;
+    // The compressed text read to its end and fails its checksum: every
+    // site was read, but what they hold may be altered.
+    bool ChecksumFailed = false;
     int CompleteSites = 0;
     // Where an incomplete file's text ends, in the reader's words.
     std::string Problem;
@@ -83,12 +104,21 @@ struct TProjectLoadReport {
 // backup are as before, the selection is none and ProjectMaySave is false.
 //
 // A file of the tagged text cut short after complete sites (also a 2007
-// file whose compressed data breaks off) loads those sites: the load
-// succeeds, marked Incomplete in `report`. A load that succeeds sets
-// ProjectMaySave. Not while a check runs (the workers hold keywords):
-// raises then, changing nothing.
+// file whose compressed data breaks off or fails its checksum) loads those
+// sites: the load succeeds, marked Incomplete in `report`. A load that
+// succeeds sets ProjectMaySave. Not while a check runs (the workers hold
+// keywords): raises then, changing nothing.
 bool LoadProject(const std::u16string& path, ProjectBackup backup = ProjectBackup::Make,
                  TProjectLoadReport* report = nullptr);
+
+// The file `report` tells of has been restored over the data folder's
+// project: one that loaded whole ends the hold on the backup, one cut
+// short starts it.
+void ProjectRestored(const TProjectLoadReport& report);
+
+// Deletes what an interrupted save of `project` (a kill, a crash) left
+// beside it and beside its backup. Only at start, before anything saves.
+void RemoveInterruptedSaves(const std::u16string& project);
 
 // Lets the program's sites go (Sites becomes empty, the selection none);
 // they are freed on a thread of its own, as the sites a load replaces are.

@@ -197,6 +197,39 @@ uint64_t Fingerprint(const std::string& bytes) {
     return hash;
 }
 
+// The 2007 file of `text` with one bit of its compressed data flipped, such
+// that the data still inflates to a text of the same length in which one
+// ASCII letter became another: only the checksum in the zlib trailer tells.
+std::string FlippedProject2007(const std::string& text) {
+    const std::string packed = Deflate(text);
+    for (size_t at = 2; at + 4 < packed.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string flipped = packed;
+            flipped[at] = char(flipped[at] ^ (1 << bit));
+            z_stream z{};
+            if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
+            std::string out(text.size() + 1, '\0');
+            z.next_in = reinterpret_cast<Bytef*>(flipped.data() + 2);
+            z.avail_in = uInt(flipped.size() - 6);
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            const int code = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            if (code != Z_STREAM_END || z.total_out != text.size()) continue;
+            out.resize(text.size());
+            std::vector<size_t> changed;
+            for (size_t k = 0; k < text.size(); ++k)
+                if (out[k] != text[k]) changed.push_back(k);
+            auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+            if (changed.size() == 1 && changed[0] % 2 == 0 && text[changed[0] + 1] == 0 &&
+                letter(text[changed[0]]) && letter(out[changed[0]]))
+                return std::string(ProjectMagic2007) + LengthField(text.size()) + flipped;
+        }
+    }
+    ADD_FAILURE() << "no bit flip changes one letter only";
+    return {};
+}
+
 // A data folder with settings, the program's state pointed at it, and the
 // window's callbacks recorded.
 class ProjectFileTest : public ::testing::Test {
@@ -663,6 +696,173 @@ TEST_F(ProjectFileTest, DamagedFilesAreKeptAsideOnceEach) {
     EXPECT_EQ(ReadBytes(damaged + ".2"), second);
     EXPECT_FALSE(Exists(damaged + ".3"));
     EXPECT_FALSE(Exists(BackupFile() + ".saving"));
+}
+
+// One bit flipped in a compressed file can leave the text whole and wrong:
+// the checksum tells, and the file is a damaged one, its sites loaded as
+// those of a file cut short.
+TEST_F(ProjectFileTest, ACompressedTextThatFailsItsChecksumIsDamaged) {
+    SaveSample();
+    const std::string text = ReadBytes(ProjectFile()).substr(29);
+    ASSERT_TRUE(LoadProject(Project()));
+    const std::string backup = ReadBytes(BackupFile());
+    const std::string flipped = FlippedProject2007(text);
+    ASSERT_FALSE(flipped.empty());
+    WriteBytes(ProjectFile(), flipped);
+    log_.clear();
+    TProjectLoadReport report;
+    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
+    EXPECT_TRUE(report.Incomplete);
+    EXPECT_TRUE(report.ChecksumFailed);
+    EXPECT_EQ(report.Problem, SProjectChecksumFailed);
+    EXPECT_EQ(report.CompleteSites, 2);
+    EXPECT_EQ(report.DamagedCopy, Project() + u".damaged");
+    EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), flipped);
+    EXPECT_EQ(ReadBytes(BackupFile()), backup);
+    ASSERT_FALSE(log_.empty());
+    EXPECT_EQ(log_[1].rfind("message Error: Unable to open project.\r\nAdditional info: " +
+                                std::to_string(text.size()) + ",",
+                            0),
+              0u)
+        << log_[1];
+
+    // A whole text of no valid site that fails its checksum loads nothing.
+    const std::u16string noSite =
+        u"<DocumentRoot><Sites><Other>\0abcdefghijklmnop</Other></Sites></DocumentRoot>"s;
+    Sites = SampleSites();
+    const std::string before = Describe(*Sites);
+    WriteBytes(ProjectFile(), FlippedProject2007(Bytes(noSite)));
+    EXPECT_THROW(LoadProject(Project()), runtime::Exception);
+    EXPECT_EQ(Describe(*Sites), before);
+    EXPECT_EQ(ReadBytes(BackupFile()), backup);
+}
+
+// A start and a close of the program on the data folder, as the window
+// makes them: the project loads with its backup, `urls` are added as
+// sites, and the close saves (after a load that was not whole, once the
+// file is kept aside, and after a failed one only what was added).
+void StartAndClose(const std::u16string& project, std::vector<std::string> urls = {}) {
+    RemoveInterruptedSaves(project);
+    bool maySave = true;
+    if (runtime::os::FileExists(project)) {
+        TProjectLoadReport report;
+        bool loaded = false;
+        try {
+            loaded = LoadProject(project, ProjectBackup::Make, &report);
+        } catch (const runtime::Exception&) {
+        }
+        if (!loaded || report.Incomplete) maySave = !report.DamagedCopy.empty();
+        if (!loaded) maySave = maySave && !urls.empty();
+    }
+    for (const std::string& url : urls) Sites->Add(std::make_unique<TSite>(url));
+    if (maySave) SaveProject(project);
+    WaitForReleasedProjects();
+    Sites = std::make_unique<TSiteList>();
+}
+
+// The backup of the last whole load outlives a damaged start, whatever
+// starts and closes follow (with sites added, the damaged file saved over,
+// later files loading whole), until the user restores it; then the backup
+// follows the project again.
+TEST_F(ProjectFileTest, TheLastWholeBackupOutlivesEveryStartAfterADamagedOne) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    struct Row {
+        const char* what;
+        std::string damaged;
+    } rows[] = {
+        {"zeroed", std::string(64, '\0')},
+        {"empty", ""},
+        {"truncated in its second site", good.substr(0, good.find(Bytes(u"</Site1>")) - 8)},
+        {"cut to its header", good.substr(0, 29)},
+        {"compressed, failing its checksum", FlippedProject2007(good.substr(29))},
+    };
+    for (const Row& row : rows) {
+        TempFolder folder;
+        Options = std::make_unique<TOptions>(Wide(folder.File("")));
+        const std::u16string project = Wide(folder.File("project.spj"));
+        const std::string file = folder.File("project.spj");
+        const std::string backup = folder.File("project.spj.backup");
+        WriteBytes(file, good);
+        StartAndClose(project);
+        ASSERT_EQ(ReadBytes(backup), good) << row.what;
+
+        WriteBytes(file, row.damaged);
+        StartAndClose(project);
+        EXPECT_EQ(ReadBytes(backup), good) << row.what << ": a damaged start";
+        WriteBytes(file, row.damaged);
+        StartAndClose(project, {"www.added.example"});
+        EXPECT_EQ(ReadBytes(backup), good) << row.what << ": a site added";
+        for (int start = 1; start <= 3; ++start) {
+            StartAndClose(project);
+            EXPECT_EQ(ReadBytes(backup), good) << row.what << ": whole start " << start;
+        }
+        StartAndClose(project, {"www.later.example"});
+        StartAndClose(project);
+        EXPECT_EQ(ReadBytes(backup), good) << row.what << ": after more work";
+        ASSERT_TRUE(Exists(file + ".damaged")) << row.what;
+
+        // The window's restore: the file over the project, then its load.
+        WriteBytes(file, ReadBytes(backup));
+        TProjectLoadReport report;
+        ASSERT_TRUE(LoadProject(project, ProjectBackup::None, &report)) << row.what;
+        ProjectRestored(report);
+        WaitForReleasedProjects();
+        Sites = std::make_unique<TSiteList>();
+        StartAndClose(project, {"www.after-restore.example"});
+        StartAndClose(project);
+        EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << row.what << ": the backup follows again";
+        EXPECT_NE(ReadBytes(backup), good) << row.what;
+    }
+}
+
+// The hold ends with its backup: without one, a whole load makes it again.
+// A damaged load with no backup to keep holds nothing.
+TEST_F(ProjectFileTest, TheBackupIsHeldOnlyWhileThereIsOne) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    const std::string hold = folder_.File("project.spj.backup.hold");
+    WriteBytes(ProjectFile(), std::string(64, '\0'));
+    EXPECT_FALSE(LoadProject(Project()));
+    EXPECT_FALSE(Exists(hold)) << "no backup to keep";
+
+    WriteBytes(ProjectFile(), good);
+    ASSERT_TRUE(LoadProject(Project()));
+    EXPECT_EQ(ReadBytes(BackupFile()), good);
+    WriteBytes(ProjectFile(), std::string(64, '\0'));
+    EXPECT_FALSE(LoadProject(Project()));
+    EXPECT_TRUE(Exists(hold));
+
+    ASSERT_TRUE(runtime::os::DeleteFile(Wide(BackupFile())));
+    Sites = std::make_unique<TSiteList>();
+    Sites->Add(std::make_unique<TSite>("after.example"));
+    SaveProject(Project());
+    const std::string after = ReadBytes(ProjectFile());
+    ASSERT_TRUE(LoadProject(Project()));
+    EXPECT_EQ(ReadBytes(BackupFile()), after);
+    EXPECT_FALSE(Exists(hold));
+
+    // A restored file cut short holds the backup as a damaged start does.
+    WriteBytes(ProjectFile(), good.substr(0, good.find(Bytes(u"</Site1>")) - 8));
+    TProjectLoadReport report;
+    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::None, &report));
+    ProjectRestored(report);
+    EXPECT_TRUE(Exists(hold));
+}
+
+// What a save that was killed left beside the project and its backup is
+// gone at the next start; the project and the backup stay.
+TEST_F(ProjectFileTest, InterruptedSavesAreRemovedAtStart) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    WriteBytes(ProjectFile() + ".saving", "half a project");
+    WriteBytes(folder_.File("project.spj.backup.saving"), "half a backup");
+    WriteBytes(folder_.File("project.spj.backup"), "the backup");
+    RemoveInterruptedSaves(Project());
+    EXPECT_FALSE(Exists(ProjectFile() + ".saving"));
+    EXPECT_FALSE(Exists(folder_.File("project.spj.backup.saving")));
+    EXPECT_EQ(ReadBytes(ProjectFile()), good);
+    EXPECT_EQ(ReadBytes(folder_.File("project.spj.backup")), "the backup");
 }
 
 TEST_F(ProjectFileTest, MissingElementsTakeTheirDefaults) {

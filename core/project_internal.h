@@ -22,6 +22,8 @@ struct TLoadedProject {
     bool Incomplete = false;
     // Why the text reads as cut short, for an incomplete one.
     std::string Problem;
+    // Incomplete because the compressed text, read whole, fails its check.
+    bool ChecksumFailed = false;
 };
 
 // A file that holds no list of sites is no project, though it may be a

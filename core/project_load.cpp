@@ -496,11 +496,23 @@ namespace {
 // The inflated text of the 2007 format, read through a guard: an inflate
 // failure is reported once, with how far inflating came, and the text ends
 // where the compressed data stopped making sense, so that the reader takes
-// it for one cut short (whose complete sites load).
+// it for one cut short (whose complete sites load). The failure stays known
+// (Failed) for a text that read whole before it: a wrong checksum in the
+// zlib trailer comes after the last byte of the text.
 class TInflateGuard : public runtime::TStream {
   public:
     TInflateGuard(TZDecompressionStream& source, uint32_t length)
         : source_(source), length_(length) {}
+
+    [[nodiscard]] bool Failed() const { return failed_; }
+
+    // Reads on past the text, so that the compressed data's end and its
+    // checksum are checked; false when more text follows the length the
+    // header gives, which the file's writer never does.
+    [[nodiscard]] bool CheckEnd() {
+        char extra;
+        return Read(&extra, 1) == 0;
+    }
 
     int64_t Read(void* buffer, int64_t count) override {
         if (failed_) return 0;
@@ -559,6 +571,45 @@ std::u16string DataFolder() {
     return Options ? Options->DataDir : std::u16string();
 }
 
+constexpr std::u16string_view kBackupName = u"project.spj.backup";
+
+constexpr std::string_view kBackupHoldText =
+    "Serplow found its project file damaged when it loaded it: project.spj holds what was "
+    "saved after that. project.spj.backup, the project as it last loaded whole, is kept as it "
+    "is until it is restored (Project > Restore project).\r\n";
+
+// The backup and its hold, in the data folder; empty without one.
+std::u16string DataFile(std::u16string_view name) {
+    const std::u16string folder = DataFolder();
+    return folder.empty() ? folder : folder + std::u16string(name);
+}
+
+// After a damaged load of the data folder's project: whatever is saved
+// from now on descends from it, so the backup there is kept for good.
+void HoldBackup() {
+    const std::u16string hold = DataFile(ProjectBackupHoldName);
+    if (hold.empty() || !runtime::os::FileExists(DataFile(kBackupName)) ||
+        runtime::os::FileExists(hold))
+        return;
+    try {
+        runtime::TFileStream file(hold, runtime::fmCreate);
+        file.WriteBuffer(kBackupHoldText.data(), int64_t(kBackupHoldText.size()));
+    } catch (const std::exception&) {
+        // The damaged file is kept aside all the same; only a later whole
+        // load could then replace the backup.
+    }
+}
+
+// Whether the backup is held. A hold whose backup is gone ends: there is
+// nothing left to keep, and the next whole load makes a backup again.
+bool BackupHeld() {
+    const std::u16string hold = DataFile(ProjectBackupHoldName);
+    if (hold.empty() || !runtime::os::FileExists(hold)) return false;
+    if (runtime::os::FileExists(DataFile(kBackupName))) return true;
+    (void)runtime::os::DeleteFile(hold);
+    return false;
+}
+
 project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
     const uint32_t length = project::ReadLengthField(file);
     if (Callbacks.StageText) Callbacks.StageText("Loading... Please wait");
@@ -576,7 +627,17 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
         if (Callbacks.InflateProgress && throttle.Due()) Callbacks.InflateProgress();
     };
     TInflateGuard text(inflater, length);
-    return project::ReadTaggedProject(text, length / 2, length / 2, length, DataFolder());
+    project::TLoadedProject loaded =
+        project::ReadTaggedProject(text, length / 2, length / 2, length, DataFolder());
+    if (loaded.Incomplete) return loaded;
+    if (text.CheckEnd() && !text.Failed()) return loaded;
+    // Read whole, but not what was written: a file whose text may be
+    // altered anywhere is a damaged one.
+    if (loaded.Sites->Count() == 0) throw runtime::Exception(SProjectChecksumFailed);
+    loaded.Incomplete = true;
+    loaded.ChecksumFailed = true;
+    loaded.Problem = SProjectChecksumFailed;
+    return loaded;
 }
 
 // The copy of the file being loaded for the data folder's backup. It is
@@ -603,9 +664,9 @@ class TBackupCopy {
     void Start(const std::u16string& path) {
         const std::u16string folder = DataFolder();
         if (folder.empty()) return;
-        backup_ = folder + u"project.spj.backup";
+        backup_ = folder + std::u16string(kBackupName);
         if (path == backup_) return;
-        temp_ = backup_ + u".saving";
+        temp_ = backup_ + std::u16string(ProjectSavingSuffix);
         try {
             copier_ = std::thread([this, path] {
                 bool copied = false;
@@ -746,7 +807,8 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     told = {};
     const bool ownProject = backup == ProjectBackup::Make;
     auto copy = std::make_unique<TBackupCopy>();
-    // Kept aside before anything may save the project over it.
+    // Kept aside, and the backup held, before anything may save the
+    // project over it.
     auto keepAside = [&] {
         if (!ownProject) return;
         try {
@@ -754,6 +816,7 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
         } catch (const std::exception&) {
             told.DamagedCopy.clear();
         }
+        HoldBackup();
     };
     std::optional<project::TLoadedProject> read;
     try {
@@ -772,15 +835,30 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     ProjectMaySave = true;
     if (loaded.Incomplete) {
         told.Incomplete = true;
+        told.ChecksumFailed = loaded.ChecksumFailed;
         told.CompleteSites = loaded.Sites->Count();
         told.Problem = loaded.Problem;
         keepAside();
-    } else {
+    } else if (ownProject && !BackupHeld()) {
         copy->Keep();
         pendingBackup = std::move(copy);
     }
     UseLoadedProject(std::move(loaded));
     return true;
+}
+
+void ProjectRestored(const TProjectLoadReport& report) {
+    FinishProjectBackup();
+    if (report.Incomplete)
+        HoldBackup();
+    else if (const std::u16string hold = DataFile(ProjectBackupHoldName); !hold.empty())
+        (void)runtime::os::DeleteFile(hold);
+}
+
+void RemoveInterruptedSaves(const std::u16string& project) {
+    const std::u16string saving(ProjectSavingSuffix);
+    for (const std::u16string& temp : {project + saving, project + u".backup" + saving})
+        if (runtime::os::FileExists(temp)) (void)runtime::os::DeleteFile(temp);
 }
 
 void ReleaseProject() {

@@ -234,7 +234,7 @@ void SaveProject(const std::u16string& path) {
     const int64_t total = CountElements(sites);
     Stage("Saving... please wait");
 
-    const std::u16string temp = path + u".saving";
+    const std::u16string temp = path + std::u16string(ProjectSavingSuffix);
     try {
         runtime::TFileStream file(temp, runtime::fmCreate);
         file.WriteBuffer(ProjectMagic2008.data(), int64_t(ProjectMagicSize));

@@ -41,3 +41,54 @@ if(EXISTS ${WORK}/converted-cut.spj)
   message(SEND_ERROR "convert wrote a file cut short")
 endif()
 run(2 "" "usage: .*" dump)
+
+# A compressed file that inflates whole but fails its checksum is damaged.
+run(1 "" "Unable to open project.\nAdditional info: .*\nThe compressed project text fails its checksum: the file is damaged.\n"
+    dump ${CASES}/flipped2007.spj)
+
+# Starts and closes of the program on a data folder: the backup of the last
+# whole load survives every sequence after a damaged load, byte for byte.
+function(expect_same file expected what)
+  file(READ ${file} got HEX)
+  file(READ ${expected} want HEX)
+  if(NOT got STREQUAL want)
+    message(SEND_ERROR "${what}: ${file} differs from ${expected}")
+  endif()
+endfunction()
+
+function(sequence name damage)
+  set(dir ${WORK}/${name})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${CASES}/sample2008.spj ${dir}/project.spj)
+  # An earlier save that was killed left its temporary file.
+  file(WRITE ${dir}/project.spj.saving "half a project")
+  run(0 "" "" session ${dir})
+  if(EXISTS ${dir}/project.spj.saving)
+    message(SEND_ERROR "${name}: the interrupted save's file is still there")
+  endif()
+  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, a whole load")
+  expect_same(${dir}/project.spj ${CASES}/sample2008.spj "${name}, saved unchanged")
+
+  # Damaged: a start and a close, then (damaged again) a start in which the
+  # user adds a site, which the close saves.
+  foreach(urls "" www.added.example)
+    file(COPY_FILE ${CASES}/${damage} ${dir}/project.spj)
+    run(1 "" ".+" session ${dir} ${urls})
+    expect_same(${dir}/project.spj.damaged ${CASES}/${damage} "${name}, kept aside")
+    expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, a damaged start")
+  endforeach()
+  foreach(step 1 2 3)
+    run(0 "" "" session ${dir})
+    expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, whole start ${step}")
+  endforeach()
+  run(0 "" "" session ${dir} www.later.example)
+  run(0 "" "" session ${dir})
+  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, after more work")
+  run(0 "${expected}" "" dump ${dir}/project.spj.backup)
+endfunction()
+
+sequence(zeroed zeroed.spj)
+sequence(truncated cut.spj)
+sequence(headeronly headeronly.spj)
+sequence(checksum flipped2007.spj)

@@ -2,6 +2,14 @@
 //
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
+//   project-tool session DIR [URL...]
+//                                one start and close of the program on the
+//                                data folder DIR: its "project.spj" loads
+//                                as at start (the backup, the damaged
+//                                file's copy and the backup's hold as the
+//                                program makes them), a site is added for
+//                                each URL, and the project is saved as the
+//                                program saves it at close
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
@@ -15,9 +23,12 @@
 #include <vector>
 
 #include "arguments.h"
+#include "core/options.h"
 #include "core/project_file.h"
 #include "core/site.h"
 #include "core/state.h"
+#include "runtime/os/files.h"
+#include "runtime/os/paths.h"
 #include "runtime/strings.h"
 
 namespace {
@@ -122,17 +133,19 @@ std::string Json(const core::TSiteList& sites) {
     return out;
 }
 
-bool Load(const std::u16string& file) {
-    core::Sites = std::make_unique<core::TSiteList>();
-    // The wrong-format notice goes where every other reason goes.
-    core::Callbacks.ShowMessage = [](const std::string& text, const std::string&, core::MessageKind,
-                                     core::MessageOwner) {
-        std::fprintf(stderr, "%s\n", runtime::AnsiToUtf8(text).c_str());
-    };
-    core::TProjectLoadReport report;
-    if (!core::LoadProject(file, core::ProjectBackup::None, &report)) return false;
+void Say(const std::string& text) {
+    std::fprintf(stderr, "%s\n", runtime::AnsiToUtf8(text).c_str());
+}
+
+// Whether the load was whole; the reason on standard error when not.
+bool Whole(bool loaded, const core::TProjectLoadReport& report) {
+    if (!loaded) return false;
     // The program loads what is complete of a file cut short; for a tool
     // that looks into files, such a file does not load.
+    if (report.ChecksumFailed) {
+        Say(report.Problem);
+        return false;
+    }
     if (report.Incomplete) {
         std::fprintf(stderr, "The project file is cut short after %d complete sites: %s\n",
                      report.CompleteSites, runtime::AnsiToUtf8(report.Problem).c_str());
@@ -141,8 +154,55 @@ bool Load(const std::u16string& file) {
     return true;
 }
 
+void StartLoading() {
+    core::Sites = std::make_unique<core::TSiteList>();
+    // The wrong-format notice goes where every other reason goes.
+    core::Callbacks.ShowMessage = [](const std::string& text, const std::string&, core::MessageKind,
+                                     core::MessageOwner) { Say(text); };
+}
+
+bool Load(const std::u16string& file) {
+    StartLoading();
+    core::TProjectLoadReport report;
+    const bool loaded = core::LoadProject(file, core::ProjectBackup::None, &report);
+    return Whole(loaded, report);
+}
+
+// The program's start and close on the data folder `folder`, with `urls`
+// added as sites between them; whether the project loaded whole.
+bool Session(const std::u16string& folder, const std::vector<std::u16string>& urls) {
+    core::Options =
+        std::make_unique<core::TOptions>(runtime::os::IncludeTrailingPathDelimiter(folder));
+    const std::u16string project = core::Options->DataDir + u"project.spj";
+    core::RemoveInterruptedSaves(project);
+    StartLoading();
+    bool whole = true;
+    // As the window's close decides: after a load that was not whole, the
+    // project is saved over the file once it is kept aside, and only when
+    // there is something to save.
+    bool maySave = true;
+    if (runtime::os::FileExists(project)) {
+        core::TProjectLoadReport report;
+        bool loaded = false;
+        try {
+            loaded = core::LoadProject(project, core::ProjectBackup::Make, &report);
+        } catch (const std::exception& e) {
+            Say(e.what());
+        }
+        whole = Whole(loaded, report);
+        if (!whole) maySave = !report.DamagedCopy.empty();
+        if (!loaded) maySave = maySave && !urls.empty();
+    }
+    for (const std::u16string& url : urls)
+        core::Sites->Add(std::make_unique<core::TSite>(runtime::WideToAnsi(url)));
+    if (maySave) core::SaveProject(project);
+    return whole;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: project-tool dump FILE\n       project-tool convert IN OUT\n");
+    std::fprintf(stderr,
+                 "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
+                 "       project-tool session DIR [URL...]\n");
     return 2;
 }
 
@@ -167,6 +227,8 @@ int main(int argc, char** argv) {
                 status = 1;
             else
                 core::SaveProject(args[3]);
+        } else if (command == u"session" && args.size() >= 3) {
+            if (!Session(args[2], {args.begin() + 3, args.end()})) status = 1;
         } else {
             return Usage();
         }
@@ -176,5 +238,6 @@ int main(int argc, char** argv) {
     }
     core::WaitForReleasedProjects();
     core::Sites.reset();
+    core::Options.reset();
     return status;
 }

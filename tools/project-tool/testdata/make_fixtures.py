@@ -57,3 +57,31 @@ with open("headeronly.spj", "wb") as out:
 write("nosites.spj", "SERPLOW PROJECT FILE 2008", 0, el("DocumentRoot", "").encode("utf-16-le"))
 cut = text[:text.index("<Site1>".encode("utf-16-le")) + 20]
 write("cut.spj", "SERPLOW PROJECT FILE 2008", len(text), cut)
+
+# The compressed sample with one bit flipped that still inflates to a text
+# of the same length, one letter changed, and fails only the checksum in
+# the zlib trailer.
+def one_letter_changed(packed):
+    for at in range(2, len(packed) - 4):
+        for bit in range(8):
+            flipped = bytearray(packed)
+            flipped[at] ^= 1 << bit
+            inflater = zlib.decompressobj(-15)
+            try:
+                out = inflater.decompress(bytes(flipped[2:-4])) + inflater.flush()
+            except zlib.error:
+                continue
+            if not inflater.eof or len(out) != len(text):
+                continue
+            changed = [k for k in range(0, len(out), 2) if out[k:k + 2] != text[k:k + 2]]
+            if len(changed) != 1:
+                continue
+            was = text[changed[0]:changed[0] + 2].decode("utf-16-le")
+            now = out[changed[0]:changed[0] + 2].decode("utf-16-le")
+            if was.isalpha() and now.isalpha():
+                return bytes(flipped)
+    raise SystemExit("no bit flip changes one letter only")
+write("flipped2007.spj", "SERPLOW PROJECT FILE 2007", len(text), one_letter_changed(zlib.compress(text)))
+# A project file zeroed as a failing disk leaves one.
+with open("zeroed.spj", "wb") as out:
+    out.write(bytes(64))
