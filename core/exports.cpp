@@ -15,12 +15,8 @@ namespace core {
 namespace {
 
 template <class String, class View>
-String QuotedField(View field) {
+String Quoted(View field) {
     using Char = typename View::value_type;
-    const bool quote = std::any_of(field.begin(), field.end(), [](Char c) {
-        return c == Char(';') || c == Char('"') || c == Char('\r') || c == Char('\n');
-    });
-    if (!quote) return String(field);
     String quoted(1, Char('"'));
     for (const Char c : field) {
         if (c == Char('"')) quoted += Char('"');
@@ -30,7 +26,20 @@ String QuotedField(View field) {
     return quoted;
 }
 
+template <class String, class View>
+String QuotedField(View field) {
+    using Char = typename View::value_type;
+    const bool quote = std::any_of(field.begin(), field.end(), [](Char c) {
+        return c == Char(';') || c == Char('"') || c == Char('\r') || c == Char('\n');
+    });
+    return quote ? Quoted<String>(field) : String(field);
+}
+
 }  // namespace
+
+std::u16string QuotedCsvField(std::u16string_view field) {
+    return Quoted<std::u16string>(field);
+}
 
 std::string CsvField(std::string_view field) {
     return QuotedField<std::string>(field);

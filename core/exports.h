@@ -24,6 +24,8 @@ class TLinkList;
 
 [[nodiscard]] std::string CsvField(std::string_view field);
 [[nodiscard]] std::u16string CsvField(std::u16string_view field);
+// The field in double quotes, its own doubled, whatever it holds.
+[[nodiscard]] std::u16string QuotedCsvField(std::u16string_view field);
 
 enum class TExportKind { Clipboard, Csv };
 [[nodiscard]] std::u16string KeywordExportLine(const TKeyword& keyword, TExportKind kind);

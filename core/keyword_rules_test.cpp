@@ -135,11 +135,23 @@ TEST(KeywordFileTest, ImportsEveryEncodingCutsLinesAndSkipsBlanks) {
              Case{"plain lines",
                   "seo\r\nrank tracker\nweb tools\rlast",
                   {u"seo", u"rank tracker", u"web tools", u"last"}},
-             Case{"cut at . , ; and tab",
-                  "two words, third\r\nword.com\r\na;b\r\ntab\tseparated\r\n",
-                  {u"two words", u"word", u"a", u"tab"}},
+             Case{"columns end at , ; and tab, never at a dot",
+                  "two words, third\r\namazon.com reviews\r\na;b\r\ntab\tseparated\r\n"
+                  "3.5 inch floppy\r\n.com\r\n",
+                  {u"two words", u"amazon.com reviews", u"a", u"tab", u"3.5 inch floppy", u".com"}},
+             Case{"a quoted first column is taken whole",
+                  "\"shoes, red\",120,0.5\r\n  \"say \"\"hi\"\"\" ; 3; 0\r\n\"a\tb\"\r\n"
+                  "\" kept blanks \"\r\n\"x\"\ty\r\n",
+                  {u"shoes, red", u"say \"hi\"", u"a\tb", u" kept blanks ", u"x"}},
+             Case{"quotes that close no column are text",
+                  "\"best\" shoes\r\n\"open, not closed\r\nsize 9\"\r\n",
+                  {u"\"best\" shoes", u"\"open", u"size 9\""}},
+             Case{"the keyword export in CSV",
+                  Utf16File(u"\"a;b\"; 3; 0; 3; 30.12.1899\r\nseo.tools; 0; 0; 0; "
+                            u"30.12.1899\r\n"),
+                  {u"a;b", u"seo.tools"}},
              Case{"blank, blank-only and cut-away lines",
-                  "\r\n   \r\n\t\r\n.com\r\n  spaced  \r\n\r\n",
+                  "\r\n   \r\n\t\r\n, x\r\n  spaced  \r\n\r\n",
                   {u"spaced"}},
              Case{"UTF-8 with a mark",
                   "\xEF\xBB\xBF" + runtime::WideToUtf8(russian) + "\r\n" +
@@ -164,9 +176,26 @@ TEST(KeywordFileTest, ImportsEveryEncodingCutsLinesAndSkipsBlanks) {
 TEST(KeywordFileTest, ExportWritesUtf8LinesAndNamesTxtFiles) {
     EXPECT_EQ(KeywordFileBytes({u"seo", u"caf\u00e9"}), "seo\r\ncaf\xC3\xA9\r\n");
     EXPECT_EQ(KeywordFileBytes({}), "");
-    // What an export writes reads back as it was.
-    const Keywords list = {u"one", u"\u043a\u043b\u044e\u0447", u"three words"};
+    // What an export writes reads back as it was, whatever the keywords
+    // hold; only those a plain line would not give back are quoted.
+    const Keywords list = {u"one",
+                           u"\u043a\u043b\u044e\u0447 \u65e5\u672c\u8a9e \U0001F600",
+                           u"three words",
+                           u"amazon.com reviews",
+                           u"3.5 inch floppy",
+                           u"shoes, red",
+                           u"a;b",
+                           u"tab\there",
+                           u"\"quoted\" start",
+                           u"ends with \"",
+                           u" leading blank",
+                           u"trailing blank ",
+                           u"\"",
+                           u"\"\"",
+                           u"\"a\", b"};
     EXPECT_EQ(ReadKeywordLines(KeywordFileBytes(list)), list);
+    EXPECT_EQ(KeywordFileBytes({u"a.b", u"x, y", u"\"q\" z"}),
+              "a.b\r\n\"x, y\"\r\n\"\"\"q\"\" z\"\r\n");
 
     struct Case {
         std::u16string chosen, written;

@@ -214,6 +214,29 @@ TEST_F(UiDialogs, ExportWritesTheListAsUtf8TextAndAddsTxt) {
     EXPECT_THROW(dialog.Button4Click(nullptr), runtime::Exception);
 }
 
+// What the dialog exports, it imports as the same list: dots, separators,
+// quotes and blanks inside keywords, and text of any script.
+TEST_F(UiDialogs, ExportThenImportGivesBackTheSameList) {
+    const Keywords list = {u"\"quoted\" start",
+                           u"3.5 inch floppy",
+                           u"amazon.com reviews",
+                           u"shoes, red",
+                           u"size;9",
+                           u"tab\there",
+                           u"\u043a\u043b\u044e\u0447.\u0440\u0444",
+                           u"\u65e5\u672c\u8a9e, \u6771\u4eac"};
+    TForm2& dialog = KeywordDialog(list);
+    const Keywords shown = dialog.Keywords();
+    ASSERT_EQ(shown.size(), list.size());
+    const std::string file = folder_.File("round trip.txt");
+    fake_.FileDialogAnswers = {runtime::AnsiToWide(file)};
+    gt::Click(*dialog.Button4);
+    fake_.FileDialogAnswers = {runtime::AnsiToWide(file)};
+    fake_.MessageBoxAnswers = {IDYES};
+    gt::Click(*dialog.Button6);
+    EXPECT_EQ(dialog.Keywords(), shown);
+}
+
 TEST_F(UiDialogs, CopyAndItsMenuNeedASelection) {
     TForm2& dialog = KeywordDialog({u"one", u"two", u"\u043a\u043b\u044e\u0447"});
     EXPECT_THROW(dialog.PopupMenu1Popup(nullptr), runtime::EAbort);
