@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/link_memory.h"
+#include "core/site_match.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
 #include "runtime/properties.h"
@@ -133,6 +134,14 @@ int TLinkList::IndexOf(std::string_view name) const {
         if (link != nullptr && runtime::LowerCase(link->Name()).find(wanted) != std::string::npos) {
             return i;
         }
+    }
+    return -1;
+}
+
+int TLinkList::IndexOfSite(std::string_view siteURL) const {
+    for (int i = 0; i < Count(); ++i) {
+        const TLink* link = Links(i);
+        if (link != nullptr && IsPageOfSite(link->Name(), siteURL)) return i;
     }
     return -1;
 }

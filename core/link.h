@@ -98,6 +98,9 @@ class TLinkList : public runtime::TList {
     // The first index whose Name contains `name`, both with ASCII letters
     // folded to lower case; -1 when none, and for an empty `name`.
     [[nodiscard]] int IndexOf(std::string_view name) const;
+    // The first index whose Name is a page of the site (IsPageOfSite); -1
+    // when none.
+    [[nodiscard]] int IndexOfSite(std::string_view siteURL) const;
 
     // Moves every link of `source` to the end of this list, in order.
     void TakeLinks(TLinkList& source);

@@ -10,6 +10,7 @@
 #include "core/link.h"
 #include "core/link_memory.h"
 #include "core/site.h"
+#include "core/site_match.h"
 #include "core/state.h"
 #include "runtime/classinfo.h"
 #include "runtime/datetime.h"
@@ -113,6 +114,60 @@ TEST(LinkListTest, IndexOfFoldsAsciiOnly) {
     for (const Row& row : rows) {
         EXPECT_EQ(links.IndexOf(row.text), row.expected) << row.text;
     }
+}
+
+TEST(SiteMatchTest, ASiteIsItsHostAndItsSubdomainsUnderItsPath) {
+    struct Row {
+        const char* site;
+        const char* result;
+        bool page;
+    };
+    const Row rows[] = {
+        {"shop.com", "http://shop.com/", true},
+        {"shop.com", "https://www.shop.com/item?id=3", true},
+        {"shop.com", "http://blog.shop.com", true},
+        {"shop.com", "http://SHOP.COM/Page", true},
+        {"shop.com", "http://myshop.com/", false},
+        {"shop.com", "http://shop.com.au/", false},
+        {"shop.com", "http://other.org/?ref=shop.com", false},
+        {"shop.com", "http://other.org/shop.com/", false},
+        {"e01.example.org", "http://site01.example.org/page1.html", false},
+        {"e01.example.org", "http://e01.example.org/page1.html", true},
+        {"www.shop.com", "http://shop.com/a", true},
+        {"www.shop.com", "http://blog.shop.com/a", true},
+        {"http://www.shop.com", "http://www.shop.com/a", true},
+        {"https://Shop.com/", "http://www.shop.com", true},
+        {"shop.com/en/", "http://www.shop.com/EN/page.html", true},
+        {"shop.com/en/", "http://www.shop.com/de/page.html", false},
+        {"shop.com/en/", "http://www.shop.com/", false},
+        {"shop.com/?lang=en", "http://shop.com/?lang=en&x=1", true},
+        {"shop.com?lang=en", "http://shop.com/?lang=en", true},
+        {"localhost:8080", "http://localhost:8080/x", true},
+        {"localhost:8080", "http://localhost:9090/x", false},
+        {"localhost", "http://localhost:8080/x", true},
+        {"shop.com", "http://user@shop.com/", true},
+        {"shop.com", "http://shop.com@evil.org/", false},
+        {"shop.com", "//cdn.shop.com/x", true},
+        {"shop.com", "shop.com/relative", true},
+        {"", "http://shop.com/", false},
+        {"www.", "http://www.shop.com/", false},
+        {"/en/", "http://shop.com/en/", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(IsPageOfSite(row.result, row.site), row.page) << row.site << " " << row.result;
+}
+
+// The position counts the site's pages only; scripts' IndexOf still finds
+// a text anywhere in a result's URL.
+TEST(LinkListTest, IndexOfSiteFindsTheFirstPageOfTheSite) {
+    TLinkList links;
+    for (const char16_t* name : {u"http://myshop.com/", u"http://shop.com.au/shop.com",
+                                 u"http://www.shop.com/a", u"http://shop.com/b"})
+        links.Add(std::make_unique<TLink>(name, u"", u"", 0, 1, 0.0));
+    EXPECT_EQ(links.IndexOfSite("shop.com"), 2);
+    EXPECT_EQ(links.IndexOfSite("shop.com/b"), 3);
+    EXPECT_EQ(links.IndexOfSite("other.com"), -1);
+    EXPECT_EQ(links.IndexOf("shop.com"), 0);
 }
 
 TEST(SiteListTest, FindURLIsExact) {

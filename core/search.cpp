@@ -224,7 +224,7 @@ std::u16string RecordSearch(TKeyword& keyword, std::string_view siteURL, TKeywor
     }
     keyword.ClearLinks();
     keyword.Links.TakeLinks(search.Links);
-    keyword.SetPosition(keyword.Links.IndexOf(siteURL) + 1);
+    keyword.SetPosition(keyword.Links.IndexOfSite(siteURL) + 1);
     return keyword.Name + u" - OK";
 }
 

@@ -365,5 +365,26 @@ TEST_F(SearchTest, AbortRightAfterTheWorkersStartLeavesNoneCounted) {
     }
 }
 
+// The position is the first result on the site's host (or under it) and
+// path, not the first whose address holds the site's text.
+TEST_F(SearchTest, ThePositionCountsOnlyTheSitesPages) {
+    struct Row {
+        const char* site;
+        int position;
+    } rows[] = {
+        {"sult-3.test", 0},  // www.result-3.test is another host
+        {"page-5.html", 0},  // a path is no host
+        {"result-3.test", 3},         {"www.result-12.test/page-12", 12},
+        {"result-12.test/page-2", 0}, {"example-site.test", 4},
+    };
+    for (const Row& row : rows) {
+        TSite site(row.site);
+        site.AddKeyword(u"plain at:4");
+        std::vector<std::u16string> lines;
+        ASSERT_TRUE(Check(site, lines)) << row.site;
+        EXPECT_EQ(site.Keywords.Items(0)->Position, row.position) << row.site;
+    }
+}
+
 }  // namespace
 }  // namespace core
