@@ -120,6 +120,14 @@ TSaveDialog::TSaveDialog(runtime::TComponent* owner) : TOpenDialog(owner) {
     save_ = true;
 }
 
+std::string TOpenDialog::InitialDir() const {
+    return runtime::WideToAnsi(initialDir_);
+}
+
+void TOpenDialog::SetInitialDir(const std::string& value) {
+    initialDir_ = runtime::AnsiToWide(value);
+}
+
 bool TOpenDialog::Execute() {
     static constexpr DWORD kFlags[] = {
         OFN_READONLY,         OFN_OVERWRITEPROMPT, OFN_HIDEREADONLY,  OFN_NOCHANGEDIR,
@@ -132,8 +140,7 @@ bool TOpenDialog::Execute() {
     request.Filter = runtime::AnsiToWide(filter_);
     request.FilterIndex = filterIndex_;
     request.DefaultExt = runtime::AnsiToWide(defaultExt_);
-    request.InitialDir =
-        initialDir_.empty() ? FileDialogFolder() : runtime::AnsiToWide(initialDir_);
+    request.InitialDir = initialDir_.empty() ? FileDialogFolder() : initialDir_;
     request.FileName = runtime::AnsiToWide(fileName_);
     for (int i = 0; i < 10; ++i)
         if (options_.Contains(static_cast<TOpenOption>(i))) request.Flags |= kFlags[i];

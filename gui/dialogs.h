@@ -61,8 +61,11 @@ class TOpenDialog : public runtime::TComponent {
     void SetFilter(std::string value) { filter_ = std::move(value); }
     int FilterIndex() const { return filterIndex_; }
     void SetFilterIndex(int value) { filterIndex_ = value; }
-    const std::string& InitialDir() const { return initialDir_; }
-    void SetInitialDir(std::string value) { initialDir_ = std::move(value); }
+    std::string InitialDir() const;
+    void SetInitialDir(const std::string& value);
+    // The folder as typed (UTF-16), for folders outside the code page.
+    const std::u16string& InitialDirW() const { return initialDir_; }
+    void SetInitialDirW(std::u16string value) { initialDir_ = std::move(value); }
     TOpenOptions Options() const { return options_; }
     void SetOptions(TOpenOptions value) { options_ = value; }
     const std::string& Title() const { return title_; }
@@ -78,7 +81,7 @@ class TOpenDialog : public runtime::TComponent {
     std::u16string fileNameW_;
     std::string filter_;
     int filterIndex_ = 1;
-    std::string initialDir_;
+    std::u16string initialDir_;
     TOpenOptions options_{ofHideReadOnly, ofEnableSizing};
     std::string title_;
     std::unique_ptr<runtime::TStringList> files_;

@@ -230,6 +230,8 @@ void TForm1::FormCreate(runtime::TObject*) {
 
     GtTree1->SetWidth(core::Options->Splitter);
     PageControl2->SetActivePage(TabSheet4);
+    // This is the one copy running: nothing else saves the project now.
+    core::RemoveInterruptedSaves(ProjectFileName());
     if (runtime::os::FileExists(ProjectFileName()))
         LoadProjectAtStart();
     else
@@ -314,10 +316,16 @@ std::u16string DamagedProjectText(const std::u16string& project,
                                   const std::u16string& backup) {
     const std::u16string copy = report.DamagedCopy;
     std::u16string text;
-    if (report.Incomplete) {
+    const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    if (report.ChecksumFailed) {
+        text = u"The project file is damaged: its compressed data fails its check.\r\n" + project +
+               u"\r\n\r\nSerplow loaded the " + sites +
+               u" sites read from it; what they hold may have been altered.";
+    } else if (report.Incomplete) {
         text = u"The project file was cut short:\r\n" + project + u"\r\n\r\nSerplow loaded the " +
-               runtime::AnsiToWide(std::to_string(report.CompleteSites)) +
-               u" sites complete in it; what followed them in the file is missing.";
+               sites + u" sites complete in it; what followed them in the file is missing.";
+    }
+    if (report.Incomplete) {
         text += copy.empty() ? u" No copy of the file could be kept aside."
                              : u" The file as it was is kept as:\r\n" + copy +
                                    u"\r\n\r\nThe loaded project is saved when Serplow closes.";
@@ -334,7 +342,8 @@ std::u16string DamagedProjectText(const std::u16string& project,
     text += backup.empty()
                 ? u"There is no automatic backup of an earlier project."
                 : u"The automatic backup of the project as it last loaded whole is:\r\n" + backup +
-                      u"\r\nTo go back to it, choose Project > Restore project and open that file.";
+                      u"\r\nIt is kept as it is until you restore it: choose Project > Restore "
+                      u"project and open that file.";
     return text;
 }
 
@@ -460,15 +469,40 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
     core::ScriptLock.reset();
 }
 
-bool TForm1::SaveOnClose() {
+bool TForm1::SavesUnasked() const {
     if (projectMaySave_) return true;
     // After a failed load: what the user added is saved, the damaged file
     // having been kept aside.
+    return core::Sites != nullptr && core::Sites->Count() > 0 && !damagedNotKept_;
+}
+
+bool TForm1::SaveOnClose() {
+    if (SavesUnasked()) return true;
     if (core::Sites == nullptr || core::Sites->Count() == 0) return false;
-    if (!damagedNotKept_) return true;
     return gui::Desktop().MessageBox(HandleAllocated() ? WindowHandle() : nullptr,
                                      runtime::AnsiToWide(SSaveOverDamagedProject), u"Confirm",
                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TForm1::SaveAfterCheck() {
+    // Where the close would ask first, the close asks.
+    if (!SavesUnasked()) return;
+    std::string failure;
+    try {
+        WithProjectProgress([&] { core::SaveProject(ProjectFileName()); });
+        return;
+    } catch (const runtime::Exception& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    // The save left the file as it was; the results stay in the window.
+    gui::Desktop().MessageBox(
+        HandleAllocated() ? WindowHandle() : nullptr,
+        runtime::AnsiToWide(std::string(SUnsavedCheck) + failure +
+                            "\r\n\r\nThe results are kept, and saved again when Serplow "
+                            "closes."),
+        u"Error", MB_OK | MB_ICONERROR);
 }
 
 void TForm1::SaveAtClose() {

@@ -16,7 +16,11 @@
 //   "project.spj.damaged"; the user is told so, where the automatic backup
 //   is and how to restore it. After a failed load the window starts empty
 //   and closing leaves the file as it is, unless the user has added sites:
-//   those are saved then (asking first when no copy could be kept).
+//   those are saved then (asking first when no copy could be kept). The
+//   automatic backup stays as it was until a whole file is restored.
+// - A check that ends saves the project as the close does, so that no
+//   crash or kill after it loses its results (where the close would ask
+//   first, only the close saves). A failed save is told.
 // - Closing during a check stops it and waits for its workers first. A save
 //   that fails is reported with the choice to try again or to close
 //   without saving.
@@ -97,6 +101,8 @@ inline constexpr const char* SSaveOverDamagedProject =
     "over it?\r\n\r\nChoose No to leave the file as it is; what was added in this session is "
     "then lost.";
 inline constexpr const char* SNoNews = "There is no news from Tarvenixco yet.";
+// Said when the save after a check fails, before the reason.
+inline constexpr const char* SUnsavedCheck = "Unable to save the project after the check:\r\n";
 
 class TForm1 : public TVistaForm {
     RUNTIME_CLASS(TForm1)
@@ -264,8 +270,14 @@ class TForm1 : public TVistaForm {
     void ProjectNotLoaded(const core::TProjectLoadReport& report);
     // Tells what a damaged project file's load did.
     void SayDamaged(const core::TProjectLoadReport& report);
+    // Whether the project is saved over its file without asking: when it
+    // loaded, or after a failed load once sites were added and the damaged
+    // file kept aside.
+    bool SavesUnasked() const;
     // Whether the close saves the project.
     bool SaveOnClose();
+    // Saves the project after a check, as the close would without asking.
+    void SaveAfterCheck();
     // Saves the project; a failure is offered again until it succeeds or the
     // user chooses to close without saving.
     void SaveAtClose();

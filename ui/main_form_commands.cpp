@@ -86,19 +86,27 @@ constexpr TFileChoice kCsvChoice{true, "Export To CSV",
 // The extension without its dot: the dialog puts the dot in itself.
 constexpr TFileChoice kBackupChoice{true, "Where whould you like to store the backuped project?",
                                     "Serplow project (*.spj)|*.spj", "spj", "project.spj"};
-constexpr TFileChoice kRestoreChoice{false,
-                                     "Please choose the backup file you would like to restore",
-                                     "Serplow project (*.spj)|*.spj", "spj", "project.spj"};
+// It opens in the data folder, on the automatic backup when there is one;
+// its filter shows that backup beside the projects.
+constexpr TFileChoice kRestoreChoice{
+    false, "Please choose the backup file you would like to restore",
+    "Serplow project (*.spj;*.spj.backup)|*.spj;*.spj.backup|All files (*.*)|*.*", "spj",
+    "project.spj"};
+constexpr const char* kAutomaticBackup = "project.spj.backup";
 
-// The chosen file's name; none when the user cancelled.
-std::optional<std::u16string> ChooseFile(const TFileChoice& choice) {
+// The chosen file's name; none when the user cancelled. The dialog opens
+// in `folder`, or where the last one was left when it is empty.
+std::optional<std::u16string> ChooseFile(const TFileChoice& choice,
+                                         const std::u16string& folder = {},
+                                         const char* fileName = nullptr) {
     std::unique_ptr<gui::TOpenDialog> dialog = choice.Save
                                                    ? std::make_unique<gui::TSaveDialog>(nullptr)
                                                    : std::make_unique<gui::TOpenDialog>(nullptr);
     dialog->SetTitle(choice.Title);
     dialog->SetFilter(choice.Filter);
     dialog->SetDefaultExt(choice.DefaultExt);
-    dialog->SetFileName(choice.FileName);
+    dialog->SetFileName(fileName != nullptr ? fileName : choice.FileName);
+    dialog->SetInitialDirW(folder);
     gui::TOpenOptions options{gui::ofHideReadOnly, gui::ofEnableSizing};
     if (choice.Save) {
         options.Include(gui::ofOverwritePrompt);
@@ -355,6 +363,7 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     core::CheckSite(site, {}, &summary);
     // The window closed during the check: its sites are gone.
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
+    SaveAfterCheck();
     if (core::Options->CheckForNewVersion && core::CheckNewVersion()) {
         const HWND owner = MessageOwner(core::MessageOwner::CheckProgress);
         if (gui::Desktop().MessageBox(owner, runtime::AnsiToWide(core::NewVersionText),
@@ -449,7 +458,11 @@ void TForm1::BarXItem27Click(runtime::TObject*) {
 }
 
 void TForm1::BarXItem28Click(runtime::TObject*) {
-    const std::optional<std::u16string> source = ChooseFile(kRestoreChoice);
+    const std::u16string folder = core::Options->DataDir;
+    const bool backupThere =
+        runtime::os::FileExists(folder + runtime::AnsiToWide(kAutomaticBackup));
+    const std::optional<std::u16string> source =
+        ChooseFile(kRestoreChoice, folder, backupThere ? kAutomaticBackup : nullptr);
     if (!source) return;
     runtime::TDateTime age = 0;
     const std::string created =
@@ -503,6 +516,7 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     }
     projectMaySave_ = true;
     damagedNotKept_ = false;
+    core::ProjectRestored(report);
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
     if (report.Incomplete)
         Say(*this,

@@ -1041,6 +1041,45 @@ TEST_F(UiCommands, ResultsExportAndOpenOnlyWebAddresses) {
     }
 }
 
+// A check that ends is saved at once, as the close saves: a kill right
+// after it loses nothing. A save that fails says so, and the results stay
+// for the close.
+TEST_F(UiCommands, AFinishedCheckIsSavedBeforeTheWindowCloses) {
+    SaveSite(kServedSite, {u"alpha at:3", u"beta at:7"});
+    TForm1& main = Start();
+    main.ActionSearch->Execute();
+    ASSERT_EQ(Site().Keywords.Items(0)->Position, 3);
+    EXPECT_TRUE(fake_.MessageBoxes.empty());
+    EXPECT_TRUE(main.Enabled());
+    EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(ProjectFile() + ".saving")));
+    // No close: the program is killed.
+    Free();
+    core::Sites.reset();
+    ASSERT_TRUE(core::LoadProject(runtime::AnsiToWide(ProjectFile()), core::ProjectBackup::None));
+    EXPECT_EQ(Site().Keywords.Items(0)->Position, 3);
+    EXPECT_EQ(Site().Keywords.Items(1)->Position, 7);
+    EXPECT_GT(Site().Keywords.Items(0)->Links.Count(), 0);
+    core::WaitForReleasedProjects();
+
+    const std::string saved = testing::ReadFileBytes(ProjectFile());
+    TForm1& again = Start();
+    // The save's temporary file cannot be made.
+    std::filesystem::create_directory(std::filesystem::path(ProjectFile() + ".saving"));
+    Site().Keywords.Items(1)->Name = u"beta at:2";
+    again.ActionSearch->Execute();
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(runtime::AnsiToWide(SUnsavedCheck), 0), 0u)
+        << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
+    EXPECT_EQ(fake_.MessageBoxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), saved);
+    EXPECT_EQ(Site().Keywords.Items(1)->Position, 2) << "the results stay";
+    std::filesystem::remove(std::filesystem::path(ProjectFile() + ".saving"));
+    Close();
+    Free();
+    ASSERT_TRUE(core::LoadProject(runtime::AnsiToWide(ProjectFile()), core::ProjectBackup::None));
+    EXPECT_EQ(Site().Keywords.Items(1)->Position, 2) << "saved at close";
+}
+
 // ---- backup and restore ---------------------------------------------------------------------
 
 TEST_F(UiCommands, BackupKeepsTheProjectAsTheUserSeesIt) {
@@ -1485,6 +1524,8 @@ TEST_F(UiCommands, FromNothingToAProjectThatIsKept) {
         corrupt, std::string(core::ProjectMagic2007) + std::string("\x10\0\0\0broken", 10));
     fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
     ClickComponent(main, "BarXItem27");
+    // The checks have saved the project.
+    const std::string saved = testing::ReadFileBytes(ProjectFile());
     fake_.FileDialogAnswers = {runtime::AnsiToWide(corrupt)};
     fake_.MessageBoxAnswers = {IDYES};
     try {
@@ -1492,7 +1533,7 @@ TEST_F(UiCommands, FromNothingToAProjectThatIsKept) {
     } catch (const runtime::Exception&) {
         // The program-wide handling shows why.
     }
-    EXPECT_FALSE(runtime::os::FileExists(ProjectFile())) << "nothing was written over";
+    EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), saved) << "nothing was written over";
     EXPECT_EQ(KeywordNames(), names);
     fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
     fake_.MessageBoxAnswers = {IDYES};

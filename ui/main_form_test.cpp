@@ -494,8 +494,94 @@ TEST_F(UiMain, ACutProjectShowsItsCompleteSitesAndIsKeptAside) {
     ASSERT_EQ(core::Sites->Count(), 2);
     EXPECT_EQ(core::Sites->Items(1)->Keywords.Count(), 5);
     core::FinishProjectBackup();
-    EXPECT_FALSE(testing::ReadFileBytes(data_.File("project.spj.backup")) == backup)
-        << "a whole file loaded: the backup is made again";
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), backup)
+        << "the file loads whole, but descends from a damaged one: the backup stays";
+}
+
+// The backup of the last whole project outlives a damaged start, a site
+// added and saved, and any starts and closes after them, byte for byte;
+// the restore dialog opens on it, and once it is restored the backup
+// follows the project again.
+TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
+    testing::BuildProject(2, 3, 2);
+    struct Case {
+        const char* what;
+        std::string damage;
+    };
+    TTempFolder made;
+    testing::SaveBuiltProject(made.Path());
+    const std::string good = testing::ReadFileBytes(made.File("project.spj"));
+    const size_t site1 = good.find(Utf16Bytes(u"</Site1>"));
+    ASSERT_NE(site1, std::string::npos);
+    for (const Case& c :
+         {Case{"zeroed", std::string(4096, '\0')}, Case{"truncated", good.substr(0, site1 - 10)}}) {
+        SCOPED_TRACE(c.what);
+        TTempFolder data;
+        testing::WriteSettings(data.Path(), {{"FirstRun", "0"}});
+        const TProgramFolders folders = testing::WideFolders(testing::ProgramFolder(), data.Path());
+        const std::string project = data.File("project.spj");
+        const std::string backup = data.File("project.spj.backup");
+        auto session = [&](const std::function<void(TForm1&)>& work) {
+            testing::StartProgram(folders, windows_);
+            work(*windows_.Main);
+            Close();
+            Free();
+        };
+        auto nothing = [](TForm1&) {};
+        testing::WriteFileBytes(project, good);
+        session(nothing);
+        ASSERT_EQ(testing::ReadFileBytes(backup), good);
+
+        testing::WriteFileBytes(project, c.damage);
+        session([](TForm1& main) {
+            TIdleAction url([] { return ShownForm<TForm3>() != nullptr; },
+                            [] {
+                                ShownForm<TForm3>()->LabeledEdit1->SetText("www.added.example");
+                                ShownForm<TForm3>()->SetModalResult(gui::mrOk);
+                            });
+            TIdleAction keywords([] { return ShownForm<TForm2>() != nullptr; },
+                                 [] { ShownForm<TForm2>()->SetModalResult(gui::mrOk); });
+            main.ActionAddURL->Execute();
+            EXPECT_TRUE(url.Done());
+        });
+        EXPECT_EQ(testing::ReadFileBytes(backup), good) << "the damaged start";
+        EXPECT_NE(testing::ReadFileBytes(project), c.damage) << "the site added was saved";
+        for (int start = 1; start <= 3; ++start) {
+            session(nothing);
+            EXPECT_EQ(testing::ReadFileBytes(backup), good) << "start " << start;
+        }
+
+        // Project > Restore project opens where the backup is, on it.
+        fake_.FileDialogs.clear();
+        fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
+        fake_.MessageBoxAnswers = {IDYES};
+        session([](TForm1& main) { main.BarXItem28Click(&main); });
+        ASSERT_EQ(fake_.FileDialogs.size(), 1u);
+        const gui::TFileDialogRequest& request = fake_.FileDialogs[0];
+        EXPECT_EQ(request.InitialDir, runtime::AnsiToWide(data.Path()));
+        EXPECT_EQ(request.FileName, u"project.spj.backup");
+        EXPECT_NE(request.Filter.find(u"*.spj.backup"), std::u16string::npos)
+            << runtime::WideToAnsi(request.Filter);
+        EXPECT_EQ(testing::ReadFileBytes(project), good) << "restored, and saved as it was";
+        session([](TForm1&) { core::Sites->Items(0)->AddKeyword(u"after the restore"); });
+        session(nothing);
+        EXPECT_EQ(testing::ReadFileBytes(backup), testing::ReadFileBytes(project))
+            << "the backup follows the project again";
+        EXPECT_NE(testing::ReadFileBytes(backup), good);
+    }
+}
+
+// What a save that was killed left is gone at the next start.
+TEST_F(UiMain, AStartRemovesWhatAKilledSaveLeft) {
+    NotFirstStart();
+    testing::BuildProject(1, 2, 1);
+    testing::SaveBuiltProject(data_.Path());
+    const std::string good = testing::ReadFileBytes(data_.File("project.spj"));
+    testing::WriteFileBytes(data_.File("project.spj.saving"), "half a project");
+    Start();
+    EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(data_.File("project.spj.saving"))));
+    EXPECT_EQ(core::Sites->Count(), 1);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj")), good);
 }
 
 // ---- close and start again -------------------------------------------------------------------
