@@ -104,20 +104,25 @@ void TOptions::Load() {
 
 void TOptions::Save() {
     runtime::TIniFile ini(IniFileName());
-    ini.WriteString(General, "ProxyPort", ProxyPort);
-    ini.WriteString(General, "ProxyHost", ProxyHost);
-    ini.WriteString(General, "ProxyUser", ProxyUser);
-    ini.WriteString(General, "ProxyPass", ProxyPass);
+    // Texts are written so that they read back as they are: quotes, blanks
+    // at their ends and all.
+    auto writeText = [&ini](const char* section, const char* key, const std::string& value) {
+        ini.WriteString(section, key, runtime::IniQuoted(value));
+    };
+    writeText(General, "ProxyPort", ProxyPort);
+    writeText(General, "ProxyHost", ProxyHost);
+    writeText(General, "ProxyUser", ProxyUser);
+    writeText(General, "ProxyPass", ProxyPass);
     ini.WriteInteger(General, "SearchResults", SearchResults);
-    ini.WriteString(General, "GoogleKey", GoogleKey);
+    writeText(General, "GoogleKey", GoogleKey);
     ini.WriteBool(General, "GoogleKeyActive", GoogleKeyActive);
     ini.WriteBool(General, "FirstRun", FirstRun);
-    ini.WriteString(General, "Country", Country);
-    ini.WriteString(General, "Lang", Lang);
-    ini.WriteString(General, "SEFileName", SEFileName);
-    ini.WriteString(News, "LastNewsDate", LastNewsDate);
-    ini.WriteString(News, "NewsDate", NewsDate);
-    ini.WriteString(News, "NewsURL", NewsURL);
+    writeText(General, "Country", Country);
+    writeText(General, "Lang", Lang);
+    writeText(General, "SEFileName", SEFileName);
+    writeText(News, "LastNewsDate", LastNewsDate);
+    writeText(News, "NewsDate", NewsDate);
+    writeText(News, "NewsURL", NewsURL);
     ini.WriteBool(News, "NeedToShowNews", NeedToShowNews);
     ini.WriteBool(News, "ShowNewsHint", ShowNewsHint);
     ini.WriteBool(General, "CheckForNewVersion", CheckForNewVersion);

@@ -235,6 +235,30 @@ TEST(OptionsTest, WriteFailuresReachSaveButNotTheDestructor) {
     options.reset();  // must not end the process
 }
 
+// Every text setting reads back as it was saved, and saving what was read
+// writes the same file: no quotes are lost on the way.
+TEST(OptionsTest, TextsKeepTheirQuotesBlanksAndEquals) {
+    std::string TOptions::*const fields[] = {
+        &TOptions::ProxyPort,    &TOptions::ProxyHost, &TOptions::ProxyUser, &TOptions::ProxyPass,
+        &TOptions::GoogleKey,    &TOptions::Country,   &TOptions::Lang,      &TOptions::SEFileName,
+        &TOptions::LastNewsDate, &TOptions::NewsDate,  &TOptions::NewsURL,
+    };
+    for (const char* value : {"\"quoted\"", "'single'", " spaced ", "a=b=c", "\"a\" = 'b'", "\"",
+                              "\"\"\"\"", "plain"}) {
+        TempFolder folder;
+        {
+            TOptions options(dataDir(folder));
+            for (auto field : fields) options.*field = value;
+            options.Save();
+        }
+        const std::string written = ReadBytes(folder.File("serplow.ini"));
+        TOptions reread(dataDir(folder));
+        for (auto field : fields) EXPECT_EQ(reread.*field, value) << "[" << value << "]";
+        reread.Save();
+        EXPECT_EQ(ReadBytes(folder.File("serplow.ini")), written) << "[" << value << "]";
+    }
+}
+
 // ---- the same file from both builds ------------------------------------------
 //
 // testdata/options_written.ini was written by the Windows build under Wine 8

@@ -24,6 +24,16 @@ int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view i
     return StrToIntDef(text, def);
 }
 
+std::string IniQuoted(std::string_view value) {
+    // The blanks a read trims: tab, line ends, VT, FF, space and ^Z.
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1A'; };
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (value.empty() || !(blank(value.front()) || blank(value.back()) || quoted))
+        return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
 void TCustomIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
     WriteString(section, ident, IntToStr(value));
 }

@@ -54,6 +54,12 @@ class TStringList;
 
 inline constexpr const char* SIniFileWriteError = "Unable to write to %s";
 
+// What TIniFile::WriteString is given so that ReadString gives `value`
+// back: a value that the read would trim (blanks at an end) or take out of
+// its quotes (enclosed in matching ' or ") is put in double quotes, which
+// the read takes off again. Line breaks cannot be kept.
+[[nodiscard]] std::string IniQuoted(std::string_view value);
+
 class TCustomIniFile : public TObject {
   public:
     explicit TCustomIniFile(std::string fileName) : fileName_(std::move(fileName)) {}

@@ -425,6 +425,26 @@ const std::pair<const char*, IniFactory> kIniKinds[] = {
     {"TMemIniFile", [](const std::string& n) { return std::make_unique<TMemIniFile>(n); }},
 };
 
+// A text written through IniQuoted reads back as it was, whatever quotes,
+// blanks and "=" it holds; one that needs no quotes is written as it is.
+TEST(IniFileTest, QuotedTextsReadBackAsTheyWere) {
+    testing::TempFolder folder;
+    TIniFile ini(folder.File("texts.ini"));
+    const char* texts[] = {
+        "plain",      "\"a\"",           "'a'",          "\"",        "'",       "\"\"",
+        "''",         "\"a' ",           " leading",     "trailing ", "\tTab",   "a=b=c",
+        "=",          "\"a\" and \"b\"", "'x\"",         "x ; y",     "p=\"q\"", "\"\"\"",
+        " \"both\" ", "a\x1A",           "\xFC\"\xE9\"", "",
+    };
+    for (const char* text : texts) {
+        ini.WriteString("Texts", "Key", IniQuoted(text));
+        EXPECT_EQ(ini.ReadString("Texts", "Key", "?"), text) << "[" << text << "]";
+    }
+    EXPECT_EQ(IniQuoted("a \"b\" c"), "a \"b\" c");
+    EXPECT_EQ(IniQuoted("\"b\""), "\"\"b\"\"");
+    EXPECT_EQ(IniQuoted(" b"), "\" b\"");
+}
+
 TEST(IniFileTest, TypedValues) {
     const ScopedFormatSettings us(DefaultFormatSettings());
     for (const auto& [kind, make] : kIniKinds) {
