@@ -10,6 +10,7 @@
 
 #include "core/core_test_support.h"
 #include "core/options.h"
+#include "core/project_test_support.h"
 #include "core/site.h"
 #include "core/state.h"
 #include "runtime/container_test_support.h"
@@ -29,6 +30,7 @@ using runtime::testing::Exists;
 using runtime::testing::ReadBytes;
 using runtime::testing::TempFolder;
 using runtime::testing::WriteBytes;
+using testing::FlippedProject2007;
 using testing::ScopedCallbacks;
 
 std::u16string Wide(std::string_view s) {
@@ -195,39 +197,6 @@ uint64_t Fingerprint(const std::string& bytes) {
     uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
     return hash;
-}
-
-// The 2007 file of `text` with one bit of its compressed data flipped, such
-// that the data still inflates to a text of the same length in which one
-// ASCII letter became another: only the checksum in the zlib trailer tells.
-std::string FlippedProject2007(const std::string& text) {
-    const std::string packed = Deflate(text);
-    for (size_t at = 2; at + 4 < packed.size(); ++at) {
-        for (int bit = 0; bit < 8; ++bit) {
-            std::string flipped = packed;
-            flipped[at] = char(flipped[at] ^ (1 << bit));
-            z_stream z{};
-            if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
-            std::string out(text.size() + 1, '\0');
-            z.next_in = reinterpret_cast<Bytef*>(flipped.data() + 2);
-            z.avail_in = uInt(flipped.size() - 6);
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = uInt(out.size());
-            const int code = inflate(&z, Z_FINISH);
-            inflateEnd(&z);
-            if (code != Z_STREAM_END || z.total_out != text.size()) continue;
-            out.resize(text.size());
-            std::vector<size_t> changed;
-            for (size_t k = 0; k < text.size(); ++k)
-                if (out[k] != text[k]) changed.push_back(k);
-            auto letter = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
-            if (changed.size() == 1 && changed[0] % 2 == 0 && text[changed[0] + 1] == 0 &&
-                letter(text[changed[0]]) && letter(out[changed[0]]))
-                return std::string(ProjectMagic2007) + LengthField(text.size()) + flipped;
-        }
-    }
-    ADD_FAILURE() << "no bit flip changes one letter only";
-    return {};
 }
 
 // A data folder with settings, the program's state pointed at it, and the

@@ -21,6 +21,7 @@
 #include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"
+#include "core/project_test_support.h"
 #include "core/search.h"
 #include "core/single_instance_win.h"
 #include "core/soap_client.h"
@@ -507,14 +508,21 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
     struct Case {
         const char* what;
         std::string damage;
+        // What the user is told at the damaged start.
+        const char* said;
     };
     TTempFolder made;
     testing::SaveBuiltProject(made.Path());
     const std::string good = testing::ReadFileBytes(made.File("project.spj"));
     const size_t site1 = good.find(Utf16Bytes(u"</Site1>"));
     ASSERT_NE(site1, std::string::npos);
+    const std::string flipped = core::testing::FlippedProject2007(good.substr(29));
+    ASSERT_FALSE(flipped.empty());
     for (const Case& c :
-         {Case{"zeroed", std::string(4096, '\0')}, Case{"truncated", good.substr(0, site1 - 10)}}) {
+         {Case{"zeroed", std::string(4096, '\0'), core::SProjectWrongFormat},
+          Case{"truncated", good.substr(0, site1 - 10), "The project file was cut short"},
+          Case{"compressed, failing its checksum", flipped,
+               "The project file is damaged: its compressed data fails its check."}}) {
         SCOPED_TRACE(c.what);
         TTempFolder data;
         testing::WriteSettings(data.Path(), {{"FirstRun", "0"}});
@@ -533,6 +541,7 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
         ASSERT_EQ(testing::ReadFileBytes(backup), good);
 
         testing::WriteFileBytes(project, c.damage);
+        fake_.MessageBoxes.clear();
         session([](TForm1& main) {
             TIdleAction url([] { return ShownForm<TForm3>() != nullptr; },
                             [] {
@@ -544,6 +553,8 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
             main.ActionAddURL->Execute();
             EXPECT_TRUE(url.Done());
         });
+        EXPECT_TRUE(fake_.Said(c.said));
+        EXPECT_TRUE(fake_.Said("It is kept as it is until you restore it"));
         EXPECT_EQ(testing::ReadFileBytes(backup), good) << "the damaged start";
         EXPECT_NE(testing::ReadFileBytes(project), c.damage) << "the site added was saved";
         for (int start = 1; start <= 3; ++start) {

@@ -1,0 +1,52 @@
+#pragma once
+
+// Damaged project files for tests: a compressed project whose data still
+// inflates whole but fails its checksum.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/project_file.h"
+
+namespace core::testing {
+
+// The 2007 file of `text` (a project's tagged text), its data in stored
+// (uncompressed) zlib blocks, with one bit flipped that turns the first
+// ASCII letter of a string value into the same letter in the other case:
+// the text inflates whole to the same length, and only the checksum in the
+// zlib trailer tells. Empty when the text has no such letter.
+inline std::string FlippedProject2007(std::string_view text) {
+    // A string value's marker: ">" then U+0000.
+    const std::string_view marker(">\0\0\0", 4);
+    size_t letter = std::string_view::npos;
+    for (size_t at = text.find(marker);
+         at != std::string_view::npos && letter == std::string_view::npos;
+         at = text.find(marker, at + 1)) {
+        const size_t first = at + marker.size();
+        if (at % 2 != 0 || first + 1 >= text.size() || text[first + 1] != 0) continue;
+        if (const char c = char(text[first] | 0x20); c >= 'a' && c <= 'z') letter = first;
+    }
+    if (letter == std::string_view::npos) return {};
+    uLongf size = compressBound(uLong(text.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()),
+                  Z_NO_COMPRESSION) != Z_OK)
+        return {};
+    packed.resize(size);
+    // Stored blocks hold the text as it is: the letter with what precedes
+    // it is found in them.
+    const size_t context = std::min<size_t>(letter, 16);
+    const size_t in = packed.find(text.substr(letter - context, context + 1));
+    if (in == std::string::npos) return {};
+    packed[in + context] = char(packed[in + context] ^ 0x20);
+    const size_t length = text.size();
+    std::string file(ProjectMagic2007);
+    for (int i = 0; i < 4; ++i) file += char((length >> (8 * i)) & 0xFF);
+    return file + packed;
+}
+
+}  // namespace core::testing
