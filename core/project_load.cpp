@@ -818,9 +818,11 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
         }
         HoldBackup();
     };
+    // While the backup is held, a whole load leaves it as it is: no copy.
+    const bool makeBackup = ownProject && !BackupHeld();
     std::optional<project::TLoadedProject> read;
     try {
-        read = ReadProjectFile(path, ownProject ? copy.get() : nullptr);
+        read = ReadProjectFile(path, makeBackup ? copy.get() : nullptr);
     } catch (...) {
         LoadFailed();
         keepAside();
@@ -839,7 +841,7 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
         told.CompleteSites = loaded.Sites->Count();
         told.Problem = loaded.Problem;
         keepAside();
-    } else if (ownProject && !BackupHeld()) {
+    } else if (makeBackup) {
         copy->Keep();
         pendingBackup = std::move(copy);
     }

@@ -360,10 +360,10 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     }
     gui::Application->ProcessMessages();
     core::TCheckSummary summary;
-    core::CheckSite(site, {}, &summary);
+    const bool checked = core::CheckSite(site, {}, &summary);
     // The window closed during the check: its sites are gone.
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
-    SaveAfterCheck();
+    if (checked) SaveAfterCheck();
     if (core::Options->CheckForNewVersion && core::CheckNewVersion()) {
         const HWND owner = MessageOwner(core::MessageOwner::CheckProgress);
         if (gui::Desktop().MessageBox(owner, runtime::AnsiToWide(core::NewVersionText),
