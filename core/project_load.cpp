@@ -850,7 +850,6 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
 }
 
 void ProjectRestored(const TProjectLoadReport& report) {
-    FinishProjectBackup();
     if (report.Incomplete)
         HoldBackup();
     else if (const std::u16string hold = DataFile(ProjectBackupHoldName); !hold.empty())
