@@ -1,6 +1,6 @@
 // Fuzzes the reading of the settings: the input is "serplow.ini" in a
 // scratch data folder. What is read is within its bounds, and saving it
-// and reading it again keeps it so.
+// and reading it again gives the same settings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,10 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  std::string_view(reinterpret_cast<const char*>(data), size));
     core::TOptions options(dataDir);
     checkBounds(options);
-    // What was read is written over the file and read again. (Values need
-    // not read back the same: the profile takes a pair of quotes off a
-    // value at every read, as Windows does.)
+    // What was read is written over the file and reads back the same.
     options.Save();
-    checkBounds(core::TOptions(dataDir));
+    const core::TOptions again(dataDir);
+    checkBounds(again);
+    for (auto field :
+         {&core::TOptions::ProxyPort, &core::TOptions::ProxyHost, &core::TOptions::ProxyUser,
+          &core::TOptions::ProxyPass, &core::TOptions::GoogleKey, &core::TOptions::Country,
+          &core::TOptions::Lang, &core::TOptions::SEFileName, &core::TOptions::LastNewsDate,
+          &core::TOptions::NewsDate, &core::TOptions::NewsURL})
+        check(again.*field == options.*field);
     return 0;
 }
