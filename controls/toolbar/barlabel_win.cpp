@@ -208,6 +208,28 @@ void TBarXControl::WMKillFocus(gui::TMessage& msg) {
     Invalidate();
 }
 
+void TBarXControl::SetBiDiMode(TBiDiMode value) {
+    parentBiDiMode_ = false;
+    if (biDiMode_ == value) return;
+    biDiMode_ = value;
+    BiDiModeChanged();
+}
+
+void TBarXControl::SetParentBiDiMode(bool value) {
+    if (parentBiDiMode_ == value) return;
+    parentBiDiMode_ = value;
+    if (!value) return;
+    if (const auto* parent = dynamic_cast<const TBarXControl*>(Parent());
+        parent != nullptr && parent->biDiMode_ != biDiMode_) {
+        biDiMode_ = parent->biDiMode_;
+        BiDiModeChanged();
+    }
+}
+
+void TBarXControl::BiDiModeChanged() {
+    Invalidate();
+}
+
 void TBarXControl::CreateWnd() {
     gui::TCustomControl::CreateWnd();
     SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, 0), 0);
@@ -354,7 +376,7 @@ bool TBarXTextObject::DoAccelerator() {
 unsigned TBarXTextObject::GetTextFlags() const {
     TLabelTextSettings s;
     s.Alignment = static_cast<TLabelAlignment>(alignment_);
-    s.RightToLeft = false;  // drawn left to right in every reading order
+    s.RightToLeft = UseRightToLeftAlignment();
     s.Wrapping = wrapping_;
     s.ShowAccelChar = showAccelChar_;
     s.SystemShowsCues = KeyboardCuesAlwaysShown();
@@ -367,6 +389,7 @@ int TBarXTextObject::DrawLabelText(gui::TCanvas& canvas, gui::TRect& r, unsigned
     const bool measuring = (flags & cc::kDtCalcRect) != 0;
     // An empty caption still measures one line.
     if (measuring && (text.empty() || text == u"&")) text += u" ";
+    if (UseRightToLeftReading()) flags |= cc::kDtRtlReading;
     canvas.Font().Assign(Font());
     FontHook(canvas);
     if (measuring) return canvas.DrawText(text, r, flags & ~cc::kDtVCenter);
@@ -399,6 +422,11 @@ void TBarXTextObject::FitBoundsToText() {
     canvas.SetHandle(nullptr);
     SetBounds(Left(), Top(), Width(), height);
     adjusting_ = false;
+}
+
+void TBarXTextObject::BiDiModeChanged() {
+    FitBoundsToText();
+    Invalidate();
 }
 
 void TBarXTextObject::Loaded() {

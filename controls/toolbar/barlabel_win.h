@@ -17,8 +17,9 @@
 
 namespace toolbar {
 
-// The reading order a control publishes; the label draws left to right
-// in every mode.
+// The reading order of a control: bdRightToLeft reads and aligns right to
+// left (left alignment becomes right), the other two right-to-left modes
+// only read so.
 RUNTIME_ENUM(TBiDiMode, bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign,
              bdRightToLeftReadingOnly)
 
@@ -55,9 +56,13 @@ class TBarXControl : public gui::TCustomControl {
     bool Pressed() const { return pressed_; }
     bool AccelsShown() const { return accelsShown_; }
     TBiDiMode BiDiMode() const { return biDiMode_; }
-    void SetBiDiMode(TBiDiMode value) { biDiMode_ = value; }
+    // A mode of its own: the parent's is no longer followed.
+    void SetBiDiMode(TBiDiMode value);
     bool ParentBiDiMode() const { return parentBiDiMode_; }
-    void SetParentBiDiMode(bool value) { parentBiDiMode_ = value; }
+    // On: the mode of a parent that has one.
+    void SetParentBiDiMode(bool value);
+    bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
+    bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
 
   protected:
     GUI_MESSAGE_MAP(TBarXControl, gui::TCustomControl)
@@ -79,6 +84,8 @@ class TBarXControl : public gui::TCustomControl {
     void CreateWnd() override;
     // The parent's background, or the control's colour without it.
     void PaintBackground(gui::TCanvas& canvas);
+    // The reading order changed: repaint.
+    virtual void BiDiModeChanged();
 
   private:
     static void HoverTick(runtime::TObject* sender);
@@ -139,6 +146,7 @@ class TBarXTextObject : public TBarXControl {
     virtual bool DoAccelerator();
     void CreateWnd() override;
     void Paint() override;
+    void BiDiModeChanged() override;
 
   private:
     std::u16string caption_;

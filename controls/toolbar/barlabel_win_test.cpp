@@ -121,6 +121,47 @@ TEST_F(ThemedLabel, LeftMarginShiftsTheTextOverTheParentsBackground) {
     EXPECT_EQ(LeftmostInk(*shifted, face), before + 4);
 }
 
+// The rightmost column with a pixel other than the background, or -1.
+int RightmostInk(const gui::TBitmap& bitmap, uint32_t background) {
+    for (int x = bitmap.Width(); x-- > 0;)
+        for (int y = 0; y < bitmap.Height(); ++y)
+            if (gui::testing::PixelAt(bitmap, x, y) != background) return x;
+    return -1;
+}
+
+// Right to left: the whole mode mirrors the alignment (left becomes right),
+// the reading-only modes keep it.
+TEST_F(ThemedLabel, ARightToLeftLabelStandsAtItsRightEdge) {
+    label->SetCaption(u"Site URL");
+    const uint32_t face = Rgb(gui::clBtnFace);
+    struct Case {
+        TBiDiMode mode;
+        gui::TAlignment alignment;
+        bool atRight;
+    };
+    for (const Case& c : {Case{bdLeftToRight, gui::taLeftJustify, false},
+                          Case{bdRightToLeft, gui::taLeftJustify, true},
+                          Case{bdRightToLeft, gui::taRightJustify, false},
+                          Case{bdRightToLeftNoAlign, gui::taLeftJustify, false},
+                          Case{bdRightToLeftReadingOnly, gui::taLeftJustify, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        label->SetAlignment(c.alignment);
+        label->SetBiDiMode(c.mode);
+        EXPECT_FALSE(label->ParentBiDiMode());
+        auto painted = gui::testing::PaintControl(*label);
+        const int left = LeftmostInk(*painted, face);
+        const int right = RightmostInk(*painted, face);
+        ASSERT_GE(left, 0);
+        if (c.atRight) {
+            EXPECT_GT(left, painted->Width() / 2);
+            EXPECT_GE(right, painted->Width() - 3);
+        } else {
+            EXPECT_LE(left, 2);
+            EXPECT_LT(right, painted->Width() / 2);
+        }
+    }
+}
+
 TEST_F(ThemedLabel, DocksShowTheirBackgroundBehindTheLabel) {
     SetCurrentTheme("OfficeXP");
     // The label's own colour shows only where the parent painted nothing.
