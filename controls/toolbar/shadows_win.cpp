@@ -164,16 +164,22 @@ void TShadow::PushLayeredImage() {
     ReleaseDC(nullptr, screen);
 }
 
-void TShadow::BlendOnErase(HDC dc) {
+void TShadow::BlendOver(const gui::TDibSection& below, gui::TPoint origin) {
     auto alphaBlend =
         reinterpret_cast<TAlphaBlendFn>(reinterpret_cast<void*>(DrawBindings().AlphaBlend));
-    // What lies below must have drawn itself before it is darkened.
-    FlushPaintMessages();
-    gui::TDibSection image = ShadowImage(piece_);
-    if (alphaBlend == nullptr || !image) return;
     const int w = piece_.Bounds.Width();
     const int h = piece_.Bounds.Height();
-    alphaBlend(dc, 0, 0, w, h, image.DC(), 0, 0, w, h, Blend(opacity_));
+    gui::TDibSection shade = ShadowImage(piece_);
+    blended_ = gui::TDibSection(w, h);
+    if (alphaBlend == nullptr || !shade || !blended_ || !below) return;
+    BitBlt(blended_.DC(), 0, 0, w, h, below.DC(), piece_.Bounds.Left - origin.X,
+           piece_.Bounds.Top - origin.Y, SRCCOPY);
+    alphaBlend(blended_.DC(), 0, 0, w, h, shade.DC(), 0, 0, w, h, Blend(opacity_));
+}
+
+void TShadow::PaintBlended(HDC dc) {
+    if (!blended_) return;
+    BitBlt(dc, 0, 0, piece_.Bounds.Width(), piece_.Bounds.Height(), blended_.DC(), 0, 0, SRCCOPY);
 }
 
 LRESULT CALLBACK TShadow::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
@@ -187,7 +193,7 @@ LRESULT CALLBACK TShadow::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARA
             case WM_ERASEBKGND:
                 if (self == nullptr) break;
                 if (self->style_ == ssBlended) {
-                    self->BlendOnErase(reinterpret_cast<HDC>(wParam));
+                    self->PaintBlended(reinterpret_cast<HDC>(wParam));
                 } else {
                     RECT client;
                     GetClientRect(window, &client);
@@ -213,7 +219,7 @@ LRESULT CALLBACK TShadow::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARA
 TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
                    const gui::TRect& popup) {
     const TDrawBindings& services = DrawBindings();
-    const bool layered = services.UpdateLayeredWindow != nullptr;
+    const bool layered = services.UpdateLayeredWindow != nullptr && services.LayeredWindowsComposed;
     const bool blend = services.AlphaBlend != nullptr;
     const TShadowStyle style = ShadowStyleFor(lowColor, layered, blend);
     const int width = ShadowSize(size, lowColor, layered, blend);
@@ -222,6 +228,22 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
 }
 
 void TShadows::Show(HWND popup) {
+    gui::TRect below;
+    for (const auto& piece : pieces_)
+        if (piece->Style() == ssBlended)
+            below = below.IsEmpty() ? piece->Piece().Bounds : below.Union(piece->Piece().Bounds);
+    if (!below.IsEmpty()) {
+        // What lies below must have drawn itself before it is darkened.
+        FlushPaintMessages();
+        gui::TDibSection screen(below.Width(), below.Height());
+        if (screen) {
+            const gui::TWindowDC desktop(nullptr);
+            BitBlt(screen.DC(), 0, 0, below.Width(), below.Height(), desktop.Get(), below.Left,
+                   below.Top, SRCCOPY);
+        }
+        for (const auto& piece : pieces_)
+            if (piece->Style() == ssBlended) piece->BlendOver(screen, {below.Left, below.Top});
+    }
     for (const auto& piece : pieces_) piece->ShowBehind(popup);
 }
 

@@ -3,16 +3,18 @@
 // The drop shadows of popup windows as windows: each straight piece is a
 // small top-level tool window that never takes input (clicks pass to the
 // window below) and shows a black alpha gradient, composed by the system
-// as a layered window, blended over the screen when it is erased, or as a
-// solid strip, as the system's services allow (looked up at run time:
-// DrawBindings()). The windows outlive their pieces: hidden, they wait in a
-// pool of their thread for the next popup, since making a layered window
-// costs far more than moving one.
+// as a layered window, blended over what the screen showed below it just
+// before it appeared, or as a solid strip, as the system's services allow
+// (looked up at run time: DrawBindings()). The windows outlive their
+// pieces: hidden, they wait in a pool of their thread for the next popup,
+// since making a window costs far more than moving one.
 
 #include <memory>
 #include <vector>
 
 #include "controls/toolbar/shadows.h"
+#include "gui/dibsection.h"
+#include "gui/geometry.h"
 #include "gui/handles.h"
 #include "gui/win.h"
 
@@ -33,18 +35,22 @@ class TShadow {
     TShadowStyle Style() const { return style_; }
     // Places and shows the piece just below `window` without activating it.
     void ShowBehind(HWND window);
+    // A blended piece's image: the piece's part of `below` (what the screen
+    // shows at `origin` onwards) darkened by the piece's alpha.
+    void BlendOver(const gui::TDibSection& below, gui::TPoint origin);
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
                                        LPARAM lParam) noexcept;
     // Gives the window the piece's image, at the piece's place.
     void PushLayeredImage();
-    void BlendOnErase(HDC dc);
+    void PaintBlended(HDC dc);
 
     TShadowPiece piece_;
     int opacity_;
     TShadowStyle style_;
     HWND window_ = nullptr;
+    gui::TDibSection blended_;
 };
 
 // The pieces one popup casts.
@@ -53,6 +59,8 @@ class TShadows {
     // Rectangles in screen coordinates; the item rectangle may be empty.
     TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
              const gui::TRect& popup);
+    // Blended pieces first take what the screen shows below them (one read
+    // of the screen for all of them).
     void Show(HWND popup);
     const std::vector<std::unique_ptr<TShadow>>& Pieces() const { return pieces_; }
 

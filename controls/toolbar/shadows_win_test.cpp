@@ -58,14 +58,15 @@ TEST_F(ShadowWindows, StandAtTheirPiecesInEachStyle) {
     const gui::TRect popup{210, 110, 310, 160};
     struct Case {
         const char* name;
-        bool lowColor, layered, blend;
+        bool lowColor, layered, blend, composed;
         TShadowStyle style;
         int size;
     } cases[] = {
-        {"layered", false, true, true, ssLayered, 4},
-        {"blended on erase", false, false, true, ssBlended, 4},
-        {"solid without either service", false, false, false, ssSolid, 2},
-        {"solid on a low-colour display", true, true, true, ssSolid, 2},
+        {"layered", false, true, true, true, ssLayered, 4},
+        {"blended where layered windows are not composed", false, true, true, false, ssBlended, 4},
+        {"blended without layered windows", false, false, true, true, ssBlended, 4},
+        {"solid without either service", false, false, false, true, ssSolid, 2},
+        {"solid on a low-colour display", true, true, true, true, ssSolid, 2},
     };
     const TDrawBindings bound = DrawBindings();
     ASSERT_NE(bound.UpdateLayeredWindow, nullptr);
@@ -73,6 +74,7 @@ TEST_F(ShadowWindows, StandAtTheirPiecesInEachStyle) {
     for (const Case& c : cases) {
         DrawBindings().UpdateLayeredWindow = c.layered ? bound.UpdateLayeredWindow : nullptr;
         DrawBindings().AlphaBlend = c.blend ? bound.AlphaBlend : nullptr;
+        DrawBindings().LayeredWindowsComposed = c.composed;
         TFakePopup fake(popup);
         TShadows shadows({}, c.lowColor, kPopupShadowOpacity, kPopupShadowSize, popup);
         shadows.Show(fake.Handle());
@@ -150,6 +152,7 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
     };
     {
         // The first popup makes the windows the later ones take.
+        DrawBindings().LayeredWindowsComposed = true;
         TFakePopup fake({210, 110, 310, 160});
         TShadows first({}, false, kPopupShadowOpacity, kPopupShadowSize, {210, 110, 310, 160});
         first.Show(fake.Handle());
@@ -157,6 +160,7 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
     for (const Case& c : cases) {
         DrawBindings().UpdateLayeredWindow = c.services ? bound.UpdateLayeredWindow : nullptr;
         DrawBindings().AlphaBlend = c.services ? bound.AlphaBlend : nullptr;
+        DrawBindings().LayeredWindowsComposed = true;
         std::vector<HWND> handles;
         {
             testing::TShadowWindowsMade made;
@@ -192,6 +196,7 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
 }
 
 TEST_F(ShadowWindows, AReusedLayeredPieceShowsItsImageAtItsNewPlace) {
+    DrawBindings().LayeredWindowsComposed = true;
     gui::TForm form(nullptr);
     form.SetBorderStyle(gui::bsNone);
     form.SetColor(gui::clWhite);
@@ -213,6 +218,38 @@ TEST_F(ShadowWindows, AReusedLayeredPieceShowsItsImageAtItsNewPlace) {
     }
     // Gone with their popup, they leave the form as it was.
     EXPECT_EQ(ScreenPixel({popups[1].Right, 325}), 0xFFFFFFu);
+}
+
+// As the system shows them (under Wine: blended over the screen below), the
+// pieces darken what lies below, most at the popup's edge and fading
+// outwards: a soft edge, never a solid strip.
+TEST_F(ShadowWindows, APieceIsASoftDarkeningOfWhatLiesBelow) {
+    gui::TForm form(nullptr);
+    form.SetBorderStyle(gui::bsNone);
+    form.SetColor(gui::clWhite);
+    form.SetBounds(100, 100, 600, 400);
+    form.Show();
+    gui::testing::Pump();
+    const gui::TRect popup{200, 150, 300, 200};
+    TFakePopup fake(popup);
+    TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+    shadows.Show(fake.Handle());
+    gui::testing::Pump();
+    // Across the right piece, from the popup's edge outwards; white below
+    // it, darkened by at most the opacity (61 of 255) at the edge.
+    const int y = (popup.Top + popup.Bottom) / 2;
+    const int deepest = 255 - 255 * kPopupShadowOpacity / 255;
+    int previous = 0;
+    for (int x = popup.Right; x < popup.Right + kPopupShadowSize; ++x) {
+        const uint32_t pixel = ScreenPixel({x, y});
+        const int blue = static_cast<int>(pixel & 0xFF);
+        SCOPED_TRACE(x - popup.Right);
+        EXPECT_GE(blue, deepest - 4);
+        EXPECT_LT(blue, 0xFF);
+        EXPECT_GE(blue, previous) << "lighter outwards";
+        EXPECT_EQ(pixel, (blue << 16) | (blue << 8) | blue) << "a grey, not a colour";
+        previous = blue;
+    }
 }
 
 }  // namespace

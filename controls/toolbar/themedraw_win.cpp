@@ -161,6 +161,9 @@ void BindDrawEntries() {
     b.UpdateLayeredWindow = m.User32 ? GetProcAddress(m.User32, "UpdateLayeredWindow") : nullptr;
     b.AlphaBlend = m.Msimg32 ? GetProcAddress(m.Msimg32, "AlphaBlend") : nullptr;
     b.GradientFill = m.Msimg32 ? GetProcAddress(m.Msimg32, "GradientFill") : nullptr;
+    // Wine's own export, which no Windows has.
+    b.LayeredWindowsComposed =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
 }
 
 void UnbindDrawEntries() {

@@ -137,6 +137,11 @@ struct TDrawBindings {
     FARPROC UpdateLayeredWindow = nullptr;
     FARPROC AlphaBlend = nullptr;
     FARPROC GradientFill = nullptr;
+    // The system composes a layered window's pixels with what lies below
+    // it. Wine's X11 driver does not without a compositing manager (Xvfb
+    // has none): it shows the pixels as they are, so a black shadow of low
+    // alpha would be a solid black strip.
+    bool LayeredWindowsComposed = false;
 };
 // Bound at start; tests may clear an entry to take the fallback.
 TDrawBindings& DrawBindings();
