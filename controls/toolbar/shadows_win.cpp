@@ -15,8 +15,6 @@ constexpr wchar_t kShadowClass[] = L"TShadow";
 
 using TUpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF,
                                              BLENDFUNCTION*, DWORD);
-using TAlphaBlendFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int,
-                                    BLENDFUNCTION);
 
 ATOM shadowClass = 0;
 
@@ -139,11 +137,36 @@ TShadow::~TShadow() {
     GiveBackToPool(PooledShape(window_, piece_, opacity_, style_));
 }
 
+namespace {
+constexpr UINT kShowFlags =
+    SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW;
+}  // namespace
+
 void TShadow::ShowBehind(HWND window) {
     if (window_ == nullptr) return;
     const gui::TRect& r = piece_.Bounds;
-    SetWindowPos(window_, window, r.Left, r.Top, r.Width(), r.Height(),
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    SetWindowPos(window_, window, r.Left, r.Top, r.Width(), r.Height(), kShowFlags);
+    PaintShown();
+}
+
+// Shown without the system's erase and paint: the piece paints itself at
+// once, in one blit (a layered window shows the image it holds).
+void TShadow::PaintShown() {
+    if (window_ == nullptr || style_ == ssLayered) return;
+    {
+        const gui::TWindowDC dc(window_);
+        Paint(dc.Get());
+    }
+    ValidateRect(window_, nullptr);
+}
+
+void TShadow::Paint(HDC dc) {
+    if (style_ == ssBlended) {
+        PaintBlended(dc);
+        return;
+    }
+    const RECT all{0, 0, piece_.Bounds.Width(), piece_.Bounds.Height()};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
 void TShadow::PushLayeredImage() {
@@ -164,17 +187,26 @@ void TShadow::PushLayeredImage() {
     ReleaseDC(nullptr, screen);
 }
 
-void TShadow::BlendOver(const gui::TDibSection& below, gui::TPoint origin) {
-    auto alphaBlend =
-        reinterpret_cast<TAlphaBlendFn>(reinterpret_cast<void*>(DrawBindings().AlphaBlend));
+void TShadow::TakeBelow(HDC screen) {
     const int w = piece_.Bounds.Width();
     const int h = piece_.Bounds.Height();
-    gui::TDibSection shade = ShadowImage(piece_);
     blended_ = gui::TDibSection(w, h);
-    if (alphaBlend == nullptr || !shade || !blended_ || !below) return;
-    BitBlt(blended_.DC(), 0, 0, w, h, below.DC(), piece_.Bounds.Left - origin.X,
-           piece_.Bounds.Top - origin.Y, SRCCOPY);
-    alphaBlend(blended_.DC(), 0, 0, w, h, shade.DC(), 0, 0, w, h, Blend(opacity_));
+    if (!blended_) return;
+    BitBlt(blended_.DC(), 0, 0, w, h, screen, piece_.Bounds.Left, piece_.Bounds.Top, SRCCOPY);
+    GdiFlush();
+    // A black source of alpha a at the piece's opacity over what was below
+    // leaves each channel at (255 - a * opacity / 255) / 255 of itself.
+    const std::vector<uint32_t> shade = FillShadowAlpha(piece_.Horizontal, piece_.Ends, w, h);
+    uint32_t* pixels = blended_.Pixels();
+    for (size_t i = 0; i < shade.size(); ++i) {
+        const uint32_t alpha = shade[i] >> 24;
+        const uint32_t keep = 255 - (alpha * static_cast<uint32_t>(opacity_) + 127) / 255;
+        const uint32_t p = pixels[i];
+        const auto channel = [&](int shift) {
+            return ((((p >> shift) & 0xFF) * keep + 127) / 255) << shift;
+        };
+        pixels[i] = channel(16) | channel(8) | channel(0);
+    }
 }
 
 void TShadow::PaintBlended(HDC dc) {
@@ -192,14 +224,7 @@ LRESULT CALLBACK TShadow::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARA
                 return MA_NOACTIVATE;
             case WM_ERASEBKGND:
                 if (self == nullptr) break;
-                if (self->style_ == ssBlended) {
-                    self->PaintBlended(reinterpret_cast<HDC>(wParam));
-                } else {
-                    RECT client;
-                    GetClientRect(window, &client);
-                    FillRect(reinterpret_cast<HDC>(wParam), &client,
-                             GetSysColorBrush(COLOR_BTNSHADOW));
-                }
+                self->Paint(reinterpret_cast<HDC>(wParam));
                 return 1;
             case WM_PAINT: {
                 PAINTSTRUCT ps;
@@ -228,23 +253,29 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
 }
 
 void TShadows::Show(HWND popup) {
-    gui::TRect below;
-    for (const auto& piece : pieces_)
-        if (piece->Style() == ssBlended)
-            below = below.IsEmpty() ? piece->Piece().Bounds : below.Union(piece->Piece().Bounds);
-    if (!below.IsEmpty()) {
+    bool blended = false;
+    for (const auto& piece : pieces_) blended = blended || piece->Style() == ssBlended;
+    if (blended) {
         // What lies below must have drawn itself before it is darkened.
         FlushPaintMessages();
-        gui::TDibSection screen(below.Width(), below.Height());
-        if (screen) {
-            const gui::TWindowDC desktop(nullptr);
-            BitBlt(screen.DC(), 0, 0, below.Width(), below.Height(), desktop.Get(), below.Left,
-                   below.Top, SRCCOPY);
-        }
+        const gui::TWindowDC screen(nullptr);
         for (const auto& piece : pieces_)
-            if (piece->Style() == ssBlended) piece->BlendOver(screen, {below.Left, below.Top});
+            if (piece->Style() == ssBlended) piece->TakeBelow(screen.Get());
     }
-    for (const auto& piece : pieces_) piece->ShowBehind(popup);
+    // One batch for all the pieces: each move and show is a trip to the
+    // window server.
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(pieces_.size()));
+    for (const auto& piece : pieces_) {
+        const gui::TRect& r = piece->Piece().Bounds;
+        if (batch != nullptr && piece->Handle() != nullptr)
+            batch = DeferWindowPos(batch, piece->Handle(), popup, r.Left, r.Top, r.Width(),
+                                   r.Height(), kShowFlags);
+    }
+    if (batch == nullptr || !EndDeferWindowPos(batch)) {
+        for (const auto& piece : pieces_) piece->ShowBehind(popup);
+        return;
+    }
+    for (const auto& piece : pieces_) piece->PaintShown();
 }
 
 void DestroyShadowPool() {

@@ -35,16 +35,19 @@ class TShadow {
     TShadowStyle Style() const { return style_; }
     // Places and shows the piece just below `window` without activating it.
     void ShowBehind(HWND window);
-    // A blended piece's image: the piece's part of `below` (what the screen
-    // shows at `origin` onwards) darkened by the piece's alpha.
-    void BlendOver(const gui::TDibSection& below, gui::TPoint origin);
+    // A blended piece's image: what the screen shows at the piece's place
+    // darkened by the piece's alpha.
+    void TakeBelow(HDC screen);
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
                                        LPARAM lParam) noexcept;
     // Gives the window the piece's image, at the piece's place.
     void PushLayeredImage();
+    void Paint(HDC dc);
     void PaintBlended(HDC dc);
+    void PaintShown();
+    friend class TShadows;
 
     TShadowPiece piece_;
     int opacity_;
@@ -59,8 +62,7 @@ class TShadows {
     // Rectangles in screen coordinates; the item rectangle may be empty.
     TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
              const gui::TRect& popup);
-    // Blended pieces first take what the screen shows below them (one read
-    // of the screen for all of them).
+    // Blended pieces first take what the screen shows below them.
     void Show(HWND popup);
     const std::vector<std::unique_ptr<TShadow>>& Pieces() const { return pieces_; }
 
