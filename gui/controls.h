@@ -581,6 +581,7 @@ class TWinControl : public TControl {
     void WMMouseLeave(TMessage& msg);
     void WMContextMenu(TMessage& msg);
     void WMSysCommand(TMessage& msg);
+    void WMSettingChange(TMessage& msg);
     void CNKeyDown(TMessage& msg);
     void CNChar(TMessage& msg);
     void CNSysChar(TMessage& msg);

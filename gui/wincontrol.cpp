@@ -190,6 +190,7 @@ GUI_MESSAGE(WM_NCDESTROY, WMNCDestroy)
 GUI_MESSAGE(WM_MOUSELEAVE, WMMouseLeave)
 GUI_MESSAGE(WM_CONTEXTMENU, WMContextMenu)
 GUI_MESSAGE(WM_SYSCOMMAND, WMSysCommand)
+GUI_MESSAGE(WM_SETTINGCHANGE, WMSettingChange)
 GUI_MESSAGE(CN_KEYDOWN, CNKeyDown)
 GUI_MESSAGE(CN_SYSKEYDOWN, CNKeyDown)
 GUI_MESSAGE(CN_CHAR, CNChar)
@@ -1070,6 +1071,15 @@ void TWinControl::WMSetCursor(TMessage& msg) {
         }
     }
     DefaultHandler(msg);
+}
+
+// The system tells top-level windows only: the windowed controls inside
+// hear it from their parent (fonts and metrics they measure with change).
+void TWinControl::WMSettingChange(TMessage& msg) {
+    DefaultHandler(msg);
+    for (TControl* child : std::vector<TControl*>(controls_))
+        if (auto* windowed = dynamic_cast<TWinControl*>(child))
+            windowed->Perform(WM_SETTINGCHANGE, msg.WParam, msg.LParam);
 }
 
 void TWinControl::WMContextMenu(TMessage& msg) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "controls/toolbar/barcommon.h"
+#include "controls/toolbar/barmodal_win.h"
+#include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/barview.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "gui/geometry_win.h"
@@ -318,6 +320,8 @@ class TBarViewAccObject : public TBarCustomAccObject {
         view_ = nullptr;
         Release();
     }
+    // A view posts no actions.
+    void AccSelectOrExecute(bool) override {}
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {
         return Guard([&] { return Check(id, [] { return S_FALSE; }); });
@@ -438,6 +442,23 @@ class TBarItemViewerAccObject : public TBarCustomAccObject {
     void ClientDestroyed() override {
         viewer_ = nullptr;
         Release();
+    }
+
+    // The posted default action or selection: an item executed from a
+    // tracked menu runs only once the menu has closed, as a chosen one does;
+    // a bar that does not track starts its tracking to do it.
+    void AccSelectOrExecute(bool execute) override {
+        if (!Alive() || !(execute ? IsAccAvailable() : IsAccWindowAvailable())) return;
+        TBarView* view = viewer_->View();
+        view->Select(viewer_, false);
+        view->ScrollSelectedIntoView();
+        if (view->HasTrackingFlag(tsTracking)) {
+            if (execute) view->ExecuteSelected(false);
+            return;
+        }
+        if (view->ParentView() != nullptr || view->Capture() || GetCapture() != nullptr) return;
+        UsePopupWindowsForSubmenus();
+        RunMenuTracking(*view, execute ? mtExecuteSelected | mtNoPriority : mtNoPriority);
     }
 
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) override {

@@ -151,6 +151,10 @@ void TBarCustomItemActionLink::SetOnExecute(const runtime::TNotifyEvent& value) 
     Changing(lpOnExecute, [&](TBarActionValues& v) { v.OnExecute = value; });
 }
 
+void TBarCustomItemActionLink::Change() {
+    if (Action() == item_.Action()) item_.ActionChanged();
+}
+
 // ---- image lists -----------------------------------------------------------------------
 
 std::unique_ptr<IBarImageList> AdaptBarImageList(runtime::TComponent* component) {

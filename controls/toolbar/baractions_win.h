@@ -39,6 +39,8 @@ class TBarCustomItemActionLink : public gui::TActionLink, public IBarActionLink 
     void SetShortCut(gui::TShortCut value) override;
     void SetVisible(bool value) override;
     void SetOnExecute(const runtime::TNotifyEvent& value) override;
+    // The action changed as a whole: the item takes its values again.
+    void Change() override;
 
     // The item's view of it.
     runtime::TComponent* LinkedAction() const override { return Action(); }

@@ -128,8 +128,12 @@ TBarPopupWindow::TBarPopupWindow(runtime::TComponent* owner, TBarView* parentVie
     SetColor(gui::clMenu);
     view_ = makeView(parentView, item, &viewWindow_, *this, customizing);
     view_->SetTrackingFlag(tsTracking, true);
-    if (gui::TWinControl* parent = WindowControlOf(parentView))
-        Font()->Assign(parent->Font());
+    if (auto* opener = parentView != nullptr
+                           ? dynamic_cast<const TBarViewWindow*>(parentView->Window())
+                           : nullptr)
+        Font()->Assign(&opener->ViewFont());
+    else if (const gui::TFont* menu = MenuFont())
+        Font()->Assign(menu);
     else
         AssignMenuFont(*Font());
     if (parentView != nullptr) {

@@ -41,6 +41,8 @@ class TBarPopupViewWindow : public TBarViewWindow {
     using TBarViewWindow::TBarViewWindow;
     bool IsPopupWindow() const override { return true; }
     void HidePopup() override { Control().SetVisible(false); }
+    // The popup's own font: its opener's, else the menu font.
+    const gui::TFont& ViewFont() const override { return *Control().Font(); }
 };
 
 // Makes the view a popup window holds.

@@ -41,6 +41,8 @@ TBarView::~TBarView() {
     if (parentItem_ != nullptr) parentItem_->UnregisterListener(this, kListenParentItem);
     if (curParentItem_ != nullptr) curParentItem_->UnregisterListener(this, kListenCurParent);
     FreeViewers();
+    // The focus a screen reader follows goes back to the opener's selection.
+    if (parentView_ != nullptr) parentView_->NotifyFocus();
 }
 
 TBarView* TBarView::RootView() const {
@@ -104,6 +106,14 @@ void TBarView::RefreshParentItem() {
         FreeNotification(curParentItem_);
     }
     RecreateAllViewers();
+    if (!ComponentState().Contains(runtime::csDesigning)) UpdateActionLinks();
+}
+
+void TBarView::UpdateActionLinks() {
+    // An OnUpdate may change the tree, and with it the viewers.
+    std::vector<TBarCustomItem*> items;
+    for (const auto& v : viewers_) items.push_back(v->Item());
+    for (TBarCustomItem* item : items) item->InitiateActionUpdate();
 }
 
 void TBarView::FreeViewers() {
@@ -186,6 +196,16 @@ TBarItemViewer* TBarView::FirstShownViewer() const {
     for (const auto& v : viewers_)
         if (v->Shown) return v.get();
     return nullptr;
+}
+
+std::vector<runtime::TComponent*> TBarView::OverflowedControls() const {
+    std::vector<runtime::TComponent*> controls;
+    for (const auto& v : viewers_) {
+        if (!v->Overflowed) continue;
+        if (auto* item = dynamic_cast<TBarControlItem*>(v->Item()); item && item->Control())
+            controls.push_back(item->Control());
+    }
+    return controls;
 }
 
 void TBarView::SetUsePriorityList(bool value) {
@@ -321,12 +341,17 @@ void TBarView::Notification(runtime::TComponent* component, runtime::TOperation 
         FreeViewers();
         InvalidateLayout();
     }
+    if (component == chevronParentView_) chevronParentView_ = nullptr;
     if (component == parentItem_) {
         parentItem_ = nullptr;
         RefreshParentItem();
-        if (parentView_ != nullptr) parentView_->CloseSubmenu();
+        // Closing the popup may free the window that owns this view: nothing
+        // of it is touched after.
+        if (parentView_ != nullptr) {
+            parentView_->CloseSubmenu();
+            return;
+        }
     }
-    if (component == chevronParentView_) chevronParentView_ = nullptr;
 }
 
 // ---- layout -----------------------------------------------------------------------------
@@ -489,6 +514,7 @@ void TBarView::RecalcLayout(gui::TSize& size) {
         return;
     }
     validated_ = true;
+    if (changed && window_ != nullptr) window_->ValidatePendingPaint();
     FitWindow(size.Width, size.Height);
     if (changed && window_ != nullptr && window_->IsVisible()) {
         const gui::TSize client = window_->ClientSize();

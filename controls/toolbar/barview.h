@@ -14,6 +14,7 @@
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barlayout.h"
 #include "controls/toolbar/barviewer.h"
+#include "gui/colors.h"
 #include "gui/geometry.h"
 #include "runtime/component.h"
 
@@ -34,7 +35,10 @@ class IBarViewWindow {
     virtual bool IsPopupWindow() const = 0;
     virtual void StartTimer(int id, int milliseconds) = 0;
     virtual void StopTimer(int id) = 0;
-    // The layout changed: paint everything now, in one go.
+    // The layout changed: what the window still had to paint is dropped
+    // (the repaint after the layout paints it all)...
+    virtual void ValidatePendingPaint() {}
+    // ...and everything is painted now, in one go.
     virtual void RepaintAfterLayout() = 0;
     // Whether the control can show in this window, and its size.
     virtual bool ControlShowable(runtime::TComponent* control, gui::TSize& size) = 0;
@@ -160,6 +164,14 @@ class TBarView : public runtime::TComponent {
     bool MouseOverSelected() const { return mouseOverSelected_; }
     bool IsChevronPopup() const { return chevronParentView_ != nullptr; }
     const std::vector<TBarItemViewer*>* PriorityList() const { return priorityList_.get(); }
+    // Whether viewers of items inserted later go first in the priority list
+    // (true at creation), or last.
+    bool NewViewersGetHighestPriority() const { return newViewersGetHighestPriority_; }
+    void SetNewViewersGetHighestPriority(bool value) { newViewersGetHighestPriority_ = value; }
+    // The colour behind the viewers: clDefault at creation; a tool bar
+    // keeps its Color here.
+    gui::TColor BackgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(gui::TColor value) { backgroundColor_ = value; }
     IBarAccessibleObject* AccessibleObject = nullptr;
 
     // ---- overridable ----------------------------------------------------------------
@@ -183,7 +195,12 @@ class TBarView : public runtime::TComponent {
     TBarItemViewer* Find(const TBarCustomItem* item) const;
     TBarItemViewer* ViewerAt(gui::TPoint clientPoint) const;
     TBarItemViewer* FirstShownViewer() const;
+    // The controls of control items pushed off the view's end (into the
+    // chevron's popup).
+    std::vector<runtime::TComponent*> OverflowedControls() const;
     void SetUsePriorityList(bool value);
+    // Each item's action updates it (its OnUpdate runs).
+    void UpdateActionLinks();
 
     // ---- layout ---------------------------------------------------------------------
     void EnsureLayout();
@@ -271,6 +288,7 @@ class TBarView : public runtime::TComponent {
     int internalAtEnd_ = 0;
     int internalAtFront_ = 0;
     uint32_t activeTimers_ = 0;
+    gui::TColor backgroundColor_ = gui::clDefault;
     bool capture_ = false;
     int chevronOffset_ = 0;
     int chevronSize_ = 0;

@@ -455,5 +455,134 @@ TEST(BarViewPopups, KeptPopupsAndChevronViews) {
     EXPECT_NE(popup.ViewStyle() & vsShowHints, 0);
 }
 
+// ---- a view's life beside its opener and its items --------------------------------------
+
+// A tool bar view with a chevron: an item shown in the view that is no child
+// of the items it shows, so nothing tells the view when it goes.
+class ChevronBar : public TBarView {
+  public:
+    ChevronBar(runtime::TComponent* owner, TBarCustomItem* root, IBarViewWindow* window,
+               TBarCustomItem* chevron)
+        : TBarView(owner, nullptr, root, window, true, false, false), chevron_(chevron) {
+        RecreateAllViewers();
+    }
+    TBarCustomItem* ChevronItem() const override { return chevron_; }
+
+  private:
+    TBarCustomItem* chevron_;
+};
+
+// A popup window as the Windows half makes one: it owns its view.
+struct OwnedPopup : IBarOpenPopup {
+    OwnedPopup(TBarView& parent, TBarItemViewer& viewer)
+        : view(nullptr, &parent, viewer.Item(), &window, false, false, false) {
+        window.popup = true;
+    }
+    TBarView& PopupView() override { return view; }
+    void Hide() override {}
+    FakeWindow window;
+    TBarView view;
+};
+
+struct PopupOpenerScope {
+    PopupOpenerScope() {
+        SetBarPopupOpener([](TBarView& parent, TBarItemViewer& viewer, bool) {
+            return std::unique_ptr<IBarOpenPopup>(new OwnedPopup(parent, viewer));
+        });
+    }
+    ~PopupOpenerScope() { SetBarPopupOpener(nullptr); }
+};
+
+// The chevron goes while its popup is open: the popup's view hears of it,
+// has its opener close the popup, which frees the view in the middle of its
+// own notification; it must touch nothing of itself after.
+TEST(BarViewPopups, AnOpenersItemFreedWhileItsPopupShowsClosesThePopup) {
+    PopupOpenerScope opener;
+    FakeWindow barWindow;
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    NewItem(owner, "New", &root, u"&New");
+    auto* chevron = &NewItem(owner, "Chevron", nullptr, u"", styleSubmenu);
+    chevron->SetLinkSubitems(&root);
+    ChevronBar bar(&owner, &root, &barWindow, chevron);
+    bar.EnsureLayout();
+    bar.SetTrackingFlag(tsTracking, true);
+    bar.Select(bar.Find(chevron), false);
+    ASSERT_TRUE(bar.OpenSubmenu(false));
+    ASSERT_NE(bar.OpenViewerView(), nullptr);
+    delete chevron;
+    EXPECT_EQ(bar.OpenViewerView(), nullptr);
+    EXPECT_EQ(bar.OpenPopup(), nullptr);
+}
+
+// A closed popup hands the focus that screen readers follow back to the
+// selection of the view that opened it.
+TEST(BarViewPopups, AClosedPopupAnnouncesItsOpenersSelection) {
+    PopupOpenerScope opener;
+    FakeWindow barWindow;
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    NewItem(owner, "Edit", &root, u"&Edit");
+    TBarCustomItem& file = NewItem(owner, "File", &root, u"&File", styleSubmenu);
+    NewItem(owner, "New", &file, u"&New");
+    TBarView bar(&owner, nullptr, &root, &barWindow, true, false, false);
+    bar.EnsureLayout();
+    bar.SetTrackingFlag(tsTracking, true);
+    bar.Select(bar.Find(&file), false);
+    ASSERT_TRUE(bar.OpenSubmenu(false));
+    barWindow.focusEvents.clear();
+    bar.CloseSubmenu();
+    EXPECT_EQ(barWindow.focusEvents, std::vector<int>{2});
+}
+
+// An item whose action would not be asked before it shows.
+class UpdatedItem : public TBarCustomItem {
+  public:
+    using TBarCustomItem::TBarCustomItem;
+    void InitiateActionUpdate() override { ++updates; }
+    int updates = 0;
+};
+
+// The items a view comes to show have their actions update them first: at
+// the view's making and when the item it shows another's children for
+// changes its link.
+TEST(BarViewTree, NewlyShownItemsAreUpdatedByTheirActions) {
+    FakeWindow window;
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& first = NewItem(owner, "First", nullptr);
+    TBarCustomItem& second = NewItem(owner, "Second", nullptr);
+    auto& a = runtime::NewComponent<UpdatedItem>(owner);
+    first.Add(&a);
+    auto& b = runtime::NewComponent<UpdatedItem>(owner);
+    second.Add(&b);
+    TBarCustomItem& shown = NewItem(owner, "Shown", nullptr);
+    shown.SetLinkSubitems(&first);
+    TBarView view(&owner, nullptr, &shown, &window, false, false, false);
+    EXPECT_EQ(a.updates, 1);
+    EXPECT_EQ(b.updates, 0);
+    shown.SetLinkSubitems(&second);
+    EXPECT_EQ(b.updates, 1);
+    EXPECT_EQ(a.updates, 1);
+}
+
+// The controls a layout pushed off the end, for the tab order to skip.
+TEST(BarViewTree, OverflowedControlsAreThoseOfControlItemsOffTheEnd) {
+    FakeWindow window;
+    window.client = {60, 22};
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    auto& shownControl = runtime::NewComponent<runtime::TComponent>(owner);
+    auto& hiddenControl = runtime::NewComponent<runtime::TComponent>(owner);
+    auto& first = runtime::NewComponent<TBarControlItem>(owner, &shownControl);
+    root.Add(&first);
+    auto& second = runtime::NewComponent<TBarControlItem>(owner, &hiddenControl);
+    root.Add(&second);
+    auto* chevron = &NewItem(owner, "Chevron", nullptr, u"", styleSubmenu);
+    ChevronBar bar(&owner, &root, &window, chevron);
+    bar.SetChevron(60, 12);
+    bar.EnsureLayout();
+    EXPECT_EQ(bar.OverflowedControls(), std::vector<runtime::TComponent*>{&hiddenControl});
+}
+
 }  // namespace
 }  // namespace toolbar

@@ -194,10 +194,14 @@ TEST_F(BarWindowTest, ItemsFollowTheirActions) {
     item.Click();
     EXPECT_EQ(executed, 1);
 
-    // A caption set on the item wins over the action's next one.
+    // A caption set on the item is no longer linked: the action's next
+    // caption is not written through the link, but the notice of the
+    // action's change that follows every change gives the item all the
+    // action's values again.
     item.SetCaption(u"&Mine");
+    EXPECT_FALSE(item.IsActionLinked(lpCaption));
     action.SetCaption("&Other");
-    EXPECT_EQ(item.Caption(), u"&Mine");
+    EXPECT_EQ(item.Caption(), u"&Other");
     action.SetHint("Changed");
     EXPECT_EQ(item.Hint(), u"Changed");
 

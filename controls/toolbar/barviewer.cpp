@@ -253,14 +253,15 @@ void TBarItemViewer::PostAccessibleAction(bool execute) {
     PostDeferredClick(this, execute ? 1 : 0);
 }
 
-// What a screen reader asked for, run after its call: the menu tracking
-// loop that would run it comes later; until then executing clicks the
-// item and selecting selects the viewer.
+// Only an accessible object posts the action, and the viewer keeps its
+// object while it lives.
+void TBarItemViewer::RunAccessibleAction(bool execute) {
+    if (AccessibleObject != nullptr) AccessibleObject->AccSelectOrExecute(execute);
+}
+
+// What a screen reader asked for, run after its call returned.
 void TBarItemViewer::DeferredClick(bool execute) {
-    if (execute)
-        item_->Click();
-    else
-        view_->Select(this, false);
+    RunAccessibleAction(execute);
 }
 
 }  // namespace toolbar

@@ -41,6 +41,9 @@ class IBarMeasureCanvas {
 class IBarAccessibleObject {
   public:
     virtual void ClientDestroyed() = 0;
+    // What a client asked for earlier (a viewer's object): select the
+    // viewer, or execute it, through the menu tracking of its view.
+    virtual void AccSelectOrExecute(bool execute) = 0;
 
   protected:
     ~IBarAccessibleObject() = default;
@@ -109,6 +112,8 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
     std::u16string HintText(bool showShortCutsInHints) const;
     bool IsAccessibleVisible() const { return Shown || Overflowed || ScrolledOut; }
     void PostAccessibleAction(bool execute);
+    // The viewer's accessible object carries out the posted action.
+    void RunAccessibleAction(bool execute);
     void DeferredClick(bool execute) override;
 
   private:

@@ -5,7 +5,9 @@
 #include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barpaint_win.h"
+#include "gui/dibsection.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 
 namespace toolbar {
 
@@ -137,10 +139,27 @@ void TBarViewWindow::StopTimer(int id) {
     if (control_.HandleAllocated()) KillTimer(control_.Handle(), static_cast<UINT_PTR>(id));
 }
 
+void TBarViewWindow::ValidatePendingPaint() {
+    if (control_.HandleAllocated()) ValidateRect(control_.Handle(), nullptr);
+}
+
 void TBarViewWindow::RepaintAfterLayout() {
-    if (control_.HandleAllocated())
-        RedrawWindow(control_.Handle(), nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (!control_.HandleAllocated()) return;
+    HWND window = control_.Handle();
+    const gui::TSize size = ClientSize();
+    gui::TDibSection image(size.Width, size.Height);
+    if (!image) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return;
+    }
+    const WPARAM dc = reinterpret_cast<WPARAM>(image.DC());
+    SendMessageW(window, WM_ERASEBKGND, dc, 0);
+    SendMessageW(window, WM_PAINT, dc, 0);
+    {
+        const gui::TWindowDC screen(window);
+        BitBlt(screen.Get(), 0, 0, size.Width, size.Height, image.DC(), 0, 0, SRCCOPY);
+    }
+    ValidateRect(window, nullptr);
 }
 
 bool TBarViewWindow::ControlShowable(runtime::TComponent* component, gui::TSize& size) {

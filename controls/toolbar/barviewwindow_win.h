@@ -22,6 +22,9 @@ class TBarViewWindow : public IBarViewWindow {
     bool IsPopupWindow() const override { return false; }
     void StartTimer(int id, int milliseconds) override;
     void StopTimer(int id) override;
+    void ValidatePendingPaint() override;
+    // Erases and paints the client area into a bitmap and copies it to the
+    // screen in one blit: the viewers never show half drawn.
     void RepaintAfterLayout() override;
     bool ControlShowable(runtime::TComponent* control, gui::TSize& size) override;
     void SetControlBounds(runtime::TComponent* control, const gui::TRect& bounds) override;

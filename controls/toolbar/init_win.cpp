@@ -1,6 +1,7 @@
 #include "controls/toolbar/init_win.h"
 
 #include "controls/toolbar/baraccessible_win.h"
+#include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barlabel_win.h"
 #include "controls/toolbar/barswitcher.h"
 #include "controls/toolbar/pngpicture_win.h"
@@ -32,6 +33,8 @@ void RegisterLayoutClasses() {
 void init() {
     if (started) return;
     started = true;
+    // Menu bars, tool bars and every popup show their items in it.
+    InitMenuFont();
     RegisterPngPicture();
     // The manager first: the nexus listens to it.
     ThemesInit();
@@ -48,6 +51,7 @@ void shutdown() {
     StopThemedLayer();
     ThemesShutdown();
     UnregisterPngPicture();
+    FreeMenuFont();
 }
 
 }  // namespace toolbar

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barhint_win.h"
 #include "controls/toolbar/barhooks_win.h"
@@ -16,6 +17,7 @@
 #include "gui/screen.h"
 #include "gui/shortcuts.h"
 #include "runtime/exceptions.h"
+#include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -53,6 +55,7 @@ RUNTIME_PROPERTY(FloatingMode, FloatingMode, SetFloatingMode).Default(fmOnTopOfP
 RUNTIME_PROPERTY(FullSize, FullSize, SetFullSize).Default(false);
 RUNTIME_PROPERTY(HideWhenInactive, HideWhenInactive, SetHideWhenInactive).Default(true);
 RUNTIME_PROPERTY(LastDock, LastDock, SetLastDock);
+RUNTIME_PROPERTY(LinkSubitems, LinkSubitems, SetLinkSubitems);
 RUNTIME_PROPERTY(MenuBar, MenuBar, SetMenuBar).Default(false);
 RUNTIME_PROPERTY(ProcessShortCuts, ProcessShortCuts, SetProcessShortCuts).Default(false);
 RUNTIME_PROPERTY(Resizable, Resizable, SetResizable).Default(true);
@@ -72,6 +75,8 @@ RUNTIME_END_CLASS
 
 GUI_BEGIN_MESSAGE_MAP(TBarCustomToolbar)
 GUI_MESSAGE(WM_SETCURSOR, WMSetCursor)
+GUI_MESSAGE(WM_GETOBJECT, WMGetObject)
+GUI_MESSAGE(WM_WININICHANGE, WMWinIniChange)
 GUI_MESSAGE(WM_CANCELMODE, WMCancelMode)
 GUI_MESSAGE(WM_SYSCOMMAND, WMSysCommand)
 GUI_MESSAGE(WM_MOUSELEAVE, WMMouseLeave)
@@ -279,6 +284,7 @@ TBarCustomToolbar::TBarCustomToolbar(runtime::TComponent* owner) : TBarCustomDoc
     chevron_->SetLinkSubitems(items_);
     view_ = std::make_unique<TBarToolbarView>(nullptr, *this, &viewWindow_);
     view_->RecreateAllViewers();
+    view_->SetBackgroundColor(gui::clBtnFace);
     SetColor(gui::clBtnFace);
     SetBounds(Left(), Top(), 23, 22);
 }
@@ -293,8 +299,12 @@ TBarCustomToolbar::~TBarCustomToolbar() {
 }
 
 void TBarCustomToolbar::ReplaceChevronAndView(TBarChevronItem& chevron, TViewFactory makeView) {
+    const gui::TColor background = view_->BackgroundColor();
+    const bool highestFirst = view_->NewViewersGetHighestPriority();
     view_.reset();
     view_ = makeView(*this, &viewWindow_);
+    view_->SetBackgroundColor(background);
+    view_->SetNewViewersGetHighestPriority(highestFirst);
     TBarChevronItem* old = chevron_;
     chevron_ = &chevron;
     delete old;
@@ -319,6 +329,18 @@ void TBarCustomToolbar::SetChevronHint(const std::u16string& value) {
     chevron_->SetCaption(ChevronCaptionOf(value));
 }
 
+bool TBarCustomToolbar::HasCustomChevronHint() const {
+    return chevron_->Hint() != kDefaultChevronHint;
+}
+
+void TBarCustomToolbar::DefineProperties(runtime::TFiler& filer) {
+    TBarCustomDockableWindow::DefineProperties(filer);
+    filer.DefineProperty(
+        "ChevronHint", [this](runtime::TReader& r) { SetChevronHint(ReadStringValueAsWide(r)); },
+        [this](runtime::TWriter& w) { WriteWideStringValue(w, ChevronHint()); },
+        HasCustomChevronHint());
+}
+
 void TBarCustomToolbar::SetChevronMoveItems(bool value) {
     chevronMoveItems_ = value;
     view_->SetUsePriorityList(value && !Designing(*this));
@@ -326,6 +348,7 @@ void TBarCustomToolbar::SetChevronMoveItems(bool value) {
 
 void TBarCustomToolbar::SetChevronPriorityForNewItems(TBarChevronPriorityForNewItems value) {
     chevronPriority_ = value;
+    view_->SetNewViewersGetHighestPriority(value == tbcpHighest);
 }
 
 void TBarCustomToolbar::SetMenuBar(bool value) {
@@ -463,11 +486,8 @@ void TBarCustomToolbar::CMControlListChange(gui::TMessage& msg) {
 void TBarCustomToolbar::GetTabOrderList(std::vector<gui::TWinControl*>& list) const {
     TBarCustomDockableWindow::GetTabOrderList(list);
     // Controls hidden in the chevron take no focus.
-    for (int i = 0; i < view_->ViewerCount(); ++i) {
-        TBarItemViewer* v = view_->Viewers(i);
-        if (!v->Overflowed) continue;
-        auto* ci = dynamic_cast<TBarControlItem*>(v->Item());
-        auto* win = ci != nullptr ? dynamic_cast<gui::TWinControl*>(ci->Control()) : nullptr;
+    for (runtime::TComponent* control : view_->OverflowedControls()) {
+        auto* win = dynamic_cast<gui::TWinControl*>(control);
         if (win == nullptr) continue;
         std::erase_if(list, [win](gui::TWinControl* c) {
             for (const gui::TControl* p = c; p != nullptr; p = p->Parent())
@@ -478,10 +498,7 @@ void TBarCustomToolbar::GetTabOrderList(std::vector<gui::TWinControl*>& list) co
 }
 
 void TBarCustomToolbar::UpdateActionState() {
-    if (updateActions_) {
-        for (int i = 0; i < view_->ViewerCount(); ++i)
-            if (TBarCustomItem* item = view_->Viewers(i)->Item()) item->InitiateActionUpdate();
-    }
+    if (updateActions_) view_->UpdateActionLinks();
     TBarCustomDockableWindow::UpdateActionState();
 }
 
@@ -693,8 +710,48 @@ void TBarCustomToolbar::WMNCMouseMove(gui::TMessage& msg) {
     GUI_INHERITED(msg);
 }
 
+void TBarCustomToolbar::DoContextPopup(gui::TPoint screenPos, bool& handled) {
+    // The item under the pointer is no longer hot while the menu shows.
+    MouseLeft();
+    TBarCustomDockableWindow::DoContextPopup(screenPos, handled);
+}
+
 void TBarCustomToolbar::WMSetCursor(gui::TMessage& msg) {
+    if (!Designing(*this) && LOWORD(msg.LParam) == HTCLIENT &&
+        reinterpret_cast<HWND>(msg.WParam) == WindowHandle()) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        ::ScreenToClient(WindowHandle(), &cursor);
+        const gui::TPoint p = gui::ToTPoint(cursor);
+        view_->TrackMouse(&p, true);
+        if (TBarItemViewer* v = view_->Selected()) {
+            void* chosen = nullptr;
+            v->CursorAt(p.X - v->BoundsRect.Left, p.Y - v->BoundsRect.Top, chosen);
+            if (chosen != nullptr) {
+                ::SetCursor(static_cast<HCURSOR>(chosen));
+                msg.Result = 1;
+                return;
+            }
+        }
+    }
     GUI_INHERITED(msg);
+}
+
+void TBarCustomToolbar::WMGetObject(gui::TMessage& msg) {
+    LRESULT result = 0;
+    if (HandleViewGetObject(*view_, msg.WParam, msg.LParam, result)) {
+        msg.Result = result;
+        return;
+    }
+    GUI_INHERITED(msg);
+}
+
+void TBarCustomToolbar::WMWinIniChange(gui::TMessage& msg) {
+    GUI_INHERITED(msg);
+    if (msg.WParam != SPI_SETNONCLIENTMETRICS) return;
+    InitMenuFont();
+    view_->InvalidateLayout();
+    Arrange();
 }
 
 void TBarCustomToolbar::WMCancelMode(gui::TMessage& msg) {
@@ -711,7 +768,8 @@ void TBarCustomToolbar::CMHintShow(gui::TMessage& msg) {
         return;
     }
     info->CursorRect = v->BoundsRect;
-    HandOverBarHint(*info, v->HintText(false));
+    HandOverBarHint(*info,
+                    v->HintText(gui::Application != nullptr && gui::Application->HintShortCuts));
     msg.Result = 0;
 }
 
@@ -735,6 +793,7 @@ void TBarCustomToolbar::CMFontChanged(gui::TMessage& msg) {
 
 void TBarCustomToolbar::CMColorChanged(gui::TMessage& msg) {
     GUI_INHERITED(msg);
+    view_->SetBackgroundColor(Color());
 }
 
 void TBarCustomToolbar::Paint() {

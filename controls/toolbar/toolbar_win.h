@@ -85,6 +85,12 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvi
     TBarChevronItem* Chevron() const { return chevron_; }
     const std::u16string& ChevronHint() const;
     void SetChevronHint(const std::u16string& value);
+    // The chevron's hint is not the default "More Buttons|" (only then is it
+    // written to layouts).
+    bool HasCustomChevronHint() const;
+    // The root's: the tool bar shows that item's children instead.
+    TBarCustomItem* LinkSubitems() const { return items_->LinkSubitems(); }
+    void SetLinkSubitems(TBarCustomItem* value) { items_->SetLinkSubitems(value); }
     bool ChevronMoveItems() const { return chevronMoveItems_; }
     void SetChevronMoveItems(bool value);
     TBarChevronPriorityForNewItems ChevronPriorityForNewItems() const { return chevronPriority_; }
@@ -132,10 +138,13 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvi
     // Layouts place their items in the root item and write them first.
     TBarCustomItem* GetRootItem() override { return items_; }
     void GetChildren(const runtime::TGetChildProc& proc, runtime::TComponent* root) override;
+    void DefineProperties(runtime::TFiler& filer) override;
 
   protected:
     GUI_MESSAGE_MAP(TBarCustomToolbar, TBarCustomDockableWindow)
     void WMSetCursor(gui::TMessage& msg);
+    void WMGetObject(gui::TMessage& msg);
+    void WMWinIniChange(gui::TMessage& msg);
     void WMCancelMode(gui::TMessage& msg);
     void WMSysCommand(gui::TMessage& msg);
     void WMMouseLeave(gui::TMessage& msg);
@@ -163,6 +172,7 @@ class TBarCustomToolbar : public TBarCustomDockableWindow, public IRootItemProvi
     void Paint() override;
     void MouseDown(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y) override;
     void MouseMove(runtime::TShiftState shift, int x, int y) override;
+    void DoContextPopup(gui::TPoint screenPos, bool& handled) override;
 
   private:
     friend class TBarToolbarView;

@@ -15,8 +15,12 @@
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/floathost_win.h"
 #include "controls/toolbar/toolbar_win.h"
+#include "gui/actions.h"
 #include "gui/application.h"
 #include "gui/forms.h"
+#include "gui/graphic.h"
+#include "gui/handles.h"
+#include "gui/shortcuts.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
 #include "runtime/objecttext.h"
@@ -395,6 +399,170 @@ TEST_F(ToolbarTest, AButtonsHintGoesToTheBarHintWindowAsUtf8) {
     ASSERT_TRUE(info.HintWindowClass);
     std::unique_ptr<gui::THintWindow> window = info.HintWindowClass(nullptr);
     EXPECT_NE(dynamic_cast<TBarHintWindow*>(window.get()), nullptr);
+}
+
+// The hint names the shortcut as the application's setting asks.
+TEST_F(ToolbarTest, AButtonsHintNamesItsShortcutWhenTheApplicationAsks) {
+    TBarItemViewer* button = nullptr;
+    for (int i = 0; i < bar_->View().ViewerCount(); ++i)
+        if (bar_->View().Viewers(i)->Item()->Caption() == u"Button3")
+            button = bar_->View().Viewers(i);
+    ASSERT_NE(button, nullptr);
+    button->Item()->SetHint(u"Save the project|Writes the project file");
+    button->Item()->SetShortCut(gui::MakeShortCut('S', runtime::TShiftState{runtime::ssCtrl}));
+    const bool saved = gui::Application->HintShortCuts;
+    for (const bool withShortCuts : {true, false}) {
+        gui::Application->HintShortCuts = withShortCuts;
+        gui::THintInfo info;
+        const gui::TRect& r = button->BoundsRect;
+        info.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        EXPECT_EQ(bar_->Perform(gui::CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+        EXPECT_EQ(info.HintStr, withShortCuts ? "Save the project (Ctrl+S)" : "Save the project");
+    }
+    gui::Application->HintShortCuts = saved;
+}
+
+// What a layout holds of a tool bar: the chevron's hint only when it is
+// its own, read back wide; and the properties that reach the view.
+TEST_F(ToolbarTest, ChevronHintStreamsWhenItsOwnAndTheViewFollowsTheBar) {
+    EXPECT_FALSE(bar_->HasCustomChevronHint());
+    EXPECT_EQ(runtime::WriteComponentToText(*bar_).find("ChevronHint"), std::string::npos);
+    const std::u16string hint = u"Mehr Kn\u00F6pfe & so|Zeigt die \u00FCbrigen";
+    bar_->SetChevronHint(hint);
+    EXPECT_TRUE(bar_->HasCustomChevronHint());
+    EXPECT_EQ(bar_->Chevron()->Caption(), u"Mehr Kn\u00F6pfe && so");
+    const std::string text = runtime::WriteComponentToText(*bar_);
+    EXPECT_NE(text.find("ChevronHint"), std::string::npos) << text;
+    TBarToolbar loaded(nullptr);
+    runtime::ReadComponentFromText(text, loaded);
+    EXPECT_EQ(loaded.ChevronHint(), hint);
+    EXPECT_EQ(loaded.Chevron()->Caption(), u"Mehr Kn\u00F6pfe && so");
+    // An 8-bit hint of an older layout still reads.
+    TBarToolbar older(nullptr);
+    runtime::ReadComponentFromText("object Bar: TBarToolbar\n  ChevronHint = 'More|'\nend\n",
+                                   older);
+    EXPECT_EQ(older.ChevronHint(), u"More|");
+
+    EXPECT_NE(TBarToolbar::StaticClassInfo().FindProperty("LinkSubitems"), nullptr);
+    bar_->SetColor(gui::clAqua);
+    EXPECT_EQ(bar_->View().BackgroundColor(), gui::clAqua);
+
+    // New buttons go first or last among those the chevron keeps.
+    for (const auto priority : {tbcpLowest, tbcpHighest}) {
+        bar_->SetChevronPriorityForNewItems(priority);
+        TBarCustomItem& added = Add(u"Added", bar_->Items());
+        const std::vector<TBarItemViewer*>& list = *bar_->View().PriorityList();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ((priority == tbcpHighest ? list.front() : list.back())->Item(), &added);
+        delete &added;
+    }
+}
+
+// A viewer that shows its own cursor.
+class HandViewer : public TBarItemViewer {
+  public:
+    using TBarItemViewer::TBarItemViewer;
+    void CursorAt(int, int, void*& cursor) override {
+        cursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
+    }
+};
+class HandItem : public TBarCustomItem {
+  public:
+    using TBarCustomItem::TBarCustomItem;
+    std::unique_ptr<TBarItemViewer> CreateViewer(TBarView* view, int level) override {
+        return std::make_unique<HandViewer>(view, this, level);
+    }
+};
+
+TEST_F(ToolbarTest, TheCursorOverAnItemIsTheOneItsViewerChooses) {
+    auto& hand = runtime::NewComponent<HandItem>(*form_);
+    hand.SetCaption(u"Link");
+    bar_->Items()->Insert(0, &hand);
+    bar_->View().EnsureLayout();
+    const std::optional<gui::TPoint> over = ViewerCentre(bar_->View(), *bar_, &hand);
+    ASSERT_TRUE(over);
+    SetCursorPos(over->X, over->Y);
+    SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+    EXPECT_EQ(bar_->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(bar_->Handle()),
+                            MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              1);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
+}
+
+// A context menu asked for over a hot button takes the hot look away first.
+TEST_F(ToolbarTest, AContextMenuRequestLeavesNoButtonHot) {
+    const std::optional<gui::TPoint> over =
+        ViewerCentre(bar_->View(), *bar_, bar_->Items()->Items(3));
+    ASSERT_TRUE(over);
+    gui::testing::SendMouseMove(*over);
+    ASSERT_TRUE(PumpUntil([&] { return bar_->View().Selected() != nullptr; }));
+    bar_->Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(bar_->Handle()),
+                  MAKELPARAM(over->X, over->Y));
+    EXPECT_EQ(bar_->View().Selected(), nullptr);
+}
+
+// Counts the paints of one window on the screen (WM_PAINT without a DC).
+struct PaintCount {
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == window && call->message == WM_PAINT &&
+            call->wParam == 0)
+            ++onScreen;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline HWND window = nullptr;
+    static inline int onScreen = 0;
+};
+
+// A layout that changes shows at once, painted off the screen and copied in
+// one blit: no paint of the window itself, nothing left pending, and the
+// screen shows what a paint shows. (The menu bar spans its dock: its size
+// stays, so one layout is all there is.)
+TEST_F(ToolbarTest, ALayoutChangeIsCopiedToTheScreenInOneGo) {
+    gui::testing::Pump();
+    PaintCount::window = menuBar_->Handle();
+    PaintCount::onScreen = 0;
+    gui::THookHandle hook(
+        SetWindowsHookExW(WH_CALLWNDPROC, PaintCount::Hook, nullptr, GetCurrentThreadId()));
+    menuBar_->Items()->Items(1)->SetCaption(u"&Words");
+    hook = gui::THookHandle();
+    EXPECT_EQ(PaintCount::onScreen, 0);
+    RECT pending;
+    EXPECT_FALSE(GetUpdateRect(menuBar_->Handle(), &pending, FALSE))
+        << pending.left << "," << pending.top << "," << pending.right << "," << pending.bottom
+        << " of " << menuBar_->ClientWidth() << "x" << menuBar_->ClientHeight();
+
+    const int w = menuBar_->ClientWidth(), h = menuBar_->ClientHeight();
+    gui::TBitmap screen(w, h), painted(w, h);
+    {
+        gui::TWindowDC dc(menuBar_->Handle());
+        BitBlt(screen.Canvas().Handle(), 0, 0, w, h, dc.Get(), 0, 0, SRCCOPY);
+    }
+    menuBar_->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(painted.Canvas().Handle()));
+    menuBar_->Perform(WM_PAINT, reinterpret_cast<WPARAM>(painted.Canvas().Handle()));
+    GdiFlush();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (GetPixel(screen.Canvas().Handle(), x, y) !=
+                GetPixel(painted.Canvas().Handle(), x, y))
+                ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+// Every change of an action ends with a notice of the whole change: its
+// items take all its values again, a caption set on the item itself too.
+TEST_F(ToolbarTest, AnActionsGeneralChangeReachesItsItems) {
+    auto& action = runtime::NewComponent<gui::TAction>(*form_);
+    action.SetCaption("Search");
+    TBarCustomItem& item = Add(u"", bar_->Items());
+    item.SetAction(&action);
+    EXPECT_EQ(item.Caption(), u"Search");
+    item.SetCaption(u"Something else");
+    action.SetHint("Checks every keyword");
+    EXPECT_EQ(item.Hint(), u"Checks every keyword");
+    EXPECT_EQ(item.Caption(), u"Search");
 }
 
 TEST_F(ToolbarTest, FloatingToolbarScreenshot) {
