@@ -8,6 +8,7 @@
 // The common controls' header needs windows.h before it.
 // clang-format off
 #include <windows.h>
+#include <oleacc.h>
 #include <commctrl.h>
 // clang-format on
 
@@ -18,6 +19,8 @@
 #include <map>
 #include <optional>
 
+#include "controls/toolbar/barcommon_win.h"
+#include "controls/toolbar/barviewwindow_win.h"
 #include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"
@@ -1723,6 +1726,276 @@ TEST_F(UiMainDriven, AltAndPOpenProjectAtItsEntryAndEnterRunsItsItemOnceClosed) 
         EXPECT_TRUE(menuGone) << "the item ran while its menu was still open";
         Free();
     }
+}
+
+namespace {
+
+NONCLIENTMETRICSW SystemMetrics() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return metrics;
+}
+
+// The font's face, height and weight, as a text to compare.
+std::string FontKey(const LOGFONTW& font) {
+    return runtime::WideToUtf8(reinterpret_cast<const char16_t*>(font.lfFaceName)) + " " +
+           std::to_string(font.lfHeight) + " " + std::to_string(font.lfWeight);
+}
+
+std::string ViewFontKey(toolbar::TBarView& view) {
+    const auto* window = dynamic_cast<const toolbar::TBarViewWindow*>(view.Window());
+    return window != nullptr ? FontKey(window->ViewFont().LogFont()) : "<none>";
+}
+
+// What the screen shows over `area`.
+std::unique_ptr<gui::TBitmap> ScreenShot(const gui::TRect& area) {
+    auto shot = std::make_unique<gui::TBitmap>(area.Width(), area.Height());
+    gui::TWindowDC screen(nullptr);
+    BitBlt(shot->Canvas().Handle(), 0, 0, area.Width(), area.Height(), screen.Get(), area.Left,
+           area.Top, SRCCOPY);
+    GdiFlush();
+    return shot;
+}
+
+}  // namespace
+
+// Every menu of the window shows the system's menu font: the menu bar, its
+// drop-downs and the lists' context menus alike. The picture holds the
+// window with its "Project" menu open beside it with the keyword list's
+// context menu open.
+TEST_F(UiMainDriven, MenuBarDropDownsAndContextMenusShowTheSystemsMenuFont) {
+    TForm1& main = StartInFront(3);
+    const std::string menuFont = FontKey(SystemMetrics().lfMenuFont);
+    ASSERT_NE(toolbar::MenuFont(), nullptr) << "made when the library started";
+    EXPECT_EQ(FontKey(toolbar::MenuFont()->LogFont()), menuFont);
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    EXPECT_EQ(ViewFontKey(menuBar.View()), menuFont);
+    EXPECT_EQ(ViewFontKey(main.BarXToolbar2->View()), menuFont);
+
+    const gui::TRect window = ScreenRectOf(main.Handle());
+    const gui::TRect entry =
+        ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
+    std::string dropDownFont, contextFont;
+    std::unique_ptr<gui::TBitmap> withDropDown, withContextMenu;
+    const auto shoot = [&](std::string& font, std::unique_ptr<gui::TBitmap>& shot) {
+        return [&] {
+            toolbar::TBarXPopupWindow* shown = ShownPopup();
+            if (shown == nullptr) return false;
+            gt::Pump();
+            font = ViewFontKey(shown->View());
+            shot = ScreenShot(window);
+            gt::SendKeyPress(VK_ESCAPE);
+            gt::SendKeyPress(VK_ESCAPE);
+            return true;
+        };
+    };
+    RunInMenu([&] { gt::SendClick(Middle(entry)); }, {shoot(dropDownFont, withDropDown)});
+    RunInMenu([&] { RightClickRow(main, 1); }, {shoot(contextFont, withContextMenu)});
+    EXPECT_EQ(dropDownFont, menuFont);
+    EXPECT_EQ(contextFont, menuFont);
+    ASSERT_TRUE(withDropDown && withContextMenu);
+    gui::TBitmap both(window.Width() * 2, window.Height());
+    BitBlt(both.Canvas().Handle(), 0, 0, window.Width(), window.Height(),
+           withDropDown->Canvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(both.Canvas().Handle(), window.Width(), 0, window.Width(), window.Height(),
+           withContextMenu->Canvas().Handle(), 0, 0, SRCCOPY);
+    gt::SavePng(
+        both, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/main_window_menu_fonts.png"));
+}
+
+// A new menu font of the system reaches the menus at its notice: the font
+// is made again and the menu bar laid out in it.
+TEST_F(UiMainDriven, ANewSystemMenuFontIsTakenAtTheSettingsNotice) {
+    TForm1& main = StartInFront(0);
+    const NONCLIENTMETRICSW saved = SystemMetrics();
+    struct Restore {
+        NONCLIENTMETRICSW metrics;
+        HWND window;
+        ~Restore() {
+            SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+            SendMessageW(window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+        }
+    } restore{saved, main.Handle()};
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    auto* project = dynamic_cast<toolbar::TBarCustomItem*>(main.FindComponent("ProjectMenu"));
+    ASSERT_NE(project, nullptr);
+    const int before = menuBar.View().Find(project)->BoundsRect.Height();
+
+    NONCLIENTMETRICSW larger = saved;
+    larger.lfMenuFont.lfHeight =
+        saved.lfMenuFont.lfHeight < 0 ? saved.lfMenuFont.lfHeight - 10 : -24;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof larger, &larger, 0));
+    SendMessageW(main.Handle(), WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0);
+    ASSERT_NE(toolbar::MenuFont(), nullptr);
+    EXPECT_EQ(toolbar::MenuFont()->LogFont().lfHeight, larger.lfMenuFont.lfHeight);
+    EXPECT_EQ(ViewFontKey(menuBar.View()), FontKey(larger.lfMenuFont));
+    EXPECT_GT(menuBar.View().Find(project)->BoundsRect.Height(), before);
+}
+
+namespace {
+
+// IAccessible's, {618736E0-3C3D-11CF-810C-00AA00389B71}: the toolchain's
+// IID_IAccessible does not compare equal to it.
+constexpr IID kIIDAccessible = {
+    0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// An accessible object's child, its name and role.
+struct AccChild {
+    std::u16string name;
+    LONG role = 0;
+};
+
+std::vector<AccChild> AccChildren(IAccessible& parent) {
+    std::vector<AccChild> children;
+    LONG count = 0;
+    if (parent.get_accChildCount(&count) != S_OK) return children;
+    for (LONG i = 1; i <= count; ++i) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = i;
+        IDispatch* dispatch = nullptr;
+        AccChild child;
+        if (parent.get_accChild(id, &dispatch) == S_OK && dispatch != nullptr) {
+            IAccessible* acc = nullptr;
+            if (dispatch->QueryInterface(kIIDAccessible, reinterpret_cast<void**>(&acc)) == S_OK) {
+                VARIANT self;
+                VariantInit(&self);
+                self.vt = VT_I4;
+                self.lVal = CHILDID_SELF;
+                BSTR name = nullptr;
+                if (acc->get_accName(self, &name) == S_OK && name != nullptr)
+                    child.name = reinterpret_cast<const char16_t*>(name);
+                SysFreeString(name);
+                VARIANT role;
+                VariantInit(&role);
+                if (acc->get_accRole(self, &role) == S_OK && role.vt == VT_I4)
+                    child.role = role.lVal;
+                acc->Release();
+            }
+            dispatch->Release();
+        }
+        children.push_back(child);
+    }
+    return children;
+}
+
+IAccessible* AccOfWindow(HWND window) {
+    IAccessible* acc = nullptr;
+    if (AccessibleObjectFromWindow(window, OBJID_CLIENT, kIIDAccessible,
+                                   reinterpret_cast<void**>(&acc)) != S_OK)
+        return nullptr;
+    return acc;
+}
+
+LONG RoleOf(IAccessible& acc) {
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role;
+    VariantInit(&role);
+    return acc.get_accRole(self, &role) == S_OK && role.vt == VT_I4 ? role.lVal : 0;
+}
+
+// The child of `parent` named `name`, or nullptr.
+IAccessible* AccChildNamed(IAccessible& parent, std::u16string_view name) {
+    LONG count = 0;
+    parent.get_accChildCount(&count);
+    for (LONG i = 1; i <= count; ++i) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = i;
+        IDispatch* dispatch = nullptr;
+        if (parent.get_accChild(id, &dispatch) != S_OK || dispatch == nullptr) continue;
+        IAccessible* acc = nullptr;
+        dispatch->QueryInterface(kIIDAccessible, reinterpret_cast<void**>(&acc));
+        dispatch->Release();
+        if (acc == nullptr) continue;
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR text = nullptr;
+        const bool found =
+            acc->get_accName(self, &text) == S_OK && text != nullptr &&
+            std::u16string_view(reinterpret_cast<const char16_t*>(text)).substr(0, name.size()) ==
+                name;
+        SysFreeString(text);
+        if (found) return acc;
+        acc->Release();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A screen reader finds the menu bar and the tool bar of the window and
+// their entries, and what it runs runs as a click would: after the call,
+// and from a menu only once the menu has closed.
+TEST_F(UiMainDriven, AScreenReaderWalksTheBarsAndRunsTheirItems) {
+    TForm1& main = StartInFront(3);
+    IAccessible* menuBar = AccOfWindow(main.BarXToolbar1->Handle());
+    ASSERT_NE(menuBar, nullptr) << "the menu bar answers WM_GETOBJECT";
+    EXPECT_EQ(RoleOf(*menuBar), ROLE_SYSTEM_MENUBAR);
+    std::vector<std::u16string> entries;
+    for (const AccChild& c : AccChildren(*menuBar)) {
+        entries.push_back(c.name);
+        EXPECT_EQ(c.role, ROLE_SYSTEM_MENUITEM) << runtime::WideToUtf8(c.name);
+    }
+    EXPECT_EQ(entries, (std::vector<std::u16string>{u"Project", u"Options", u"Help"}));
+
+    IAccessible* toolBar = AccOfWindow(main.BarXToolbar2->Handle());
+    ASSERT_NE(toolBar, nullptr) << "the tool bar answers WM_GETOBJECT";
+    EXPECT_EQ(RoleOf(*toolBar), ROLE_SYSTEM_TOOLBAR);
+    std::vector<std::u16string> buttons;
+    for (const AccChild& c : AccChildren(*toolBar))
+        if (c.role == ROLE_SYSTEM_PUSHBUTTON) buttons.push_back(c.name);
+    EXPECT_NE(std::find(buttons.begin(), buttons.end(), u"Search"), buttons.end());
+
+    // The tool bar's Search button, pressed by the screen reader.
+    int searches = 0;
+    bool menuGone = true;
+    main.ActionSearch->SetOnExecute([&](runtime::TObject*) {
+        ++searches;
+        menuGone = menuGone && ShownPopup() == nullptr;
+    });
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    IAccessible* search = AccChildNamed(*toolBar, u"Search");
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->accDoDefaultAction(self), S_OK);
+    EXPECT_EQ(searches, 0) << "run after the call";
+    ASSERT_TRUE(gt::PumpUntil([&] { return searches == 1; }));
+    search->Release();
+
+    // Search in the open "Project" menu: it runs once the menu has closed.
+    toolbar::TBarXToolbar& bar = *main.BarXToolbar1;
+    const gui::TRect entry = ItemOnScreen(bar.View(), bar, main.FindComponent("ProjectMenu"));
+    bool ranInMenu = false;
+    RunInMenu([&] { gt::SendClick(Middle(entry)); }, {[&] {
+                  toolbar::TBarXPopupWindow* shown = ShownPopup();
+                  if (shown == nullptr) return false;
+                  IAccessible* popup = AccOfWindow(shown->Handle());
+                  if (popup == nullptr) return false;
+                  EXPECT_EQ(RoleOf(*popup), ROLE_SYSTEM_MENUPOPUP);
+                  IAccessible* item = AccChildNamed(*popup, u"Search");
+                  popup->Release();
+                  if (item == nullptr) return false;
+                  EXPECT_EQ(item->accDoDefaultAction(self), S_OK);
+                  item->Release();
+                  ranInMenu = searches > 1;
+                  return true;
+              }});
+    ASSERT_TRUE(gt::PumpUntil([&] { return searches == 2; }));
+    EXPECT_FALSE(ranInMenu);
+    EXPECT_TRUE(menuGone) << "Search ran while its menu was still open";
+    menuBar->Release();
+    toolBar->Release();
 }
 
 TEST_F(UiMainDriven, F1FromTheKeywordTreeOpensTheOnlineHelp) {
