@@ -12,8 +12,8 @@
 // 2. The "Project" menu's opening to its first complete paint, shadows
 //    included, in the real window; beside it the platform window's "Project"
 //    drop-down (SC_KEYMENU with its mnemonic) timed to the menu loop's first
-//    WM_ENTERIDLE. Median and 95th percentile. Aim: under 16 ms and within
-//    1.5 times the platform's.
+//    WM_ENTERIDLE, in turns of five openings of each. Median and 95th
+//    percentile. Aim: under 16 ms and within 1.5 times the platform's.
 // 3. A switch between "Default" and "OfficeXP" with the real window shown,
 //    to its repaint done. Aim: under 50 ms.
 //
@@ -83,6 +83,7 @@ using bench::TBenchWindow;
 
 constexpr int kStarts = 7;
 constexpr int kOpenings = 30;
+constexpr int kOpeningsPerTurn = 5;
 constexpr int kSwitches = 10;
 constexpr int kProfiledRuns = 3;
 
@@ -374,7 +375,8 @@ LRESULT CALLBACK IdleWatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) 
     return CallWindowProcW(platformProc, window, msg, wParam, lParam);
 }
 
-Figures PlatformMenuOpen(const std::string& layout) {
+// Opens the platform window's "Project" `runs` times; the times go to `times`.
+void PlatformMenuOpen(const std::string& layout, int runs, std::vector<double>& times) {
     runtime::TComponent owner(nullptr);
     TBenchWindow& form = gui::NewForm<TBenchWindow>(owner);
     gui::ReadLayout(form, layout);
@@ -384,8 +386,8 @@ Figures PlatformMenuOpen(const std::string& layout) {
     HWND window = form.Handle();
     platformProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(IdleWatch)));
-    std::vector<double> times;
-    for (int i = 0; i < kOpenings; ++i) {
+    const size_t before = times.size();
+    for (int i = 0; i < runs; ++i) {
         SetForegroundWindow(window);
         gui::testing::Pump();
         idleSeen = false;
@@ -397,24 +399,23 @@ Figures PlatformMenuOpen(const std::string& layout) {
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(platformProc));
     owner.DestroyComponents();
     gui::testing::Pump();
-    if (times.size() < size_t(kOpenings))
-        std::printf("  (the platform menu opened %zu times of %d)\n", times.size(), kOpenings);
-    return Summarise(times);
+    if (times.size() - before < size_t(runs))
+        std::printf("  (the platform menu opened %zu times of %d)\n", times.size() - before, runs);
 }
 
 struct MenuTimes {
-    Figures total;
-    // Medians of the popup's making and showing (with its shadows) and of
-    // the paint that follows.
-    double shown = 0, painted = 0;
+    // Each opening's whole time, its making and showing (with its shadows)
+    // and the paint that follows.
+    std::vector<double> total, shown, painted;
 };
 
-// Opens "Project" as its menu-bar entry does, `runs` times.
-MenuTimes ThemedMenuOpen(ui::TForm1& window, int runs, TMessageProfile* profile = nullptr) {
+// Opens "Project" as its menu-bar entry does, `runs` times; the times go to
+// `times`.
+void ThemedMenuOpen(ui::TForm1& window, int runs, MenuTimes& times,
+                    TMessageProfile* profile = nullptr) {
     auto* project = dynamic_cast<toolbar::TBarCustomItem*>(window.FindComponent("ProjectMenu"));
     if (project == nullptr) throw std::runtime_error("no Project menu");
     toolbar::TBarToolbarView& view = window.BarXToolbar1->View();
-    std::vector<double> times, shown, painted;
     int shadowless = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
@@ -431,16 +432,15 @@ MenuTimes ThemedMenuOpen(ui::TForm1& window, int runs, TMessageProfile* profile 
             UpdateWindow(popup->WindowHandle());
         GdiFlush();
         const auto end = Clock::now();
-        times.push_back(Milliseconds(end - start));
-        shown.push_back(Milliseconds(made - start));
-        painted.push_back(Milliseconds(end - made));
+        times.total.push_back(Milliseconds(end - start));
+        times.shown.push_back(Milliseconds(made - start));
+        times.painted.push_back(Milliseconds(end - made));
         const auto* themed = dynamic_cast<toolbar::TBarXPopupWindow*>(popup.get());
         if (themed == nullptr || themed->Shadows() == nullptr) ++shadowless;
         popup.reset();
         gui::testing::Pump();
     }
     if (shadowless > 0) std::printf("  (%d openings had no shadows)\n", shadowless);
-    return {Summarise(times), Summarise(shown).median, Summarise(painted).median};
 }
 
 // The shadows alone: made again for an open popup, beside a bare layered
@@ -561,14 +561,21 @@ int Run() {
         "\"Project\" menu open to its first paint, %d openings "
         "(aim: under 16 ms, within 1.5x):\n",
         kOpenings);
-    const MenuTimes ourMenu = ThemedMenuOpen(window, kOpenings);
-    const Figures platformMenu = PlatformMenuOpen(platform);
-    Row("OfficeXP with shadows", ourMenu.total, platformMenu, false);
+    // Ours and the platform's in turns of a few openings each, so that the
+    // machine's load weighs on both alike.
+    MenuTimes ourMenu;
+    std::vector<double> platformMenu;
+    for (int turn = 0; turn < kOpenings / kOpeningsPerTurn; ++turn) {
+        ThemedMenuOpen(window, kOpeningsPerTurn, ourMenu);
+        PlatformMenuOpen(platform, kOpeningsPerTurn, platformMenu);
+    }
+    Row("OfficeXP with shadows", Summarise(ourMenu.total), Summarise(platformMenu), false);
     std::printf("  ours: made and shown with its shadows %.2f ms, then painted %.2f ms\n",
-                ourMenu.shown, ourMenu.painted);
+                Summarise(ourMenu.shown).median, Summarise(ourMenu.painted).median);
     {
         TMessageProfile profile;
-        ThemedMenuOpen(window, kProfiledRuns, &profile);
+        MenuTimes profiled;
+        ThemedMenuOpen(window, kProfiledRuns, profiled, &profile);
         profile.Print("where the time goes, ours", kProfiledRuns);
     }
     ShadowCost(window);
