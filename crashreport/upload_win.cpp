@@ -114,20 +114,46 @@ struct TFailedCall {
     int Code;
 };
 
+// The last error of a failed call, in the internet library's numbering:
+// some libraries pass their socket's time-out on as it is.
+int LastInternetError() {
+    const DWORD error = GetLastError();
+    return static_cast<int>(error == WSAETIMEDOUT ? ERROR_INTERNET_TIMEOUT : error);
+}
+
 HINTERNET Checked(HINTERNET handle) {
-    if (!handle) throw TFailedCall{static_cast<int>(GetLastError())};
+    if (!handle) throw TFailedCall{LastInternetError()};
     return handle;
 }
 
 void Checked(BOOL ok) {
-    if (!ok) throw TFailedCall{static_cast<int>(GetLastError())};
+    if (!ok) throw TFailedCall{LastInternetError()};
 }
 
-HINTERNET OpenSession(const TInternetLibrary& net, const TUploadProxy& proxy) {
+// Bounds every wait on the handle: connecting, sending and waiting for an
+// answer, of the control and the data connection alike. Each handle of a
+// transfer gets them: not every internet library hands a session's values
+// down to the handles made from it.
+void SetTimeouts(const TInternetLibrary& net, HINTERNET handle, uint32_t ms) {
+    auto setOption = net.Get<decltype(::InternetSetOptionA)>(TInternetLibrary::InternetSetOptionA);
+    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                               INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
+                               INTERNET_OPTION_DATA_RECEIVE_TIMEOUT}) {
+        DWORD value = ms;
+        setOption(handle, option, &value, sizeof value);
+    }
+}
+
+HINTERNET OpenSession(const TInternetLibrary& net, const TTransferTarget& target) {
     auto open = net.Get<decltype(::InternetOpenA)>(TInternetLibrary::InternetOpenA);
-    if (proxy.Server.empty())
-        return Checked(open("VuvuvuVoz", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    return Checked(open("VuvuvuVoz", INTERNET_OPEN_TYPE_PROXY, proxy.Server.c_str(), "<local>", 0));
+    const TUploadProxy& proxy = target.Proxy;
+    HINTERNET session =
+        proxy.Server.empty()
+            ? Checked(open("VuvuvuVoz", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0))
+            : Checked(
+                  open("VuvuvuVoz", INTERNET_OPEN_TYPE_PROXY, proxy.Server.c_str(), "<local>", 0));
+    SetTimeouts(net, session, target.TimeoutMs);
+    return session;
 }
 
 const char* OrNull(const std::string& text) {
@@ -195,6 +221,20 @@ std::string FileNamePart(const std::u16string& name) {
     return runtime::WideToAnsi(slash == std::u16string::npos ? name : name.substr(slash + 1));
 }
 
+// The request ended without a status line: some internet libraries end it
+// so when the server's answer did not come within the time-out (telling it
+// by their socket's error), or when the server closed without one.
+int NoAnswerCode(DWORD lastError) {
+    switch (lastError) {
+        case ERROR_INTERNET_TIMEOUT:
+        case WSAETIMEDOUT:
+        case WSAEWOULDBLOCK:
+            return ERROR_INTERNET_TIMEOUT;
+        default:
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    }
+}
+
 TTransferResult Finished(int code, std::string errorText) {
     if (code != 0 && errorText.empty()) errorText = std::string(InternetErrorText(code));
     return {code, std::move(errorText)};
@@ -217,12 +257,13 @@ TTransferResult PostMultipartForm(const TTransferTarget& target, bool secure,
     const int64_t total = static_cast<int64_t>(form.Body.size());
     try {
         Notify(progress, 0, total, 0);
-        TInternetHandle session(net, OpenSession(net, target.Proxy));
+        TInternetHandle session(net, OpenSession(net, target));
         auto connect = net.Get<decltype(::InternetConnectA)>(TInternetLibrary::InternetConnectA);
         TInternetHandle connection(
             net, Checked(connect(session.Get(), target.Host.c_str(),
                                  static_cast<INTERNET_PORT>(target.Port), OrNull(target.User),
                                  OrNull(target.Password), INTERNET_SERVICE_HTTP, 0, 0)));
+        SetTimeouts(net, connection.Get(), target.TimeoutMs);
         Notify(progress, 1, total, 0);
         DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                       INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_AUTO_REDIRECT |
@@ -234,6 +275,7 @@ TTransferResult PostMultipartForm(const TTransferTarget& target, bool secure,
             net.Get<decltype(::HttpOpenRequestA)>(TInternetLibrary::HttpOpenRequestA);
         TInternetHandle request(net, Checked(openRequest(connection.Get(), "POST", document.c_str(),
                                                          nullptr, nullptr, nullptr, flags, 0)));
+        SetTimeouts(net, request.Get(), target.TimeoutMs);
         auto addHeaders =
             net.Get<decltype(::HttpAddRequestHeadersA)>(TInternetLibrary::HttpAddRequestHeadersA);
         Checked(addHeaders(request.Get(), form.ContentTypeHeader.c_str(), static_cast<DWORD>(-1),
@@ -243,6 +285,7 @@ TTransferResult PostMultipartForm(const TTransferTarget& target, bool secure,
         auto setOption =
             net.Get<decltype(::InternetSetOptionA)>(TInternetLibrary::InternetSetOptionA);
         DWORD status = 0;
+        DWORD noAnswerError = 0;
         // The body goes in the first request; a proxy that asks for its
         // credentials gets them and the body once more.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -250,12 +293,14 @@ TTransferResult PostMultipartForm(const TTransferTarget& target, bool secure,
             buffers.dwStructSize = sizeof buffers;
             buffers.dwBufferTotal = static_cast<DWORD>(form.Body.size());
             Checked(sendEx(request.Get(), &buffers, nullptr, 0, 0));
+            SetTimeouts(net, request.Get(), target.TimeoutMs);
             int64_t position = 0;
             WriteAll(net, request.Get(), form.Body, [&](int64_t sent) {
                 position += sent;
                 Notify(progress, 2, total, position);
             });
             Checked(end(request.Get(), nullptr, 0, 0));
+            noAnswerError = GetLastError();
             status = StatusCode(net, request.Get());
             if (status != HTTP_STATUS_PROXY_AUTH_REQ || attempt == 1 || target.Proxy.User.empty())
                 break;
@@ -267,6 +312,7 @@ TTransferResult PostMultipartForm(const TTransferTarget& target, bool secure,
                       static_cast<DWORD>(target.Proxy.Password.size()));
         }
         if (status >= 200 && status <= 299) return {};
+        if (status == 0) return Finished(NoAnswerCode(noAnswerError), {});
         return Finished(static_cast<int>(status), StatusText(net, request.Get()));
     } catch (const TFailedCall& failed) {
         return Finished(failed.Code, {});
@@ -295,16 +341,17 @@ TTransferResult FtpPutFiles(const TTransferTarget& target,
     }
     try {
         Notify(progress, 0, total, 0);
-        TInternetHandle session(net, OpenSession(net, target.Proxy));
+        TInternetHandle session(net, OpenSession(net, target));
         auto connect = net.Get<decltype(::InternetConnectA)>(TInternetLibrary::InternetConnectA);
         HINTERNET connected =
             connect(session.Get(), target.Host.c_str(), static_cast<INTERNET_PORT>(target.Port),
                     OrNull(target.User), OrNull(target.Password), INTERNET_SERVICE_FTP, 0, 0);
         if (!connected) {
-            const int code = static_cast<int>(GetLastError());
+            const int code = LastInternetError();
             return Finished(code, LastResponse(net));
         }
         TInternetHandle connection(net, connected);
+        SetTimeouts(net, connected, target.TimeoutMs);
         Notify(progress, 1, total, 0);
         auto open = net.Get<decltype(::FtpOpenFileA)>(TInternetLibrary::FtpOpenFileA);
         int64_t position = 0;
@@ -312,7 +359,7 @@ TTransferResult FtpPutFiles(const TTransferTarget& target,
             HINTERNET remote = open(connection.Get(), file.Remote.c_str(), GENERIC_WRITE,
                                     FTP_TRANSFER_TYPE_BINARY, 0);
             if (!remote) {
-                const int code = static_cast<int>(GetLastError());
+                const int code = LastInternetError();
                 return Finished(code, LastResponse(net));
             }
             TInternetHandle handle(net, remote);

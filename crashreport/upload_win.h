@@ -31,6 +31,11 @@ struct TUploadProxy {
     std::string Password;
 };
 
+// Every wait of a transfer (connecting, each send, each answer) ends
+// after this: a server that accepts and never answers cannot hold a
+// report.
+inline constexpr uint32_t kUploadTimeoutMs = 30000;
+
 struct TTransferTarget {
     std::string Host;
     int Port = 0;
@@ -39,6 +44,7 @@ struct TTransferTarget {
     // The document of a POST, the folder of FTP files (no leading "/").
     std::string Path;
     TUploadProxy Proxy;
+    uint32_t TimeoutMs = kUploadTimeoutMs;
 };
 
 TTransferResult PostMultipartForm(const TTransferTarget& target, bool secure,

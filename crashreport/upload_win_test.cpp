@@ -1,12 +1,17 @@
 #include "crashreport/upload_win.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
 
 #include "crashreport/send_test_support.h"
 #include "net/httpsend.h"
 #include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
 #include "net/testing/system_roots.h"
 #include "net/testing/tls_peers.h"
+#include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 namespace {
@@ -114,6 +119,60 @@ TEST_F(UploadTest, HttpFailuresCarryTheirCodeAndText) {
             EXPECT_NE(record.find("|fail.bin|application/octet-stream|3|616263"),
                       std::string::npos);
         }
+    }
+}
+
+// A web server that accepts and then stays silent (never reads, or reads
+// the request and never answers) holds an upload only as long as the
+// transfer's time-out: the upload ends with the time-out while the server
+// still holds the connection. One that closes without an answer fails the
+// upload too.
+TEST_F(UploadTest, ASilentServerEndsTheUploadAtItsTimeout) {
+    struct Case {
+        const char* what;
+        bool readsRequest;
+        bool holds;
+        size_t bytes;
+        const char* message;
+    };
+    const char* const timedOut = "HTTP error code: 12002 (The request has timed out.)";
+    // Enough bytes to fill the connection's buffers when nobody reads.
+    constexpr size_t unread = 48 << 20;
+    const Case cases[] = {
+        {"the request read and never answered", true, true, 3000, timedOut},
+        {"nothing read", false, true, unread, timedOut},
+        {"closed without an answer", true, false, 3000,
+         "HTTP error code: 12152 (The server response could not be parsed.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        failures.clear();
+        // The server holds the connection until the upload has ended, a
+        // minute at most, so an upload without its time-out ends too.
+        runtime::os::TEventHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::atomic<bool> letGo{false};
+        net::testing::TScriptedPeer server;
+        net::testing::TPeerScript& script = server.Connection();
+        if (c.readsRequest) script.ReadRequest();
+        if (c.holds) {
+            script.Call([&ended, &letGo] {
+                WaitForSingleObject(ended.Get(), 60000);
+                letGo = true;
+            });
+        }
+        server.Start();
+        TUploadJob job = Job("127.0.0.1", std::stoi(server.Port()), "upload");
+        job.Target.TimeoutMs = 1000;
+        job.Attachments = {
+            {WriteTempFile(u"silent.bin", std::string(c.bytes, 'x')), u"silent.bin"}};
+        const bool sent = UploadByHTTP(job, false);
+        const bool heldToTheEnd = !letGo;
+        SetEvent(ended.Get());
+        server.Wait();
+        EXPECT_FALSE(sent);
+        EXPECT_TRUE(heldToTheEnd);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0], c.message);
     }
 }
 
