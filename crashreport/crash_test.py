@@ -136,6 +136,15 @@ def read_log(folder):
         return log_entries(f.read().decode("latin-1"))
 
 
+def own_log(folder):
+    """The reporter's own log beside the report log ("" when none)."""
+    name = os.path.join(folder, "crashreport_crasher.log")
+    if not os.path.exists(name):
+        return ""
+    with open(name, "rb") as f:
+        return f.read().decode("latin-1")
+
+
 def program_base(entry, program):
     for row in table_after(entry, "Modules Information") or []:
         if row[1].lower() == os.path.basename(program).lower():
@@ -307,6 +316,10 @@ def reporter_fault(args, oracle, folder):
     check("the exception reporter failed itself (code C0000005)" in err,
           "reporterfault: no last-resort line in " + err[-300:])
     check("still running" not in result.stdout.decode("latin-1"), "reporterfault: ran on")
+    # A windowed program has no standard error: the line is in the
+    # reporter's own log too.
+    check("the exception reporter failed itself (code C0000005)" in own_log(folder),
+          "reporterfault: no last-resort line in the reporter's log")
 
 
 def sender_fault(args, oracle, folder):
@@ -319,6 +332,8 @@ def sender_fault(args, oracle, folder):
     check("the exception reporter failed itself (code C0000005)" in err,
           "senderfault: no last-resort line in " + err[-300:])
     check("report ended" in out and "still running" not in out, "senderfault: " + out)
+    check("the exception reporter failed itself (code C0000005)" in own_log(folder),
+          "senderfault: no last-resort line in the reporter's log")
 
 
 def creators(args, oracle, folder):

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "crashreport/dialog_layout.h"
@@ -686,6 +687,33 @@ TEST_F(DialogTest, TheRequestsAnswerBecomesASectionOfTheLoggedReport) {
               entries[1].find("\r\n", item) - 30);
     // Right after the header's sections, before the call stacks.
     EXPECT_LT(at, entries[1].find("Call Stack Information:"));
+}
+
+// A step of the report that raises ends the report. The failure, with the
+// step and what raised, goes to the reporter's own log beside the report
+// log; without a debugger nobody is asked about it.
+TEST_F(DialogTest, AStepThatRaisesEndsTheReportAndIsWrittenToTheReportersLog) {
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetLogFlags(o.LogFlags() | lfAskReproduceSteps);
+    const fs::path ownLog = folder() / "crashreport_dialog_test.log";
+    fs::remove(ownLog);
+    SetReproduceRequest([](const TReportView&) -> std::string {
+        throw runtime::EConvertError("The request broke");
+    });
+    gui::testing::TFakeDesktop desktop;
+    {
+        const gui::TDesktopOverride fake(desktop);
+        reportDriven("Broken step", [&](HWND dialog) { clickItem(dialog, idOk); });
+    }
+    SetReproduceRequest(ShowRequestDialog);
+    std::ifstream in(ownLog, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(text.starts_with("Version: 5.0.2\r\nDate   : ")) << text;
+    EXPECT_NE(text.find("\r\nSection: 14\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nMessage: The request broke\r\n"), std::string::npos) << text;
+    // The report ended before its log step.
+    EXPECT_TRUE(logged().empty());
+    EXPECT_TRUE(desktop.MessageBoxes.empty());
 }
 
 TEST_F(DialogTest, TheOwnLookPaintsItsCaptionActiveAndInactive) {

@@ -9,6 +9,7 @@
 #include "crashreport/freeze_win.h"
 #include "crashreport/hook_win.h"
 #include "crashreport/interception_win.h"
+#include "crashreport/internal_error_win.h"
 #include "crashreport/process_win.h"
 #include "crashreport/request_dialog_win.h"
 #include "crashreport/smtp_client.h"
@@ -17,6 +18,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/kernel_handles.h"
+#include "runtime/os/paths.h"
 
 namespace crashreport {
 
@@ -330,6 +332,7 @@ void ReporterThreadFailed(DWORD code) {
     }
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+    WriteLastResortLine(std::string_view(line, sizeof line - 1));
     ::OutputDebugStringA(line);
     ::TerminateProcess(::GetCurrentProcess(), 3);
     for (;;) ::Sleep(INFINITE);
@@ -369,6 +372,9 @@ void InitExceptionReporting(const TReporterSetup& setup) {
             state->ModuleList->FindModuleInfo(reinterpret_cast<uintptr_t>(self))) {
         state->ProgramOptions = program->Options.get();
         state->ProgramOptions->ResetSharedBlock();
+        // Until a report names it, the reporter's own log is the program's.
+        NoteInternalLogFile(runtime::os::ChangeFileExt(
+            state->ProgramOptions->LogFileName("", c.DataFolder), u".log"));
     }
 
     state->Processing.Reset(::CreateThread(nullptr, processingStack, processingThread, nullptr,

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "crashreport/internal_error_win.h"
 #include "crashreport/libdata_win.h"
 #include "crashreport/logfile.h"
 #include "crashreport/process_win.h"
@@ -87,6 +90,51 @@ TEST_F(ReporterTest, ReportsAnExceptionOnceWithItsTypeMessageAndStack) {
     EXPECT_NE(logged[0].find("| Exception Thread: ID=" + std::to_string(::GetCurrentThreadId())),
               std::string::npos);
     EXPECT_NE(logged[0].find("; [Main]"), std::string::npos);
+}
+
+// The text of the reporter's own log ("" when it has none).
+std::string internalLog(const fs::path& folder) {
+    std::ifstream in(folder / "crashreport_win_test.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A show or log step that fails lets the report go on, tells the action
+// event of the failed show, and leaves its warning in the reporter's own
+// log beside the report log.
+TEST_F(ReporterTest, AFailedShowOrLogStepGoesOnAndLeavesItsWarningInTheLog) {
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    std::vector<bool> shown;
+    TReporterEvents events;
+    events.OnAction = [&](const TReportEvent&, int action, bool& success) {
+        if (action == 1) shown.push_back(success);
+    };
+    SetReporterEvents(events);
+
+    // Standard output that refuses writes: a file open for reading.
+    { std::ofstream(folder_ / "readonly.txt") << "x"; }
+    runtime::os::TFileHandle readOnly(::CreateFileW((folder_ / "readonly.txt").wstring().c_str(),
+                                                    GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(readOnly);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    o.SetDialogFlags(o.DialogFlags() | dfShowReport);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, readOnly.Get());
+    EXPECT_FALSE(Report<runtime::EConvertError>("Nobody reads this"));
+    ::SetStdHandle(STD_OUTPUT_HANDLE, out);
+    EXPECT_EQ(shown, std::vector<bool>{false});
+    EXPECT_EQ(entries().size(), 1u);
+    std::string log = internalLog(folder_);
+    EXPECT_NE(log.find("[WARNING] - Code: eeShowError - Address: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" - Message: \"[Console] "), std::string::npos) << log;
+
+    // A folder where the log file should be.
+    o.SetDialogFlags(o.DialogFlags() & ~dfShowReport);
+    fs::remove(logName());
+    fs::create_directories(logName());
+    EXPECT_FALSE(Report<runtime::EConvertError>("Not logged"));
+    log = internalLog(folder_);
+    EXPECT_NE(log.find("[WARNING] - Code: eeLogError - Address: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" - Message: \"[Log] "), std::string::npos) << log;
 }
 
 TEST_F(ReporterTest, SilentAbortsAndFilteredClassesAreNotReported) {
@@ -502,7 +550,7 @@ TEST(InternalError, TheFileNamesTheStepAddressMessageAndCodeBytes) {
     EXPECT_FALSE(e.Abort);
     std::string dump = "$55 $48 $89 $E5 $C3 $0F ";
     for (int i = 6; i < 32; ++i) dump += "$00 ";
-    EXPECT_EQ(InternalErrorFileText(e, "Fri, 11 Dec 2026 10:00:00 +0000"),
+    EXPECT_EQ(InternalErrorText(e, "Fri, 11 Dec 2026 10:00:00 +0000", OperatingSystemName()),
               "Version: 5.0.2\r\nDate   : Fri, 11 Dec 2026 10:00:00 +0000\r\nOS     : " +
                   OperatingSystemName() + "\r\nRAD    : mingw-w64 g++\r\nDump   : " + dump +
                   "\r\nSection: 7\r\nAddress: $" +

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crashreport/internal_error_win.h"
 #include "crashreport/logfile.h"
 #include "crashreport/logitem.h"
 #include "crashreport/memory_win.h"
@@ -16,6 +17,8 @@
 #include "crashreport/texthelpers.h"
 #include "crashreport/webpage.h"
 #include "crashreport/webprogram_win.h"
+#include "runtime/exceptions.h"
+#include "runtime/os/errors.h"
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/kernel_handles.h"
@@ -176,14 +179,21 @@ struct Report {
     std::string MailCopy;
 };
 
-// Writes the report to the standard output of a console program.
-bool writeConsole(const TVvModuleOptions& o, const std::string& report) {
+// Writes the report to the standard output of a console program;
+// EInOutError with the system's reason when it cannot.
+void writeConsole(const TVvModuleOptions& o, const std::string& report) {
     const std::string text = o.GetText(3) + "\r\n\r\n" + report + "\r\n";
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD written = 0;
-    return out != nullptr && out != INVALID_HANDLE_VALUE &&
-           ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size();
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        if (!::WriteFile(out, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) {
+            throw runtime::EInOutError(
+                runtime::os::SysErrorMessage(static_cast<int>(::GetLastError())));
+        }
+        if (written == 0) throw runtime::EInOutError("The report was not written.");
+        rest.remove_prefix(written);
+    }
 }
 
 bool duplicateInLog(const std::u16string& logName, const std::vector<std::string>& keys) {
@@ -294,8 +304,8 @@ bool saveLogFile(TProcessContext& context, Report& r, const TReportEvent& event,
                 if (o.SendFlags() & sfWholeLog) r.MailCopy = log.Text();
                 if (success) log.Save();
             }
-        } catch (const std::exception& e) {
-            ReportInternalWarning(context, eeLogError, std::string("[Log] ") + e.what());
+        } catch (...) {
+            ReportStepFailure(context, eeLogError, "Log", std::current_exception());
             success = false;
         }
         if (!success && events.OnError) {
@@ -339,6 +349,7 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
         o.Assign(module->Options.get());
         o.SetModuleName(module->FileName);
     }
+    NoteInternalLogFile(InternalLogFileName());
 
     // The program's main window comes to the front for its report.
     if (raiserType == rtFramework || (raiserType == rtHook && IsWindowedProgram())) {
@@ -562,19 +573,23 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
                     success =
                         sendErrorPage(context, ReportErrorPage(o, context.ReportText, NewPageId()));
                 } else if (presentation == TPresentation::Console) {
-                    if (!writeConsole(o, context.ReportText)) {
-                        ReportInternalWarning(context, eeShowError,
-                                              "[Console] cannot write the report");
+                    try {
+                        writeConsole(o, context.ReportText);
+                    } catch (...) {
+                        ReportStepFailure(context, eeShowError, "Console",
+                                          std::current_exception());
+                        success = false;
                     }
                 } else if (const TReportPresenter presenter = CurrentPresenter()) {
                     try {
                         if (!presenter(view)) {
                             ReportInternalWarning(context, eeShowError,
                                                   "Cannot show the DialogBox window.");
+                            success = false;
                         }
-                    } catch (const std::exception& e) {
-                        ReportInternalWarning(context, eeShowError,
-                                              std::string("[GUI] ") + e.what());
+                    } catch (...) {
+                        ReportStepFailure(context, eeShowError, "GUI", std::current_exception());
+                        success = false;
                     }
                 } else {
                     ::MessageBoxA(
@@ -717,63 +732,6 @@ void RestartOrTerminate(const TProcessContext& context, bool restart) {
     }
     ::TerminateProcess(::GetCurrentProcess(), 1);
     for (;;) ::Sleep(INFINITE);
-}
-
-TInternalError DescribeInternalError(const std::string& step, const std::exception_ptr& error,
-                                     uintptr_t address) {
-    TInternalError e;
-    e.Step = step;
-    e.Address = address;
-    const TExceptionDescription d = DescribeLanguageException(error, nullptr);
-    e.Abort = d.Valid && d.InheritsFrom("EAbort");
-    e.Message =
-        d.Valid && d.HasMessage && !d.Message.empty() ? d.Message : "General internal error.";
-    uint8_t bytes[32];
-    if (address != 0 && SafeRead(address, bytes, sizeof bytes)) {
-        for (const uint8_t b : bytes) e.Dump += "$" + runtime::IntToHex(b, 2) + " ";
-    }
-    return e;
-}
-
-std::string InternalErrorFileText(const TInternalError& e, const std::string& date) {
-    return "Version: " + std::string(LibraryVersionText) + "\r\nDate   : " + date +
-           "\r\nOS     : " + OperatingSystemName() +
-           "\r\nRAD    : mingw-w64 g++\r\nDump   : " + e.Dump + "\r\nSection: " + e.Step +
-           "\r\nAddress: $" + runtime::IntToHex(static_cast<int64_t>(e.Address), 16) +
-           "\r\nMessage: " + e.Message;
-}
-
-void ReportInternalError(const TInternalError& e) {
-    if (e.Abort || !::IsDebuggerPresent()) return;
-    const std::string line =
-        "[ERROR] - Section: " + e.Step +
-        " - Address: " + runtime::IntToHex(static_cast<int64_t>(e.Address), 16) + " - Message: \"" +
-        e.Message + "\"";
-    ::OutputDebugStringA(line.c_str());
-    char program[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const std::string logName = runtime::os::ChangeFileExt(std::string(program, length), ".log");
-    const std::string text =
-        InternalErrorFileText(e, FormatReportDate(runtime::Now(), UtcOffsetMinutes()));
-    const runtime::os::TFileHandle file(::CreateFileA(
-        logName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
-    DWORD written = 0;
-    ::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-void ReportInternalWarning(TProcessContext& context, TVuvuvuVozErrorCode code,
-                           const std::string& message) {
-    static constexpr const char* names[] = {
-        "eeNone",           "eeShowError",       "eeLogError",
-        "eeEmailMAPIError", "eeEmailShellError", "eeEmailSMTPError",
-        "eeWebHTTPError",   "eeWebHTTPSError",   "eeWebFTPError"};
-    static_assert(std::size(names) == eeWebFTPError + 1);
-    context.LastWarningCode = code;
-    context.LastWarning = message;
-    const std::string line =
-        std::string("[WARNING] - Code: ") + names[code] + " - Message: \"" + message + "\"";
-    ::OutputDebugStringA(line.c_str());
 }
 
 }  // namespace crashreport

@@ -46,8 +46,9 @@ class TSendDesktop {
     // Opens the progress window; none when it cannot be shown here. It
     // stays the desktop's until its Close.
     virtual TSendProgress* ShowSendProgress() = 0;
-    virtual void ShowMessage(const std::string& caption, const std::string& text,
-                             uint32_t flags) = 0;
+    // A message box; the button the user chose (kAnswerYes, ...).
+    virtual int ShowMessage(const std::string& caption, const std::string& text,
+                            uint32_t flags) = 0;
     virtual void CopyToClipboard(const std::string& text) = 0;
 };
 
@@ -70,6 +71,8 @@ struct TSendEvents {
 // with the information or the error icon.
 inline constexpr uint32_t kInformationBoxFlags = 0x242040;
 inline constexpr uint32_t kErrorBoxFlags = 0x242010;
+// The message box's answer "Yes" (IDYES).
+inline constexpr int kAnswerYes = 6;
 
 struct TSendRequest {
     // The options, folders, time and choices of the report; MailLogCopy

@@ -4,6 +4,7 @@
 
 #include "crashreport/dialog_common_win.h"
 #include "crashreport/interception_win.h"
+#include "crashreport/internal_error_win.h"
 #include "crashreport/modules_win.h"
 #include "crashreport/send_progress_win.h"
 #include "crashreport/webprogram_win.h"
@@ -46,9 +47,9 @@ TSendProgress* TWinSendDesktop::ShowSendProgress() {
     return shown ? window_.get() : nullptr;
 }
 
-void TWinSendDesktop::ShowMessage(const std::string& caption, const std::string& text,
-                                  uint32_t flags) {
-    gui::Desktop().MessageBox(nullptr, WideText(text), WideText(caption), flags);
+int TWinSendDesktop::ShowMessage(const std::string& caption, const std::string& text,
+                                 uint32_t flags) {
+    return gui::Desktop().MessageBox(nullptr, WideText(text), WideText(caption), flags);
 }
 
 void TWinSendDesktop::CopyToClipboard(const std::string& text) {

@@ -38,7 +38,7 @@ class TWinSendDesktop final : public TSendDesktop {
     TWinSendDesktop& operator=(const TWinSendDesktop&) = delete;
 
     TSendProgress* ShowSendProgress() override;
-    void ShowMessage(const std::string& caption, const std::string& text, uint32_t flags) override;
+    int ShowMessage(const std::string& caption, const std::string& text, uint32_t flags) override;
     void CopyToClipboard(const std::string& text) override;
 
   private:
