@@ -60,27 +60,28 @@ bool pause(const Watch& watch, int steps) {
     return !watch.Stop;
 }
 
-// Stops the main thread just long enough to read its registers and walk
-// its stack, then reports the hang.
+// Stops the main thread, reads its registers and walks its stack, and
+// reports the hang while the thread stays stopped, so the report shows it
+// where it hung; it goes on once the report is done, however that ends.
 void reportHang(std::vector<uintptr_t>& frames) {
     const TThreadState* main = MainThreadState();
     if (main == nullptr || !main->Handle) return;
     TUnwindModules modules;
     modules.Refresh();
+    const HANDLE thread = main->Handle.Get();
+    if (!SuspendOutsideLocks(thread)) return;
+    const struct Resume {
+        HANDLE Thread;
+        ~Resume() { ::ResumeThread(Thread); }
+    } resume{thread};
     CONTEXT context{};
     context.ContextFlags = CONTEXT_FULL;
-    size_t count = 0;
-    const HANDLE thread = main->Handle.Get();
-    if (::SuspendThread(thread) == static_cast<DWORD>(-1)) return;
-    const bool read = ::GetThreadContext(thread, &context) != 0;
-    if (read && context.Rip != 0 && context.Rsp != 0) {
-        TThreadState* self = CurrentThreadState();
-        count = WalkStack(self != nullptr ? &self->Guard : nullptr, context, main->StackTop,
-                          modules, TWalk::OtherStack, frames.data(), frames.size())
-                    .Count;
-    }
-    ::ResumeThread(thread);
-    if (!read || context.Rip == 0 || context.Rsp == 0) return;
+    if (!::GetThreadContext(thread, &context) || context.Rip == 0 || context.Rsp == 0) return;
+    TThreadState* self = CurrentThreadState();
+    const size_t count =
+        WalkStack(self != nullptr ? &self->Guard : nullptr, context, main->StackTop, modules,
+                  TWalk::OtherStack, frames.data(), frames.size())
+            .Count;
     TFailure failure;
     failure.Hang = true;
     failure.Address = context.Rip;

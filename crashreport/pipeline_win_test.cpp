@@ -459,7 +459,8 @@ class ProbedWindow {
     HWND window_;
 };
 
-// A hang is reported with the main thread's stack. An event of that report
+// A hang is reported with the main thread's stack, the main thread stopped
+// while its report is made and going on after it. An event of that report
 // turns the watch off: the watch waits for the report, so it must not be
 // waited for.
 TEST_F(ReporterTest, AHangIsReportedAndItsOwnEventsMayStopTheWatch) {
@@ -467,11 +468,19 @@ TEST_F(ReporterTest, AHangIsReportedAndItsOwnEventsMayStopTheWatch) {
     ASSERT_NE(window.Handle(), nullptr);
     runtime::os::TEventHandle hangSaved(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     const HANDLE release = hangSaved.Get();
+    runtime::os::TThreadHandle mainThread(
+        ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, ::GetCurrentThreadId()));
+    ASSERT_TRUE(mainThread);
+    std::vector<bool> stoppedWhileReported;
     TReporterEvents events;
     events.OnCustomData = [](const TReportEvent&, std::string&) {
         CurrentVuvuvuVozOptions().SetFreezeCheckActive(0);
     };
-    events.OnAction = [release](const TReportEvent&, int action, bool&) {
+    events.OnAction = [&stoppedWhileReported, release, main = mainThread.Get()](const TReportEvent&,
+                                                                                int action, bool&) {
+        // A suspend count above 0 before this call: the report holds it.
+        stoppedWhileReported.push_back(::SuspendThread(main) >= 1);
+        ::ResumeThread(main);
         if (action == 3) ::SetEvent(release);
     };
     SetReporterEvents(events);
@@ -490,6 +499,8 @@ TEST_F(ReporterTest, AHangIsReportedAndItsOwnEventsMayStopTheWatch) {
     EXPECT_NE(log.Entry(0).find("AHangIsReportedAndItsOwnEventsMayStopTheWatch"),
               std::string::npos);
     EXPECT_EQ(o.FreezeCheckActive(), 0);
+    // Around saving.
+    EXPECT_EQ(stoppedWhileReported, (std::vector<bool>{true, true}));
 }
 
 TEST_F(ReporterTest, ALogOfAnotherVersionIsStartedAnew) {

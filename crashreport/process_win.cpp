@@ -1,7 +1,5 @@
 #include "crashreport/process_win.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -132,16 +130,6 @@ TThreadFacts factsOf(const std::vector<TReportThread>& threads, DWORD id) {
         if (t.Id == id) return t.Facts;
     }
     return {};
-}
-
-// Suspends a thread that is sure not to hold the heaps' locks: they are
-// held here while it stops, so the report can still allocate.
-bool suspendOutsideHeaps(HANDLE thread) {
-    HANDLE heaps[] = {::GetProcessHeap(), reinterpret_cast<HANDLE>(_get_heap_handle())};
-    for (HANDLE heap : heaps) ::HeapLock(heap);
-    const bool suspended = ::SuspendThread(thread) != static_cast<DWORD>(-1);
-    for (HANDLE heap : heaps) ::HeapUnlock(heap);
-    return suspended;
 }
 
 TCpuState cpuState(const CONTEXT* c, uintptr_t address) {
@@ -478,7 +466,7 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
             } else {
                 pause = (b & bfSuspendOtherThreads) != 0;
             }
-            if (pause && suspendOutsideHeaps(t.Handle)) suspended.push_back(t.Handle);
+            if (pause && SuspendOutsideLocks(t.Handle)) suspended.push_back(t.Handle);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "crashreport/threadstate_win.h"
 
+#include <malloc.h>
+
 #include <new>
 
 namespace crashreport {
@@ -175,6 +177,16 @@ TThreadState* FindThreadState(DWORD threadId) {
 
 TThreadState* MainThreadState() {
     return mainState;
+}
+
+bool SuspendOutsideLocks(HANDLE thread) {
+    HANDLE heaps[] = {::GetProcessHeap(), reinterpret_cast<HANDLE>(_get_heap_handle())};
+    for (HANDLE heap : heaps) ::HeapLock(heap);
+    ::AcquireSRWLockExclusive(&listLock);
+    const bool suspended = ::SuspendThread(thread) != static_cast<DWORD>(-1);
+    ::ReleaseSRWLockExclusive(&listLock);
+    for (HANDLE heap : heaps) ::HeapUnlock(heap);
+    return suspended;
 }
 
 void LockThreadsRead() {

@@ -89,6 +89,12 @@ TThreadState* FindThreadState(DWORD threadId);
 // The main thread's block.
 TThreadState* MainThreadState();
 
+// Suspends a thread that is sure not to hold the heaps' locks nor the
+// list's: they are held here while it stops, so a report made while it
+// stays suspended can still allocate and list threads. False when it could
+// not be suspended.
+[[nodiscard]] bool SuspendOutsideLocks(HANDLE thread);
+
 // Readers (a report walking the list) and writers (thread starts and ends).
 void LockThreadsRead();
 void UnlockThreadsRead();
