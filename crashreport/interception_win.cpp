@@ -210,10 +210,6 @@ void threadStarted(runtime::TThread& thread) {
     std::memcpy(state->ThreadClass, name.data(), length);
     state->ThreadClass[length] = '\0';
     state->ThreadObject = true;
-    state->CreatorId = ::GetCurrentThreadId();
-    TThreadState* self = CurrentThreadState();
-    state->CreatorTraceCount = static_cast<uint32_t>(CaptureCurrentStack(
-        self != nullptr ? &self->Guard : nullptr, 2, state->CreatorTrace, CreatorTraceCapacity));
 }
 
 void threadException(runtime::TThread&) {

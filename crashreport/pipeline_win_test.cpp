@@ -323,12 +323,96 @@ TEST_F(ReporterTest, OtherThreadsAreListedAsTheOptionsAsk) {
     EXPECT_EQ(logged[1].find("| Running Thread: ID=" + waitingId), std::string::npos);
 }
 
+// The rows of a thread's group in a logged report: from its caption to the
+// next caption.
+std::string threadGroup(const std::string& entry, const std::string& caption) {
+    const size_t at = entry.find(caption);
+    if (at == std::string::npos) return {};
+    const size_t next = entry.find(" Thread: ID=", at + caption.size());
+    return entry.substr(at, next == std::string::npos ? std::string::npos : next - at);
+}
+
+// A thread that waits for `stop`, made suspended.
+__attribute__((noinline)) HANDLE startSuspended(HANDLE stop, DWORD& id) {
+    const HANDLE thread = ::CreateThread(
+        nullptr, 0,
+        [](void* stop) -> DWORD {
+            ::WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+            return 0;
+        },
+        stop, CREATE_SUSPENDED, &id);
+    // Keeps the call above from becoming a jump.
+    asm volatile("" ::: "memory");
+    return thread;
+}
+
+__attribute__((noinline)) void letItRun(HANDLE thread) {
+    ::ResumeThread(thread);
+    asm volatile("" ::: "memory");
+}
+
+// A thread made suspended shows, as its calling thread, the stack of the
+// thread that let it run, not of the one that made it.
+TEST_F(ReporterTest, ASuspendedThreadShowsTheStackThatResumedIt) {
+    runtime::os::TEventHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    DWORD id = 0;
+    runtime::os::TThreadHandle waiting(startSuspended(stop.Get(), id));
+    ASSERT_TRUE(waiting);
+    DWORD resumerId = 0;
+    std::thread resumer([&] {
+        resumerId = ::GetCurrentThreadId();
+        letItRun(waiting.Get());
+    });
+    resumer.join();
+    Report<runtime::EConvertError>("With a thread made suspended");
+    ::SetEvent(stop.Get());
+    ::WaitForSingleObject(waiting.Get(), INFINITE);
+    const auto logged = entries();
+    ASSERT_EQ(logged.size(), 1u);
+    const std::string group = threadGroup(logged[0], "| Calling Thread: ID=" + std::to_string(id));
+    ASSERT_FALSE(group.empty()) << logged[0];
+    EXPECT_NE(group.find("letItRun"), std::string::npos) << group;
+    EXPECT_EQ(group.find("startSuspended"), std::string::npos) << group;
+    EXPECT_NE(resumerId, ::GetCurrentThreadId());
+}
+
 // Polls until condition holds, for at most 20 seconds.
 template <class Condition>
 bool waitUntil(Condition condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition() && std::chrono::steady_clock::now() < deadline) ::Sleep(5);
     return condition();
+}
+
+// Threads made suspended keep nothing of the resumes' pool while they do
+// not run: after many of them, a new thread still shows the stack that
+// started it.
+TEST_F(ReporterTest, ThreadsThatDoNotRunKeepNoRecordOfTheirStarter) {
+    runtime::os::TEventHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<runtime::os::TThreadHandle> suspended;
+    for (int i = 0; i < 100; ++i) {
+        DWORD unused = 0;
+        suspended.emplace_back(startSuspended(stop.Get(), unused));
+        ASSERT_TRUE(suspended.back());
+    }
+    std::atomic<DWORD> id{0};
+    std::thread waiting([&] {
+        id = ::GetCurrentThreadId();
+        ::WaitForSingleObject(stop.Get(), INFINITE);
+    });
+    ASSERT_TRUE(waitUntil([&] { return id != 0; }));
+    Report<runtime::EConvertError>("While threads wait to run");
+    ::SetEvent(stop.Get());
+    waiting.join();
+    for (const auto& thread : suspended) {
+        ::ResumeThread(thread.Get());
+        ::WaitForSingleObject(thread.Get(), INFINITE);
+    }
+    const auto logged = entries();
+    ASSERT_EQ(logged.size(), 1u);
+    const std::string group = threadGroup(logged[0], "| Calling Thread: ID=" + std::to_string(id));
+    EXPECT_NE(group.find("ThreadsThatDoNotRunKeepNoRecordOfTheirStarter"), std::string::npos)
+        << logged[0];
 }
 
 // Every report stops the other threads to walk their stacks, and these

@@ -87,8 +87,8 @@ struct ListedThread {
     bool ThreadObject;
     std::string Class;
     int32_t Priority;
-    std::vector<uintptr_t> CreatorTrace;
-    DWORD CreatorId;
+    std::vector<uintptr_t> ResumerTrace;
+    DWORD ResumerId;
 };
 
 std::vector<ListedThread> listThreads() {
@@ -97,8 +97,8 @@ std::vector<ListedThread> listThreads() {
         threads.push_back(
             {s.ThreadId.load(), s.Handle.Get(), s.StackTop, s.ThreadObject, s.ThreadClass,
              s.Priority,
-             std::vector<uintptr_t>(s.CreatorTrace, s.CreatorTrace + s.CreatorTraceCount),
-             s.CreatorId});
+             std::vector<uintptr_t>(s.ResumerTrace, s.ResumerTrace + s.ResumerTraceCount),
+             s.ResumerId});
     });
     return threads;
 }
@@ -414,8 +414,8 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
         appendFrames(r.Stack, modules, frames.data(), count, true, failingThread, true);
     }
     if (const ListedThread* t = findListed(threads, failingThread);
-        t != nullptr && !t->CreatorTrace.empty()) {
-        appendFrames(r.Stack, modules, t->CreatorTrace.data(), t->CreatorTrace.size(), false,
+        t != nullptr && !t->ResumerTrace.empty()) {
+        appendFrames(r.Stack, modules, t->ResumerTrace.data(), t->ResumerTrace.size(), false,
                      failingThread, false);
     }
     std::vector<TThreadCapture> wanted;
@@ -436,8 +436,8 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
         for (const TThreadCapture& c : captures.Threads()) {
             appendFrames(r.Stack, modules, c.Frames, c.Count, true, c.ThreadId, true);
             if (const ListedThread* t = findListed(threads, c.ThreadId);
-                t != nullptr && !t->CreatorTrace.empty()) {
-                appendFrames(r.Stack, modules, t->CreatorTrace.data(), t->CreatorTrace.size(),
+                t != nullptr && !t->ResumerTrace.empty()) {
+                appendFrames(r.Stack, modules, t->ResumerTrace.data(), t->ResumerTrace.size(),
                              false, c.ThreadId, false);
             }
         }

@@ -1,15 +1,29 @@
 #pragma once
 
-// Every thread shows the stack of the thread that started it. The
-// program's calls of CreateThread and of the C runtime's _beginthreadex
-// (which std::thread and the runtime's threads reach) go through a wrapper
-// that records its caller's stack in a record taken from a pool made at
-// start; the new thread copies the record into its own block before its
-// start routine runs. A report then adds a "Calling Thread" group under
-// each thread. The reporter's end puts the program's import slots back.
+// Every thread shows the stack of the thread that resumed it: for a thread
+// the program makes, the function that started it; for one made suspended,
+// the one that let it run. The program's calls of CreateThread and of the C
+// runtime's _beginthreadex (which std::thread and the runtime's threads
+// reach) make the thread suspended and resume it through the program's
+// ResumeThread, unless the caller asked for it suspended. A resume records
+// the resumer's stack: into the running thread's block, or, for a thread
+// that has not started yet, into a record taken from a pool made at start,
+// which the thread takes over when it starts and frees. A thread that never
+// runs holds no record. A report then adds a "Calling Thread" group under
+// each thread. The reporter's own threads record nothing. The reporter's
+// end puts the program's import slots back.
+
+#include <windows.h>
 
 namespace crashreport {
 
+struct TThreadState;
+
 void InstallThreadCreationHooks();
+
+// On a starting thread, with the thread list write-locked: takes over the
+// stack of the resume that let thread `threadId` run into `state` (none:
+// only lets the record go).
+void AdoptPendingResume(DWORD threadId, TThreadState* state);
 
 }  // namespace crashreport

@@ -2,7 +2,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+
+#include "crashreport/threadhooks_win.h"
 
 namespace crashreport {
 
@@ -58,14 +62,19 @@ TThreadState* take() {
         s.Reporter = false;
         s.ThreadObject = false;
         s.ThreadClass[0] = '\0';
-        s.CreatorId = 0;
-        s.CreatorTraceCount = 0;
+        s.ResumerId = 0;
+        s.ResumerTraceCount = 0;
+        // A thread that was resumed before it started takes its resumer's
+        // stack now.
+        AdoptPendingResume(self, &s);
         s.InDispatch = false;
         s.Raise.Context.ContextFlags = 0;
         s.Raise.TraceCount = 0;
         s.Guard.Active = false;
         s.ThreadId = self;
     }
+    // Without a block, a pending resume's record is let go all the same.
+    if (found == nullptr) AdoptPendingResume(self, nullptr);
     ::ReleaseSRWLockExclusive(&listLock);
     if (found != nullptr) ::TlsSetValue(tlsIndex, found);
     return found;
@@ -177,6 +186,22 @@ TThreadState* FindThreadState(DWORD threadId) {
 
 TThreadState* MainThreadState() {
     return mainState;
+}
+
+bool RecordResumer(DWORD threadId, DWORD resumerId, const uintptr_t* trace, uint32_t count) {
+    if (pool == nullptr || threadId == 0) return false;
+    bool found = false;
+    ::AcquireSRWLockExclusive(&listLock);
+    for (size_t i = 0; i < poolCapacity && !found; ++i) {
+        TThreadState& s = pool[i];
+        if (s.ThreadId != threadId) continue;
+        s.ResumerId = resumerId;
+        s.ResumerTraceCount = std::min<uint32_t>(count, ResumerTraceCapacity);
+        std::memcpy(s.ResumerTrace, trace, sizeof(uintptr_t) * s.ResumerTraceCount);
+        found = true;
+    }
+    ::ReleaseSRWLockExclusive(&listLock);
+    return found;
 }
 
 bool SuspendOutsideLocks(HANDLE thread) {

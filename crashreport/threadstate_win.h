@@ -7,7 +7,7 @@
 //
 // The blocks of the running threads are the reporter's list of threads:
 // id, handle, stack range, the thread object's class and the stack of the
-// thread that started it; and each thread's record of its last raise:
+// thread that resumed it; and each thread's record of its last raise:
 // registers, the raise address and the call stack at that moment.
 
 #include <windows.h>
@@ -21,9 +21,9 @@
 
 namespace crashreport {
 
-// Frames recorded at a raise, and of the creator at a thread's start.
+// Frames recorded at a raise, and of the resumer at a thread's resume.
 inline constexpr size_t RaiseTraceCapacity = 128;
-inline constexpr size_t CreatorTraceCapacity = 48;
+inline constexpr size_t ResumerTraceCapacity = 48;
 inline constexpr size_t ThreadClassCapacity = 64;
 // The priority a block holds until a report reads the thread's own.
 inline constexpr int32_t NoPriority = INT32_MIN;
@@ -62,10 +62,11 @@ struct TThreadState {
     // A thread object of the runtime's thread class.
     bool ThreadObject;
     char ThreadClass[ThreadClassCapacity];
-    // The thread that started this one and its stack at that moment.
-    DWORD CreatorId;
-    uint32_t CreatorTraceCount;
-    uintptr_t CreatorTrace[CreatorTraceCapacity];
+    // The thread that last resumed this one (for a thread the program
+    // made: the one that started it) and its stack at that moment.
+    DWORD ResumerId;
+    uint32_t ResumerTraceCount;
+    uintptr_t ResumerTrace[ResumerTraceCapacity];
     // Set while this thread waits for its report (no nested report).
     bool InDispatch;
     TRaiseRecord Raise;
@@ -94,6 +95,11 @@ TThreadState* MainThreadState();
 // stays suspended can still allocate and list threads. False when it could
 // not be suspended.
 [[nodiscard]] bool SuspendOutsideLocks(HANDLE thread);
+
+// Records that `resumerId`, with its stack `trace`, resumed the running
+// thread `threadId`; false when that thread has no block (it has not
+// started, or it started before the reporter).
+bool RecordResumer(DWORD threadId, DWORD resumerId, const uintptr_t* trace, uint32_t count);
 
 // Readers (a report walking the list) and writers (thread starts and ends).
 void LockThreadsRead();
