@@ -12,9 +12,12 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 CRLF = "\r\n"
+# How crasher_win.cpp's CGI scenario starts what it sends before it fails.
+CGI_PAGE = b"Content-Type: text/html\r\n\r\n<html><body>\r\n<p>Rankings for 3 sites, run "
 failures = []
 
 
@@ -252,10 +255,14 @@ def uncaught(args, oracle, folder):
 
 def cgi(args, oracle, folder):
     """Started by a web server, the program answers its failure with an
-    error page on standard output, the report escaped inside it."""
-    result = run(args, folder, "uncaught", env=dict(os.environ, REQUEST_METHOD="GET"))
+    error page on standard output, the report escaped inside it, after what
+    it had sent; what it had sent goes with the report as its last page."""
+    result = run(args, folder, "cgi", env=dict(os.environ, REQUEST_METHOD="GET"))
     check(result.returncode == 1, "cgi: exit code %d" % result.returncode)
-    head, _, page = result.stdout.partition(b"\r\n\r\n")
+    sent, status, response = result.stdout.partition(b"Status: ")
+    check(sent.startswith(CGI_PAGE) and sent.endswith(b"</p>\r\n"),
+          "cgi: the program's page %r" % sent[:200])
+    head, _, page = (status + response).partition(b"\r\n\r\n")
     lines = head.split(b"\r\n")
     check(lines == [b"Status: 500 Internal Server Error", b"Content-Type: text/html",
                     b"Content-Length: %d" % len(page)], "cgi: header %r" % lines)
@@ -269,6 +276,13 @@ def cgi(args, oracle, folder):
     check("history.go(-1)" in text, "cgi: no button")
     check(re.search(r"</html><!-- VuvuvuVoz ID: [0-9A-F]{8} -->$", text), "cgi: page ends " + text[-60:])
     check(len(read_log(folder)) == 1, "cgi: the report is not logged")
+    kept = [name for name in os.listdir(folder) if re.match(r"CompressFiles_\d{14}\.tgz$", name)]
+    if check(len(kept) == 1, "cgi: kept files %r" % os.listdir(folder)):
+        with tarfile.open(os.path.join(folder, kept[0]), "r:gz") as archive:
+            names = archive.getnames()
+            if check("LastHTMLPage.html" in names, "cgi: the last page is not attached: %r" % names):
+                attached = archive.extractfile("LastHTMLPage.html").read()
+                check(attached == sent, "cgi: the attached page is %r" % attached[:200])
 
 
 def overflow(args, oracle, folder):

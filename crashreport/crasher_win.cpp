@@ -5,6 +5,9 @@
 //       survives (a message handler, a thread object, a worker's division
 //       by zero, a hung main thread), then an access violation that ends it
 //   crashreport_crasher uncaught <folder>   a C++ exception nobody catches
+//   crashreport_crasher cgi <folder>        run by a web server: writes the
+//       start of its page, then an exception nobody catches; the report's
+//       upload fails and its files are kept beside the log
 //   crashreport_crasher overflow <folder>   a stack overflow
 //   crashreport_crasher repeat <folder>     the second failure in a minute
 //       ends the program (the repeated-crash rule)
@@ -26,6 +29,8 @@
 // The functions that fail are external and never inlined, so the test can
 // name them through addr2line.
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -309,6 +314,25 @@ int SenderFault() {
     return 0;
 }
 
+// The start of the page a CGI program sends before it fails, told apart
+// from any other run's by the process's id.
+const char* const cgiPage =
+    "Content-Type: text/html\r\n\r\n<html><body>\r\n<p>Rankings for 3 sites, run ";
+
+int Cgi() {
+    auto& options = crashreport::CurrentVuvuvuVozOptions();
+    // Nothing listens there: the upload fails, and its files are kept.
+    options.SetUploadMode(3);
+    options.SetUploadURL("ftp://127.0.0.1/");
+    options.SetUploadPort(1);
+    options.SetSendFlags(crashreport::sfLastHtmlPage);
+    options.SetBehaviourFlags(options.BehaviourFlags() | crashreport::bfKeepPackedFiles);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::cout << cgiPage << ::GetCurrentProcessId() << "</p>\r\n" << std::flush;
+    ThrowUncaught(2);
+    return 0;
+}
+
 int Lookup(const std::string& listFile) {
     std::ifstream in(listFile);
     auto& modules = crashreport::Modules();
@@ -385,22 +409,24 @@ int Creators() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: crashreport_crasher sequence|uncaught|overflow|repeat|reporterfault|"
-                     "senderfault|smashed|lost|creators|lookup <folder> [file]\n";
+        std::cerr << "usage: crashreport_crasher sequence|uncaught|cgi|overflow|repeat|"
+                     "reporterfault|senderfault|smashed|lost|creators|lookup <folder> [file]\n";
         return 2;
     }
     const std::string scenario = argv[1];
     crashreport::InitExceptionReporting({runtime::AnsiToWide(argv[2])});
     auto& options = crashreport::CurrentVuvuvuVozOptions();
     options.SetOutputPath(argv[2]);
-    // Only the uncaught exception shows its report, on the console.
-    if (scenario != "uncaught")
+    // Only the uncaught exception shows its report, on the console or as
+    // the web server's page.
+    if (scenario != "uncaught" && scenario != "cgi")
         options.SetDialogFlags(options.DialogFlags() & ~crashreport::dfShowReport);
     if (scenario == "sequence") return crashtest::Sequence();
     if (scenario == "uncaught") {
         crashtest::ThrowUncaught(2);
         return 0;
     }
+    if (scenario == "cgi") return crashtest::Cgi();
     if (scenario == "overflow") return crashtest::Recurse(0);
     if (scenario == "smashed") crashtest::SmashStackAndFault();
     if (scenario == "lost") crashtest::LoseStackAndFault();

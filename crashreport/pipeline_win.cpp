@@ -15,6 +15,7 @@
 #include "crashreport/smtp_client.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/threadhooks_win.h"
+#include "crashreport/webprogram_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/kernel_handles.h"
@@ -386,6 +387,7 @@ void InitExceptionReporting(const TReporterSetup& setup) {
     state->Active = true;
     InstallInterception();
     InstallThreadCreationHooks();
+    InstallCgiPageCapture();
     TVvModuleOptionsEx::SetFreezeWatchSwitch([](bool run) {
         if (run) {
             StartFreezeWatch();

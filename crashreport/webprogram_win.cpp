@@ -4,12 +4,21 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
+#include "crashreport/attachments.h"
+#include "crashreport/hook_win.h"
+#include "crashreport/pipeline_win.h"
+#include "crashreport/reporter.h"
 #include "crashreport/sysinfo_win.h"
 #include "crashreport/webpage.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/environment.h"
+#include "runtime/os/files.h"
+#include "runtime/os/folders.h"
+#include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 
@@ -30,6 +39,64 @@ std::vector<std::u16string> parameters() {
 
 std::u16string winCgiOutputFile() {
     return IsConsoleProgram() ? std::u16string() : WinCgiOutputFile(parameters());
+}
+
+using TWriteFile = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+
+// What the standard output's capture keeps. It lies outside the program's
+// image: a variable of the image that holds WriteFile's address and is
+// called through would read as an import slot to the hooks' search.
+struct TPageCapture {
+    // kernel32's, and the one the system's own libraries import.
+    uintptr_t RealWriteFile;
+    uintptr_t RealBaseWriteFile;
+    HANDLE Output;
+    SRWLOCK Lock;
+    // The page file, made at the program's first write.
+    runtime::os::TFileHandle Page;
+    size_t Kept;
+};
+TPageCapture* capture = nullptr;
+
+bool keepsPages() {
+    try {
+        return (CurrentVuvuvuVozOptions().SendFlags() & sfLastHtmlPage) != 0;
+    } catch (const runtime::Exception&) {
+        return false;
+    }
+}
+
+// Appends what the program wrote to the page file.
+void keepPage(const void* bytes, DWORD count) {
+    const auto write = reinterpret_cast<TWriteFile>(capture->RealWriteFile);
+    ::AcquireSRWLockExclusive(&capture->Lock);
+    if (!capture->Page) {
+        const std::u16string name =
+            runtime::os::WideTempFolder() + std::u16string(LastHtmlPageName);
+        capture->Page.Reset(::CreateFileW(reinterpret_cast<const wchar_t*>(name.c_str()),
+                                          GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    const auto take = static_cast<DWORD>(std::min<size_t>(count, kLastHtmlPageCap - capture->Kept));
+    DWORD written = 0;
+    if (capture->Page && take > 0 && write(capture->Page.Get(), bytes, take, &written, nullptr)) {
+        capture->Kept += written;
+    }
+    ::ReleaseSRWLockExclusive(&capture->Lock);
+}
+
+BOOL WINAPI writeFileHook(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written,
+                          LPOVERLAPPED overlapped) {
+    const BOOL ok = reinterpret_cast<TWriteFile>(capture->RealWriteFile)(file, bytes, count,
+                                                                         written, overlapped);
+    if (ok && file == capture->Output && overlapped == nullptr && !IsReporterThread() &&
+        keepsPages()) {
+        const DWORD error = ::GetLastError();
+        keepPage(bytes, written != nullptr ? *written : count);
+        ::SetLastError(error);
+    }
+    return ok;
 }
 
 bool writeAll(HANDLE out, std::string_view text) {
@@ -91,6 +158,30 @@ bool WriteErrorPage(std::string_view page, std::string& warning) {
     } catch (const runtime::Exception& e) {
         warning = "[WinCGI] " + e.Message();
         return false;
+    }
+}
+
+void InstallCgiPageCapture() {
+    if (capture != nullptr || !IsCgiProgram()) return;
+    void* memory =
+        ::VirtualAlloc(nullptr, sizeof(TPageCapture), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (memory == nullptr) return;
+    auto* made = new (memory) TPageCapture{};
+    ::InitializeSRWLock(&made->Lock);
+    made->Output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    capture = made;
+    // A page another run left is not this run's.
+    (void)runtime::os::DeleteFile(runtime::os::WideTempFolder() + std::u16string(LastHtmlPageName));
+    // The program's own writes, and its C runtime's (std::cout, printf),
+    // which the runtime library makes itself.
+    const auto program = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
+    const auto runtimeLibrary = reinterpret_cast<uintptr_t>(::GetModuleHandleW(L"msvcrt.dll"));
+    try {
+        HookImport({program, runtimeLibrary}, "kernel32.dll", true, made->RealWriteFile,
+                   reinterpret_cast<uintptr_t>(&writeFileHook), "WriteFile");
+        HookImport({runtimeLibrary}, "kernelbase.dll", true, made->RealBaseWriteFile,
+                   reinterpret_cast<uintptr_t>(&writeFileHook), "WriteFile");
+    } catch (const EHookError&) {
     }
 }
 

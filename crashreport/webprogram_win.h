@@ -28,4 +28,12 @@ bool IsWindowedProgram();
 // `warning` saying why, when it cannot.
 bool WriteErrorPage(std::string_view page, std::string& warning);
 
+// In a CGI program, keeps what the program writes to its standard output,
+// itself or through its C runtime, as the last page it sent: the
+// temporary folder's "LastHTMLPage.html", when SendFlags 0x40 asks, for a
+// report's files. The reporter's own writes (its error page) are not the
+// program's. At most kLastHtmlPageCap bytes are kept.
+void InstallCgiPageCapture();
+inline constexpr size_t kLastHtmlPageCap = 1 << 20;
+
 }  // namespace crashreport
