@@ -304,8 +304,8 @@ void TListViewWindow::DrawRow(const DRAWITEMSTRUCT& item, const TListViewItems& 
         for (size_t c = 0; c < r->Cols.size() && c < aligns_.size(); ++c) {
             const auto width = static_cast<int>(
                 ::SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0));
-            RECT text{left + (c == 0 ? 20 : 6), row.top, left + width - (c == 0 ? 2 : 6),
-                      row.bottom};
+            RECT text{left + (c == 0 ? FirstCellTextLeft : CellTextInset), row.top,
+                      left + width - (c == 0 ? FirstCellTextRight : CellTextInset), row.bottom};
             const std::u16string cell = runtime::AnsiToWide(r->Cols[c]);
             ::DrawTextW(
                 dc, W(cell), static_cast<int>(cell.size()), &text,
@@ -428,6 +428,18 @@ void TDialogPage::fill() {
     }
 }
 
+// Pixels of the widest value of column `c` in the list's font.
+int TDialogPage::widestValue(const TListViewItems& items, size_t c) const {
+    int widest = 0;
+    for (int i = 0; i < items.Count(); ++i) {
+        const std::vector<std::string>& cols = items.Item(i).Cols;
+        if (c < cols.size() && !cols[c].empty()) {
+            widest = std::max(widest, list_->TextWidth(cols[c]));
+        }
+    }
+    return widest;
+}
+
 void TDialogPage::fillList(const std::vector<TPageRow>& rows, const TColumnSpec* specs,
                            size_t count) {
     const TVvModuleOptions& o = *setup_.View->Options;
@@ -437,12 +449,17 @@ void TDialogPage::fillList(const std::vector<TPageRow>& rows, const TColumnSpec*
     ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const int widest = workAreaWidth();
     std::vector<TColumnAlign> aligns;
+    // The header widths of the columns the profile keeps no width for.
+    std::vector<std::optional<int>> unkept(count);
     for (size_t c = 0; c < count; ++c) {
         const TColumnSpec& spec = specs[c];
+        const std::u16string text = runtime::AnsiToWide(o.GetText(spec.Text));
         std::optional<int> width =
             setup_.Profile != nullptr ? setup_.Profile->Read(spec.Key) : std::nullopt;
-        if (!width || *width <= 0 || *width > widest) width = spec.DefaultWidth;
-        const std::u16string text = runtime::AnsiToWide(o.GetText(spec.Text));
+        if (!width || *width <= 0 || *width > widest) {
+            unkept[c] = textWidth(font, text);
+            width = FittedColumnWidth(spec, c == 0, *unkept[c], 0);
+        }
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
         column.fmt = spec.Align == caRight    ? LVCFMT_RIGHT
@@ -458,6 +475,12 @@ void TDialogPage::fillList(const std::vector<TPageRow>& rows, const TColumnSpec*
     items_ = std::make_unique<TListViewItems>(*list_);
     list_->SetRedraw(false);
     for (const TPageRow& row : rows) items_->AddRow(row);
+    // Values as the rows show them, an indented row's blanks included.
+    for (size_t c = 0; c < count; ++c) {
+        if (!unkept[c] || !specs[c].FitsValues) continue;
+        const int width = FittedColumnWidth(specs[c], c == 0, *unkept[c], widestValue(*items_, c));
+        ::SendMessageW(list, LVM_SETCOLUMNWIDTH, c, width);
+    }
     list_->SetRedraw(true);
 }
 

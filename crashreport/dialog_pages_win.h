@@ -111,6 +111,7 @@ class TDialogPage {
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     void fill();
     void fillList(const std::vector<TPageRow>& rows, const TColumnSpec* columns, size_t count);
+    [[nodiscard]] int widestValue(const TListViewItems& items, size_t column) const;
     void onListNotify(const NMHDR& header);
     void sendSourceRequest(int row);
     [[nodiscard]] const TColumnSpec* columns(size_t& count) const;

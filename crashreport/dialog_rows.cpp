@@ -1,5 +1,7 @@
 #include "crashreport/dialog_rows.h"
 
+#include <algorithm>
+
 #include "crashreport/callstack.h"
 #include "runtime/datetime.h"
 #include "runtime/strings.h"
@@ -114,6 +116,12 @@ std::vector<TPageRow> ModulesPageRows(const std::vector<TModuleRow>& modules) {
              imageOfFile(m.Name)});
     }
     return rows;
+}
+
+int FittedColumnWidth(const TColumnSpec& spec, bool firstColumn, int headerWidth, int widestValue) {
+    const int cellInsets = firstColumn ? FirstCellTextLeft + FirstCellTextRight : 2 * CellTextInset;
+    return std::max({spec.DefaultWidth, headerWidth + 2 * HeaderTextMargin,
+                     spec.FitsValues ? widestValue + cellInsets : 0});
 }
 
 std::string ModuleVersionText(std::string_view version) {

@@ -29,22 +29,27 @@ enum TRowImage : int32_t {
 enum TColumnAlign : uint8_t { caLeft, caRight, caCenter };
 
 // A column of a list page: its header text, the key of its width under
-// [Coordinates] of the dialog's profile, the width without one.
+// [Coordinates] of the dialog's profile, the width without one, and
+// whether its values have a short form of their own (an address or handle
+// of 16 digits, a version, a size, a date, a line): such a column is made
+// as wide as its widest value.
 struct TColumnSpec {
     int Text;
     const char* Key;
     int DefaultWidth;
     TColumnAlign Align;
+    bool FitsValues = false;
 };
 
 inline constexpr TColumnSpec CallStackColumns[] = {
-    {62, "Col0", 89, caLeft},  {63, "Col1", 92, caLeft},  {64, "Col2", 126, caLeft},
-    {65, "Col3", 126, caLeft}, {66, "Col4", 200, caLeft}, {67, "Col5", 61, caRight},
+    {62, "Col0", 89, caLeft, true}, {63, "Col1", 92, caLeft},  {64, "Col2", 126, caLeft},
+    {65, "Col3", 126, caLeft},      {66, "Col4", 200, caLeft}, {67, "Col5", 61, caRight, true},
 };
 // Modified and Path keep each other's keys, as profiles already hold them.
 inline constexpr TColumnSpec ModuleColumns[] = {
-    {84, "ColMod0", 80, caLeft},  {85, "ColMod1", 96, caLeft},  {86, "ColMod2", 175, caLeft},
-    {87, "ColMod3", 50, caRight}, {88, "ColMod4", 54, caRight}, {89, "ColMod6", 80, caLeft},
+    {84, "ColMod0", 80, caLeft, true},  {85, "ColMod1", 96, caLeft},
+    {86, "ColMod2", 175, caLeft},       {87, "ColMod3", 50, caRight, true},
+    {88, "ColMod4", 54, caRight, true}, {89, "ColMod6", 80, caLeft, true},
     {90, "ColMod5", 712, caLeft},
 };
 inline constexpr size_t CallStackColumnCount = std::size(CallStackColumns);
@@ -53,6 +58,19 @@ static_assert(CallStackColumnCount == 6 && ModuleColumnCount == 7);
 // The call-stack column holding the line (and the source request's fields).
 inline constexpr size_t AddressColumn = 0, UnitColumn = 2, ClassColumn = 3, ProcedureColumn = 4,
                         LineColumn = 5;
+
+// Where a cell's text stands in its column: after the row's picture in the
+// first column (and 2 pixels from its end), 6 pixels in from both sides in
+// the others. The header's text stands 6 pixels in from both sides of its
+// section.
+inline constexpr int FirstCellTextLeft = 20, FirstCellTextRight = 2, CellTextInset = 6,
+                     HeaderTextMargin = 6;
+
+// A column's width when the profile keeps none: its default, widened so
+// its header text (`headerWidth` pixels) and, when it fits its values, the
+// widest of them (`widestValue` pixels, an indented row's blanks included)
+// show whole.
+int FittedColumnWidth(const TColumnSpec& spec, bool firstColumn, int headerWidth, int widestValue);
 
 // One row as the list adds it.
 struct TPageRow {

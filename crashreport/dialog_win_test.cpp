@@ -650,6 +650,68 @@ TEST_F(DialogTest, SizePlaceAndColumnsComeBackAtTheNextReport) {
     EXPECT_LE(corrected.right, area.right);
 }
 
+// Pixels of the text in the list's font.
+int stringWidth(HWND list, const std::string& text) {
+    const std::u16string wide = runtime::AnsiToWide(text);
+    return static_cast<int>(
+        ::SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+}
+
+// Without widths kept in the profile, every header shows whole, and so do
+// the values of a short form of their own: the 16 digits of every address
+// and handle (an indented row's too), versions, sizes, dates and lines.
+TEST_F(DialogTest, TheListsShowWholeHeadersAddressesVersionsAndDates) {
+    TVvModuleOptionsEx& o = CurrentVuvuvuVozOptions();
+    o.SetLogFlags(o.LogFlags() | lfModulesSection);
+    o.SetDialogFlags(o.DialogFlags() | dfDetailed);
+    o.SetFirstDialogTab(pgCallStack);
+    // Runs beside this thread, so the report lists a thread with its
+    // caller's group, indented.
+    runtime::os::TEventHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> running{false};
+    std::thread waiting([stop = stop.Get(), &running] {
+        running = true;
+        ::WaitForSingleObject(stop, INFINITE);
+    });
+    EXPECT_TRUE(waitUntil([&] { return running.load(); }));
+    struct Page {
+        int tab;
+        const TColumnSpec* columns;
+        size_t count;
+    };
+    const Page pages[] = {{pgCallStack, CallStackColumns, CallStackColumnCount},
+                          {pgModules, ModuleColumns, ModuleColumnCount}};
+    std::vector<std::string> cut;
+    int indented = 0;
+    reportDriven("Columns", [&](HWND dialog) {
+        for (const Page& page : pages) {
+            if (page.tab != pgCallStack) {
+                ASSERT_TRUE(selectTab(dialog, page.tab));
+            }
+            const HWND list = pageContent(dialog);
+            for (size_t c = 0; c < page.count; ++c) {
+                const int width = columnWidth(list, static_cast<int>(c));
+                const std::string header = o.GetText(page.columns[c].Text);
+                if (stringWidth(list, header) + 2 * HeaderTextMargin > width) cut.push_back(header);
+                if (!page.columns[c].FitsValues) continue;
+                const int insets =
+                    c == 0 ? FirstCellTextLeft + FirstCellTextRight : 2 * CellTextInset;
+                for (int row = 0; row < rowCount(list); ++row) {
+                    const std::string text = cell(list, row, static_cast<int>(c));
+                    indented += text.starts_with(" ");
+                    if (stringWidth(list, text) + insets > width) cut.push_back(text);
+                }
+            }
+            saveScreenshot(dialog, std::string("columns_") + std::to_string(page.tab));
+        }
+        clickItem(dialog, idOk);
+    });
+    ::SetEvent(stop.Get());
+    waiting.join();
+    EXPECT_TRUE(cut.empty()) << cut.size() << " cut, the first: \"" << cut[0] << "\"";
+    EXPECT_GT(indented, 0);
+}
+
 // The request dialog of the report now open, once it is there.
 HWND waitForRequest() {
     HWND request = nullptr;

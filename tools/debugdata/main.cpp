@@ -25,6 +25,7 @@
 #include "crashreport/options_stream.h"
 #include "dwarf_lines.h"
 #include "pe_image.h"
+#include "procedure_name.h"
 #include "unit_name.h"
 
 namespace {
@@ -65,21 +66,8 @@ std::string procedureName(const std::string& symbol) {
     // A compiler's copy of a function is named after the function.
     const size_t clone = name.find(status == 0 ? " [clone " : ".");
     if (clone != std::string::npos && clone > 0) name.resize(clone);
-    std::string qualifier, procedure = name;
-    // Find the split outside template arguments and before the parameters.
-    int depth = 0;
-    size_t split = std::string::npos;
-    for (size_t i = 0; i + 1 < name.size(); ++i) {
-        const char c = name[i];
-        if (c == '(' && depth == 0) break;
-        if (c == '<' || c == '(') ++depth;
-        if (c == '>' || c == ')') --depth;
-        if (depth == 0 && c == ':' && name[i + 1] == ':') split = i;
-    }
-    if (split != std::string::npos) {
-        qualifier = name.substr(0, split);
-        procedure = name.substr(split + 2);
-    }
+    const debugdata::TQualifiedName parts = debugdata::SplitDemangledName(name);
+    std::string qualifier = parts.Qualifier, procedure = parts.Procedure;
     std::replace(qualifier.begin(), qualifier.end(), '.', '_');
     if (qualifier.empty()) {
         std::replace(procedure.begin(), procedure.end(), '.', '_');
