@@ -102,6 +102,27 @@ class Oracle:
             result.append((function, file, int(line) if line.isdigit() else 0))
         return result
 
+    def inline_chains(self, rvas):
+        """For each offset, the functions of addr2line's inline chain, the
+        innermost first: optimised code names a call site by the function
+        inlined there, within the function that holds it."""
+        if not rvas:
+            return []
+        out = subprocess.run(
+            [self.args.addr2line, "-a", "-f", "-C", "-i", "-e", self.program] +
+            ["0x%x" % (self.image_base + rva) for rva in rvas],
+            capture_output=True, text=True, check=True).stdout.splitlines()
+        chains = []
+        for line in out:
+            if re.match(r"0x[0-9a-f]+$", line):
+                chains.append([])
+                at_function = True
+            elif chains:
+                if at_function:
+                    chains[-1].append(line)
+                at_function = not at_function
+        return chains
+
 
 class DecodedLines:
     """objdump's reading of the line tables: (address, file name, line) rows.
@@ -369,9 +390,8 @@ def creators(args, oracle, folder):
         if not check(len(calling) == 1, "creators: %s thread has %d calling groups" % (kind, len(calling))):
             continue
         ours = [row for row in calling[0] if row[1] == program]
-        named = oracle.name([int(row[0], 16) - base for row in ours])
-        frames = [(row, function) for row, (function, _, _) in zip(ours, named)]
-        found = [row for row, function in frames if function == starter]
+        named = oracle.inline_chains([int(row[0], 16) - base for row in ours])
+        found = [row for row, chain in zip(ours, named) if starter in chain]
         if check(found, "creators: %s thread's starter %s not among %r" % (kind, starter, named)):
             row = found[0]
             shown = row[3] + "::" + row[4] if row[3] else row[4]

@@ -119,6 +119,9 @@ __attribute__((noinline)) void LoseStackAndFault() {
 // Blocks until the event is set, a minute at most.
 __attribute__((noinline)) void BlockMainThread(HANDLE release) {
     ::WaitForSingleObject(release, 60000);
+    // Keeps the call above from becoming a jump, which would leave this
+    // function out of the hung stack.
+    asm volatile("" ::: "memory");
 }
 
 // A thread object whose Execute fails.
