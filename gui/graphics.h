@@ -166,6 +166,9 @@ class TCanvas : public runtime::TPersistent {
     // Attaches a device context (nullptr lets the current one go).
     void SetHandle(HDC dc);
     bool HandleAllocated() const { return dc_ != nullptr; }
+    // Someone selected objects of their own into the context: the font,
+    // pen and brush are selected again before the next drawing call.
+    void Refresh() { state_ = 0; }
 
     TFont& Font() { return *font_; }
     TPen& Pen() { return *pen_; }

@@ -5,6 +5,7 @@
 // image of which list, or an empty slot that keeps its width). Windows
 // only.
 
+#include "controls/tree/rowdisplay.h"
 #include "gui/graphic.h"
 #include "gui/imagelist.h"
 
@@ -12,8 +13,6 @@ namespace controls::tree {
 
 class TCustomGtTree;
 class TGtTreeItem;
-
-enum TGtGlyphKind : int { gkPlus = 0, gkMinus = 1, gkLeaf = 2 };
 
 // 9 x 9 pixels in the current system colours: plus and minus are a
 // button-shadow frame around a window-coloured square with a window-text

@@ -7,6 +7,7 @@
 #include "controls/tree/headersections.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treegeometry.h"
+#include "controls/tree/treepaint_win.h"
 #include "controls/tree/treeview.h"
 #include "gui/handles.h"
 
@@ -218,13 +219,11 @@ bool TCustomGtTree::MeasureCellText(TGtTreeItem* item, int column, gui::TPoint& 
         size.X = part.X;
         return main;
     }
-    gui::TWindowDC screen(nullptr);
-    gui::TSelectObject font(screen.Get(), Font()->Handle());
-    gui::TRect r{0, 0, 0, 0};
     const std::u16string shown =
         !main && section != nullptr && section->Password() ? u"******" : text;
-    DrawTextWideEx(screen.Get(), shown, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, r,
-                   nullptr);
+    // Measured once per text and font, through the view's text cache.
+    const gui::TRect r = view_->MeasureText(paint::FontKeyOf(*Font()), shown,
+                                            DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
     if (main) {
         size.X = r.Width();
         size.Y = std::max(LineHeight(), r.Height() + 1);

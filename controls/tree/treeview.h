@@ -15,10 +15,12 @@
 #include "controls/tree/hintwindow.h"
 #include "controls/tree/inplaceeditor.h"
 #include "controls/tree/maincell.h"
+#include "controls/tree/rowpaint.h"
 #include "controls/tree/scrollgeometry.h"
 #include "controls/tree/treemodel.h"
 #include "controls/tree/treewheel.h"
 #include "gui/controls.h"
+#include "gui/graphics.h"
 #include "gui/imagelist.h"
 
 namespace controls::tree {
@@ -214,33 +216,22 @@ class TGtTreeView : public gui::TCustomControl {
     // tree's client point.
     static void ToTree(runtime::TObject*& target, int& x, int& y);
 
-    // ---- painting (treepaint_win.cpp, treemaincell_win.cpp) ---------------------------
+    // ---- painting (treepaint_win.cpp, rowplay_win.cpp) -------------------------------
   public:
-    // The working colours of the row being painted, which its cells share.
-    struct TRowColors {
-        TGtColor Background = 0;
-        TGtColor Text = 0;
-        bool Set = false;       // the row has a background of its own
-        bool FromItem = false;  // ... and it is the item's RowBkColor
-    };
-    const TRowColors& RowColors() const { return rowColors_; }
-
-  protected:
-    // One row (r in view coordinates, its right end as far as the content
-    // reaches): colours, cells, strike line, focus rectangle, highlight.
-    virtual void DrawItem(gui::TCanvas& canvas, TGtTreeItem* item, const gui::TRect& r,
-                          int rowIndex);
-    // The main cell of a row; records where its text landed.
-    virtual void DrawMainCell(gui::TCanvas& canvas, TGtTreeItem* item, const gui::TRect& r);
+    // The extent of a text in a font (DT_CALCRECT with `format`), measured
+    // once and then taken from the view's text cache.
+    gui::TRect MeasureText(const TGtFontKey& font, std::u16string_view text, uint32_t format);
+    TGtTextCache& TextCache() { return textCache_; }
+    // The font object of a font id of the text cache.
+    gui::TFont& FontObject(int font);
+    // What the last paint decided (the rows' display list).
+    const TGtDisplayList& DisplayList() const { return displayList_; }
 
   private:
-    void DrawCell(gui::TCanvas& canvas, TGtTreeItem* item, const TGtHeaderSection& section,
-                  const gui::TRect& r, int lineWidth);
-    void DrawGridLines(gui::TCanvas& canvas);
-    // The style a virtual tree's handler fills for each cell.
-    TGtCellStyle* ScratchStyle();
-    TRowColors rowColors_;
-    std::unique_ptr<TGtCellStyle> scratchStyle_;
+    TGtTextCache textCache_;
+    std::vector<std::unique_ptr<gui::TFont>> fontObjects_;
+    TGtDisplayList displayList_;
+    std::vector<TGtPaintRow> paintRows_;
 
   private:
     void LeftPress(TGtTreeItem* item, THitPart part, runtime::TShiftState shift);
