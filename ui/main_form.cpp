@@ -54,12 +54,14 @@ gui::TRect FitInto(const gui::TRect& r, const gui::TRect& area) {
 }
 
 // Fills the hidden-tab page control over its panel and centres the message
-// panel of its empty page.
+// panel of its empty page; a panel too small for the message shows its
+// start, never cuts its heading off at the top.
 void PlacePages(const gui::TPanel& panel, gui::TPageControl& pages, gui::TPanel& message) {
     pages.SetBounds(-kPageFrameLeft, -kPageFrameTop, panel.Width() + kPageFrameExtraWidth,
                     panel.Height() + kPageFrameExtraHeight);
-    message.SetBounds((panel.Width() - message.Width()) / 2,
-                      (panel.Height() - message.Height()) / 2, message.Width(), message.Height());
+    message.SetBounds(std::max(0, (panel.Width() - message.Width()) / 2),
+                      std::max(0, (panel.Height() - message.Height()) / 2), message.Width(),
+                      message.Height());
 }
 
 }  // namespace
@@ -402,6 +404,16 @@ void TForm1::Panel1Resize(runtime::TObject*) {
 
 void TForm1::Panel3Resize(runtime::TObject*) {
     PlacePages(*Panel3, *PageControl1, *Panel2);
+    KeepResultsPane();
+}
+
+void TForm1::KeepResultsPane() {
+    // A keyword list widened in a larger window (maximised) would push the
+    // results pane out of a smaller one, and its own scroll bar with it:
+    // the list gives way down to its smallest width.
+    const int room = Panel3->Width() - Splitter1->Width() - Splitter1->MinSize();
+    if (GtTree1->Width() > room)
+        GtTree1->SetWidth(std::max(GtTree1->Constraints()->MinWidth(), room));
 }
 
 void TForm1::ShowStatus(const std::string& text) {

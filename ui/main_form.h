@@ -122,6 +122,8 @@ class TForm1 : public TVistaForm {
     void FormResize(runtime::TObject* sender);
     void Panel1Resize(runtime::TObject* sender);
     void Panel3Resize(runtime::TObject* sender);
+    // The keyword list no wider than leaves the results pane its smallest width.
+    void KeepResultsPane();
     void StatusLinkClick(runtime::TObject* sender);
     void TopLabelClick(runtime::TObject* sender);
     void ComboBox1Change(runtime::TObject* sender);

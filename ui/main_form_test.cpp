@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1083,10 +1084,11 @@ TEST_F(UiMain, HeaderClicksSortKeywordsByEachColumn) {
         const char16_t* first;
         const char16_t* second;
     };
-    // The first click on a column keeps the direction of the last sort.
+    // The first click on a column sorts it ascending, whichever way the
+    // column before went; the second click reverses it.
     EXPECT_EQ(order(), u"Abcd") << "sorted by name from the start";
-    for (const Case& c : {Case{0, u"Abcd", u"dcbA"}, Case{1, u"Abdc", u"cdbA"},
-                          Case{2, u"bAdc", u"cdAb"}, Case{3, u"dcAb", u"bAcd"}}) {
+    for (const Case& c : {Case{0, u"Abcd", u"dcbA"}, Case{1, u"cdbA", u"Abdc"},
+                          Case{2, u"bAdc", u"cdAb"}, Case{3, u"bAcd", u"dcAb"}}) {
         testing::ClickHeader(keywords, c.column);
         EXPECT_EQ(order(), c.first) << "column " << c.column;
         testing::ClickHeader(keywords, c.column);
@@ -1112,15 +1114,21 @@ TEST_F(UiMain, SortArrowLeavesEveryKeywordCaptionWhole) {
         const controls::tree::TGtHeaderSection& section =
             *keywords.HeaderSections()->GetSection(column);
         std::unique_ptr<gui::TBitmap> picture = gt::PaintControl(header);
-        // The arrow's pixels: unlike the face beside the caption.
+        // The arrow's pixels: clearly darker or lighter than the face beside
+        // the caption, on both of the triangle's slopes and its base (a
+        // white slope on a light themed face is not in sight).
         const int centre = header.Height() / 2;
-        const uint32_t face = gt::PixelAt(*picture, section.Left() + 3, centre);
+        const auto grey = [](uint32_t p) {
+            return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        };
+        const int face = static_cast<int>(grey(gt::PixelAt(*picture, section.Left() + 3, centre)));
         int arrow = 0;
         for (int y = centre - 4; y <= centre + 4; ++y)
             for (int x = section.Left() + section.Width() - 13;
                  x < section.Left() + section.Width() - 4; ++x)
-                if (gt::PixelAt(*picture, x, y) != face) ++arrow;
-        EXPECT_GE(arrow, 5) << "the sort arrow of column " << column;
+                if (std::abs(static_cast<int>(grey(gt::PixelAt(*picture, x, y))) - face) >= 48)
+                    ++arrow;
+        EXPECT_GE(arrow, 15) << "the sort arrow of column " << column;
         picture->Canvas().Font().Assign(header.Font());
         const int caption = picture->Canvas().TextExtent(section.Text()).Width;
         EXPECT_GE(section.Width(), 6 + caption + 3 + 9 + 4)
@@ -1129,6 +1137,54 @@ TEST_F(UiMain, SortArrowLeavesEveryKeywordCaptionWhole) {
     std::unique_ptr<gui::TBitmap> window = gt::CaptureWindow(main.Handle());
     gt::SavePng(*window, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
                                              "/keyword_header_sorted.png"));
+}
+
+// The window's panes at every size: a keyword list widened while the
+// window is maximised gives way when it is restored, so that the results
+// pane and the list's own scroll bar stay in sight; at the smallest window
+// the "No results" message starts with its heading whole. The pictures of
+// each state are kept in the build tree.
+TEST_F(UiMain, KeywordListAndResultsPaneFitTheWindowAtEverySize) {
+    NotFirstStart({{"PosX", "40"}, {"PosY", "30"}, {"SizeX", "760"}, {"SizeY", "480"}});
+    testing::BuildProject(1, 50, 10);
+    testing::SaveBuiltProject(data_.Path());
+    TForm1& main = Start();
+    gt::Pump();
+    const auto save = [&](const char* name) {
+        gt::Pump();
+        gt::SavePng(*gt::CaptureWindow(main.Handle()),
+                    runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/" + name));
+    };
+    controls::tree::TGtTree& keywords = *main.GtTree1;
+    const auto panesFit = [&] {
+        // The list, its scroll bar included, ends inside its page, and the
+        // results pane keeps the splitter's smallest width.
+        EXPECT_LE(keywords.Left() + keywords.Width(), main.TabSheet1->ClientWidth());
+        EXPECT_GE(main.Panel1->Width(), main.Splitter1->MinSize() - main.Splitter1->Width());
+        EXPECT_TRUE(keywords.VertBarVisible());
+    };
+    panesFit();
+    save("main_window_50_keywords.png");
+
+    main.SetWindowState(gui::wsMaximized);
+    gt::Pump();
+    // Widened as a drag of the splitter does.
+    keywords.SetWidth(main.Panel3->Width() - main.Splitter1->MinSize() - 40);
+    gt::Pump();
+    save("main_window_maximized_wide_list.png");
+    main.SetWindowState(gui::wsNormal);
+    gt::Pump();
+    panesFit();
+    save("main_window_restored_after_wide_list.png");
+
+    // The smallest window, with the "No results" message.
+    main.SetBounds(main.Left(), main.Top(), 100, 100);
+    main.PageControl2->SetActivePage(main.TabSheet4);
+    gt::Pump();
+    EXPECT_GE(main.Panel4->Top(), 0);
+    EXPECT_GE(main.Panel4->Left(), 0);
+    panesFit();
+    save("main_window_smallest_no_results.png");
 }
 
 // A click with Shift held, as the key state and the message both say.
@@ -1191,14 +1247,30 @@ TEST_F(UiMain, KeywordListSelectsFindsAndDeletesLikeThePlatformsLists) {
     ClickRow(keywords, 0);
     gt::TypeText(u"ch", &view);
     EXPECT_EQ(focused(), "charlie");
+    // The highlight moves with the found keyword, and the results follow.
+    EXPECT_EQ(selected(), "c");
+    EXPECT_EQ(core::CurrentKeyword, core::Sites->Items(0)->Keywords.Items(2));
 
-    // The hover underline follows the pointer and leaves with it.
+    // The hover underline follows the pointer and leaves with it; only the
+    // keyword's own text is underlined, never the Position, Best and Date
+    // cells, which a pointer leaving the row does not repaint.
     const auto middle = [&](int row) {
         const gui::TRect cell = CellRect(keywords, row, 0);
         return gui::TPoint{cell.Right - 10, (cell.Top + cell.Bottom) / 2};
     };
+    const auto ownerCells = [&] {
+        std::unique_ptr<gui::TBitmap> shot = gt::PaintControl(keywords);
+        std::vector<uint32_t> pixels;
+        const gui::TRect first = CellRect(keywords, 1, 1), last = CellRect(keywords, 1, 3);
+        for (int y = first.Top; y < first.Bottom; ++y)
+            for (int x = first.Left; x < last.Right; ++x)
+                pixels.push_back(gt::PixelAt(*shot, view.Left() + x, view.Top() + y));
+        return pixels;
+    };
+    const std::vector<uint32_t> cold = ownerCells();
     gt::MouseMove(view, middle(1));
     EXPECT_EQ(view.HotItem(), &testing::Row(keywords, 1));
+    EXPECT_EQ(ownerCells(), cold) << "the hot row's Position, Best and Date cells";
     gt::MouseMove(view, middle(2));
     EXPECT_EQ(view.HotItem(), &testing::Row(keywords, 2));
     gt::MouseMove(*main.ComboBox1, {5, 5});

@@ -24,21 +24,24 @@ void Line(HDC dc, int x, int y, gui::TColor colour, int length, bool across) {
 
 // The 9 x 6 sort glyph: a triangle with a grey outline on the left and a
 // white one on the right; the ascending glyph points down, the descending
-// one up; the bottom row stays empty.
-void SortGlyph(HDC dc, int x, int y, bool descending) {
+// one up; the bottom row stays empty. On a themed face, light as the white
+// outline, that outline is grey too: the triangle stays in sight.
+void SortGlyph(HDC dc, int x, int y, bool descending, bool themed) {
+    const gui::TColor shade = gui::clBtnShadow;
+    const gui::TColor light = themed ? gui::clBtnShadow : gui::clBtnHighlight;
     for (int i = 0; i < 5; ++i) {
         if (descending) {
-            FillSolid(dc, x + 4 - i, y + i, gui::clBtnShadow, 1, 1);
-            FillSolid(dc, x + 4 + i, y + i, gui::clBtnHighlight, 1, 1);
+            FillSolid(dc, x + 4 - i, y + i, shade, 1, 1);
+            FillSolid(dc, x + 4 + i, y + i, light, 1, 1);
         } else {
-            FillSolid(dc, x + i, y + i, gui::clBtnShadow, 1, 1);
-            FillSolid(dc, x + 8 - i, y + i, gui::clBtnHighlight, 1, 1);
+            FillSolid(dc, x + i, y + i, shade, 1, 1);
+            FillSolid(dc, x + 8 - i, y + i, light, 1, 1);
         }
     }
     if (descending)
-        Line(dc, x, y + 4, gui::clBtnHighlight, 9, true);
+        Line(dc, x, y + 4, light, 9, true);
     else
-        Line(dc, x, y, gui::clBtnShadow, 9, true);
+        Line(dc, x, y, shade, 9, true);
 }
 
 // The lookup glyph: three black dots across the middle of a 5 x 5 box.
@@ -146,7 +149,7 @@ void TCustomGtHeader::DrawSection(gui::TCanvas& canvas, TGtHeaderSection* s, gui
         canvas.Polygon(g.FilterTriangle);
     }
     if (g.SortArrow)
-        SortGlyph(dc, g.SortArrowRect.Left, g.SortArrowRect.Top, g.SortArrowDescending);
+        SortGlyph(dc, g.SortArrowRect.Left, g.SortArrowRect.Top, g.SortArrowDescending, themed);
     if (!g.HasContent) return;
 
     gui::TRect c = g.Content;

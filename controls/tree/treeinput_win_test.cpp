@@ -148,6 +148,47 @@ TEST_F(GtTreeInput, KeysMoveFocusAndSelectionWithCtrlShiftAndSpace) {
     EXPECT_EQ(tree_->SelectedCount(), 1);
 }
 
+// With check boxes shown, Space clicks the focused row's box (a plain box
+// flips, a three-state box moves on) and leaves the selection as it is; a
+// disabled box does not change.
+TEST_F(GtTreeInput, SpaceClicksTheFocusedRowsCheckBox) {
+    AddPaddedRows(3);
+    tree_->SetShowCheckboxes(true);
+    for (const char* name : {"Row 00", "Row 01", "Row 02"}) {
+        Find(name)->SetShowCheckBox(true);
+        Find(name)->SetCheckBoxEnabled(true);
+    }
+    Find("Row 01")->SetCheckBoxType(1);
+    Find("Row 02")->SetCheckBoxEnabled(false);
+    tree_->OnItemChecked = [this](runtime::TObject*, TGtTreeItem* item) {
+        log_.Add("checked " + Name(item));
+    };
+    tree_->SetItemFocused(Find("Row 00"));
+    struct Step {
+        WORD key;
+        const char* row;
+        TCheckBoxState state;
+        const char* log;
+    } steps[] = {
+        {VK_SPACE, "Row 00", cbChecked, "checked Row 00"},
+        {VK_SPACE, "Row 00", cbUnchecked, "checked Row 00"},
+        {VK_DOWN, "Row 01", cbUnchecked, "after"},
+        {VK_SPACE, "Row 01", cbGrayed, "checked Row 01"},
+        {VK_SPACE, "Row 01", cbChecked, "checked Row 01"},
+        {VK_SPACE, "Row 01", cbUnchecked, "checked Row 01"},
+        {VK_DOWN, "Row 02", cbUnchecked, "after"},
+        {VK_SPACE, "Row 02", cbUnchecked, ""},
+    };
+    for (const Step& s : steps) {
+        log_.Entries.clear();
+        PressKey(s.key, {}, &View());
+        EXPECT_EQ(Name(tree_->ItemFocused()), s.row);
+        EXPECT_EQ(SelectedNames(), s.row);
+        EXPECT_EQ(Find(s.row)->CheckBoxState(), s.state) << s.row;
+        EXPECT_EQ(Log(), s.log) << s.row;
+    }
+}
+
 TEST_F(GtTreeInput, KeysExpandCollapseAndWalkTheLevels) {
     tree_->Items().BeginUpdate();
     TGtTreeItem* p = tree_->Items().Add(nullptr, u"P");
@@ -264,22 +305,25 @@ TEST_F(GtTreeInput, IncrementalSearchFindsTextsInTreeOrderInAnyCase) {
         std::u16string typed;
         const char* search;
         const char* focused;
+        const char* selected;  // the highlight moves with the found row
     } steps[] = {
         // The filter hides "Abacus"; the collapsed group opens.
-        {u"ab", "ab", "ABEND"},
-        {u"c", "abc", "abc"},
-        {u"\b", "ab", "ABEND"},
+        {u"ab", "ab", "ABEND", "ABEND"},
+        {u"c", "abc", "abc", "abc"},
+        {u"\b", "ab", "ABEND", "ABEND"},
         // Spaces and other control characters take no part.
-        {u" \t", "ab", "ABEND"},
-        {u"\x1b", "", "ABEND"},
-        {u"\u0436\u0410", "\u0436\u0410", "\u0416\u0430\u0431\u0430"},  // жА
-        {u"\x1b\u00e4r", "\u00e4r", "\u00c4rger"},
-        {u"\x1bzz", "zz", "\u00c4rger"},  // no match changes nothing
+        {u" \t", "ab", "ABEND", "ABEND"},
+        {u"\x1b", "", "ABEND", ""},
+        {u"\u0436\u0410", "\u0436\u0410", "\u0416\u0430\u0431\u0430",
+         "\u0416\u0430\u0431\u0430"},  // жА
+        {u"\x1b\u00e4r", "\u00e4r", "\u00c4rger", "\u00c4rger"},
+        {u"\x1bzz", "zz", "\u00c4rger", ""},  // no match changes nothing
     };
     for (const Step& s : steps) {
         gui::testing::TypeText(s.typed, &View());
         EXPECT_EQ(runtime::WideToUtf8(View().SearchText()), s.search);
         EXPECT_EQ(Name(tree_->ItemFocused()), s.focused);
+        EXPECT_EQ(SelectedNames(), s.selected) << s.search;
     }
     EXPECT_TRUE(group->Expanded());
     // Every key reached OnKeyPress, searched or not (the non-Latin ones only

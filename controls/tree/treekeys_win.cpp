@@ -1,7 +1,7 @@
 // The view's keys: moving the focus and the selection with the navigation
 // keys (Ctrl moves the focus alone, Shift extends from the anchor), Space
-// to flip the focused row, and expanding and collapsing with the arrows,
-// Backspace and the keypad.
+// to click the focused row's check box or else flip its selection, and expanding and collapsing
+// with the arrows, Backspace and the keypad.
 #include <optional>
 
 #include "controls/tree/tree.h"
@@ -84,6 +84,12 @@ void TGtTreeView::KeyDown(uint16_t& key, runtime::TShiftState shift) {
                     }
                     break;
                 case VK_SPACE:
+                    // A row with a check box: Space clicks the box, as in
+                    // the platform's lists, and leaves the selection alone.
+                    if (usable && t.ShowCheckboxes() && f->ShowCheckBox()) {
+                        if (f->CheckBoxEnabled()) ToggleCheckBox(f);
+                        break;
+                    }
                     if (!t.MultiSelect() || !usable) break;
                     if (t.SelectionMode == smUsual && !ctrl && !range) {
                         t.DeselectAll();

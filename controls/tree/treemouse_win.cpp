@@ -270,7 +270,6 @@ bool TGtTreeView::RightButtonUp(int x, int y) {
 }
 
 void TGtTreeView::MouseUp(runtime::TMouseButton button, runtime::TShiftState shift, int x, int y) {
-    TCustomGtTree& t = *tree_;
     gui::TCustomControl::MouseUp(button, shift, x, y);
     int section = -1;
     THitPart part = hpNothing;
@@ -278,24 +277,27 @@ void TGtTreeView::MouseUp(runtime::TMouseButton button, runtime::TShiftState shi
     if (Refuses(item)) return;
     // Only the left button toggles: a right click opens the popup menu and
     // leaves the check box alone.
-    if (button == runtime::mbLeft && part == hpCheckBox && item->CheckBoxEnabled()) {
-        switch (item->CheckBoxType()) {
-            case 1:
-                item->SetCheckBoxState(item->CheckBoxState() == cbUnchecked ? cbGrayed
-                                       : item->CheckBoxState() == cbGrayed  ? cbChecked
-                                                                            : cbUnchecked);
-                break;
-            case 2:
-                item->SetChecked(true);
-                break;
-            default:
-                item->SetChecked(!item->Checked());
-                break;
-        }
-        t.DoItemChecked(item);
-        t.DoItemChange(item, icmCheckState);
-    }
+    if (button == runtime::mbLeft && part == hpCheckBox && item->CheckBoxEnabled())
+        ToggleCheckBox(item);
     if (pendingSelect_ && button == runtime::mbLeft) CompleteDeferredSelection();
+}
+
+void TGtTreeView::ToggleCheckBox(TGtTreeItem* item) {
+    switch (item->CheckBoxType()) {
+        case 1:
+            item->SetCheckBoxState(item->CheckBoxState() == cbUnchecked ? cbGrayed
+                                   : item->CheckBoxState() == cbGrayed  ? cbChecked
+                                                                        : cbUnchecked);
+            break;
+        case 2:
+            item->SetChecked(true);
+            break;
+        default:
+            item->SetChecked(!item->Checked());
+            break;
+    }
+    tree_->DoItemChecked(item);
+    tree_->DoItemChange(item, icmCheckState);
 }
 
 bool TGtTreeView::LeftDoubleClick(int x, int y) {

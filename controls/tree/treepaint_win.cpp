@@ -50,22 +50,35 @@ class TViewPaintHost : public TGtPaintHost {
     TCustomGtTree& tree_;
 };
 
-// Measures on the device context, with the font selected for the call only.
+// Measures on the device context; the font it selected goes when it does.
 class TDcMeasurer : public TGtFontMeasurer {
   public:
     TDcMeasurer(TGtTreeView& view, HDC dc) : view_(view), dc_(dc) {}
+    ~TDcMeasurer() override {
+        if (original_ != nullptr) SelectObject(dc_, original_);
+    }
+    TDcMeasurer(const TDcMeasurer&) = delete;
+    TDcMeasurer& operator=(const TDcMeasurer&) = delete;
     common::TTextMetrics Metrics(int font) override {
-        gui::TSelectObject selected(dc_, view_.FontObject(font).Handle());
+        Select(font);
         return common::TGdiTextMeasurer(dc_).Metrics();
     }
     void MeasureRun(int font, std::u16string_view text, int* ends) override {
-        gui::TSelectObject selected(dc_, view_.FontObject(font).Handle());
+        Select(font);
         common::TGdiTextMeasurer(dc_).MeasureRun(text, ends);
     }
 
   private:
+    void Select(int font) {
+        if (font == selected_) return;
+        HGDIOBJ old = SelectObject(dc_, view_.FontObject(font).Handle());
+        if (original_ == nullptr) original_ = old;
+        selected_ = font;
+    }
     TGtTreeView& view_;
     HDC dc_;
+    HGDIOBJ original_ = nullptr;
+    int selected_ = -1;
 };
 
 // Measures on a screen context made at the first miss.
@@ -240,8 +253,10 @@ gui::TFont& TGtTreeView::FontObject(int font) {
 
 gui::TRect TGtTreeView::MeasureText(const TGtFontKey& font, std::u16string_view text,
                                     uint32_t format) {
+    // While a paint decides, on its context; otherwise on the screen's.
     TScreenMeasurer screen(*this);
-    TGtTextCache::TMeasurer measurer(textCache_, screen, textCache_.FontId(font));
+    TGtFontMeasurer& source = paintMeasurer_ != nullptr ? *paintMeasurer_ : screen;
+    TGtTextCache::TMeasurer measurer(textCache_, source, textCache_.FontId(font));
     common::TTextLayout layout;
     gui::TRect r{0, 0, 0, 0};
     common::LayoutTextWide(text, format | common::kDtCalcRect, r, nullptr, measurer, layout);
@@ -271,10 +286,16 @@ void TGtTreeView::DrawItems(gui::TCanvas& canvas, int origin) {
     settings.ClipBox = canvas.ClipRect();
     paintRows_.clear();
     for (int i = 0; i < rows_.Count(); ++i) paintRows_.push_back({Row(i), GetRowRect(i)});
-    TViewPaintHost host(t);
-    TDcMeasurer measurer(*this, dc);
-    TGtRowPainter painter(t, settings, host, textCache_, measurer);
-    painter.DrawItems(paintRows_, displayList_);
+    {
+        TViewPaintHost host(t);
+        TDcMeasurer measurer(*this, dc);
+        paintMeasurer_ = &measurer;
+        struct Done {
+            TGtFontMeasurer*& measurer;
+            ~Done() { measurer = nullptr; }
+        } done{paintMeasurer_};
+        TGtRowPainter(t, settings, host, textCache_, measurer).DrawItems(paintRows_, displayList_);
+    }
     paint::PlayDisplayList(canvas, *this, displayList_);
 }
 

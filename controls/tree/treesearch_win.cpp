@@ -4,6 +4,7 @@
 // for IncrementalSearchTimeout milliseconds. The header's lookup finds
 // texts of a column the same way.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "controls/tree/headersections.h"
@@ -66,8 +67,13 @@ bool TGtTreeView::ProcessSearch(char16_t key) {
         }
         if (!StartsWith(item->Text(), searchText_)) continue;
         ShowFound(item);
-        item->SetState(kStateFocused, true);
-        item->SetSelected(false);
+        // The found row takes the focus and the highlight, as a plain click
+        // on it would: the selection follows the row the user sees.
+        {
+            std::optional<TGtTreeLock> lock;
+            if (t.MultiSelect()) lock.emplace(t);
+            FocusAndSelect(item, hpText, {});
+        }
         t.SetSelectionChanged(false);
         t.DoAfterSelectionChange();
         break;

@@ -98,13 +98,9 @@ void TCustomGtTree::SortByHeaderClick(TGtHeaderSection* section) {
     } else {
         sortSections_.clear();
         SetSortSection(section->Index());
-        // A column not sorted yet first takes the opposite of the tree's
-        // direction, so that the toggle below lands on the tree's direction.
-        if (section->SortMode() == hsmNone) {
-            const bool ascending = SortDir() == sdAscend;
-            section->SetSortMode(ascending ? hsmDescend : hsmAscend);
-            SetSortDir(ascending ? sdDescend : sdAscend);
-        }
+        // A column not sorted yet starts in its own direction, ascending,
+        // whichever way the column sorted before went; a further click
+        // reverses it.
         const bool descending = section->SortMode() == hsmAscend;
         section->SetSortMode(descending ? hsmDescend : hsmAscend);
         SetSortDir(descending ? sdDescend : sdAscend);

@@ -117,10 +117,11 @@ TEST_F(GtTreeSort, ClicksSortByTheColumnAndReverseIt) {
     } steps[] = {
         {1, "C D a b", "-A-", sdAscend, "click 1, begin, end"},
         {1, "b a C D", "-D-", sdDescend, "click 1, begin, end"},
-        // A column not sorted yet sorts in the direction last used, and the
-        // text compares code units: capitals first.
-        {0, "b a D C", "D--", sdDescend, "click 0, begin, end"},
+        // A column not sorted yet sorts ascending, not in the direction the
+        // column before last used, and the text compares code units:
+        // capitals first.
         {0, "C D a b", "A--", sdAscend, "click 0, begin, end"},
+        {0, "b a D C", "D--", sdDescend, "click 0, begin, end"},
         // The custom column: the handler's ascending answer, negated by the
         // tree for the second click.
         {2, "C a b D", "--A", sdAscend, "click 2, begin, end"},
@@ -282,9 +283,10 @@ TEST_F(GtTreeSort, TheHeaderShowsTheArrowOfTheSortColumn) {
         int section;
         Look arrow0, arrow1;
     } steps[] = {
-        // Section 0 sorts descending now: section 1 starts that way.
-        {1, none, descending},
+        // Section 0 sorts descending now; section 1 starts ascending all
+        // the same.
         {1, none, ascending},
+        {1, none, descending},
         {0, ascending, none},
         {0, descending, none},
     };

@@ -71,6 +71,10 @@ class TGtTreeView : public gui::TCustomControl {
     virtual TGtTreeItem* GetItemAt(int x, int y, int& section, THitPart& part) const;
     // Flips the item's selection under the tree's rules.
     void ToggleSelect(TGtTreeItem* item);
+    // A click on the item's check box: a plain box flips, a three-state box
+    // moves on (unchecked, grayed, checked), a radio button is checked;
+    // OnItemChecked and OnItemChange follow.
+    void ToggleCheckBox(TGtTreeItem* item);
     TGtTreeItem* HotItem() const;
     // After the user expanded the item: scrolls down so that its shown
     // subtree fits below it, never past making the item the top row.
@@ -232,6 +236,7 @@ class TGtTreeView : public gui::TCustomControl {
     std::vector<std::unique_ptr<gui::TFont>> fontObjects_;
     TGtDisplayList displayList_;
     std::vector<TGtPaintRow> paintRows_;
+    TGtFontMeasurer* paintMeasurer_ = nullptr;  // the running paint's
 
   private:
     void LeftPress(TGtTreeItem* item, THitPart part, runtime::TShiftState shift);
