@@ -165,6 +165,17 @@ class TGtRowPainter {
     // The whole view: background, the rows, the rest, the grid lines.
     void DrawItems(std::span<const TGtPaintRow> rows, TGtDisplayList& out);
 
+    // One row's colours; then its main cell or another cell (r: the row,
+    // its right end as far as the content reaches), each into `out`.
+    void StartRow(TGtTreeItem* item, int rowIndex);
+    void DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisplayList& out);
+    void DrawCell(TGtTreeItem* item, const TGtHeaderSection& section, const gui::TRect& r,
+                  TGtDisplayList& out);
+    // The font the cells' texts take at this point: each cell starts from
+    // what the cell before left, as a canvas would.
+    const TGtFontKey& CurrentFont() const { return font_; }
+
+  private:
     // The working colours of the row being decided, which its cells share.
     struct TRowColors {
         TGtColor Background = 0;
@@ -172,18 +183,6 @@ class TGtRowPainter {
         bool Set = false;       // the row has a background of its own
         bool FromItem = false;  // ... and it is the item's RowBkColor
     };
-    // One row's colours; then its main cell or another cell (r: the row,
-    // its right end as far as the content reaches), each into `out`.
-    void StartRow(TGtTreeItem* item, int rowIndex);
-    void DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisplayList& out);
-    void DrawCell(TGtTreeItem* item, const TGtHeaderSection& section, const gui::TRect& r,
-                  TGtDisplayList& out);
-    const TRowColors& RowColors() const { return rowColors_; }
-    // The font the painter would select now (the canvas font of the old
-    // painter), and its text colour.
-    const TGtFontKey& CurrentFont() const { return font_; }
-
-  private:
     // What a row draws over its cells: the strike line, OnItemPostDraw,
     // the blended highlight, the focus rectangle and the drop mark.
     void DrawRowDecorations(TGtTreeItem* item, const gui::TRect& r, const gui::TRect& rowRect,

@@ -818,5 +818,32 @@ TEST_F(GtTreePaint, ARightAlignedTreeKeepsItsPicturesInSightWhenTheImagesChange)
     tree_->SetImages(nullptr);
 }
 
+// A repaint of the same screen measures no text again, nor do the hit test
+// and the hints that read the main cells' layout; a new text, and every
+// text once the tree's font changes, is measured once more.
+TEST_F(GtTreePaint, RepaintsMeasureOnlyTextsTheyHaveNotMet) {
+    AddColumns();
+    for (int i = 0; i < 12; ++i)
+        AddRow(u"keyword " + runtime::Utf8ToWide(std::to_string(i)), u"7", u"3/4/2023");
+    PaintNow();
+    TGtTextCache& cache = tree_->View()->TextCache();
+    const uint64_t first = cache.Misses();
+    EXPECT_GT(first, 0u);
+    PaintNow();
+    TGtTreeItem* item = tree_->Items().Item(2);
+    tree_->MainCellLayout(item);
+    EXPECT_EQ(cache.Misses(), first);
+
+    item->SetText(u"another keyword");
+    PaintNow();
+    const uint64_t second = cache.Misses();
+    EXPECT_GT(second, first);
+    EXPECT_LE(second, first + 2);
+
+    tree_->Font()->SetStyle(gui::TFontStyles::FromMask(kFontBold));
+    PaintNow();
+    EXPECT_GT(cache.Misses(), second + 12);
+}
+
 }  // namespace
 }  // namespace controls::tree

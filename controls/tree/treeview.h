@@ -228,8 +228,6 @@ class TGtTreeView : public gui::TCustomControl {
     TGtTextCache& TextCache() { return textCache_; }
     // The font object of a font id of the text cache.
     gui::TFont& FontObject(int font);
-    // What the last paint decided (the rows' display list).
-    const TGtDisplayList& DisplayList() const { return displayList_; }
 
   private:
     TGtTextCache textCache_;
