@@ -4,10 +4,10 @@
 // LVM_SORTITEMSEX, the tree view by its own text order), paint one screen
 // into a memory bitmap (the first paint, then the best of ten repaints of
 // that screen), and scroll one page down with the paint that follows (best
-// of ten pages). The first paint of the process pays for what the platform
-// sets up once (about 10 ms under Wine), so the first control measured
-// would carry it alone; the repaint is the comparable figure. Milliseconds, with our figure's ratio
-// to each platform control. The fill also reports the memory it took per row (the working set's
+// of ten pages), at the top of the list and again near its end. The first paint of the process pays
+// for what the platform sets up once (about 10 ms under Wine), so the first control measured would
+// carry it alone; the repaint is the comparable figure. Milliseconds, with our figure's ratio to
+// each platform control. The fill also reports the memory it took per row (the working set's
 // growth): on these machines a page a process touches for the first time costs about 10
 // microseconds, so a fill costs mostly the memory it takes.
 //
@@ -117,7 +117,7 @@ struct Surface {
 };
 
 struct Figures {
-    double fill = 0, fillBytes = 0, sort = 0, firstPaint = 0, paint = 0, scroll = 0;
+    double fill = 0, fillBytes = 0, sort = 0, firstPaint = 0, paint = 0, scroll = 0, scrollEnd = 0;
 };
 
 Figures Ours(const std::vector<Row>& rows, Surface& surface) {
@@ -161,10 +161,15 @@ Figures Ours(const std::vector<Row>& rows, Surface& surface) {
     f.paint = Best(paint);
     int rest = 0;
     const int page = std::max(view.GetFullRowCount(rest), 1);
-    f.scroll = Best([&] {
-        tree->SetTopIndex(tree->TopIndex() + page);
-        paint();
-    });
+    const auto pages = [&] {
+        return Best([&] {
+            tree->SetTopIndex(tree->TopIndex() + page);
+            paint();
+        });
+    };
+    f.scroll = pages();
+    tree->SetTopIndex(kRows - (kPages + 2) * page);
+    f.scrollEnd = pages();
     return f;
 }
 
@@ -184,6 +189,13 @@ double ScrollPages(HWND window, Surface& surface) {
         SendMessageW(window, WM_VSCROLL, SB_PAGEDOWN, 0);
         Print(window, surface);
     });
+}
+
+// Ten pages down from a little before the end of the list.
+double ScrollPagesAtTheEnd(HWND window, Surface& surface) {
+    SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
+    for (int i = 0; i < kPages + 2; ++i) SendMessageW(window, WM_VSCROLL, SB_PAGEUP, 0);
+    return ScrollPages(window, surface);
 }
 
 wchar_t* Text(const std::u16string& s) {
@@ -230,6 +242,7 @@ Figures ListView(const std::vector<Row>& rows, Surface& surface) {
     f.firstPaint = Ms([&] { Print(list, surface); });
     f.paint = Best([&] { Print(list, surface); });
     f.scroll = ScrollPages(list, surface);
+    f.scrollEnd = ScrollPagesAtTheEnd(list, surface);
     DestroyWindow(list);
     return f;
 }
@@ -255,6 +268,7 @@ Figures TreeView(const std::vector<Row>& rows, Surface& surface) {
     f.firstPaint = Ms([&] { Print(tree, surface); });
     f.paint = Best([&] { Print(tree, surface); });
     f.scroll = ScrollPages(tree, surface);
+    f.scrollEnd = ScrollPagesAtTheEnd(tree, surface);
     DestroyWindow(tree);
     return f;
 }
@@ -284,7 +298,8 @@ int main(int argc, char** argv) {
                                 {"sort by text", ours.sort},
                                 {"first paint", ours.firstPaint},
                                 {"paint one screen", ours.paint},
-                                {"scroll one page", ours.scroll}})
+                                {"scroll one page", ours.scroll},
+                                {"scroll at the end", ours.scrollEnd}})
             std::printf("%-22s ours %9.2f ms\n", what, ms);
         return 0;
     }
@@ -301,5 +316,6 @@ int main(int argc, char** argv) {
     Line("first paint", ours.firstPaint, list.firstPaint, tree.firstPaint);
     Line("paint one screen", ours.paint, list.paint, tree.paint);
     Line("scroll one page", ours.scroll, list.scroll, tree.scroll);
+    Line("scroll at the end", ours.scrollEnd, list.scrollEnd, tree.scrollEnd);
     return 0;
 }

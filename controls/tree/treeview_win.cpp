@@ -51,7 +51,12 @@ void TGtTreeView::RebuildRows(int from) {
     const int height = ClientHeight();
     int visible = 0;
     int running = 0;
-    for (int i = 0; i < all.Count(); ++i) {
+    int i = 0;
+    // Every item shown (no filter at work, nothing collapsed): the visible
+    // index is the index in the list of all items, and the walk starts
+    // there instead of counting its way down from the first item.
+    if (from > 0 && tree_->TotalVisible() == all.Count()) i = visible = std::min(from, all.Count());
+    for (; i < all.Count(); ++i) {
         auto* item = static_cast<TGtTreeItem*>(all.Get(i));
         const auto skipSubtree = [&] {
             if (item->ChildrenCount() > 0) i = item->LastDescendant()->AbsoluteIndex();
