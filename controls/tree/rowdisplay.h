@@ -63,7 +63,8 @@ struct TGtPaintItem {
     gui::TRect Clip;  // Button, CheckBox, Image, Picture: nothing outside it
     TGtColor Color = 0;
     TGtColor TextColor = 0;
-    int32_t X = 0, Y = 0;  // Text: the origin; CheckBox, Picture: the source's left and top
+    int32_t X = 0, Y = 0;  // Text: the origin; CheckBox: the frame's left in the glyph;
+                           // Image: its drawing style (TGtImageStyle)
     int32_t Font = -1;     // the font's id in the view's text cache
     int32_t Value = 0;
     int32_t Value2 = 0;

@@ -265,6 +265,9 @@ void TGtRowPainter::DrawItems(std::span<const TGtPaintRow> rows, TGtDisplayList&
                 (!s_.BarStyle || s_.BarStyleVerticalLines))
                 across.Right -= 1;
         }
+        // A column outside what the paint covers has nothing to show (a
+        // hot row repaints only its main column).
+        if (across.Right <= clip.Left || across.Left >= clip.Right) continue;
         out.Add(TGtPaintOp::Clip).Rect = across;
         out.Items.insert(out.Items.end(), std::make_move_iterator(column.Items.begin()),
                          std::make_move_iterator(column.Items.end()));

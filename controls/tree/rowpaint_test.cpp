@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -214,6 +215,14 @@ TEST_F(RowPainter, ColumnsClipOnceAndRepaintsMeasureNothing) {
         }
     }
     EXPECT_EQ(clips, 2);
+    // A paint of the first column alone (a hot row's) leaves the second out.
+    settings_.ClipBox = {0, 0, 100, 100};
+    TGtDisplayList first;
+    TGtRowPainter(model_, settings_, host_, cache_, measurer_).DrawItems(Rows(), first);
+    EXPECT_EQ(std::count_if(first.Items.begin(), first.Items.end(),
+                            [](const TGtPaintItem& item) { return item.Op == TGtPaintOp::Clip; }),
+              1);
+    settings_.ClipBox = {0, 0, 200, 100};
     const int runs = measurer_.runs;
     EXPECT_GT(runs, 0);
     const uint64_t misses = cache_.Misses();
