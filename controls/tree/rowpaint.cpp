@@ -220,27 +220,7 @@ void TGtRowPainter::DrawItems(std::span<const TGtPaintRow> rows, TGtDisplayList&
         if (!item->UseStyles()) fontColor_ = s_.TextColor;
         rowColors_.Text = s_.TextColor;
         if (framed) r = Inflated(r, -1);
-        StartRow(item, static_cast<int>(i));
-        if (!columns) {
-            DrawMainCell(item, r, cells[0]);
-        } else {
-            for (int c = 0; c < count; ++c) {
-                const TGtHeaderSection* section = model_.SectionByIndex(c);
-                if (section == nullptr || !section->Visible()) continue;
-                if (c == model_.MainTreeColumn())
-                    DrawMainCell(item, r, cells[static_cast<size_t>(c)]);
-                else
-                    DrawCell(item, *section, r, cells[static_cast<size_t>(c)]);
-                // The cell's grid line, the main cell's included.
-                if (s_.VerticalLines &&
-                    (s_.BarStyle ? s_.BarStyleVerticalLines
-                                 : item->BorderStyle == 0 || s_.BarStyleVerticalLines)) {
-                    const int x = section->Left() + section->Width() - lp - 1;
-                    Line(x, r.Top, x, r.Bottom + 1, s_.VertDivLinesColor, whole,
-                         ItemBackground(*item) == s_.VertDivLinesColor ? kFillInverted : 0);
-                }
-            }
-        }
+        DrawItem(item, r, static_cast<int>(i), cells, whole);
         DrawRowDecorations(item, r, rows[i].Rect, whole);
         if (framed) {
             r = Inflated(r, 1);
@@ -325,6 +305,32 @@ void TGtRowPainter::DrawGridLines(std::span<const TGtPaintRow> rows, TGtDisplayL
 }
 
 // ---- one row ------------------------------------------------------------------------------
+
+void TGtRowPainter::DrawItem(TGtTreeItem* item, const gui::TRect& r, int rowIndex,
+                             std::span<TGtDisplayList> cells, TGtDisplayList& whole) {
+    StartRow(item, rowIndex);
+    if (!s_.Columns) {
+        DrawMainCell(item, r, cells[0]);
+        return;
+    }
+    const int lp = s_.LeftPosition;
+    for (int c = 0; c < model_.SectionCount(); ++c) {
+        const TGtHeaderSection* section = model_.SectionByIndex(c);
+        if (section == nullptr || !section->Visible()) continue;
+        if (c == model_.MainTreeColumn())
+            DrawMainCell(item, r, cells[static_cast<size_t>(c)]);
+        else
+            DrawCell(item, *section, r, cells[static_cast<size_t>(c)]);
+        // The cell's grid line, the main cell's included.
+        if (s_.VerticalLines &&
+            (s_.BarStyle ? s_.BarStyleVerticalLines
+                         : item->BorderStyle == 0 || s_.BarStyleVerticalLines)) {
+            const int x = section->Left() + section->Width() - lp - 1;
+            Line(x, r.Top, x, r.Bottom + 1, s_.VertDivLinesColor, whole,
+                 ItemBackground(*item) == s_.VertDivLinesColor ? kFillInverted : 0);
+        }
+    }
+}
 
 void TGtRowPainter::StartRow(TGtTreeItem* item, int rowIndex) {
     const bool opaque = s_.HighlightAlphaLevel == 255;

@@ -183,6 +183,11 @@ class TGtRowPainter {
         bool Set = false;       // the row has a background of its own
         bool FromItem = false;  // ... and it is the item's RowBkColor
     };
+    // One row's cells (r: the row, its right end as far as the content
+    // reaches), each column's into its own list, the cells' grid lines
+    // into `whole`.
+    void DrawItem(TGtTreeItem* item, const gui::TRect& r, int rowIndex,
+                  std::span<TGtDisplayList> cells, TGtDisplayList& whole);
     // What a row draws over its cells: the strike line, OnItemPostDraw,
     // the blended highlight, the focus rectangle and the drop mark.
     void DrawRowDecorations(TGtTreeItem* item, const gui::TRect& r, const gui::TRect& rowRect,
