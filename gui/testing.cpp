@@ -159,8 +159,16 @@ std::unique_ptr<TBitmap> CaptureWindow(HWND window) {
     GetWindowRect(window, &r);
     auto bitmap = std::make_unique<TBitmap>(r.right - r.left, r.bottom - r.top);
     TWindowDC screen(nullptr);
-    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, screen.Get(),
-           r.left, r.top, SRCCOPY);
+    // Only what lies on the screen: a copy that reaches past it (a
+    // maximised window's frame does) copies nothing under Wine.
+    const RECT desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                       GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    RECT shown;
+    if (IntersectRect(&shown, &r, &desktop))
+        BitBlt(bitmap->Canvas().Handle(), shown.left - r.left, shown.top - r.top,
+               shown.right - shown.left, shown.bottom - shown.top, screen.Get(), shown.left,
+               shown.top, SRCCOPY);
     GdiFlush();
     return bitmap;
 }
