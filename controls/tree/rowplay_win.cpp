@@ -78,6 +78,7 @@ class TPlayer {
     void Button(const TGtPaintItem& item);
     void CheckBox(const TGtPaintItem& item);
     void Image(const TGtPaintItem& item);
+    void Edge(const TGtPaintItem& item);
 
     gui::TCanvas& canvas_;
     TGtTreeView& view_;
@@ -179,6 +180,38 @@ void TPlayer::Image(const TGtPaintItem& item) {
     Clip(nullptr);
 }
 
+// A row's frame by its BorderStyle: the system's 3-D edges, or a line in
+// the frame colour.
+void TPlayer::Edge(const TGtPaintItem& item) {
+    RECT rc{item.Rect.Left, item.Rect.Top, item.Rect.Right, item.Rect.Bottom};
+    switch (item.Value) {
+        case 0:
+            DrawEdge(dc_, &rc, (item.Flags & kEdgeSunken) != 0 ? BDR_SUNKENINNER : BDR_RAISEDINNER,
+                     BF_RECT);
+            break;
+        case 1:
+            DrawEdge(dc_, &rc, BDR_RAISEDINNER, BF_RECT);
+            break;
+        case 2:
+            DrawEdge(dc_, &rc, BDR_SUNKENINNER, BF_RECT | BF_FLAT);
+            break;
+        case 3:
+            DrawEdge(dc_, &rc, BDR_SUNKENINNER, BF_RECT);
+            break;
+        case 4: {
+            const COLORREF colour = Rgb(item.Color);
+            const gui::TRect& r = item.Rect;
+            Fill({r.Left, r.Top, r.Right, r.Top + 1}, colour);
+            Fill({r.Left, r.Bottom - 1, r.Right, r.Bottom}, colour);
+            Fill({r.Left, r.Top, r.Left + 1, r.Bottom}, colour);
+            Fill({r.Right - 1, r.Top, r.Right, r.Bottom}, colour);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 void TPlayer::Play(const TGtPaintItem& item) {
     switch (item.Op) {
         case TGtPaintOp::Clip:
@@ -259,37 +292,9 @@ void TPlayer::Play(const TGtPaintItem& item) {
             common::AlphaTint(HandOver(), item.Rect, Col(item.Color), item.Value);
             TakeBack();
             break;
-        case TGtPaintOp::Edge: {
-            RECT rc{item.Rect.Left, item.Rect.Top, item.Rect.Right, item.Rect.Bottom};
-            switch (item.Value) {
-                case 0:
-                    DrawEdge(dc_, &rc,
-                             (item.Flags & kEdgeSunken) != 0 ? BDR_SUNKENINNER : BDR_RAISEDINNER,
-                             BF_RECT);
-                    break;
-                case 1:
-                    DrawEdge(dc_, &rc, BDR_RAISEDINNER, BF_RECT);
-                    break;
-                case 2:
-                    DrawEdge(dc_, &rc, BDR_SUNKENINNER, BF_RECT | BF_FLAT);
-                    break;
-                case 3:
-                    DrawEdge(dc_, &rc, BDR_SUNKENINNER, BF_RECT);
-                    break;
-                case 4: {
-                    const COLORREF colour = Rgb(item.Color);
-                    const gui::TRect& r = item.Rect;
-                    Fill({r.Left, r.Top, r.Right, r.Top + 1}, colour);
-                    Fill({r.Left, r.Bottom - 1, r.Right, r.Bottom}, colour);
-                    Fill({r.Left, r.Top, r.Left + 1, r.Bottom}, colour);
-                    Fill({r.Right - 1, r.Top, r.Right, r.Bottom}, colour);
-                    break;
-                }
-                default:
-                    break;
-            }
+        case TGtPaintOp::Edge:
+            Edge(item);
             break;
-        }
     }
 }
 
