@@ -15,12 +15,11 @@ namespace {
     throw EJpegError(std::string("JPEG error: ") + text);
 }
 
-// Warnings (level -1) are about damaged data: a cut-short file decodes
-// with its missing part grey, so they end the decoding too. Trace
-// messages are dropped.
-void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) RaiseJpegError(cinfo);
-}
+// Warnings (level -1) are about data the library mends as it goes: stray
+// bytes before a marker are skipped, a file cut short ends grey. Pictures
+// on the web carry them often, and the picture is still worth showing, so
+// they are dropped with the trace messages; only errors end the decoding.
+void NoMessage(j_common_ptr, int) {}
 
 void NoOutput(j_common_ptr) {}
 
@@ -31,7 +30,7 @@ struct TDecompressor {
     TDecompressor() {
         Info.err = jpeg_std_error(&Errors);
         Errors.error_exit = RaiseJpegError;
-        Errors.emit_message = OnMessage;
+        Errors.emit_message = NoMessage;
         Errors.output_message = NoOutput;
         jpeg_create_decompress(&Info);
     }

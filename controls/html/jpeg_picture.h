@@ -1,8 +1,8 @@
 #pragma once
 
-// JPEG pictures through libjpeg. The library's errors, and its warnings
-// about corrupt or cut-short data, end the decoding with an exception
-// instead of ending the process or showing a half-grey picture.
+// JPEG pictures through libjpeg. The library's errors end the decoding
+// with an exception instead of ending the process; its warnings (data it
+// mends: stray bytes, a file cut short) do not, and the picture shows.
 
 #include <memory>
 #include <string_view>

@@ -177,6 +177,36 @@ TEST(HtmlPictures, JpegFilesMadeHere) {
     }
 }
 
+TEST(HtmlPictures, JpegWarningsStillShowThePicture) {
+    // What the library mends with a warning is shown: stray bytes before
+    // a marker change nothing, a file cut short keeps its top and ends
+    // grey.
+    const std::string good = testing::MakeJpeg(64, 64);
+    const auto whole = LoadJpeg(good);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(good.substr(good.size() - 2), "\xFF\xD9");
+    std::string stray = good;
+    stray.insert(good.size() - 2, "\x12\x34\x56");
+    const struct {
+        const char* What;
+        std::string File;
+        int32_t SameRows;  // the top rows that match the whole file's
+    } rows[] = {
+        {"extraneous bytes before a marker", stray, 64},
+        {"cut short", good.substr(0, good.size() * 3 / 4), 8},
+    };
+    for (const auto& r : rows) {
+        const auto pic = LoadJpeg(r.File);
+        ASSERT_NE(pic, nullptr) << r.What;
+        ASSERT_EQ(pic->Width(), 64) << r.What;
+        ASSERT_EQ(pic->Height(), 64) << r.What;
+        for (int32_t y = 0; y < r.SameRows; ++y)
+            ASSERT_EQ(std::vector<uint32_t>(pic->Row(y), pic->Row(y) + 64),
+                      std::vector<uint32_t>(whole->Row(y), whole->Row(y) + 64))
+                << r.What << " row " << y;
+    }
+}
+
 TEST(HtmlPictures, DamagedJpegFilesAreRefused) {
     const std::string good = testing::MakeJpeg(64, 64);
     std::string oversized = good;
@@ -200,7 +230,6 @@ TEST(HtmlPictures, DamagedJpegFilesAreRefused) {
     } rows[] = {
         {"oversized header", oversized, "image too large"},
         {"corrupt", corrupt, ""},
-        {"truncated", good.substr(0, good.size() / 2), ""},
         {"header only", good.substr(0, 40), ""},
         {"zero height", noSize, ""},
         {"empty", "", ""},
