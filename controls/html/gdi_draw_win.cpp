@@ -96,8 +96,10 @@ void TGdiMeasure::Use(const Entry& entry) {
 
 TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
     Key key{font.Name, font.Fixed, font.Size, font.Style, font.CharSet};
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
+    if (auto it = index_.find(key); it != index_.end()) {
+        fonts_.splice(fonts_.begin(), fonts_, it->second);
+        return fonts_.front();
+    }
     LOGFONTW lf{};
     lf.lfHeight = -MulDiv(std::clamp<int32_t>(font.Size, 1, 2000), pixelsPerInch_, 72);
     lf.lfWeight = font.Style & fsBold ? FW_BOLD : FW_NORMAL;
@@ -108,8 +110,11 @@ TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
     lf.lfPitchAndFamily = font.Fixed ? FIXED_PITCH : DEFAULT_PITCH;
     const std::u16string face = runtime::AnsiToWide(font.Name.substr(0, LF_FACESIZE - 1));
     std::copy(face.begin(), face.end(), lf.lfFaceName);
-    Entry entry;
+    if (fonts_.size() >= kMaxFonts) Evict();
+    Entry& entry = fonts_.emplace_front();
+    entry.Descriptor = key;
     entry.Handle = gui::TFontHandle(CreateFontIndirectW(&lf));
+    index_.emplace(std::move(key), fonts_.begin());
     if (dc_ && entry.Handle) {
         Use(entry);
         TEXTMETRICW tm{};
@@ -117,7 +122,23 @@ TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
             entry.Metrics = {tm.tmHeight, tm.tmExternalLeading, tm.tmDescent, tm.tmOverhang};
         MakeWidths(entry, font.CharSet);
     }
-    return fonts_.emplace(std::move(key), std::move(entry)).first->second;
+    return entry;
+}
+
+void TGdiMeasure::Evict() {
+    for (auto it = fonts_.end(); it != fonts_.begin();) {
+        --it;
+        if (it->Handle.Get() == pinned_ && pinned_ != nullptr) continue;
+        // A font is deleted only when no device context holds it.
+        if (it->Handle.Get() == selected_) {
+            SelectObject(dc_.Get(), originalFont_);
+            selected_ = nullptr;
+        }
+        if (&*it == lastEntry_) lastEntry_ = nullptr;
+        index_.erase(it->Descriptor);
+        fonts_.erase(it);
+        return;
+    }
 }
 
 // Under Wine a trip to the platform for a run's extents costs far more than
@@ -248,6 +269,7 @@ TGdiCanvas::TGdiCanvas(HDC dc, TGdiMeasure& measure)
 
 TGdiCanvas::~TGdiCanvas() {
     if (saved_ != 0) RestoreDC(dc_, saved_);
+    measure_.Pin(nullptr);
 }
 
 void TGdiCanvas::Text(const TDisplayItem& item) {
@@ -255,6 +277,7 @@ void TGdiCanvas::Text(const TDisplayItem& item) {
     if (font != font_) {
         SelectObject(dc_, font);
         font_ = font;
+        measure_.Pin(font);
     }
     const COLORREF color = Rgb(item.Color);
     if (color != color_) {
@@ -296,6 +319,7 @@ void TGdiCanvas::Emit(const TDisplayItem& item) {
         const int bkMode = bkMode_;
         Draw(item);
         font_ = font;
+        measure_.Pin(font_);
         color_ = color;
         bkColor_ = bkColor;
         bkMode_ = bkMode;

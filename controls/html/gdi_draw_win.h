@@ -1,9 +1,11 @@
 #pragma once
 
 // The document's text measured and its display list played on GDI: fonts
-// made once per descriptor and kept, each run's bytes turned into UTF-16
-// by its character set's code page.
+// made once per descriptor and kept while they are among the most recently
+// used, each run's bytes turned into UTF-16 by its character set's code
+// page.
 
+#include <list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,18 +32,27 @@ class TGdiMeasure : public TTextMeasure {
     int32_t Extent(const TMyFont& font, std::string_view bytes) override;
     int32_t FitCount(const TMyFont& font, std::string_view bytes, int32_t width) override;
 
-    // The cached font of a descriptor (owned by the measurer).
+    // Fonts kept at most: a page of thousands of faces must not use up the
+    // GDI objects the process shares with its other windows.
+    static constexpr size_t kMaxFonts = 64;
+
+    // The cached font of a descriptor (owned by the measurer: good until
+    // kMaxFonts other descriptors have been used after it, unless pinned).
     HFONT Font(const TMyFont& font);
+    // A font selected into another device context is kept until unpinned
+    // (null), however many others are used meanwhile.
+    void Pin(HFONT font) { pinned_ = font; }
     // The run's bytes as UTF-16 in its character set's code page, 160 as a
     // blank.
     static std::u16string Wide(const TMyFont& font, std::string_view bytes);
-    // Fonts made so far.
+    // Fonts held now.
     size_t FontCount() const { return fonts_.size(); }
 
   private:
     // Colour does not change a font; everything else does.
     using Key = std::tuple<std::string, bool, int32_t, uint8_t, uint8_t>;
     struct Entry {
+        Key Descriptor;
         gui::TFontHandle Handle;
         TFontMetrics Metrics;
         // The advance of each byte in the font's code page, when the font's
@@ -50,6 +61,8 @@ class TGdiMeasure : public TTextMeasure {
         std::vector<int32_t> Widths;
     };
     Entry& Lookup(const TMyFont& font);
+    // Drops the least recently used font that nothing has selected.
+    void Evict();
     // Selects the entry's font into the measuring context. It stays there
     // until another is needed: selecting a font costs the platform a search
     // of its faces, more than measuring a run.
@@ -65,7 +78,10 @@ class TGdiMeasure : public TTextMeasure {
     HFONT selected_ = nullptr;
     HGDIOBJ originalFont_ = nullptr;
     int pixelsPerInch_ = 96;
-    std::map<Key, Entry> fonts_;
+    // Most recently used first; the index finds an entry by descriptor.
+    std::list<Entry> fonts_;
+    std::map<Key, std::list<Entry>::iterator> index_;
+    HFONT pinned_ = nullptr;
     // Line breaking asks for the widths of the prefix that fits right after
     // fitting it: the last run fitted and its partial extents answer those
     // without another trip to the device context.

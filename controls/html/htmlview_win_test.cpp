@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/common/timers_testing.h"
 #include "controls/html/dither.h"
@@ -209,6 +210,46 @@ TEST_F(HtmlView, ThePageLaysOutInsideThePanelWithTheNativeBlocks) {
     const size_t fonts = view_->Measure().FontCount();
     (void)Paint();
     EXPECT_EQ(view_->Measure().FontCount(), fonts);
+}
+
+// The GDI objects the process can still make: the platform's own count
+// where it keeps one (Wine answers 0), else what is left before making
+// another fails, found by making brushes until one fails.
+int64_t GdiHeadroom() {
+    if (const DWORD used = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); used != 0)
+        return -int64_t{used};
+    std::vector<gui::TBrushHandle> brushes;
+    for (;;) {
+        gui::TBrushHandle brush(CreateSolidBrush(RGB(1, 2, 3)));
+        if (!brush) break;
+        brushes.push_back(std::move(brush));
+    }
+    return static_cast<int64_t>(brushes.size());
+}
+
+TEST_F(HtmlView, ThousandsOfFacesKeepTheFontsBounded) {
+    // Every FONT face is a font of its own; the viewer keeps the most
+    // recently used few, so a page of thousands of them leaves the
+    // process as many GDI objects as before, give or take those few.
+    const int64_t before = GdiHeadroom();
+    std::string page = "<p>";
+    for (int i = 0; i < 2000; ++i)
+        page += "<font face=\"Face " + std::to_string(i) + "\">w" + std::to_string(i) + "</font> ";
+    view_->LoadFromString(page);
+    (void)Paint();
+    view_->ScrollTo(view_->DocHeight());
+    (void)Paint();
+    const int64_t after = GdiHeadroom();
+    static_assert(TGdiMeasure::kMaxFonts <= 100);
+    EXPECT_LE(before - after, 100 + 32);
+    // The text the fonts were dropped from still measures and paints.
+    view_->ScrollTo(0);
+    EXPECT_GT(view_->Measure().Extent(LinkText("w0").Font, "w0"), 0);
+    const auto shown = Paint();
+    int ink = 0;
+    for (int y = 0; y < shown->Height(); ++y)
+        for (int x = 0; x < shown->Width(); ++x) ink += gt::PixelAt(*shown, x, y) == 0x000000;
+    EXPECT_GT(ink, 100);
 }
 
 // ---- events -------------------------------------------------------------------------
