@@ -71,13 +71,23 @@ int32_t TCell::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, int32_t&
 }
 
 void TCell::MinMaxWidth(TTextMeasure& measure, int32_t& min, int32_t& max) {
+    const uint64_t pass = MasterList ? MasterList->LayoutPass : 0;
+    if (pass != 0 && pass == minMaxPass_) {
+        min = minWidth_;
+        max = maxWidth_;
+        return;
+    }
     min = max = 0;
     for (auto& s : Sections) {
         int32_t a = 0, b = 0;
         s->MinMaxWidth(measure, a, b);
         min = std::max(min, a);
         max = std::max(max, b);
+        if (MasterList) ++MasterList->Work;
     }
+    minMaxPass_ = pass;
+    minWidth_ = min;
+    maxWidth_ = max;
 }
 
 int32_t TCell::Draw(THtmlCanvas& canvas, const gui::TRect& clip, int32_t clipWidth, int32_t x,
@@ -282,6 +292,15 @@ int32_t TSectionList::DoLogic(TTextMeasure& measure, int32_t y, int32_t width, i
                               int32_t& curs) {
     if (AnimationTimer) AnimationTimer->SetEnabled(false);
     for (TFormControlObj* c : FormControlList) c->SetHeightWidth(measure);
+    // Widths figured from here on hold until the layout ends, however it
+    // ends.
+    struct TPass {
+        explicit TPass(TSectionList& list) : list_(list) {
+            list_.LayoutPass = ++list_.lastLayoutPass_;
+        }
+        ~TPass() { list_.LayoutPass = 0; }
+        TSectionList& list_;
+    } pass(*this);
     const int32_t h = TCell::DoLogic(measure, y, width, maxWidth, curs);
     for (TFloatingObj* o : AnimatedImages)
         if (auto* image = dynamic_cast<TImageObj*>(o)) image->Restart();

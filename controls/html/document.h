@@ -185,6 +185,14 @@ class TCell {
     bool BkGnd = false;
     TColor BkColor = 0;
     std::vector<std::unique_ptr<TSectionBase>> Sections;
+
+  private:
+    // A cell's widths do not change while the document is laid out, but
+    // every table around it asks for them, some twice: within one layout
+    // they are figured once.
+    uint64_t minMaxPass_ = 0;
+    int32_t minWidth_ = 0;
+    int32_t maxWidth_ = 0;
 };
 
 // The document root: the top-level cell and the document-wide settings.
@@ -324,6 +332,17 @@ class TSectionList : public TCell {
     std::string ClipStream;  // what CopyToClipboard writes
     TBuildState* Parser = nullptr;
     TTextMeasure* Measure = nullptr;  // hit tests measure through it
+
+    // The layout under way (0 when none): what a cell's widths figured
+    // during it stay good for.
+    uint64_t LayoutPass = 0;
+    // Steps of building and laying out whose number grows with the page:
+    // a block's widths figured, a row a spanning cell covers visited, a
+    // link entry looked at. Tests compare it across page sizes.
+    uint64_t Work = 0;
+
+  private:
+    uint64_t lastLayoutPass_ = 0;
 };
 
 // One text block's view of the document for dumps: every block's tree

@@ -1,6 +1,7 @@
 #include "controls/html/section.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "controls/html/forms.h"
 #include "controls/html/imageobj.h"
@@ -272,8 +273,16 @@ void TSection::SetLink(bool linkStart, const TMyFont& font, const TUrlTarget* li
     ChangeFont(font);
     TFontObj* run = Fonts.back().get();
     if (run->IsLink()) {
+        // The run was entered last, or nearly so: looked for from the end,
+        // a page of many links costs no scan of all the links before.
         auto& links = ParentSectionList->LinkList;
-        links.erase(std::remove(links.begin(), links.end(), run), links.end());
+        for (auto it = links.rbegin(); it != links.rend(); ++it) {
+            ++ParentSectionList->Work;
+            if (*it == run) {
+                links.erase(std::next(it).base());
+                break;
+            }
+        }
         run->UrlTarget.Clear();
     }
     if (linkStart && link && !link->Url.empty()) {

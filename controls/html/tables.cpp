@@ -162,6 +162,7 @@ void ThtmlTable::Initialize() {
             if (col >= kMaxTableColumns) throw EProcessError("Table has too many Columns");
             c->ColSpan = std::min(c->ColSpan, kMaxTableColumns - col);
             c->RowSpan = std::min(c->RowSpan, rowCount - r);
+            c->Row = r;
             c->Col = col;
             for (int32_t rr = r; rr < r + c->RowSpan; ++rr)
                 for (int32_t cc = col; cc < col + c->ColSpan; ++cc)
@@ -173,6 +174,15 @@ void ThtmlTable::Initialize() {
     Initialized = true;
 }
 
+std::vector<TCellObj*> ThtmlTable::CellsBySpan(int32_t TCellObj::*span) const {
+    std::vector<TCellObj*> cells;
+    for (const auto& row : Rows)
+        for (const auto& c : row->Cells) cells.push_back(c.get());
+    std::stable_sort(cells.begin(), cells.end(),
+                     [span](const TCellObj* a, const TCellObj* b) { return a->*span < b->*span; });
+    return cells;
+}
+
 ThtmlTable::Figures ThtmlTable::GetMinMax(TTextMeasure& measure, int32_t wanted, bool withShares) {
     Figures f;
     const auto n = static_cast<size_t>(NumCols);
@@ -181,73 +191,67 @@ ThtmlTable::Figures ThtmlTable::GetMinMax(TTextMeasure& measure, int32_t wanted,
     f.Columns.Percent.assign(n, 0);
     HasPixelWidths = false;
     const int32_t extra = 2 * CellPadding + CellSpacing;
-    int32_t span = 1, longest = 1;
-    while (span <= longest) {
-        for (auto& row : Rows)
-            for (auto& c : row->Cells) {
-                longest = std::max(longest, c->ColSpan);
-                if (c->ColSpan != span) continue;
-                int32_t mn = 0, mx = 0;
-                c->Cell->MinMaxWidth(measure, mn, mx);
-                mn = Clamp32(int64_t{mn} + extra);
-                mx = Clamp32(int64_t{std::max(mx, mn - extra)} + extra);
-                int32_t share = 0;
-                if (c->SpecWd > 0 && c->PercentWidth) {
-                    share = c->SpecWd;
-                } else if (c->SpecWd > 0) {
-                    HasPixelWidths = true;
-                    mn = std::max(mn, Clamp32(int64_t{c->SpecWd} + extra));
-                    mx = mn;
-                    if (wanted > 0) share = std::min(MulDivRound(c->SpecWd, 1000, wanted), 1000);
-                }
-                if (!withShares) share = 0;
-                const auto first = static_cast<size_t>(c->Col);
-                const auto last = first + static_cast<size_t>(c->ColSpan);
-                auto& mins = f.Columns.Min;
-                auto& maxs = f.Columns.Max;
-                auto& shares = f.Columns.Percent;
-                if (span == 1) {
-                    mins[first] = std::max(mins[first], mn);
-                    maxs[first] = std::max(maxs[first], mx);
-                    shares[first] = std::max(shares[first], share);
-                    continue;
-                }
-                // A spanning cell spreads what its columns lack in
-                // proportion to their figures (all to the first when they
-                // have none).
-                const auto spread = [&](std::vector<int32_t>& v, int32_t want) {
-                    const int64_t sum =
-                        std::accumulate(v.begin() + static_cast<ptrdiff_t>(first),
-                                        v.begin() + static_cast<ptrdiff_t>(last), int64_t{0});
-                    if (want <= sum) return;
-                    const int64_t diff = want - sum;
-                    int64_t given = 0;
-                    for (size_t i = first; i < last && sum > 0; ++i) {
-                        const int32_t add = MulDivRound(diff, v[i], sum);
-                        v[i] = Clamp32(int64_t{v[i]} + add);
-                        given += add;
-                    }
-                    v[first] = Clamp32(v[first] + diff - given);
-                };
-                spread(mins, mn);
-                spread(maxs, mx);
-                if (share > 0) {
-                    int64_t sumShares = 0, without = 0;
-                    for (size_t i = first; i < last; ++i) {
-                        sumShares += shares[i];
-                        without += shares[i] == 0;
-                    }
-                    if (without > 0 && share > sumShares) {
-                        for (size_t i = first; i < last; ++i)
-                            if (shares[i] == 0)
-                                shares[i] = static_cast<int32_t>((share - sumShares) / without);
-                    } else if (without == 0 && sumShares < share) {
-                        for (size_t i = first; i < last; ++i)
-                            shares[i] = MulDivRound(shares[i], share, sumShares);
-                    }
-                }
+    for (TCellObj* c : CellsBySpan(&TCellObj::ColSpan)) {
+        const int32_t span = c->ColSpan;
+        int32_t mn = 0, mx = 0;
+        c->Cell->MinMaxWidth(measure, mn, mx);
+        mn = Clamp32(int64_t{mn} + extra);
+        mx = Clamp32(int64_t{std::max(mx, mn - extra)} + extra);
+        int32_t share = 0;
+        if (c->SpecWd > 0 && c->PercentWidth) {
+            share = c->SpecWd;
+        } else if (c->SpecWd > 0) {
+            HasPixelWidths = true;
+            mn = std::max(mn, Clamp32(int64_t{c->SpecWd} + extra));
+            mx = mn;
+            if (wanted > 0) share = std::min(MulDivRound(c->SpecWd, 1000, wanted), 1000);
+        }
+        if (!withShares) share = 0;
+        const auto first = static_cast<size_t>(c->Col);
+        const auto last = first + static_cast<size_t>(c->ColSpan);
+        auto& mins = f.Columns.Min;
+        auto& maxs = f.Columns.Max;
+        auto& shares = f.Columns.Percent;
+        if (span == 1) {
+            mins[first] = std::max(mins[first], mn);
+            maxs[first] = std::max(maxs[first], mx);
+            shares[first] = std::max(shares[first], share);
+            continue;
+        }
+        // A spanning cell spreads what its columns lack in
+        // proportion to their figures (all to the first when they
+        // have none).
+        const auto spread = [&](std::vector<int32_t>& v, int32_t want) {
+            const int64_t sum =
+                std::accumulate(v.begin() + static_cast<ptrdiff_t>(first),
+                                v.begin() + static_cast<ptrdiff_t>(last), int64_t{0});
+            if (want <= sum) return;
+            const int64_t diff = want - sum;
+            int64_t given = 0;
+            for (size_t i = first; i < last && sum > 0; ++i) {
+                const int32_t add = MulDivRound(diff, v[i], sum);
+                v[i] = Clamp32(int64_t{v[i]} + add);
+                given += add;
             }
-        ++span;
+            v[first] = Clamp32(v[first] + diff - given);
+        };
+        spread(mins, mn);
+        spread(maxs, mx);
+        if (share > 0) {
+            int64_t sumShares = 0, without = 0;
+            for (size_t i = first; i < last; ++i) {
+                sumShares += shares[i];
+                without += shares[i] == 0;
+            }
+            if (without > 0 && share > sumShares) {
+                for (size_t i = first; i < last; ++i)
+                    if (shares[i] == 0)
+                        shares[i] = static_cast<int32_t>((share - sumShares) / without);
+            } else if (without == 0 && sumShares < share) {
+                for (size_t i = first; i < last; ++i)
+                    shares[i] = MulDivRound(shares[i], share, sumShares);
+            }
+        }
     }
     for (size_t i = 0; i < n; ++i) f.Columns.Max[i] = std::max(f.Columns.Max[i], f.Columns.Min[i]);
     for (size_t i = 0; i < n; ++i) {
@@ -339,27 +343,25 @@ int32_t ThtmlTable::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& i
         }
         rowTop += row->RowHeight;
     }
-    // Spanning cells spread what their rows lack evenly, the last row
-    // taking the remainder.
-    int32_t span = 2, longest = 1;
-    for (auto& row : Rows)
-        for (auto& c : row->Cells) longest = std::max(longest, c->RowSpan);
-    for (; span <= longest; ++span)
-        for (size_t r = 0; r < Rows.size(); ++r)
-            for (auto& c : Rows[r]->Cells) {
-                if (c->RowSpan != span) continue;
-                const int64_t need =
-                    int64_t{std::max(c->VSize, c->SpecHt - 2 * CellPadding)} + inner;
-                int64_t have = 0;
-                for (int32_t k = 0; k < span; ++k)
-                    have += Rows[r + static_cast<size_t>(k)]->RowHeight;
-                if (need <= have) continue;
-                const int64_t diff = need - have;
-                for (int32_t k = 0; k < span; ++k) {
-                    auto& h = Rows[r + static_cast<size_t>(k)]->RowHeight;
-                    h = Clamp32(h + diff / span + (k == span - 1 ? diff % span : 0));
-                }
-            }
+    // Spanning cells, shortest span first and then in document order,
+    // spread what their rows lack evenly, the last row taking the
+    // remainder. A cell covers its rows' slots of the grid alone, so the
+    // rows visited add up to at most the grid's size.
+    for (TCellObj* c : CellsBySpan(&TCellObj::RowSpan)) {
+        const int32_t span = c->RowSpan;
+        if (span < 2) continue;
+        const auto first = static_cast<size_t>(c->Row);
+        const int64_t need = int64_t{std::max(c->VSize, c->SpecHt - 2 * CellPadding)} + inner;
+        int64_t have = 0;
+        for (int32_t k = 0; k < span; ++k) have += Rows[first + static_cast<size_t>(k)]->RowHeight;
+        ParentSectionList->Work += static_cast<uint64_t>(span);
+        if (need <= have) continue;
+        const int64_t diff = need - have;
+        for (int32_t k = 0; k < span; ++k) {
+            auto& h = Rows[first + static_cast<size_t>(k)]->RowHeight;
+            h = Clamp32(h + diff / span + (k == span - 1 ? diff % span : 0));
+        }
+    }
     if (SpecHeight > 0 && !Rows.empty()) {
         // A percentage needs the view's height: it counts as pixels.
         const int32_t specHeight = HeightPercent ? SpecHeight / 10 : SpecHeight;
@@ -373,14 +375,14 @@ int32_t ThtmlTable::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& i
                                              (r + 1 == Rows.size() ? diff % count : 0));
         }
     }
+    // The rows' tops, so that a cell's height is one difference.
+    std::vector<int64_t> tops(Rows.size() + 1, 0);
+    for (size_t r = 0; r < Rows.size(); ++r) tops[r + 1] = tops[r] + Rows[r]->RowHeight;
     for (size_t r = 0; r < Rows.size(); ++r) {
         TCellList& row = *Rows[r];
         row.Top = Clamp32(cy);
         for (auto& c : row.Cells) {
-            int64_t ht = 0;
-            for (int32_t k = 0; k < c->RowSpan; ++k)
-                ht += Rows[r + static_cast<size_t>(k)]->RowHeight;
-            c->Ht = Clamp32(ht);
+            c->Ht = Clamp32(tops[r + static_cast<size_t>(c->RowSpan)] - tops[r]);
             const int32_t room = std::max(c->Ht - c->VSize - inner, 0);
             c->YIndent = c->VAlign == 0 ? 0 : c->VAlign == 1 ? room / 2 : room;
             c->Shift =

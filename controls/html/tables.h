@@ -37,6 +37,7 @@ class TCellObj {
     int32_t YIndent = 0;
     std::unique_ptr<TCell> Cell;
     // Where the grid put it.
+    int32_t Row = 0;
     int32_t Col = 0;
     // The Y its content was laid out at, and how far painting and hit
     // tests move it to where its row and alignment put it.
@@ -119,6 +120,9 @@ class ThtmlTable : public TSectionBase {
   private:
     struct Figures;
     Figures GetMinMax(TTextMeasure& measure, int32_t wanted, bool withShares);
+    // Every cell, by increasing span (a column or row span), in document
+    // order within a span.
+    std::vector<TCellObj*> CellsBySpan(int32_t TCellObj::*span) const;
     // The caption first when on top, then the cells row by row, then a
     // bottom caption.
     std::vector<TCell*> CellsInOrder() const;
