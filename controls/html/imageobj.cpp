@@ -102,9 +102,12 @@ void TImageObj::JoinAnimated(bool join) {
     if (!ParentSectionList) return;
     auto& list = ParentSectionList->AnimatedImages;
     const auto it = std::find(list.begin(), list.end(), this);
-    if (join && it == list.end()) list.push_back(this);
-    if (!join && it != list.end()) list.erase(it);
-    if (Image && (join || it != list.end())) Image->SetAnimating(join, ParentSectionList->Now());
+    // Whether it was there, asked before the list changes under the
+    // iterator.
+    const bool joined = it != list.end();
+    if (join && !joined) list.push_back(this);
+    if (!join && joined) list.erase(it);
+    if (Image && (join || joined)) Image->SetAnimating(join, ParentSectionList->Now());
 }
 
 void TImageObj::Load() {
