@@ -408,5 +408,23 @@ TEST(HtmlImages, FloatingPicturesInTheLayout) {
               "text 0,57 #000000 Times New Roman/12/0/0 \"both of them here\"\n");
 }
 
+TEST(HtmlImages, FloatsMoveWithEveryLayout) {
+    // A page laid out again at another width (the window resized) places
+    // its floats again: the lines narrow beside them and they sit at the
+    // new margins, exactly as a page laid out at that width first.
+    const std::string html =
+        "<p><img src=l.bmp align=left>Words beside the left picture, and a right one "
+        "<img src=r.bmp align=right>with more words that wrap round both of them here "
+        "and run on below them to the end of the paragraph.";
+    const std::map<std::string, std::string> images = {{"l.bmp", "BM 40x30"},
+                                                       {"r.bmp", "BM 60x45"}};
+    auto resized = testing::BuildPage(html, 200, false, images);
+    for (const int32_t width : {320, 200, 500}) {
+        resized->Layout(width);
+        auto fresh = testing::BuildPage(html, width, false, images);
+        EXPECT_EQ(testing::LayoutDump(*resized), testing::LayoutDump(*fresh)) << width;
+    }
+}
+
 }  // namespace
 }  // namespace html

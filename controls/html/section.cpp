@@ -522,6 +522,8 @@ int32_t TSection::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& img
     maxWidth = imgr.LayoutWidth;
     const int32_t available = imgr.RightLimitAt(y) - LeftIndent;
     for (const auto& o : Images) {
+        // Every layout places the floats anew, at the margins it has.
+        o->Placed = false;
         if (auto* image = dynamic_cast<TImageObj*>(o.get()))
             image->DrawLogic(measure, available, FontAt(o->Pos));
         maxWidth = std::max(maxWidth, o->ObjWidth + Indent);
