@@ -23,7 +23,7 @@ struct TCharsetEntry {
     std::string_view Text;
     uint8_t CharSet;
 };
-constexpr std::array<TCharsetEntry, 14> kCharsets{{
+constexpr std::array<TCharsetEntry, 16> kCharsets{{
     {"1252", 0},
     {"8859-1", 0},
     {"1253", 161},
@@ -38,7 +38,16 @@ constexpr std::array<TCharsetEntry, 14> kCharsets{{
     {"8859-9", 162},
     {"1257", 186},
     {"8859-4", 186},
+    {"utf-8", kUtf8CharSet},
+    {"utf8", kUtf8CharSet},
 }};
+
+// Bytes that are UTF-8 and hold more than ASCII: a page in a single-byte
+// code page with letters beyond ASCII is almost never valid UTF-8.
+bool LooksUtf8(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }) &&
+           runtime::IsValidUtf8(text);
+}
 
 int AlignValue(const std::string& text, int def) {
     const std::string v = runtime::LowerCase(text);
@@ -171,6 +180,15 @@ void ThlParser::Init(TSectionList& list, TNameList* names) {
 
 void ThlParser::ParseHtml(std::string_view text, TSectionList& list, TNameList* names) {
     Init(list, names);
+    // A page that names no character set but is UTF-8 (as a server that
+    // says so in its answer sends it) is read as UTF-8; a META naming
+    // another switches from there on.
+    if (LooksUtf8(text)) {
+        CurFont().CharSet = kUtf8CharSet;
+        section_->Fonts[0]->TheFont.CharSet = kUtf8CharSet;
+        section_->FirstFont.CharSet = kUtf8CharSet;
+    }
+    Utf8 = IsUtf8(CurFont());
     Start(text);
     try {
         Parse();
@@ -419,8 +437,12 @@ void ThlParser::DoMeta() {
     HttpEq = text(HttpEqSy);
     MetaName = text(NameSy);
     MetaContent = text(ContentSy);
-    if (InViewer && runtime::SameText(HttpEq, "content-type")) {
-        CurFont().CharSet = CharsetFromContent(MetaContent, list_->CharSet);
+    // The character set: HTTP-EQUIV Content-Type with CONTENT, or CHARSET.
+    const TAttribute* charset = Attributes.Find(CharSetSy);
+    if (InViewer && (runtime::SameText(HttpEq, "content-type") || charset)) {
+        CurFont().CharSet =
+            CharsetFromContent(charset ? charset->Text : MetaContent, list_->CharSet);
+        Utf8 = IsUtf8(CurFont());
         ApplyFont();
     }
     if (OnMeta) OnMeta(HttpEq, MetaName, MetaContent);

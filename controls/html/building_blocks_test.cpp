@@ -150,6 +150,36 @@ TEST(HtmlFonts, CharacterSetsNameCodePages) {
     EXPECT_EQ(MulDiv(-7, 18, 12), -11);  // -10.5 rounds away from zero
 }
 
+TEST(HtmlFonts, Utf8RunsAreMeasuredAndShownByWholeCharacters) {
+    TMyFont utf8;
+    utf8.CharSet = kUtf8CharSet;
+    EXPECT_EQ(PlatformCharSet(kUtf8CharSet), kDefaultCharSet);
+    EXPECT_EQ(PlatformCharSet(204), 204);
+    // "Ра" (whose first character ends in byte 160), a non-breaking blank
+    // standing alone, "€" and a byte that begins nothing.
+    const std::string run = "\xD0\xA0\xD0\xB0\xA0\xE2\x82\xAC\xFF!";
+    std::vector<int32_t> starts;
+    EXPECT_EQ(RunText(utf8, run, &starts), u"\u0420\u0430 \u20AC\uFFFD!");
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, 2, 4, 5, 8, 9}));
+    EXPECT_EQ(RunText(utf8, "\xF0\x9F\x98\x80"), u"\U0001F600");
+    EXPECT_EQ(CharacterCount(utf8, run), 6);
+    std::string shown = run;
+    ShowNonBreakingBlanks(utf8, shown);
+    EXPECT_EQ(shown, "\xD0\xA0\xD0\xB0 \xE2\x82\xAC\xFF!");
+    // A Western run keeps one character a byte.
+    TMyFont western;
+    EXPECT_EQ(RunText(western, "\xD0\xA0"), u"\u00D0 ");
+    EXPECT_EQ(CharacterCount(western, run), 10);
+    // Fitting never ends inside a character: 7 pixels a character.
+    TFakeMeasure measure;
+    const struct {
+        int32_t Width;
+        int32_t Bytes;
+    } rows[] = {{6, 0}, {7, 2}, {13, 2}, {14, 4}, {21, 5}, {28, 8}, {35, 9}, {42, 10}, {99, 10}};
+    for (const auto& r : rows) EXPECT_EQ(measure.FitCount(utf8, run, r.Width), r.Bytes) << r.Width;
+    EXPECT_EQ(measure.Extent(utf8, run), 42);
+}
+
 TEST(HtmlUrls, TrimBlanksAndWriteLine) {
     EXPECT_EQ(TrimBlanks(" \t \r\n "), "");
     EXPECT_EQ(TrimBlanks("\x01 a b\x1f"), "a b");

@@ -127,6 +127,32 @@ TEST(HtmlBuilder, TreeDumps) {
          "Section level=0 justify=1 \"x\"\n"
          "  run 0 Times New Roman/12/12/0/204 #000000\n"
          ""},
+        // UTF-8: declared either way, or in bytes that are UTF-8 and name no
+        // other set; entities then give UTF-8, a non-breaking blank its byte.
+        {"<meta http-equiv=Content-Type content=\"text/html; charset=UTF-8\">&eacute;&#1076;",
+         "Section level=0 justify=1 \"\\195\\169\\208\\180\"\n"
+         "  run 0 Times New Roman/12/12/0/253 #000000\n"
+         ""},
+        {"<meta charset=utf-8>&copy;&nbsp;x",
+         "Section level=0 justify=1 \"\\194\\169\\160x\"\n"
+         "  run 0 Times New Roman/12/12/0/253 #000000\n"
+         ""},
+        {"\xD0\xB4<b>&#233;</b>",
+         "Section level=0 justify=1 \"\\208\\180\\195\\169\"\n"
+         "  run 0 Times New Roman/12/12/0/253 #000000\n"
+         "  run 2 Times New Roman/12/12/1/253 #000000\n"
+         "  run 4 Times New Roman/12/12/0/253 #000000\n"
+         ""},
+        {"\xD0\xB4<meta charset=windows-1251>x",
+         "Section level=0 justify=1 \"\\208\\180x\"\n"
+         "  run 0 Times New Roman/12/12/0/253 #000000\n"
+         "  run 2 Times New Roman/12/12/0/204 #000000\n"
+         ""},
+        // A byte beyond ASCII that is no UTF-8: the document's own set.
+        {"\xE4&#1076;",
+         "Section level=0 justify=1 \"\\228?\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         ""},
         {"<tt>t</tt><sub>s</sub><sup>p</sup><nobr>a b</nobr><nobr>c<wbr>d</nobr>",
          "Section level=0 justify=1 \"tspa\\160bc d\"\n"
          "  run 0 Courier New/10/10/0/0/fixed #000000\n"

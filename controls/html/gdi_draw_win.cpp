@@ -106,7 +106,7 @@ TGdiMeasure::Entry& TGdiMeasure::Lookup(const TMyFont& font) {
     lf.lfItalic = (font.Style & fsItalic) != 0;
     lf.lfUnderline = (font.Style & fsUnderline) != 0;
     lf.lfStrikeOut = (font.Style & fsStrikeOut) != 0;
-    lf.lfCharSet = font.CharSet;
+    lf.lfCharSet = PlatformCharSet(font.CharSet);
     lf.lfPitchAndFamily = font.Fixed ? FIXED_PITCH : DEFAULT_PITCH;
     const std::u16string face = runtime::AnsiToWide(font.Name.substr(0, LF_FACESIZE - 1));
     std::copy(face.begin(), face.end(), lf.lfFaceName);
@@ -189,9 +189,7 @@ HFONT TGdiMeasure::Font(const TMyFont& font) {
 }
 
 std::u16string TGdiMeasure::Wide(const TMyFont& font, std::string_view bytes) {
-    std::u16string wide = runtime::CodePageToWide(bytes, CodePageOfCharSet(font.CharSet));
-    std::replace(wide.begin(), wide.end(), u'\u00A0', u' ');
-    return wide;
+    return RunText(font, bytes);
 }
 
 TFontMetrics TGdiMeasure::Metrics(const TMyFont& font) {
@@ -238,9 +236,18 @@ int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32
     Use(entry);
     // Only a prefix is converted and measured, grown while all of it fits,
     // so a line costs what fits on it and not the rest of the paragraph.
-    size_t chunk = std::min<size_t>(bytes.size(), static_cast<size_t>(width) / 4 + 16);
+    // A UTF-8 prefix ends with a whole character, and what fits is counted
+    // back in bytes.
+    const bool utf8 = IsUtf8(font);
+    const auto wholeCharacters = [&](size_t n) {
+        while (utf8 && n < bytes.size() && (static_cast<uint8_t>(bytes[n]) & 0xC0) == 0x80) ++n;
+        return n;
+    };
+    size_t chunk =
+        wholeCharacters(std::min<size_t>(bytes.size(), static_cast<size_t>(width) / 4 + 16));
+    std::vector<int32_t> starts;
     for (;;) {
-        const std::u16string wide = Wide(font, bytes.substr(0, chunk));
+        const std::u16string wide = RunText(font, bytes.substr(0, chunk), utf8 ? &starts : nullptr);
         int fit = 0;
         SIZE size{};
         lastEntry_ = nullptr;
@@ -255,10 +262,13 @@ int32_t TGdiMeasure::FitCount(const TMyFont& font, std::string_view bytes, int32
             lastRun_.assign(bytes.substr(0, std::min<size_t>(chunk, static_cast<size_t>(fit))));
             lastExtents_.resize(lastRun_.size());
         }
-        // The code pages here are single-byte: one byte, one UTF-16 unit.
-        if (static_cast<size_t>(fit) < chunk || chunk == bytes.size())
-            return std::min<int32_t>(fit, static_cast<int32_t>(chunk));
-        chunk = std::min(bytes.size(), chunk * 2);
+        // The single-byte code pages give one UTF-16 unit a byte.
+        const auto units = static_cast<size_t>(std::max(fit, 0));
+        const size_t fitBytes = !utf8                   ? std::min(units, chunk)
+                                : units < starts.size() ? static_cast<size_t>(starts[units])
+                                                        : chunk;
+        if (fitBytes < chunk || chunk == bytes.size()) return static_cast<int32_t>(fitBytes);
+        chunk = wholeCharacters(std::min(bytes.size(), chunk * 2));
     }
 }
 

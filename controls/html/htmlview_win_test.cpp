@@ -964,6 +964,33 @@ TPlatformRun MeasureOnPlatform(TGdiMeasure& measure, const TMyFont& font, const 
     return result;
 }
 
+TEST(GdiMeasure, Utf8RunsFitByWholeCharacters) {
+    // A UTF-8 run measures as its characters do and fits as many whole
+    // characters as the platform fits, counted back in bytes.
+    gt::EnsureGui();
+    TMyFont utf8;
+    utf8.Name = "Times New Roman";
+    utf8.Size = 12;
+    utf8.CharSet = kUtf8CharSet;
+    std::string run;
+    for (int i = 0; i < 8; ++i)
+        run +=
+            "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8 "  // Cyrillic
+            "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "          // Greek
+            "\xE2\x82\xAC\xC2\xA0\xF0\x9F\x98\x80 ";                     // € nbsp emoji
+    TGdiMeasure measure;
+    std::vector<int32_t> starts;
+    const std::u16string wide = RunText(utf8, run, &starts);
+    for (const int32_t width : {1, 37, 150, 400, 100000}) {
+        const TPlatformRun platform = MeasureOnPlatform(measure, utf8, run, width);
+        EXPECT_EQ(measure.Extent(utf8, run), platform.Extent);
+        const auto units = static_cast<size_t>(platform.Fit);
+        const int32_t bytes =
+            units < starts.size() ? starts[units] : static_cast<int32_t>(run.size());
+        EXPECT_EQ(measure.FitCount(utf8, run, width), bytes) << width;
+    }
+}
+
 TEST(GdiMeasure, ExtentsAndFitsAreThePlatformsInEveryFontAndCodePage) {
     gt::EnsureGui();
     TMyFont serif;

@@ -97,7 +97,7 @@ int32_t TSection::Draw(THtmlCanvas& canvas, const gui::TRect& clip, IndentManage
             TDisplayItem item;
             item.Font = f.TheFont;
             item.Text = Buff.substr(static_cast<size_t>(i), static_cast<size_t>(pieceEnd - i));
-            std::replace(item.Text.begin(), item.Text.end(), kNbsp, ' ');
+            ShowNonBreakingBlanks(item.Font, item.Text);
             item.X = cx - f.Overhang / 2;
             item.Y = baseline;
             if (f.SScript == 1)

@@ -198,8 +198,9 @@ enum Symbol : uint8_t {
     ActiveSy,
     VSpaceSy,
     NoWrapSy,
+    CharSetSy,
 };
-static_assert(NoWrapSy == 180, "tags and attributes share the numbers 0 to 180");
+static_assert(CharSetSy == 181, "tags and attributes share the numbers 0 to 181");
 
 inline constexpr int kEndTagOffset = HtmlEndSy - HtmlSy;
 static_assert(NoBrEndSy == NoBrSy + kEndTagOffset);
@@ -290,7 +291,7 @@ struct TAttrEntry {
     Symbol Sy;
 };
 
-inline constexpr std::array<TAttrEntry, 63> kAttributes{{
+inline constexpr std::array<TAttrEntry, 64> kAttributes{{
     {"HREF", HrefSy},
     {"NAME", NameSy},
     {"SRC", SrcSy},
@@ -354,6 +355,7 @@ inline constexpr std::array<TAttrEntry, 63> kAttributes{{
     {"ACTIVE", ActiveSy},
     {"VSPACE", VSpaceSy},
     {"NOWRAP", NoWrapSy},
+    {"CHARSET", CharSetSy},
 }};
 
 // The named entities: the first eight, then the Latin-1 names from 160 on.

@@ -14,6 +14,10 @@ constexpr size_t kMaxNameLength = 255;
 constexpr int kMaxTextToken = 100;
 constexpr int kMaxEntityDigits = 5;
 constexpr int kMaxEntityName = 6;
+// A non-breaking blank as the text keeps it, and the code page of the
+// named entities' single bytes.
+constexpr char kNbspByte = '\xA0';
+constexpr unsigned kWesternCodePage = 1252;
 
 bool IsLetter(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -62,6 +66,31 @@ int ReferencedChar(int32_t value) {
         return ansi.empty() ? '?' : static_cast<unsigned char>(ansi[0]);
     }
     return -1;
+}
+
+// An entity's text in a UTF-8 page: a numeric reference the character it
+// names, a named one its text (single-byte, in the Western code page)
+// recoded; the byte 160 of a non-breaking blank stays as it is.
+std::string EntityUtf8(const std::string& text, int32_t number) {
+    if (number > 0xFF && number <= 0x10FFFF && !(number >= 0xD800 && number <= 0xDFFF)) {
+        std::u16string wide;
+        if (number > 0xFFFF) {
+            wide.push_back(static_cast<char16_t>(0xD800 + ((number - 0x10000) >> 10)));
+            wide.push_back(static_cast<char16_t>(0xDC00 + ((number - 0x10000) & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<char16_t>(number));
+        }
+        return runtime::WideToUtf8(wide);
+    }
+    std::string out;
+    for (const char c : text) {
+        if (static_cast<uint8_t>(c) < 0x80 || c == kNbspByte)
+            out.push_back(c);
+        else
+            out +=
+                runtime::WideToUtf8(runtime::CodePageToWide(std::string(1, c), kWesternCodePage));
+    }
+    return out;
 }
 
 // The text of a named entity, or empty for an unknown name.
@@ -468,11 +497,12 @@ bool ThlTokenizer::GetEntity(TokenObj& into) {
     read.AddChar('&', ampPos);
     GetChar();
     std::string result;
+    int32_t number = -1;  // of a numeric reference
     if (Ch == '#') {
+        number = 0;
         read.AddChar('#', SourcePos);
         GetChar();
         int digits = 0;
-        int32_t number = 0;
         while (IsDigit(Ch) && digits < kMaxEntityDigits) {
             number = number * 10 + (Ch - '0');
             read.AddChar(static_cast<char>(Ch), SourcePos);
@@ -506,6 +536,7 @@ bool ThlTokenizer::GetEntity(TokenObj& into) {
         into.AddToken(read);
         return true;
     }
+    if (Utf8) result = EntityUtf8(result, number);
     for (char c : result) into.AddChar(c, ampPos);
     return true;
 }

@@ -61,6 +61,9 @@ class ThlTokenizer {
     bool NoBreak = false;
     bool InScript = false;
     bool SuppressParaSpace = false;
+    // The text is UTF-8: entities give UTF-8 too (a non-breaking blank
+    // stays the one byte 160 that marks it).
+    bool Utf8 = false;
 
   protected:
     // Reads the entity at "&" into a token (as written when unknown).

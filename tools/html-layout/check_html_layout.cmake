@@ -21,3 +21,7 @@ run(0 ${CASES}/news.600.txt "" ${CASES}/news.htm --width 600)
 run(0 ${CASES}/news.200.txt "" ${CASES}/news.htm --width 200)
 run(1 "" "html-layout: cannot read .*missing.htm\n" ${CASES}/missing.htm)
 run(1 "" "usage: .*" --width 0 ${CASES}/news.htm)
+# UTF-8, declared by a META or only in its bytes, and pictures that float.
+run(0 ${CASES}/news-utf8.400.txt "" ${CASES}/news-utf8.htm --width 400)
+run(0 ${CASES}/news-utf8.400.txt "" ${CASES}/news-utf8-undeclared.htm --width 400)
+run(0 ${CASES}/news-float.400.txt "" ${CASES}/news-float.htm --width 400)

@@ -2,6 +2,7 @@
 // lays it out with the fixed test metrics and prints, one per line, each
 // block's kind and Y, each line's text, and each link's text and URL, in
 // document order. Exit 1 with a message when the file cannot be read.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +19,30 @@ namespace {
 
 constexpr int kDefaultWidth = 600;
 
-// The text as UTF-8, non-breaking blanks as blanks, objects left out.
-std::string Printable(std::string_view s) {
+// The text of a run as UTF-8, non-breaking blanks as blanks, objects left
+// out: a UTF-8 run as it is, any other as Western text.
+std::string Printable(const html::TMyFont& font, std::string_view s) {
     std::string bytes;
-    for (unsigned char c : s) {
-        if (c == 0xA0)
-            bytes += ' ';
-        else if (c >= 32 && c != 127)
-            bytes += static_cast<char>(c);
-    }
+    for (unsigned char c : s)
+        if (c >= 32 && c != 127) bytes += static_cast<char>(c);
+    if (html::IsUtf8(font)) return runtime::WideToUtf8(html::RunText(font, bytes));
+    std::replace(bytes.begin(), bytes.end(), '\xA0', ' ');
     return runtime::WideToUtf8(runtime::CodePageToWide(bytes, 1252));
+}
+
+// The block's characters from start on, run by run.
+std::string Printable(const html::TSection& s, int32_t start, int32_t length) {
+    std::string text;
+    const int32_t end = start + length;
+    for (size_t i = 0; i < s.Fonts.size(); ++i) {
+        const int32_t from = std::max(start, s.Fonts[i]->Pos);
+        const int32_t to = std::min(end, i + 1 < s.Fonts.size() ? s.Fonts[i + 1]->Pos : s.Len);
+        if (from < to)
+            text += Printable(s.Fonts[i]->TheFont,
+                              std::string_view(s.Buff).substr(static_cast<size_t>(from),
+                                                              static_cast<size_t>(to - from)));
+    }
+    return text;
 }
 
 std::string KindOf(const html::TSectionBase& block) {
@@ -41,10 +56,7 @@ void PrintBlock(const html::TSectionBase& block) {
     const auto* s = dynamic_cast<const html::TSection*>(&block);
     if (!s) return;
     for (const auto& line : s->Lines)
-        std::cout << "line "
-                  << Printable(std::string_view(s->Buff).substr(static_cast<size_t>(line.Start),
-                                                                static_cast<size_t>(line.Ln)))
-                  << "\n";
+        std::cout << "line " << Printable(*s, line.Start, line.Ln) << "\n";
     // Runs of one link together are one link.
     for (size_t i = 0; i < s->Fonts.size(); ++i) {
         const html::TFontObj& run = *s->Fonts[i];
@@ -56,10 +68,8 @@ void PrintBlock(const html::TSectionBase& block) {
                s->Fonts[j]->UrlTarget.Url == run.UrlTarget.Url)
             ++j;
         const int32_t end = j < s->Fonts.size() ? s->Fonts[j]->Pos : s->Len;
-        std::cout << "link "
-                  << Printable(std::string_view(s->Buff).substr(static_cast<size_t>(run.Pos),
-                                                                static_cast<size_t>(end - run.Pos)))
-                  << " -> " << run.UrlTarget.Url << "\n";
+        std::cout << "link " << Printable(*s, run.Pos, end - run.Pos) << " -> " << run.UrlTarget.Url
+                  << "\n";
     }
 }
 
