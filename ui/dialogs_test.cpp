@@ -611,6 +611,16 @@ TEST_F(UiDialogs, SignUpHasNoCancelForEscapeAndEnterPressesItsButton) {
 TEST_F(UiDialogs, NewsShowsThePageAndOpensOnlyWebAndMailLinks) {
     TForm9& news = Shown<TForm9>();
     EXPECT_EQ(news.Text(), "Latest News from Tarvenixco");
+    // The program's icon, big and small, not the platform's default.
+    for (const auto& [which, metric] :
+         {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+        const HANDLE icon =
+            LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, GetSystemMetrics(metric),
+                       GetSystemMetrics(metric), LR_SHARED);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(SendMessageW(news.Handle(), WM_GETICON, which, 0),
+                  reinterpret_cast<LRESULT>(icon));
+    }
     html::ThtmlView& view = *news.htmlView1;
     // The layout's settings.
     EXPECT_EQ(view.BorderStyle(), html::htSingle);

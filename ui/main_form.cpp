@@ -24,6 +24,7 @@
 #include "ui/engine_selector.h"
 #include "ui/first_run_form.h"
 #include "ui/links.h"
+#include "ui/program_icon.h"
 #include "ui/progress_form.h"
 #include "ui/project_form.h"
 #include "ui/project_progress_form.h"
@@ -176,15 +177,7 @@ void TForm1::Notification(runtime::TComponent* component, runtime::TOperation op
 
 void TForm1::CreateHandleDone() {
     TVistaForm::CreateHandleDone();
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    for (const auto& [which, metric] :
-         {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
-        const int size = GetSystemMetrics(metric);
-        // Shared icons live as long as the program: nothing to free.
-        HANDLE icon = LoadImageW(module, L"MAINICON", IMAGE_ICON, size, size, LR_SHARED);
-        if (icon != nullptr)
-            SendMessageW(WindowHandle(), WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
-    }
+    ShowProgramIcon(WindowHandle());
 }
 
 // ---- creation ------------------------------------------------------------------------------

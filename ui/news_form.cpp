@@ -4,6 +4,7 @@
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "ui/links.h"
+#include "ui/program_icon.h"
 
 namespace ui {
 
@@ -20,6 +21,11 @@ TForm9::TForm9(runtime::TComponent* owner) : TForm(owner) {
 
 void TForm9::FormCreate(runtime::TObject*) {
     Image1->Picture()->Icon().LoadFromResourceName(nullptr, u"MAINICON", 32, 32);
+}
+
+void TForm9::CreateHandleDone() {
+    TForm::CreateHandleDone();
+    ShowProgramIcon(WindowHandle());
 }
 
 void TForm9::FormKeyDown(runtime::TObject*, uint16_t& key, runtime::TShiftState shift) {

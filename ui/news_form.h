@@ -30,6 +30,10 @@ class TForm9 : public gui::TForm {
 
     gui::TImage* Image1 = nullptr;
     html::ThtmlView* htmlView1 = nullptr;
+
+  protected:
+    // The window shows the program's icon.
+    void CreateHandleDone() override;
 };
 
 }  // namespace ui
