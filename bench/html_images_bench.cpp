@@ -18,6 +18,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "bench/loadavg.h"
 #include "bench/median.h"
 #include "controls/html/gif_picture.h"
 #include "controls/html/jpeg_picture.h"
@@ -115,15 +116,22 @@ void BenchJpeg(int runs) {
         std::fprintf(stderr, "JPEG: ours refused the file\n");
         std::exit(1);
     }
-    const double ours = bench::MedianSeconds(runs, [&] { (void)html::LoadJpeg(file); });
-    const double peer = bench::MedianSeconds(runs, [&] { (void)BareJpegDecode(file); });
-    Report("decode a 2-megapixel JPEG", ours, "libjpeg", peer);
+    // Ours and the peer alternate, so that the machine's load falls on both
+    // alike.
+    std::vector<double> ours, peer;
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(bench::MedianSeconds(1, [&] { (void)html::LoadJpeg(file); }));
+        peer.push_back(bench::MedianSeconds(1, [&] { (void)BareJpegDecode(file); }));
+    }
+    Report("decode a 2-megapixel JPEG", bench::Summarise(ours).median, "libjpeg",
+           bench::Summarise(peer).median);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    std::printf("load %s\n", bench::LoadAverage().c_str());
     BenchGif(runs);
     BenchJpeg(runs);
     return 0;

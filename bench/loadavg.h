@@ -8,10 +8,11 @@
 
 namespace bench {
 
-// The three load averages, as Linux tells them through Wine's view of its
-// root, or "unknown".
+// The three load averages, as Linux tells them (through Wine's view of its
+// root under Wine), or "unknown".
 inline std::string LoadAverage() {
     std::FILE* file = std::fopen("Z:\\proc\\loadavg", "r");
+    if (file == nullptr) file = std::fopen("/proc/loadavg", "r");
     if (file == nullptr) return "unknown";
     char line[128] = {};
     if (std::fgets(line, sizeof line, file) == nullptr) line[0] = 0;

@@ -23,6 +23,10 @@ void NoMessage(j_common_ptr, int) {}
 
 void NoOutput(j_common_ptr) {}
 
+// Rows asked of the library at a time: as many as it makes at once for
+// the usual sampling factors.
+constexpr int32_t kRowsAtOnce = 16;
+
 // Frees the decompressor however the decoding ends.
 struct TDecompressor {
     jpeg_decompress_struct Info{};
@@ -58,14 +62,16 @@ std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes, uint64_t pixel
         throw EJpegError("JPEG error: unsupported output");
     auto pic = std::make_unique<TStillPicture>(w, h);
     while (d.Info.output_scanline < d.Info.output_height) {
-        JSAMPROW rows[4];
+        JSAMPROW rows[kRowsAtOnce];
         const int32_t y = int32_t(d.Info.output_scanline);
-        const int32_t n = std::min<int32_t>(4, h - y);
+        const int32_t n = std::min<int32_t>(kRowsAtOnce, h - y);
         for (int32_t i = 0; i < n; ++i) rows[i] = reinterpret_cast<JSAMPROW>(pic->Row(y + i));
-        if (jpeg_read_scanlines(&d.Info, rows, JDIMENSION(n)) == 0)
-            throw EJpegError("JPEG error: no rows");
+        const auto got = int32_t(jpeg_read_scanlines(&d.Info, rows, JDIMENSION(n)));
+        if (got == 0) throw EJpegError("JPEG error: no rows");
+        // The filler is cleared while the rows are still in the cache.
+        uint32_t* p = pic->Row(y);
+        for (uint32_t* end = p + size_t(got) * size_t(w); p != end; ++p) *p &= 0xFFFFFF;
     }
-    for (uint32_t& p : pic->Pixels) p &= 0xFFFFFF;
     jpeg_finish_decompress(&d.Info);
     return pic;
 }
