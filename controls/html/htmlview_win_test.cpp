@@ -775,6 +775,49 @@ TEST_F(HtmlView, LinksReportHoverAndClicksAndAnchorsScroll) {
     EXPECT_EQ(view_->Visited()[0], "#end");
 }
 
+TEST_F(HtmlView, AUtf8PageWithAPictureAtTheRight) {
+    // The news page as a maker writes it now: UTF-8 with no declaration and
+    // a picture floated right. The text shows as written, and at every
+    // width the window takes the lines beside the picture end left of it.
+    std::string page =
+        "<h2>\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8</h2>"
+        "<p><img src=\"none.gif\" width=\"80\" height=\"90\" align=\"right\">";
+    for (int i = 0; i < 30; ++i)
+        page += "\xD1\x81\xD0\xBB\xD0\xBE\xD0\xB2\xD0\xBE " + std::to_string(i) + " ";
+    view_->LoadFromString(page);
+    // The picture fails to load: the error picture stands 4 pixels inside
+    // the picture's box.
+    constexpr int kInset = 4;
+    std::vector<int> rights;
+    for (const int width : {400, 260, 400}) {
+        view_->SetWidth(width);
+        gt::Pump();
+        const TDisplayList display = Display();
+        const TDisplayItem* picture = nullptr;
+        for (const TDisplayItem& item : display.Items)
+            if (item.What == TDisplayItem::Kind::Image) picture = &item;
+        ASSERT_NE(picture, nullptr) << width;
+        const int left = picture->X - kInset, top = picture->Y - kInset;
+        rights.push_back(left + 80);
+        EXPECT_EQ(RunText(LinkText("\xD0\x9D").Font, LinkText("\xD0\x9D").Text),
+                  u"\u041D\u043E\u0432\u043E\u0441\u0442\u0438");
+        int beside = 0;
+        for (const TDisplayItem& item : display.Items) {
+            if (item.What != TDisplayItem::Kind::Text || item.Y < top || item.Y > top + 90)
+                continue;
+            ++beside;
+            EXPECT_LE(item.X + view_->Measure().Extent(item.Font, item.Text), left)
+                << width << ": " << item.Text;
+        }
+        EXPECT_GE(beside, 4) << width;
+    }
+    // The picture keeps to the right margin as the window narrows and widens.
+    EXPECT_EQ(rights[0] - rights[1], 140);
+    EXPECT_EQ(rights[2], rights[0]);
+    gt::SavePng(*Paint(),
+                runtime::AnsiToWide(std::string(HTML_VIEW_TEST_DIR) + "/viewer_utf8_float.png"));
+}
+
 TEST_F(HtmlView, APageNeverReachesANetworkPath) {
     struct Case {
         const char* path;
