@@ -30,11 +30,16 @@ std::string Printable(const html::TMyFont& font, std::string_view s) {
     return runtime::WideToUtf8(runtime::CodePageToWide(bytes, 1252));
 }
 
-// The block's characters from start on, run by run.
+// The block's characters from start on, run by run, from the run that
+// holds start.
 std::string Printable(const html::TSection& s, int32_t start, int32_t length) {
     std::string text;
     const int32_t end = start + length;
-    for (size_t i = 0; i < s.Fonts.size(); ++i) {
+    const auto first =
+        std::upper_bound(s.Fonts.begin(), s.Fonts.end(), start,
+                         [](int32_t pos, const auto& run) { return pos < run->Pos; });
+    for (auto i = static_cast<size_t>(std::max<ptrdiff_t>(first - s.Fonts.begin() - 1, 0));
+         i < s.Fonts.size() && s.Fonts[i]->Pos < end; ++i) {
         const int32_t from = std::max(start, s.Fonts[i]->Pos);
         const int32_t to = std::min(end, i + 1 < s.Fonts.size() ? s.Fonts[i + 1]->Pos : s.Len);
         if (from < to)
