@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "bench/median.h"
+#include "codecs/png_libpng_support.h"
+#include "codecs/png_reader.h"
 #include "controls/html/gif_decoder.h"
 #include "controls/html/gif_frames.h"
-#include "controls/toolbar/png_libpng_support.h"
-#include "controls/toolbar/png_reader.h"
 #include "runtime/streams.h"
 #include "tests/oracles/giflib_support.h"
 
@@ -70,8 +70,8 @@ void BenchPng(int runs) {
     std::string file = MakeRgbaPng(4000, 3000);
     std::printf("PNG: 4000 x 3000 RGBA, %.1f MB\n", file.size() / 1e6);
     uint32_t w = 0, h = 0;
-    std::vector<uint32_t> expected = toolbar::testing::LibpngReadArgb(file, w, h);
-    toolbar::TPNGReader check;
+    std::vector<uint32_t> expected = codecs::testing::LibpngReadArgb(file, w, h);
+    codecs::TPNGReader check;
     runtime::TStringStream checkStream(file);
     check.ReadPNG(checkStream);
     if (check.Pixels() != expected) {
@@ -80,11 +80,11 @@ void BenchPng(int runs) {
     }
     double ours = bench::MedianSeconds(runs, [&] {
         runtime::TStringStream s(file);
-        toolbar::TPNGReader reader;
+        codecs::TPNGReader reader;
         reader.ReadPNG(s);
     });
     double theirs =
-        bench::MedianSeconds(runs, [&] { toolbar::testing::LibpngReadArgb(file, w, h); });
+        bench::MedianSeconds(runs, [&] { codecs::testing::LibpngReadArgb(file, w, h); });
     Report("decode 4000x3000 RGBA PNG", ours, "libpng", theirs);
 }
 

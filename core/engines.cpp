@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "codecs/zstream.h"
 #include "core/options.h"
 #include "core/state.h"
-#include "core/zstream.h"
 #include "runtime/inifile.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
@@ -77,7 +77,7 @@ std::string ReadEngineText(runtime::TStream& stream) {
 
     std::string text(length, '\0');
     try {
-        TZDecompressionStream inflater(stream);
+        codecs::TZDecompressionStream inflater(stream);
         int64_t got = 0;
         while (got < length) {
             const int64_t n = inflater.Read(text.data() + got, length - got);
@@ -85,7 +85,7 @@ std::string ReadEngineText(runtime::TStream& stream) {
             got += n;
         }
         text.resize(static_cast<size_t>(got));
-    } catch (const EZLibError& e) {
+    } catch (const codecs::EZLibError& e) {
         throw EEngineFileError("The compressed script is corrupt (" + e.Message() + ")");
     }
     return text;
@@ -109,7 +109,7 @@ std::string PackEngineText(std::string_view text) {
         static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
         static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
     out.WriteBuffer(head, 4);
-    TZCompressionStream deflater(out, Z_BEST_COMPRESSION);
+    codecs::TZCompressionStream deflater(out, Z_BEST_COMPRESSION);
     deflater.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
     deflater.Finish();
     return out.DataString();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/zstream.h"
 #include "core/helper_thread.h"
 #include "core/options.h"
 #include "core/progress_throttle.h"
@@ -20,7 +21,6 @@
 #include "core/state.h"
 #include "core/tagged_text.h"
 #include "core/xmldocument.h"
-#include "core/zstream.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/files.h"
 #include "runtime/strings.h"
@@ -501,7 +501,7 @@ namespace {
 // zlib trailer comes after the last byte of the text.
 class TInflateGuard : public runtime::TStream {
   public:
-    TInflateGuard(TZDecompressionStream& source, uint32_t length)
+    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length)
         : source_(source), length_(length) {}
 
     [[nodiscard]] bool Failed() const { return failed_; }
@@ -521,7 +521,7 @@ class TInflateGuard : public runtime::TStream {
             int64_t n = source_.Read(buffer, count);
             delivered_ += n;
             return n;
-        } catch (const EZLibError&) {
+        } catch (const codecs::EZLibError&) {
             failed_ = true;
             // The bytes inflated by this read before it failed are in the
             // buffer; the inflater counts them.
@@ -549,7 +549,7 @@ class TInflateGuard : public runtime::TStream {
     }
 
   private:
-    TZDecompressionStream& source_;
+    codecs::TZDecompressionStream& source_;
     const uint32_t length_;
     int64_t delivered_ = 0;
     bool failed_ = false;
@@ -621,7 +621,7 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
         return project::ReadTaggedProject(file, -1, (size - file.Position()) / 2, size,
                                           DataFolder());
     }
-    TZDecompressionStream inflater(file);
+    codecs::TZDecompressionStream inflater(file);
     TProgressThrottle throttle;
     inflater.OnProgress = [&](runtime::TObject*) {
         if (Callbacks.InflateProgress && throttle.Due()) Callbacks.InflateProgress();

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/zstream.h"
 #include "core/project_internal.h"
-#include "core/zstream.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
 #include "xml/document.h"
@@ -90,7 +90,7 @@ TLoadedProject ReadXmlProject2004(runtime::TStream& file) {
 
     runtime::TMemoryStream text;
     {
-        TZDecompressionStream inflater(file);
+        codecs::TZDecompressionStream inflater(file);
         if (length > 0) text.CopyFrom(inflater, length);
     }
     text.SetPosition(0);

@@ -437,7 +437,7 @@ std::string BuildDebugInformation(const std::vector<TUnitRows>& units, const TCi
 }
 
 // The debug-data tool links this file without the runtime, so the format
-// calls zlib itself instead of crashreport/encodings.h's blocks.
+// calls zlib itself instead of the codec library's blocks.
 std::string Compress(std::string_view data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');

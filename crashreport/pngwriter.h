@@ -1,7 +1,8 @@
 #pragma once
 
 // The screenshot's own PNG form: 8 bits per pixel with a 256-colour
-// palette, the image data in IDAT chunks of at most 0x3FFFF bytes.
+// palette, the image data in IDAT chunks of at most 0x3FFFF bytes, written
+// by the codec library's PNG writer.
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "crashreport/encodings.h"
+#include "codecs/crc32.h"
+#include "codecs/zblock.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
@@ -120,7 +121,7 @@ void TTGZWriter::AddStream(runtime::TStream& stream, std::string_view name, int6
 
 std::string TTGZWriter::GzipMember() const {
     const std::string image = tar_ + std::string(2 * blockSize, '\0');
-    const std::string stream = CompressBlock(image);
+    const std::string stream = codecs::CompressBlock(image);
     // The raw deflate data lies between the zlib stream's 2-byte header
     // and its 4-byte check value.
     constexpr size_t zlibHeader = 2, zlibCheck = 4;
@@ -129,7 +130,7 @@ std::string TTGZWriter::GzipMember() const {
         runtime::os::ChangeFileExt(runtime::os::ExtractFileName(fileName_), u".tar"));
     out.push_back('\0');
     out.append(stream, zlibHeader, stream.size() - zlibHeader - zlibCheck);
-    putLittleEndian32(out, Crc32(image));
+    putLittleEndian32(out, codecs::Crc32(image));
     putLittleEndian32(out, static_cast<uint32_t>(image.size()));
     return out;
 }

@@ -6,17 +6,18 @@
 A folder may include its own headers and those of the folders below it:
 
     runtime                       nothing
+    codecs                        runtime
     xml, net                      runtime
     script                        runtime; its Windows files also gui (the
                                   host classes bind scripts to windows)
-    core                          runtime, xml, net, script
+    core                          runtime, codecs, xml, net, script
     gui                           runtime
     controls/common               gui, runtime; its portable files runtime and
                                   the portable files of gui (its geometry)
-    controls/<name>               controls/common, gui, runtime; their portable
-                                  files runtime and the portable files of
-                                  controls/common and gui
-    crashreport                   runtime, net, gui
+    controls/<name>               controls/common, gui, codecs, runtime; their
+                                  portable files runtime, codecs and the
+                                  portable files of controls/common and gui
+    crashreport                   runtime, codecs, net, gui
     ui                            everything above
     app                           everything
     tools/<name>, tests/          everything but ui and app (tools also each other)
@@ -47,22 +48,23 @@ import sys
 CONTROLS = "controls/*"
 TESTS = "tests/*"
 TOOLS = "tools/*"
-BELOW_UI = ["runtime", "xml", "net", "script", "core", "gui", CONTROLS, "crashreport"]
+BELOW_UI = ["runtime", "codecs", "xml", "net", "script", "core", "gui", CONTROLS, "crashreport"]
 PROGRAMS = BELOW_UI + [TESTS]
 
 # (folder, portable files only) pairs each folder may include.
 MAP = {
     "runtime": [],
+    "codecs": [("runtime", False)],
     "xml": [("runtime", False)],
     "net": [("runtime", False)],
     "script": [("runtime", False), ("controls/unicode", True), ("gui", False)],
-    "core": [("runtime", False), ("xml", False), ("net", False), ("script", False),
-             ("controls/unicode", True)],
+    "core": [("runtime", False), ("codecs", False), ("xml", False), ("net", False),
+             ("script", False), ("controls/unicode", True)],
     "gui": [("runtime", False)],
     # controls/common is one of them too, so the kit reaches no library of
     # its own level: it is the only sideways step a control library takes.
-    CONTROLS: [("runtime", False), ("gui", False), ("controls/common", False)],
-    "crashreport": [("runtime", False), ("net", False), ("gui", False)],
+    CONTROLS: [("runtime", False), ("codecs", False), ("gui", False), ("controls/common", False)],
+    "crashreport": [("runtime", False), ("codecs", False), ("net", False), ("gui", False)],
     "ui": [(unit, False) for unit in BELOW_UI],
     "app": [(unit, False) for unit in BELOW_UI + ["ui"]],
     TOOLS: [(unit, False) for unit in PROGRAMS + [TOOLS]],
@@ -71,7 +73,7 @@ MAP = {
 }
 # What the portable files of a folder may include, where it is less.
 PORTABLE_MAP = {
-    CONTROLS: [("runtime", False), ("gui", True), ("controls/common", True)],
+    CONTROLS: [("runtime", False), ("codecs", False), ("gui", True), ("controls/common", True)],
     "script": [("runtime", False), ("controls/unicode", True)],
 }
 

@@ -165,8 +165,8 @@ def seeds():
     yield "core/core_engine_file_fuzz_corpus", "large-engine", (
         struct.pack("<I", len(script)) + zlib.compress(script.encode(), 0))
     text = html_page(300 * KB, rng).encode("utf-8")
-    yield "core/core_zstream_fuzz_corpus", "large-stored", b"\x00" + zlib.compress(text, 0)
-    yield "core/core_zstream_fuzz_corpus", "large-packed", b"\x05" + zlib.compress(text, 9)
+    yield "codecs/codecs_zstream_fuzz_corpus", "large-stored", b"\x00" + zlib.compress(text, 0)
+    yield "codecs/codecs_zstream_fuzz_corpus", "large-packed", b"\x05" + zlib.compress(text, 9)
     tagged = read(os.path.join(core, "core_tagged_text_fuzz_corpus"), "project")
     big = grown(tagged, "<Keyword0>".encode("utf-16-le").decode("latin-1"),
                 "</Keyword0>".encode("utf-16-le").decode("latin-1"), 300)
@@ -226,7 +226,7 @@ def seeds():
     yield "controls/unicode/unicode_utf7_fuzz_corpus", "large-text", (
         words(rng, 9000) + "\U0001F600" * 500).encode("utf-7")
     yield "controls/html/html_gif_fuzz_corpus", "large-animation", gif(200, 160, 3, rng)
-    yield "controls/toolbar/toolbar_png_fuzz_corpus", "large-image", png(180, 180, rng)
+    yield "codecs/codecs_png_fuzz_corpus", "large-image", png(180, 180, rng)
     yield "controls/xc/xc_lzw_fuzz_corpus", "large-codes", bytes([63, 63, 0]) + repeated(
         lzw_codes([rng.randrange(256) for _ in range(64 * 64)], 8), 64 * KB)
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 
+#include "codecs/zstream.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "controls/tree/treeview.h"
@@ -29,7 +30,6 @@
 #include "core/search.h"
 #include "core/single_instance_win.h"
 #include "core/soap_client.h"
-#include "core/zstream.h"
 #include "gui/geometry_win.h"
 #include "gui/screen.h"
 #include "gui/testing.h"
@@ -345,7 +345,7 @@ std::string TaggedProject(std::u16string_view text) {
 // compressed.
 std::string PackedProject(std::string_view magic, uint32_t length, std::string_view payload) {
     runtime::TMemoryStream packed;
-    core::TZCompressionStream deflater(packed);
+    codecs::TZCompressionStream deflater(packed);
     deflater.WriteBuffer(payload.data(), static_cast<int64_t>(payload.size()));
     deflater.Finish();
     return std::string(magic) + LengthField(length) +

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "controls/common/allocation_cap_test_support.h"
+#include "codecs/allocation_cap_test_support.h"
 #include "controls/html/gif_frames.h"
 #include "controls/html/gif_test_support.h"
 #include "runtime/exceptions.h"

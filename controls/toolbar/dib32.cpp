@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/limits.h"
 #include "controls/toolbar/color_effects.h"
-#include "controls/toolbar/limits.h"
 
 namespace toolbar {
 
@@ -182,7 +182,8 @@ void TDIB32::SetDimensions(int32_t width, int32_t height, bool keepPixels) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_) return;
-    if (uint64_t(width) * uint64_t(height) > kMaxDib32Pixels) throw EDIB32Error(SDIB32TooLarge);
+    if (uint64_t(width) * uint64_t(height) > codecs::kMaxDib32Pixels)
+        throw EDIB32Error(SDIB32TooLarge);
     std::unique_ptr<detail::TDib32Surface, detail::TDib32SurfaceDeleter> fresh;
     uint32_t* pixels = nullptr;
     if (width > 0 && height > 0) fresh.reset(detail::NewDib32Surface(width, height, pixels));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/limits.h"
+#include "codecs/png_reader.h"
+#include "codecs/png_writer.h"
 #include "controls/toolbar/color_effects.h"
-#include "controls/toolbar/limits.h"
-#include "controls/toolbar/png_reader.h"
-#include "controls/toolbar/png_writer.h"
 
 namespace toolbar {
 
@@ -27,7 +27,7 @@ uint32_t ColorRefToPixel(uint32_t c) {
 
 // The images the pixel cap leaves room for.
 uint64_t MaxImages(int32_t width, int32_t height) {
-    return kMaxDib32Pixels / (uint64_t(width) * uint64_t(height));
+    return codecs::kMaxDib32Pixels / (uint64_t(width) * uint64_t(height));
 }
 
 }  // namespace
@@ -213,7 +213,7 @@ int32_t ReadPngStrip(runtime::TStream& stream, TDIBList32& list) {
     const int32_t n = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
                               uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
     if (n <= 0) return 0;
-    TPNGReader reader;
+    codecs::TPNGReader reader;
     reader.ReadPNG(stream);
     // The PNG must hold exactly n images: a count that does not match the
     // picture adds nothing rather than reading past it.
@@ -234,12 +234,12 @@ void WritePngStrip(runtime::TStream& stream, const TDIBList32& list) {
     const uint8_t bytes[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
     stream.WriteBuffer(bytes, 4);
     if (n <= 0) return;
-    TPNGWriter writer(list.Width(), list.Strip().Pixels(), list.Width(), n * list.Height());
+    codecs::TPNGWriter writer(list.Width(), list.Strip().Pixels(), list.Width(), n * list.Height());
     writer.WritePNG(stream);
 }
 
 void PNGBitmapLoad(runtime::TStream& stream, TDIB32& image) {
-    TPNGReader reader;
+    codecs::TPNGReader reader;
     reader.ReadPNG(stream);
     image.SetDimensions(int32_t(reader.Width()), int32_t(reader.Height()), false);
     if (!image.Empty()) std::copy(reader.Pixels().begin(), reader.Pixels().end(), image.Pixels());
@@ -248,7 +248,7 @@ void PNGBitmapLoad(runtime::TStream& stream, TDIB32& image) {
 void PNGBitmapSave(runtime::TStream& stream, const TDIB32& image) {
     if (image.Width() <= 0 || image.Height() <= 0)
         throw runtime::EStreamError(SPngInvalidImageDimensions);
-    TPNGWriter writer(image.Width(), image.Pixels(), image.Width(), image.Height());
+    codecs::TPNGWriter writer(image.Width(), image.Pixels(), image.Width(), image.Height());
     writer.WritePNG(stream);
 }
 

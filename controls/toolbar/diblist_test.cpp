@@ -7,10 +7,10 @@
 #include <new>
 #include <string>
 
-#include "controls/common/allocation_cap_test_support.h"
+#include "codecs/allocation_cap_test_support.h"
+#include "codecs/png_reader.h"
+#include "codecs/png_writer.h"
 #include "controls/toolbar/color_effects.h"
-#include "controls/toolbar/png_reader.h"
-#include "controls/toolbar/png_writer.h"
 
 namespace toolbar {
 namespace {
@@ -226,7 +226,7 @@ TEST(PngStripTest, SavingWritesOnlyTheImagesHeld) {
     runtime::TMemoryStream stream;
     WritePngStrip(stream, list);
     stream.Seek(4, runtime::soFromBeginning);
-    TPNGReader reader;
+    codecs::TPNGReader reader;
     reader.ReadPNG(stream);
     EXPECT_EQ(reader.Width(), 16u);
     EXPECT_EQ(reader.Height(), 48u);

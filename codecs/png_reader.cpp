@@ -1,13 +1,13 @@
-#include "controls/toolbar/png_reader.h"
+#include "codecs/png_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "controls/toolbar/crc32.h"
-#include "controls/toolbar/zlib_stream.h"
+#include "codecs/crc32.h"
+#include "codecs/zlib_error.h"
 #include "runtime/exceptions.h"
 
-namespace toolbar {
+namespace codecs {
 
 namespace {
 
@@ -487,4 +487,4 @@ void TPNGReader::ReadPNG(runtime::TStream& stream) {
     stream_ = nullptr;
 }
 
-}  // namespace toolbar
+}  // namespace codecs

@@ -6,19 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "controls/common/allocation_cap_test_support.h"
-#include "controls/toolbar/crc32.h"
-#include "controls/toolbar/png_reader.h"
-#include "controls/toolbar/png_test_support.h"
-#include "controls/toolbar/png_writer.h"
-#include "controls/toolbar/zlib_stream.h"
+#include "codecs/allocation_cap_test_support.h"
+#include "codecs/crc32.h"
+#include "codecs/png_reader.h"
+#include "codecs/png_test_support.h"
+#include "codecs/png_writer.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 
-namespace toolbar {
+namespace codecs {
 namespace {
 
-using namespace toolbar::testing;
+using namespace codecs::testing;
 
 std::vector<uint32_t> Decode(const std::string& bytes, TPNGReader& reader) {
     runtime::TStringStream s(bytes);
@@ -86,31 +85,6 @@ TEST(Crc32, MatchesZlibAndStartsFromNull) {
                                          data.data() + len / 2, len - len / 2);
         EXPECT_EQ(split, crc32(0, data.data(), uInt(len))) << len;
     }
-}
-
-TEST(CompressionStream, WritesAtItsOwnPositionAndInflatesBack) {
-    runtime::TMemoryStream target;
-    target.WriteBuffer("head", 4);
-    std::string input;
-    for (int i = 0; i < 200000; ++i) input += char('a' + (i * 7919) % 26);
-    {
-        TCompressionStream z(target);
-        for (size_t at = 0; at < input.size(); at += 70001) {
-            target.SetPosition(0);  // somebody else moves the target
-            EXPECT_EQ(
-                z.Write(input.data() + at, int64_t(std::min<size_t>(70001, input.size() - at))),
-                int64_t(std::min<size_t>(70001, input.size() - at)));
-        }
-        z.Finish();
-    }
-    const auto* bytes = static_cast<const Bytef*>(target.Memory());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "head");
-    std::string back(input.size(), '\0');
-    uLongf size = uLongf(back.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size, bytes + 4,
-                         uLong(target.Size() - 4)),
-              Z_OK);
-    EXPECT_EQ(back, input);
 }
 
 struct WriterCase {
@@ -415,4 +389,4 @@ TEST(PngReader, MostCompressedImageDataDecodes) {
 }
 
 }  // namespace
-}  // namespace toolbar
+}  // namespace codecs

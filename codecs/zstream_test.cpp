@@ -1,4 +1,4 @@
-#include "core/zstream.h"
+#include "codecs/zstream.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -13,9 +13,8 @@
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
-#include "xml/document.h"
 
-namespace core {
+namespace codecs {
 namespace {
 
 using runtime::soFromBeginning;
@@ -312,33 +311,6 @@ std::string noise(size_t size) {
     return data;
 }
 
-// The oldest project format loads its XML straight from the inflater,
-// which reads forward only: both forms of the XML library load through it.
-TEST(ZDecompressionStreamTest, TheXmlLibraryLoadsThroughIt) {
-    auto document = xml::CreateXmlDocument(u"Sites", "1.0", "windows-1251");
-    auto sites = document->DocumentElement();
-    for (int i = 0; i < 2000; ++i) {
-        auto site = sites->AppendElement(u"Site" + runtime::AnsiToWide(std::to_string(i)));
-        site->SetAttr(u"URL", u"http://example.com/" + runtime::AnsiToWide(std::to_string(i)));
-        site->SetAttr(u"Notes", u"caf\u00E9 & <notes>");
-    }
-    runtime::TMemoryStream text;
-    document->Save(text);
-    const std::string forms[] = {
-        std::string(static_cast<const char*>(text.Memory()), static_cast<size_t>(text.Size())),
-        document->BinaryXML()};
-    for (const std::string& form : forms) {
-        runtime::TStringStream source(compress(form));
-        TZDecompressionStream inflater(source);
-        auto loaded = xml::CreateXmlDocument(u"", "1.0", "windows-1251");
-        loaded->Load(inflater);
-        // The declaration may name another encoding: the text form is written
-        // in UTF-16 when a character does not fit the declared one.
-        EXPECT_TRUE(loaded->DocumentElement()->XML() == document->DocumentElement()->XML())
-            << form.size();
-    }
-}
-
 TEST(ZCompressionStreamTest, WritesWhatZlibAndTheReaderInflate) {
     struct Row {
         const char* what;
@@ -459,5 +431,30 @@ TEST(ZCompressionStreamTest, ZlibAndTargetFailuresAreErrors) {
     EXPECT_EQ(small.Size(), 100);
 }
 
+TEST(CompressionStream, WritesAtItsOwnPositionAndInflatesBack) {
+    runtime::TMemoryStream target;
+    target.WriteBuffer("head", 4);
+    std::string input;
+    for (int i = 0; i < 200000; ++i) input += char('a' + (i * 7919) % 26);
+    {
+        TZCompressionStream z(target, Z_BEST_COMPRESSION);
+        for (size_t at = 0; at < input.size(); at += 70001) {
+            target.SetPosition(0);  // somebody else moves the target
+            EXPECT_EQ(
+                z.Write(input.data() + at, int64_t(std::min<size_t>(70001, input.size() - at))),
+                int64_t(std::min<size_t>(70001, input.size() - at)));
+        }
+        z.Finish();
+    }
+    const auto* bytes = static_cast<const Bytef*>(target.Memory());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "head");
+    std::string back(input.size(), '\0');
+    uLongf size = uLongf(back.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size, bytes + 4,
+                         uLong(target.Size() - 4)),
+              Z_OK);
+    EXPECT_EQ(back, input);
+}
+
 }  // namespace
-}  // namespace core
+}  // namespace codecs

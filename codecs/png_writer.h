@@ -4,21 +4,50 @@
 // 0xAARRGGBB pixels (1-8 bit palette, 1 or 8 bit gray, gray with alpha,
 // RGB, RGBA, with a tRNS key where one suffices), filters each row with
 // the filter that gives the smallest byte sum, and deflates the rows into
-// one IDAT chunk. Reading the file back gives the same pixels.
+// one IDAT chunk. Reading the file back gives the same pixels. Beneath it,
+// the writing of a file whose format the caller has chosen, for images
+// that come as rows of samples already (a screen's palette picture).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-#include "controls/toolbar/png_reader.h"
+#include "codecs/png_reader.h"
 #include "runtime/object.h"
 #include "runtime/streams.h"
 
-namespace toolbar {
+namespace codecs {
 
 inline constexpr const char* SPngInvalidDimensions = "Invalid dimensions";
 
 // Writes one chunk: length, type, data, CRC of type and data.
 void WritePngChunk(runtime::TStream& stream, const char* type, uint32_t length, const void* data);
+
+// What a file's header and image data say of the image.
+struct TPngFormat {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    TPngLayout Layout = TPngLayout::RGBA;
+    uint8_t Depth = 8;
+    // Each row takes the filter with the smallest byte sum (used for depths
+    // of 8 and 16 outside a palette); otherwise every row goes unfiltered.
+    bool AdaptiveFilters = false;
+    // The image data are split into IDAT chunks of at most this many bytes.
+    uint32_t MaxDataChunk = kMaxPngChunkLength;
+};
+
+// Bytes of one row of samples, without its filter byte.
+[[nodiscard]] size_t PngRowBytes(const TPngFormat& format);
+
+// The signature and the IHDR chunk.
+void WritePngHeader(runtime::TStream& stream, const TPngFormat& format);
+
+// Fills `row` (PngRowBytes bytes) with the samples of row `y`.
+using TPngRowPacker = std::function<void(uint32_t y, uint8_t* row)>;
+
+// The rows, filtered and deflated at level 9, as IDAT chunks.
+void WritePngImageData(runtime::TStream& stream, const TPngFormat& format,
+                       const TPngRowPacker& packRow);
 
 class TPNGWriter : public runtime::TObject {
   public:
@@ -38,7 +67,6 @@ class TPNGWriter : public runtime::TObject {
     // Every pixel as its index in the palette.
     [[nodiscard]] std::vector<uint32_t> MapToPalette() const;
     void WriteTransparency(runtime::TStream& stream);
-    void WriteImageData(runtime::TStream& stream, const std::vector<uint32_t>& source);
     void PackRow(const uint32_t* row, uint8_t* out) const;
 
     int32_t width_;
@@ -52,4 +80,4 @@ class TPNGWriter : public runtime::TObject {
     std::vector<uint32_t> colors_;
 };
 
-}  // namespace toolbar
+}  // namespace codecs

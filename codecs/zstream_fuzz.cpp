@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/zstream.h"
+#include "codecs/zstream.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t control = data[0];
     runtime::TStringStream source(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     try {
-        core::TZDecompressionStream z(source);
+        codecs::TZDecompressionStream z(source);
         const int64_t chunk = int64_t{1} << (control & 0x0F);  // 1 .. 32768
         char buffer[32768];
         int64_t total = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace toolbar {
+namespace codecs {
 
 // Pixels of one decoded PNG (4 bytes each): 8192 x 8192. The header's
 // width and height are checked against it before anything is allocated;
@@ -31,4 +31,4 @@ inline constexpr uint32_t kMaxPngChunkLength = 0x7FFFFFFF;
 // A palette has at most 256 entries of 3 bytes.
 inline constexpr uint32_t kMaxPngPaletteBytes = 768;
 
-}  // namespace toolbar
+}  // namespace codecs

@@ -1,16 +1,16 @@
-#include "controls/toolbar/png_writer.h"
+#include "codecs/png_writer.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "controls/toolbar/crc32.h"
-#include "controls/toolbar/limits.h"
-#include "controls/toolbar/zlib_stream.h"
+#include "codecs/crc32.h"
+#include "codecs/limits.h"
+#include "codecs/zstream.h"
 #include "runtime/exceptions.h"
 
-namespace toolbar {
+namespace codecs {
 
 namespace {
 
@@ -241,10 +241,25 @@ void TPNGWriter::PackRow(const uint32_t* row, uint8_t* out) const {
     }
 }
 
-void TPNGWriter::WriteImageData(runtime::TStream& stream, const std::vector<uint32_t>& source) {
-    const size_t rowBytes = (size_t(width_) * depth_ * Channels(layout_) + 7) / 8;
-    const size_t bpp = std::max<size_t>(1, size_t(Channels(layout_)) * depth_ / 8);
-    const bool adaptive = layout_ != TPngLayout::Palette && depth_ >= 5;
+size_t PngRowBytes(const TPngFormat& format) {
+    return (size_t(format.Width) * format.Depth * Channels(format.Layout) + 7) / 8;
+}
+
+void WritePngHeader(runtime::TStream& stream, const TPngFormat& format) {
+    stream.WriteBuffer(kSignature, 8);
+    uint8_t header[13];
+    PutBigEndian32(header, format.Width);
+    PutBigEndian32(header + 4, format.Height);
+    header[8] = format.Depth;
+    header[9] = ColorType(format.Layout);
+    header[10] = header[11] = header[12] = 0;
+    WritePngChunk(stream, "IHDR", 13, header);
+}
+
+void WritePngImageData(runtime::TStream& stream, const TPngFormat& format,
+                       const TPngRowPacker& packRow) {
+    const size_t rowBytes = PngRowBytes(format);
+    const size_t bpp = std::max<size_t>(1, size_t(Channels(format.Layout)) * format.Depth / 8);
 
     std::vector<uint8_t> raw(rowBytes), previous(rowBytes, 0);
     // One buffer per filter; each starts with its filter byte.
@@ -256,11 +271,11 @@ void TPNGWriter::WriteImageData(runtime::TStream& stream, const std::vector<uint
 
     runtime::TMemoryStream compressed;
     {
-        TCompressionStream z(compressed);
-        for (int32_t y = 0; y < height_; ++y) {
-            PackRow(&source[size_t(y) * width_], raw.data());
+        TZCompressionStream z(compressed, Z_BEST_COMPRESSION);
+        for (uint32_t y = 0; y < format.Height; ++y) {
+            packRow(y, raw.data());
             size_t best = 0;
-            if (!adaptive) {
+            if (!format.AdaptiveFilters) {
                 std::copy(raw.begin(), raw.end(), filtered[0].begin() + 1);
             } else {
                 uint64_t bestSum = UINT64_MAX;
@@ -307,11 +322,11 @@ void TPNGWriter::WriteImageData(runtime::TStream& stream, const std::vector<uint
         z.Finish();
     }
 
-    // One IDAT chunk unless the data outgrows what a chunk can hold.
+    // As few IDAT chunks as the largest chunk allows.
     const auto* data = static_cast<const uint8_t*>(compressed.Memory());
     int64_t left = compressed.Size();
     do {
-        uint32_t piece = uint32_t(std::min<int64_t>(left, kMaxPngChunkLength));
+        uint32_t piece = uint32_t(std::min<int64_t>(left, format.MaxDataChunk));
         WritePngChunk(stream, "IDAT", piece, data);
         data += piece;
         left -= piece;
@@ -319,15 +334,14 @@ void TPNGWriter::WriteImageData(runtime::TStream& stream, const std::vector<uint
 }
 
 void TPNGWriter::WritePNG(runtime::TStream& stream) {
-    stream.WriteBuffer(kSignature, 8);
     ChooseFormat();
-    uint8_t header[13];
-    PutBigEndian32(header, uint32_t(width_));
-    PutBigEndian32(header + 4, uint32_t(height_));
-    header[8] = depth_;
-    header[9] = ColorType(layout_);
-    header[10] = header[11] = header[12] = 0;
-    WritePngChunk(stream, "IHDR", 13, header);
+    TPngFormat format;
+    format.Width = uint32_t(width_);
+    format.Height = uint32_t(height_);
+    format.Layout = layout_;
+    format.Depth = depth_;
+    format.AdaptiveFilters = layout_ != TPngLayout::Palette && depth_ >= 5;
+    WritePngHeader(stream, format);
     std::vector<uint32_t> indices;
     if (layout_ == TPngLayout::Palette) {
         indices = MapToPalette();
@@ -340,8 +354,11 @@ void TPNGWriter::WritePNG(runtime::TStream& stream) {
         WritePngChunk(stream, "PLTE", uint32_t(entries.size()), entries.data());
     }
     WriteTransparency(stream);
-    WriteImageData(stream, layout_ == TPngLayout::Palette ? indices : pixels_);
+    const std::vector<uint32_t>& source = layout_ == TPngLayout::Palette ? indices : pixels_;
+    WritePngImageData(stream, format, [&](uint32_t y, uint8_t* row) {
+        PackRow(&source[size_t(y) * size_t(width_)], row);
+    });
     WritePngChunk(stream, "IEND", 0, nullptr);
 }
 
-}  // namespace toolbar
+}  // namespace codecs

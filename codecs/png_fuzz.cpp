@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "controls/toolbar/png_reader.h"
+#include "codecs/png_reader.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    toolbar::TPNGReader reader;
+    codecs::TPNGReader reader;
     reader.PixelLimit = 1 << 20;  // keeps each run small
     try {
         reader.ReadPNG(stream);

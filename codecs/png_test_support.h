@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace toolbar::testing {
+namespace codecs::testing {
 
 inline std::string BigEndian(uint32_t v) {
     return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -76,4 +76,4 @@ inline std::string RgbaRowsAdam7(const std::vector<uint32_t>& pixels, uint32_t w
     return raw;
 }
 
-}  // namespace toolbar::testing
+}  // namespace codecs::testing

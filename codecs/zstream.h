@@ -12,41 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "codecs/zlib_error.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 
-namespace core {
-
-// A zlib failure: the message text and zlib's return code.
-class EZLibError : public runtime::Exception {
-  public:
-    // The message is the code's text ("data error" for Z_DATA_ERROR).
-    explicit EZLibError(int errorCode);
-    EZLibError(int errorCode, std::string message)
-        : runtime::Exception(std::move(message)), errorCode_(errorCode) {}
-
-    [[nodiscard]] int ErrorCode() const noexcept { return errorCode_; }
-    const char* ClassName() const noexcept override { return "EZLibError"; }
-
-  private:
-    int errorCode_;
-};
-
-class EZDecompressionError : public EZLibError {
-  public:
-    using EZLibError::EZLibError;
-    const char* ClassName() const noexcept override { return "EZDecompressionError"; }
-};
-
-class EZCompressionError : public EZLibError {
-  public:
-    using EZLibError::EZLibError;
-    const char* ClassName() const noexcept override { return "EZCompressionError"; }
-};
-
-// The text of a zlib return code, from "need dictionary" (2) to
-// "incompatible version" (-6).
-std::string ZLibErrorText(int code);
+namespace codecs {
 
 inline constexpr const char* SZInvalidOperation = "Invalid ZStream operation!";
 
@@ -150,4 +120,4 @@ class TZCompressionStream : public runtime::TStream {
     bool broken_ = false;
 };
 
-}  // namespace core
+}  // namespace codecs

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "controls/toolbar/limits.h"
+#include "codecs/limits.h"
 #include "runtime/object.h"
 #include "runtime/streams.h"
 
-namespace toolbar {
+namespace codecs {
 
 inline constexpr const char* SPngInvalidFormat = "Invalid format";
 inline constexpr const char* SPngUnsupportedCompression = "Unsupported compression scheme";
@@ -108,4 +108,4 @@ class TPNGReader : public runtime::TObject {
     std::vector<uint8_t> background_;
 };
 
-}  // namespace toolbar
+}  // namespace codecs

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace toolbar::testing {
+namespace codecs::testing {
 
 namespace libpng_detail {
 struct Source {
@@ -61,4 +61,4 @@ inline std::vector<uint32_t> LibpngReadArgb(const std::string& bytes, uint32_t& 
     return pixels;
 }
 
-}  // namespace toolbar::testing
+}  // namespace codecs::testing

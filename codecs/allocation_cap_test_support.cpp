@@ -1,4 +1,4 @@
-#include "controls/common/allocation_cap_test_support.h"
+#include "codecs/allocation_cap_test_support.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,30 +1,11 @@
-#include "core/zstream.h"
+#include "codecs/zstream.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 
-namespace core {
+namespace codecs {
 
 namespace {
-
-struct ZLibCodeText {
-    int code;
-    const char* text;
-};
-
-constexpr std::array<ZLibCodeText, 9> kZLibCodeTexts{{
-    {Z_NEED_DICT, "need dictionary"},
-    {Z_STREAM_END, "stream end"},
-    {Z_OK, "ok"},
-    {Z_ERRNO, "file error"},
-    {Z_STREAM_ERROR, "stream error"},
-    {Z_DATA_ERROR, "data error"},
-    {Z_MEM_ERROR, "insufficient memory"},
-    {Z_BUF_ERROR, "buffer error"},
-    {Z_VERSION_ERROR, "incompatible version"},
-}};
-static_assert(Z_NEED_DICT == 2 && Z_VERSION_ERROR == -6, "zlib's codes as the texts expect");
 
 constexpr int64_t SkipChunk = 8192;
 
@@ -32,16 +13,6 @@ constexpr int64_t SkipChunk = 8192;
 constexpr int64_t MaxSlice = UINT_MAX;
 
 }  // namespace
-
-std::string ZLibErrorText(int code) {
-    for (const ZLibCodeText& row : kZLibCodeTexts) {
-        if (row.code == code) return row.text;
-    }
-    return "unknown error";
-}
-
-EZLibError::EZLibError(int errorCode)
-    : runtime::Exception(ZLibErrorText(errorCode)), errorCode_(errorCode) {}
 
 TCustomZStream::TCustomZStream(runtime::TStream& source)
     : Source(source),
@@ -247,4 +218,4 @@ void TZDecompressionStream::Skip(int64_t count) {
     }
 }
 
-}  // namespace core
+}  // namespace codecs

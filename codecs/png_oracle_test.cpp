@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/png_libpng_support.h"
-#include "controls/toolbar/png_reader.h"
-#include "controls/toolbar/png_writer.h"
+#include "codecs/png_libpng_support.h"
+#include "codecs/png_reader.h"
+#include "codecs/png_writer.h"
 #include "runtime/streams.h"
 
-namespace toolbar {
+namespace codecs {
 namespace {
 
 using testing::LibpngReadArgb;
@@ -150,4 +150,4 @@ TEST(PngOracle, LibpngReadsOurFiles) {
 }
 
 }  // namespace
-}  // namespace toolbar
+}  // namespace codecs
