@@ -1,6 +1,6 @@
 #pragma once
 
-// Caps on what a picture file can make the toolbar codecs allocate.
+// Caps on what a picture file can make the codec library allocate.
 
 #include <cstdint>
 

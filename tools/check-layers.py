@@ -6,7 +6,8 @@
 A folder may include its own headers and those of the folders below it:
 
     runtime                       nothing
-    codecs                        runtime
+    codecs                        runtime; the portable files of gui (its
+                                  geometry)
     xml, net                      runtime
     script                        runtime; its Windows files also gui (the
                                   host classes bind scripts to windows)
@@ -54,7 +55,7 @@ PROGRAMS = BELOW_UI + [TESTS]
 # (folder, portable files only) pairs each folder may include.
 MAP = {
     "runtime": [],
-    "codecs": [("runtime", False)],
+    "codecs": [("runtime", False), ("gui", True)],
     "xml": [("runtime", False)],
     "net": [("runtime", False)],
     "script": [("runtime", False), ("controls/unicode", True), ("gui", False)],

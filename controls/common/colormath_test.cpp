@@ -72,5 +72,10 @@ TEST(ColorMath, ComponentsShadesAndRings) {
     }
 }
 
+TEST(Dib, DibPixelsSwapRedAndBlue) {
+    EXPECT_EQ(DibPixelOf(0x00112233u), 0x00332211u);
+    EXPECT_EQ(RgbOfDibPixel(0xFF332211u), 0x00112233u) << "the alpha byte is dropped";
+}
+
 }  // namespace
 }  // namespace controls::common

@@ -1,19 +1,19 @@
 #include "controls/html/dib.h"
 
-#include "controls/common/dib.h"
+#include "codecs/dib.h"
 
 namespace html {
 
 int BitsOf(TPixelFormat format) {
-    return controls::common::BitCountOf(format);
+    return codecs::BitCountOf(format);
 }
 
 TPixelBitmap::TPixelBitmap(int32_t width, int32_t height, TPixelFormat format)
     : width_(width), height_(height), format_(format) {
     const int bits = BitsOf(format);
     if (bits == 0) throw GIFException(SInvalidPixelFormat);
-    if (!controls::common::DibSizeAllowed(width, height, bits)) throw GIFException(SBitmapNotValid);
-    rowSize_ = controls::common::DibRowSize(width, bits);
+    if (!codecs::DibSizeAllowed(width, height, bits)) throw GIFException(SBitmapNotValid);
+    rowSize_ = codecs::DibRowSize(width, bits);
     bits_.assign(rowSize_ * size_t(height), 0);
 }
 
@@ -28,7 +28,7 @@ void TPixelBitmap::ColorAt(int32_t x, int32_t y, uint8_t& red, uint8_t& green,
         red = p[2];
         return;
     }
-    const size_t index = controls::common::DibPixelIndex(row, x, bits);
+    const size_t index = codecs::DibPixelIndex(row, x, bits);
     TPaletteEntry e = index < Palette.size() ? Palette[index] : TPaletteEntry{};
     red = e.Red;
     green = e.Green;

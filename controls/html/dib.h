@@ -4,7 +4,7 @@
 // 4, 8, 24 or 32 bits per pixel (top row first, each padded to 4 bytes)
 // and a palette; and row access to it in a chosen pixel format (TDIB,
 // TDIBReader, TDIBWriter). The Windows half turns TBitmap objects into this
-// form and back. Its rows and pixels are the kit's (controls/common/dib.h);
+// form and back. Its rows and pixels are the codec library's (codecs/dib.h);
 // it stays its own type because the palette code reads rows from the top,
 // keeps a logical palette and raises GIFException, as its callers expect.
 
@@ -45,7 +45,7 @@ class TPixelBitmap {
   public:
     TPixelBitmap() = default;
     // Zero-filled; GIFException for an unsupported format or more than
-    // common::kMaxBitmapPixels.
+    // codecs::kMaxBitmapPixels.
     TPixelBitmap(int32_t width, int32_t height, TPixelFormat format);
 
     [[nodiscard]] int32_t Width() const { return width_; }

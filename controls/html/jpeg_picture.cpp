@@ -60,7 +60,8 @@ std::unique_ptr<TStillPicture> DecodeJpeg(std::string_view bytes, uint64_t pixel
     const int32_t w = int32_t(d.Info.output_width), h = int32_t(d.Info.output_height);
     if (d.Info.output_components != 4 || !WithinPixelBudget(w, h, pixelBudget))
         throw EJpegError("JPEG error: unsupported output");
-    auto pic = std::make_unique<TStillPicture>(w, h);
+    // Every row is written below (or the picture is dropped): no zeros first.
+    auto pic = std::make_unique<TStillPicture>(w, h, false);
     while (d.Info.output_scanline < d.Info.output_height) {
         JSAMPROW rows[kRowsAtOnce];
         const int32_t y = int32_t(d.Info.output_scanline);

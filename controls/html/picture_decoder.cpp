@@ -45,7 +45,7 @@ std::unique_ptr<TStillPicture> DitherPicture(const TStillPicture& source) {
     TPixelBitmap bitmap(source.Width(), source.Height(), pf32bit);
     // 0x00RRGGBB words are the bytes blue, green, red of a 32-bit row.
     for (int32_t y = 0; y < bitmap.Height(); ++y)
-        std::memcpy(bitmap.Row(y), source.Pixels.data() + size_t(y) * size_t(source.Width()),
+        std::memcpy(bitmap.Row(y), source.Pixels() + size_t(y) * size_t(source.Width()),
                     size_t(source.Width()) * 4);
     const std::unique_ptr<TPixelBitmap> reduced = DitherToDisplay(&bitmap, DisplayColorBits());
     if (!reduced || reduced->Palette.empty()) return nullptr;
@@ -65,8 +65,8 @@ std::unique_ptr<TStillPicture> FirstFrameOf(const TGifPicture& gif, bool withMas
     const TPictureFrame frame = gif.FrameAt(0);
     if (!frame.Pixels) return nullptr;
     auto pic = std::make_unique<TStillPicture>(frame.Width, frame.Height);
-    std::copy_n(frame.Pixels, pic->Pixels.size(), pic->Pixels.begin());
-    if (withMask && frame.Mask) pic->Mask.assign(frame.Mask, frame.Mask + pic->Pixels.size());
+    std::copy_n(frame.Pixels, pic->PixelCount(), pic->Pixels());
+    if (withMask && frame.Mask) pic->Mask.assign(frame.Mask, frame.Mask + pic->PixelCount());
     return pic;
 }
 
@@ -101,11 +101,11 @@ std::unique_ptr<TStillPicture> RemapToDisplayPalette(std::unique_ptr<TStillPictu
     const TPalette* palette = DisplayPalette();
     return Repainted(*bitmap, 24, [&](TStillPicture& out) {
         if (!palette || palette->empty()) {
-            out.Pixels = bitmap->Pixels;
+            std::copy_n(bitmap->Pixels(), bitmap->PixelCount(), out.Pixels());
             return;
         }
         TFastColorLookup lookup(*palette);
-        std::transform(bitmap->Pixels.begin(), bitmap->Pixels.end(), out.Pixels.begin(),
+        std::transform(bitmap->Pixels(), bitmap->Pixels() + bitmap->PixelCount(), out.Pixels(),
                        [&](uint32_t p) {
                            uint8_t r, g, b;
                            lookup.Nearest(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), r, g, b);

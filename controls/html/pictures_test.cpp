@@ -476,7 +476,7 @@ class HtmlPicturesOnAScreen : public ::testing::Test {
         double sum = 0;
         for (int y = top; y < bottom; ++y)
             for (int x = left; x < right; ++x)
-                sum += pic.Pixels[size_t(y * 64 + x)] >> shift & 0xFF;
+                sum += pic.Pixels()[size_t(y * 64 + x)] >> shift & 0xFF;
         return sum / ((bottom - top) * (right - left));
     }
 };
@@ -504,11 +504,11 @@ TEST_F(HtmlPicturesOnAScreen, FewColoursDitherEveryPictureToThePalette) {
         ASSERT_EQ(shown->Width(), 64);
         ASSERT_EQ(shown->Height(), 16);
         EXPECT_EQ(shown->Mask, mask) << screen.Bits;
-        for (uint32_t p : shown->Pixels)
+        for (uint32_t p : PixelsOf(*shown))
             ASSERT_TRUE(screen.Colors.count(p)) << screen.Bits << " " << std::hex << p;
         // The error spreads: the grey band mixes colours around 100, and the
         // gradient's halves keep their own brightness.
-        std::set<uint32_t> band(shown->Pixels.begin(), shown->Pixels.begin() + 64 * 8);
+        std::set<uint32_t> band(shown->Pixels(), shown->Pixels() + 64 * 8);
         EXPECT_GE(band.size(), 2u) << screen.Bits;
         EXPECT_NEAR(Mean(*shown, 8, 0, 8), 100, 6) << screen.Bits;
         EXPECT_NEAR(Mean(*shown, 16, 8, 16, 0, 32), Mean(*Picture(), 16, 8, 16, 0, 32), 8)
@@ -530,14 +530,14 @@ TEST_F(HtmlPicturesOnAScreen, TrueColourKeepsDeepPicturesAndRemapsPaletteOnes) {
         auto pic = Picture();
         pic->BitsPerPixel = bits;
         pic->MakeTransparencyMask();
-        const std::vector<uint32_t> pixels = pic->Pixels;
+        const std::vector<uint32_t> pixels = PixelsOf(*pic);
         const std::vector<uint8_t> mask = pic->Mask;
         const TStillPicture* before = pic.get();
         const auto shown = AdaptBitmapToDisplay(std::move(pic));
         ASSERT_NE(shown, nullptr);
         EXPECT_NE(shown.get(), before) << bits;
         EXPECT_EQ(shown->BitsPerPixel, 24) << bits;
-        EXPECT_EQ(shown->Pixels, pixels) << bits;
+        EXPECT_EQ(PixelsOf(*shown), pixels) << bits;
         EXPECT_EQ(shown->Mask, mask) << bits;
     }
     EXPECT_EQ(AdaptBitmapToDisplay(nullptr), nullptr);
@@ -681,7 +681,7 @@ TEST_F(HtmlPictureFiles, ImageFilesAreSniffedProbedMaskedAndLoaded) {
     const auto adapted = LoadImageFile(greyBmp, kind);
     ASSERT_NE(adapted, nullptr);
     EXPECT_EQ(adapted->Mask, std::vector<uint8_t>(4, 1));
-    for (uint32_t p : adapted->Pixels) EXPECT_TRUE(colors.count(p)) << std::hex << p;
+    for (uint32_t p : PixelsOf(*adapted)) EXPECT_TRUE(colors.count(p)) << std::hex << p;
     const std::string single =
         Write("single.gif", Header(2, 1, {0, 0, 0, 128, 128, 128}) +
                                 ImageBlock(0, 0, 2, 1, LiteralLzw(2, {1, 1})) + ";");
@@ -692,7 +692,7 @@ TEST_F(HtmlPictureFiles, ImageFilesAreSniffedProbedMaskedAndLoaded) {
     kind = 0;
     const auto animated = LoadImageFile(gif, kind);
     ASSERT_NE(animated, nullptr);
-    for (uint32_t p : animated->Pixels) EXPECT_TRUE(colors.count(p)) << std::hex << p;
+    for (uint32_t p : PixelsOf(*animated)) EXPECT_TRUE(colors.count(p)) << std::hex << p;
     EXPECT_EQ(animated->Mask, (std::vector<uint8_t>{0, 1}));
 
     // The decoder of documents loads files so.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -256,19 +257,19 @@ TEST(HtmlPictureGdi, PicturesAreDitheredForAScreenOf256Colours) {
     ASSERT_NE(pic, nullptr);
     std::set<uint32_t> used;
     double sum = 0;
-    for (uint32_t p : pic->Pixels) {
+    for (uint32_t p : std::span(pic->Pixels(), pic->PixelCount())) {
         EXPECT_TRUE(colours.count(p)) << std::hex << p;
         used.insert(p);
         sum += p & 0xFF;
     }
     EXPECT_GE(used.size(), 2u);
-    EXPECT_NEAR(sum / double(pic->Pixels.size()), 100, 6);
+    EXPECT_NEAR(sum / double(pic->PixelCount()), 100, 6);
     // Drawn onto a true-colour buffer as they are.
     gui::TDibSection dest(32, 32);
     DrawFramePixels(dest.DC(), pic->FrameAt(0), {0, 0, 32, 32});
     GdiFlush();
     for (int i = 0; i < 32 * 32; ++i)
-        ASSERT_EQ(DibPixel(dest, 32, i % 32, i / 32), pic->Pixels[size_t(i)]) << i;
+        ASSERT_EQ(DibPixel(dest, 32, i % 32, i / 32), pic->Pixels()[size_t(i)]) << i;
 }
 
 // ---- in the viewer --------------------------------------------------------------------

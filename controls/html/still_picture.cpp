@@ -6,25 +6,36 @@
 
 namespace html {
 
-TStillPicture::TStillPicture(int32_t width, int32_t height)
-    : Pixels(size_t(width) * size_t(height)), width_(width), height_(height) {}
+TStillPicture::TStillPicture(int32_t width, int32_t height, bool zeroed)
+    : width_(width), height_(height) {
+    pixels_.SetDimensions(width, height, false, zeroed);
+}
+
+TStillPicture::TStillPicture(const TStillPicture& other)
+    : THtmlPicture(other),
+      Mask(other.Mask),
+      BitsPerPixel(other.BitsPerPixel),
+      width_(other.width_),
+      height_(other.height_) {
+    pixels_.Assign(&other.pixels_);
+}
 
 bool TStillPicture::MakeTransparencyMask() {
-    if (Pixels.empty()) return false;
+    if (PixelCount() == 0) return false;
     return MakeTransparencyMask(Row(height_ - 1)[0]);
 }
 
 bool TStillPicture::MakeTransparencyMask(uint32_t key) {
-    if (Pixels.empty()) return false;
-    Mask.resize(Pixels.size());
-    std::transform(Pixels.begin(), Pixels.end(), Mask.begin(),
+    if (PixelCount() == 0) return false;
+    Mask.resize(PixelCount());
+    std::transform(Pixels(), Pixels() + PixelCount(), Mask.begin(),
                    [key](uint32_t p) { return uint8_t(p == key); });
     return true;
 }
 
 TPictureFrame TStillPicture::FrameAt(int frame) const {
     if (frame != 0) return {};
-    return {width_, height_, Pixels.data(), Mask.empty() ? nullptr : Mask.data()};
+    return {width_, height_, Pixels(), Mask.empty() ? nullptr : Mask.data()};
 }
 
 bool WithinPixelBudget(int64_t width, int64_t height, uint64_t budget) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/dib32.h"
 #include "controls/html/images.h"
 
 namespace html {
@@ -18,10 +19,16 @@ namespace html {
 // smaller.
 inline constexpr uint64_t kMaxStillImagePixels = uint64_t{1} << 24;
 
+// Its pixels are held by the codec library's 32-bit image: a picture adds
+// the mask, the source's depth and the picture interface, and its pixels
+// carry no alpha (0x00RRGGBB).
 class TStillPicture : public THtmlPicture {
   public:
-    // Black pixels; the size must be checked against the budget first.
-    TStillPicture(int32_t width, int32_t height);
+    // Black pixels, or pixels as the memory held them for a decoder that
+    // writes every one (`zeroed` false); the size must be checked against
+    // the budget first.
+    TStillPicture(int32_t width, int32_t height, bool zeroed = true);
+    TStillPicture(const TStillPicture& other);
 
     int32_t Width() const override { return width_; }
     int32_t Height() const override { return height_; }
@@ -35,16 +42,20 @@ class TStillPicture : public THtmlPicture {
         return std::make_unique<TStillPicture>(*this);
     }
 
-    uint32_t* Row(int32_t y) { return Pixels.data() + size_t(y) * size_t(width_); }
+    // Width x Height pixels, 0x00RRGGBB, top row first.
+    [[nodiscard]] uint32_t* Pixels() { return pixels_.Pixels(); }
+    [[nodiscard]] const uint32_t* Pixels() const { return pixels_.Pixels(); }
+    [[nodiscard]] size_t PixelCount() const { return size_t(width_) * size_t(height_); }
+    uint32_t* Row(int32_t y) { return pixels_.ScanLine(y); }
 
-    std::vector<uint32_t> Pixels;  // 0x00RRGGBB, top row first
-    std::vector<uint8_t> Mask;     // 1 = transparent, or empty
+    std::vector<uint8_t> Mask;  // 1 = transparent, or empty
     // Bits a pixel of the data it was decoded from (1, 4 and 8 index a
     // palette): the screen's adaptation leaves 15 or more alone.
     int BitsPerPixel = 24;
 
   private:
     int32_t width_, height_;
+    codecs::TDIB32 pixels_;
 };
 
 // True when a picture of width x height (both at least 1) fits the budget,

@@ -1,6 +1,6 @@
-// The Windows half of TDIB32: its pixels in a DIB section with a memory
-// device context (the class library's TBitmap), and the drawing onto
-// device contexts, done in software on pixels read back from the device.
+// The Windows half of the toolbar's TDIB32: its pixels in a DIB section with
+// a memory device context (the class library's TBitmap), and the drawing
+// onto device contexts, done in software on pixels read back from the device.
 
 #include <algorithm>
 
@@ -11,26 +11,17 @@
 
 namespace toolbar {
 
-namespace detail {
+namespace {
 
-struct TDib32Surface {
+// The pixels in a DIB section selected into a memory device context; the
+// system makes them 0.
+class TDibSectionSurface : public codecs::TDib32Surface {
+  public:
+    TDibSectionSurface(int32_t width, int32_t height) { bitmap.SetSize(width, height); }
+    uint32_t* Pixels() override { return bitmap.ScanLine(0); }
+
     gui::TBitmap bitmap;
 };
-
-TDib32Surface* NewDib32Surface(int32_t width, int32_t height, uint32_t*& pixels) {
-    auto surface = std::make_unique<TDib32Surface>();
-    surface->bitmap.SetSize(width, height);
-    pixels = surface->bitmap.ScanLine(0);
-    return surface.release();
-}
-
-void TDib32SurfaceDeleter::operator()(TDib32Surface* surface) const noexcept {
-    delete surface;
-}
-
-}  // namespace detail
-
-namespace {
 
 // Blending reads the device's pixels back in blocks of at most this many
 // pixels across and down; larger areas go one row at a time.
@@ -52,8 +43,8 @@ uint32_t SysColorPixel(int index) {
 // (x, y) inside the clip box into a scratch image, has `work` change them
 // from the image's rows, and writes them back.
 template <class Work>
-void ThroughDevice(const TDIB32& image, HDC dc, int32_t x, int32_t y, const TRect& sourceRect,
-                   Work work) {
+void ThroughDevice(const codecs::TDIB32& image, HDC dc, int32_t x, int32_t y,
+                   const TRect& sourceRect, Work work) {
     TRect source = sourceRect;
     if (image.Empty() || !ClipTransfer(image.Bounds(), ClipBox(dc), x, y, source)) return;
     const int32_t w = source.Width(), h = source.Height();
@@ -76,23 +67,39 @@ void ThroughDevice(const TDIB32& image, HDC dc, int32_t x, int32_t y, const TRec
     }
 }
 
+void BlendImageToDC(const codecs::TDIB32& image, HDC dc, int32_t x, int32_t y,
+                    const TRect& sourceRect, uint8_t opacity) {
+    if (opacity == 0) return;
+    ThroughDevice(image, dc, x, y, sourceRect,
+                  [opacity](const uint32_t* source, uint32_t* device, int32_t count) {
+                      BlendRow(source, device, count, opacity);
+                  });
+}
+
 }  // namespace
 
+std::unique_ptr<codecs::TDib32Surface> TDIB32::NewSurface(int32_t width, int32_t height,
+                                                          bool /*zeroed*/) const {
+    return std::make_unique<TDibSectionSurface>(width, height);
+}
+
 HDC TDIB32::DC() const {
-    return surface_ ? surface_->bitmap.Canvas().Handle() : nullptr;
+    auto* surface = dynamic_cast<TDibSectionSurface*>(Surface());
+    return surface ? surface->bitmap.Canvas().Handle() : nullptr;
 }
 
 HBITMAP TDIB32::Handle() const {
-    return surface_ ? surface_->bitmap.Handle() : nullptr;
+    auto* surface = dynamic_cast<TDibSectionSurface*>(Surface());
+    return surface ? surface->bitmap.Handle() : nullptr;
 }
 
 void TDIB32::CopyToDC(HDC dc, const TRect& rect) const {
-    TRect source = IntersectRect(Bounds(), {0, 0, rect.Width(), rect.Height()});
+    TRect source = Bounds().Intersect({0, 0, rect.Width(), rect.Height()});
     CopyToDC(dc, rect.Left, rect.Top, source);
 }
 
 void TDIB32::CopyToDC(HDC dc, int32_t x, int32_t y, const TRect& sourceRect) const {
-    TRect source = IntersectRect(sourceRect, Bounds());
+    TRect source = sourceRect.Intersect(Bounds());
     if (source.IsEmpty()) return;
     x += source.Left - sourceRect.Left;
     y += source.Top - sourceRect.Top;
@@ -103,7 +110,7 @@ void TDIB32::StretchToDC(HDC dc, const TRect& destRect, const TRect& sourceRect)
     if (Empty() || destRect.IsEmpty() || sourceRect.IsEmpty()) return;
     // A source reaching past the image is cut to it, and the destination
     // by the same share.
-    const TRect source = IntersectRect(sourceRect, Bounds());
+    const TRect source = sourceRect.Intersect(Bounds());
     if (source.IsEmpty()) return;
     auto scale = [](int32_t dest, int32_t destSize, int32_t offset, int32_t size) {
         return dest + MulDiv(offset, destSize, size);
@@ -123,11 +130,7 @@ void TDIB32::StretchToDC(HDC dc, const TRect& destRect, const TRect& sourceRect)
 
 void TDIB32::BlendToDC(HDC dc, int32_t x, int32_t y, const TRect& sourceRect,
                        uint8_t opacity) const {
-    if (opacity == 0) return;
-    ThroughDevice(*this, dc, x, y, sourceRect,
-                  [opacity](const uint32_t* source, uint32_t* device, int32_t count) {
-                      BlendRow(source, device, count, opacity);
-                  });
+    BlendImageToDC(*this, dc, x, y, sourceRect, opacity);
 }
 
 void TDIB32::EffectsToDC(HDC dc, int32_t x, int32_t y, const TRect& sourceRect,
@@ -153,8 +156,8 @@ void TDIB32::DrawTo(HDC dc, const TRect& destRect, uint32_t mode, const TRect& s
         StretchToDC(dc, destRect, sourceRect);
         return;
     }
-    if (sourceRect.IsEmpty() || IntersectRect(sourceRect, Bounds()) != sourceRect) return;
-    const TRect visible = IntersectRect(destRect, ClipBox(dc));
+    if (sourceRect.IsEmpty() || sourceRect.Intersect(Bounds()) != sourceRect) return;
+    const TRect visible = destRect.Intersect(ClipBox(dc));
     if (visible.IsEmpty()) return;
     TDIB32 scratch(visible.Width(), visible.Height());
     const TRect target{destRect.Left - visible.Left, destRect.Top - visible.Top,
@@ -173,7 +176,7 @@ void TDIB32::DrawImageListImage(HIMAGELIST list, int32_t index, int32_t x, int32
     ImageList_GetIconSize(list, &cx, &cy);
     if (width <= 0) width = cx;
     if (height <= 0) height = cy;
-    const TRect area = IntersectRect({x, y, x + width, y + height}, Bounds());
+    const TRect area = TRect{x, y, x + width, y + height}.Intersect(Bounds());
     if (area.IsEmpty()) return;
     auto draw = [&](HDC dc, int32_t left, int32_t top) {
         ImageList_DrawEx(list, index, dc, left, top, width, height, CLR_DEFAULT, CLR_DEFAULT,
@@ -197,8 +200,8 @@ void TDIB32::DrawImageListImage(HIMAGELIST list, int32_t index, int32_t x, int32
 
 void TDIB32::DrawDisabled(HDC dc, int32_t x, int32_t y, const TRect& sourceRect) const {
     DisabledMasks(sourceRect, SysColorPixel(COLOR_BTNHIGHLIGHT), SysColorPixel(COLOR_BTNSHADOW),
-                  [&](const TDIB32& mask, int32_t dx, int32_t dy) {
-                      mask.BlendToDC(dc, x + dx, y + dy, mask.Bounds(), 255);
+                  [&](const codecs::TDIB32& mask, int32_t dx, int32_t dy) {
+                      BlendImageToDC(mask, dc, x + dx, y + dy, mask.Bounds(), 255);
                   });
 }
 

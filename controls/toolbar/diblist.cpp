@@ -118,7 +118,7 @@ TDIBListDrawPlan TDIBList32::PlanDraw(int32_t index, int32_t overlay, const TRec
     if (width <= 0 || width > width_) width = width_;
     if (height <= 0 || height > height_) height = height_;
     plan.Target = {x, y, x + width, y + height};
-    if (IntersectRect(plan.Target, visible).IsEmpty()) return plan;
+    if (plan.Target.Intersect(visible).IsEmpty()) return plan;
     if (!(style & kDrawTransparent) && bkColor != kDrawNoColor && bkColor != kDrawDefaultColor) {
         plan.Fill = true;
         plan.FillColor = ColorRefToPixel(bkColor);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "controls/common/dib.h"
+#include "codecs/dib.h"
 #include "runtime/exceptions.h"
 
 namespace xc {
@@ -34,18 +34,17 @@ uint32_t Get32(const uint8_t* p) {
 
 TDibBitmap::TDibBitmap(int32_t width, int32_t height, uint16_t bitCount)
     : Width(width), Height(height), BitCount(bitCount) {
-    if (width <= 0 || height <= 0 || !controls::common::DibSizeAllowed(width, height, bitCount))
-        Invalid();
+    if (width <= 0 || height <= 0 || !codecs::DibSizeAllowed(width, height, bitCount)) Invalid();
     Bits.assign(RowSize() * size_t(height), 0);
     if (bitCount <= 8) Colors.resize(size_t(1) << bitCount);
 }
 
 TPixelFormat TDibBitmap::PixelFormat() const {
-    return controls::common::PixelFormatOfBits(BitCount);
+    return codecs::PixelFormatOfBits(BitCount);
 }
 
 void TDibBitmap::Validate() const {
-    if (Width <= 0 || Height <= 0 || !controls::common::DibSizeAllowed(Width, Height, BitCount) ||
+    if (Width <= 0 || Height <= 0 || !codecs::DibSizeAllowed(Width, Height, BitCount) ||
         Bits.size() != RowSize() * size_t(Height))
         Invalid();
 }
@@ -56,7 +55,7 @@ TRGBQuad TDibBitmap::PixelColor(int32_t x, int32_t y) const {
         const uint8_t* p = row + size_t(x) * (BitCount / 8);
         return {p[0], p[1], p[2], 0};
     }
-    const size_t index = controls::common::DibPixelIndex(row, x, BitCount);
+    const size_t index = codecs::DibPixelIndex(row, x, BitCount);
     return index < Colors.size() ? Colors[index] : TRGBQuad{};
 }
 

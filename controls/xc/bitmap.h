@@ -4,14 +4,14 @@
 // independent bitmap in memory (bottom-up rows padded to 4 bytes, 1, 4, 8,
 // 24 or 32 bits per pixel, with its colour table), and BMP files of it.
 // The Windows half turns TBitmap objects into this form and back. Its rows
-// and pixels are the kit's (controls/common/dib.h); it stays its own type
+// and pixels are the codec library's (codecs/dib.h); it stays its own type
 // because its rows are a BMP's, bottom row first, and its errors are the
 // class library's EInvalidGraphic, which the colour reduction's callers see.
 
 #include <cstdint>
 #include <vector>
 
-#include "controls/common/dib.h"
+#include "codecs/dib.h"
 #include "runtime/pixelformat.h"
 #include "runtime/streams.h"
 
@@ -43,12 +43,12 @@ struct TDibBitmap {
     std::vector<uint8_t> Bits;  // RowSize() x Height, the bottom row first
 
     // Sized and zero-filled; runtime::EInvalidGraphic "Bitmap image is not
-    // valid" for an unsupported bit count or more than common::kMaxBitmapPixels.
+    // valid" for an unsupported bit count or more than codecs::kMaxBitmapPixels.
     TDibBitmap(int32_t width, int32_t height, uint16_t bitCount);
     TDibBitmap() = default;
 
     [[nodiscard]] static size_t RowSizeFor(int32_t width, uint16_t bitCount) {
-        return controls::common::DibRowSize(width, bitCount);
+        return codecs::DibRowSize(width, bitCount);
     }
     [[nodiscard]] size_t RowSize() const { return RowSizeFor(Width, BitCount); }
     // Row `y` counted from the top of the picture.

@@ -1,10 +1,8 @@
-#include "controls/common/dib.h"
+#include "codecs/dib.h"
 
 #include <gtest/gtest.h>
 
-#include "controls/common/colormath.h"
-
-namespace controls::common {
+namespace codecs {
 namespace {
 
 TEST(Dib, RowsPixelsFormatsAndTheCap) {
@@ -41,10 +39,5 @@ TEST(Dib, RowsPixelsFormatsAndTheCap) {
     EXPECT_FALSE(DibSizeAllowed(4, 4, 16));
 }
 
-TEST(Dib, DibPixelsSwapRedAndBlue) {
-    EXPECT_EQ(DibPixelOf(0x00112233u), 0x00332211u);
-    EXPECT_EQ(RgbOfDibPixel(0xFF332211u), 0x00112233u) << "the alpha byte is dropped";
-}
-
 }  // namespace
-}  // namespace controls::common
+}  // namespace codecs

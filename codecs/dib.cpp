@@ -1,6 +1,6 @@
-#include "controls/common/dib.h"
+#include "codecs/dib.h"
 
-namespace controls::common {
+namespace codecs {
 
 int BitCountOf(runtime::TPixelFormat format) {
     switch (format) {
@@ -41,4 +41,4 @@ bool DibSizeAllowed(int32_t width, int32_t height, int bitCount) {
            uint64_t(width) * uint64_t(height) <= kMaxBitmapPixels;
 }
 
-}  // namespace controls::common
+}  // namespace codecs

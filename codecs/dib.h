@@ -17,7 +17,7 @@
 
 #include "runtime/pixelformat.h"
 
-namespace controls::common {
+namespace codecs {
 
 // Pixels of one bitmap (8192 x 8192); sizes are checked in 64 bits first.
 inline constexpr uint64_t kMaxBitmapPixels = uint64_t{1} << 26;
@@ -48,4 +48,4 @@ inline constexpr uint64_t kMaxBitmapPixels = uint64_t{1} << 26;
 // of 0 allowed).
 [[nodiscard]] bool DibSizeAllowed(int32_t width, int32_t height, int bitCount);
 
-}  // namespace controls::common
+}  // namespace codecs
