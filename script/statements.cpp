@@ -423,8 +423,10 @@ void TscExitStmt::Execute() {
 TscWithStmt::~TscWithStmt() = default;
 
 void TscWithStmt::Execute() {
-    RunList();
+    // The names of the block read the hidden variable: it holds the target
+    // before any statement of the block runs.
     WithVariable->SetValue(WithDesignator->GetValue());
+    RunList();
 }
 
 }  // namespace script

@@ -298,7 +298,9 @@ class TscExitStmt final : public TscStatement {
 };
 
 // Stores the designator's value into the hidden variable that names inside
-// the with block resolve through.
+// the with block resolve through, then runs its own list. The builder
+// leaves that list empty (the block follows in the enclosing list); either
+// way the target is evaluated once, before the block.
 class TscWithStmt final : public TscStatement {
   public:
     using TscStatement::TscStatement;

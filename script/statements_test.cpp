@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/engine_test_support.h"
+#include "script/statements.h"
 
 namespace script {
 namespace {
@@ -127,6 +128,26 @@ TEST(StatementTest, StrayBreakDoesNotLeakIntoTheNextRun) {
     host.trace.clear();
     host.script.Execute();
     EXPECT_EQ(host.Trace(), "0 1 rest");
+}
+
+// A with statement evaluates its target once, before the block runs: as
+// the builder makes it (the block after it in the enclosing list), and
+// with the block in the statement's own list.
+TEST(StatementTest, WithEvaluatesItsTargetBeforeItsBlock) {
+    const std::string text = Text({"var n: Integer;", "function Target: Variant;",
+                                   "begin n := n + 1; Trace('target' + IntToStr(n)); Result := n "
+                                   "end;",
+                                   "begin with Target do Trace('block') end."});
+    TestHost host;
+    EXPECT_EQ(host.Run(text), "target1 block");
+
+    ASSERT_EQ(host.Compile(text), "");
+    TscStatement& main = host.script.MainList();
+    ASSERT_EQ(main.Children.Count(), 2);
+    main.Children.Items(0)->Add(main.Children.Remove(1));
+    host.trace.clear();
+    host.script.Execute();
+    EXPECT_EQ(host.Trace(), "target1 block");
 }
 
 TEST(StatementTest, ExceptionsOutsideTryLeaveExecuteAndTheScriptStaysUsable) {
