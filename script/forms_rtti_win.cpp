@@ -98,6 +98,8 @@ constexpr EnumRow kEnums[] = {
      "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, "
      "poDesktopCenter"},
     {"TCloseAction", "caNone, caHide, caFree, caMinimize"},
+    // The values of a control's DragKind: a drag, or a dock.
+    {"TDragKind", "dkDrag, dkDock"},
 };
 
 // ---- TControl, TWinControl --------------------------------------------------------------

@@ -117,6 +117,10 @@ TEST_F(GuiRttiTest, ConstantsEnumerationsAndSetsOfTheThreeGroups) {
              "begin Trace(ssDouble); Trace(akBottom); Trace(biHelp); Trace(alClient); "
              "Trace(caMinimize); Trace(fsStayOnTop); Trace(poDesktopCenter); Trace(taCenter) end.",
              "64 8 8 5 3 3 5 2"},
+            {"drag kinds, and a control's DragKind set and read through them",
+             "begin Trace(dkDrag); Trace(dkDock); Form1.Button1.DragKind := dkDock; "
+             "Trace(Form1.Button1.DragKind = dkDock) end.",
+             "0 1 True"},
             {"extended controls' enumerations, names written without a space",
              "begin Trace(stEllipse); Trace(stCircle); Trace(bsRightLine); Trace(bkClose); "
              "Trace(vsReport); Trace(dowThursday); Trace(dowLocaleDefault); Trace(tbsDivider) end.",
