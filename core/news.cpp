@@ -1,7 +1,9 @@
 #include "core/news.h"
 
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <exception>
 #include <optional>
 
 #include "core/download.h"
@@ -15,6 +17,7 @@
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
 #include "runtime/textmarks.h"
+#include "runtime/threads.h"
 
 namespace core {
 
@@ -66,6 +69,79 @@ std::string JoinedHeaders(const net::THTTPSend& http) {
     return joined;
 }
 
+// The longest the main thread waits for a request to the maker's server
+// before it lets the window process its messages again.
+constexpr uint32_t kWaitSliceMs = 50;
+
+// One request to the maker's server on a thread of its own, so that the
+// main thread can process its messages meanwhile. It ends the main
+// thread's wait slice when it is done.
+class TMakerExchange final : public runtime::TThread {
+  public:
+    TMakerExchange(net::THTTPSend& http, std::string url) : http_(http), url_(std::move(url)) {}
+    ~TMakerExchange() override { TerminateAndWait(); }
+    [[nodiscard]] bool Answered() const { return answered_; }
+
+  protected:
+    void Execute() override {
+        struct Wake {
+            ~Wake() {
+                runtime::Queue([] {});
+            }
+        } wake;
+        answered_ = http_.ExecuteRequest("GET", url_);
+    }
+
+  private:
+    net::THTTPSend& http_;
+    const std::string url_;
+    std::atomic<bool> answered_{false};
+};
+
+// The request of the news or version check in progress (main thread).
+struct TMakerWait {
+    bool aborted = false;
+};
+TMakerWait* makerWait = nullptr;
+
+// GETs `url` with `http`, waiting as a check's waits do: the window
+// processes its messages until the answer has come. A stop (`*stop` set)
+// ends the request; an abort (AbortMakerRequest) ends it too, and the
+// window's messages then wait, and `stop` is no longer read: what it
+// points into may be gone. False when no answer came.
+bool ExchangeWithMaker(net::THTTPSend& http, const std::string& url,
+                       const std::atomic<bool>* stop) {
+    TMakerWait wait;
+    struct Current {
+        TMakerWait* saved = makerWait;
+        explicit Current(TMakerWait& wait) { makerWait = &wait; }
+        ~Current() { makerWait = saved; }
+    } current(wait);
+    const auto stopped = [&] { return wait.aborted || (stop != nullptr && stop->load()); };
+    if (stopped()) return false;
+    // A socket made for the request forgets a stop asked for before: it
+    // is asked again at each of the socket's steps.
+    std::atomic<bool> stopping{false};
+    http.Sock().OnStatus = [&stopping](net::TBlockSocket* sender, net::THookSocketReason,
+                                       const std::string&) {
+        if (stopping) sender->StopFlag = true;
+    };
+    TMakerExchange exchange(http, url);
+    exchange.Start();
+    while (!exchange.Finished()) {
+        if (stopped()) {
+            stopping = true;
+            http.Sock().StopFlag = true;
+        }
+        if (!wait.aborted && Callbacks.ProcessPending) Callbacks.ProcessPending();
+        (void)runtime::CheckSynchronize(kWaitSliceMs);
+    }
+    (void)exchange.WaitFor();
+    http.Sock().OnStatus = nullptr;
+    if (exchange.FatalException()) std::rethrow_exception(exchange.FatalException());
+    return !stopping && exchange.Answered();
+}
+
 // A client for the maker's server with the settings' proxy.
 void PrepareClient(net::THTTPSend& http) {
     http.Timeout = kMakerTimeout;
@@ -107,13 +183,13 @@ std::u16string NewsFileName() {
     return TempDir + u"newsblock.txt";
 }
 
-void FetchNews() {
+void FetchNews(const std::atomic<bool>* stop) {
     if (!Options) return;
     net::THTTPSend http;
     PrepareClient(http);
     std::string body;
     try {
-        if (!DownloadNews(http, body)) return;
+        if (!DownloadNews(http, body, stop)) return;
     } catch (const runtime::Exception& e) {
         Log("The news could not be checked: " + e.Message());
         return;
@@ -131,9 +207,9 @@ void FetchNews() {
     }
 }
 
-bool DownloadNews(net::THTTPSend& client, std::string& body) {
+bool DownloadNews(net::THTTPSend& client, std::string& body, const std::atomic<bool>* stop) {
     body.clear();
-    if (!client.ExecuteRequest("GET", MakerURL(kNewsPath))) return false;
+    if (!ExchangeWithMaker(client, MakerURL(kNewsPath), stop)) return false;
     // An error page is no news.
     if (client.ResultCode() != 200) return false;
     body = DocumentText(client);
@@ -158,11 +234,11 @@ bool UpdateNewsDate(std::string_view headers) {
     return true;
 }
 
-bool CheckNewVersion() {
+bool CheckNewVersion(const std::atomic<bool>* stop) {
     net::THTTPSend http;
     PrepareClient(http);
     const std::string url = MakerURL(kVersionPath);
-    if (!http.ExecuteRequest("GET", url) || http.ResultCode() != 200) return false;
+    if (!ExchangeWithMaker(http, url, stop) || http.ResultCode() != 200) return false;
     const TVersionFile file = ReadVersionFile(DocumentText(http), kProgramVersion);
     if (!file.IsVersion) {
         Log("The version file " + url + " starts with no version: \"" + file.FirstLine + "\"");
@@ -173,6 +249,10 @@ bool CheckNewVersion() {
                      ".\r\n" + file.Notes +
                      "\r\nDo you want to download the latest version right now?";
     return true;
+}
+
+void AbortMakerRequest() {
+    if (makerWait != nullptr) makerWait->aborted = true;
 }
 
 TVersionFile ReadVersionFile(std::string_view text, std::string_view own) {

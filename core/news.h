@@ -1,7 +1,10 @@
 #pragma once
 
 // The maker's news page and version file (core/maker.h), both fetched over
-// plain HTTP on the main thread through the proxy of the settings. Before a
+// plain HTTP for the main thread through the proxy of the settings, which
+// waits for the answer as a check's waits do: processing pending window
+// messages (CoreCallbacks::ProcessPending), and ending the request when
+// its stop flag is set or AbortCheck comes. Before a
 // check the news page is fetched and, when its text and its date line are
 // new, kept in TempDir + "newsblock.txt" and flagged to be shown
 // (NeedToShowNews); after a check the version file tells whether a newer
@@ -9,6 +12,7 @@
 // failures leave things as they were, with a line in the check log
 // (CoreCallbacks::LogLine) where something was wrong with the answer.
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +35,16 @@ inline constexpr int kMakerTimeout = 10000;
 // The news check: when DownloadNews finds a new page, it is written to the
 // kept copy, NeedToShowNews is set and the settings are saved. A copy that
 // cannot be written is logged; the page is shown from NewsText all the
-// same.
-void FetchNews();
+// same. A stop (`*stop` set while it waits) ends it, nothing changed.
+void FetchNews(const std::atomic<bool>* stop = nullptr);
 
 // Fetches the news page with `client`. Only a status 200 answer with a body
 // counts: NewsText is first refreshed from the kept copy when there is one;
 // when the body differs from it, NewsText becomes the body and the answer is
-// UpdateNewsDate's. False for everything else; `body` is the answer's body.
-[[nodiscard]] bool DownloadNews(net::THTTPSend& client, std::string& body);
+// UpdateNewsDate's. False for everything else, a stop included; `body` is
+// the answer's body.
+[[nodiscard]] bool DownloadNews(net::THTTPSend& client, std::string& body,
+                                const std::atomic<bool>* stop = nullptr);
 
 // `headers`: the answer's head lines joined with CR LF. Takes the
 // NewsDateLine; when it differs from LastNewsDate, it becomes LastNewsDate,
@@ -62,8 +68,13 @@ struct TVersionFile {
 // a newer version than kProgramVersion, sets NewVersionText to the question
 // with the file's other lines and answers true. A network failure, a status
 // other than 200 and a file whose first line is no version answer false
-// (the last with a log line).
-[[nodiscard]] bool CheckNewVersion();
+// (the last with a log line); so does a stop (`*stop` set while it waits).
+[[nodiscard]] bool CheckNewVersion(const std::atomic<bool>* stop = nullptr);
+
+// Ends the news or version request the main thread waits for, if any, for
+// good: the wait processes no more messages and reads its stop flag no
+// more. Called by AbortCheck before what the flag points into may go.
+void AbortMakerRequest();
 
 // Versions are four decimal numbers separated by "."; `remote` is newer when
 // it is greater component by component in order (2.6.0.0 and 3.0.0.0 are

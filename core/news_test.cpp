@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/soap_test_support.h"
 #include "core/state.h"
 #include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
@@ -209,6 +211,68 @@ TEST_F(NewsTest, NoServerChangesNothingSilently) {
     EXPECT_FALSE(Options->NeedToShowNews);
     EXPECT_FALSE(CheckNewVersion());
     EXPECT_TRUE(log_.empty());
+}
+
+// A maker's server that takes the request and never answers. The window
+// processes its messages while the check waits, a slice at a time; a stop
+// ends the wait within a few slices, where the request's time-out would
+// take some two hundred; an abort ends it with no message processed after.
+TEST_F(NewsTest, ASilentServerIsWaitedForWithMessagesUntilAStop) {
+    constexpr int kFewSlices = 20;
+    struct Row {
+        const char* check;
+        bool abort;
+        bool (*run)(const std::atomic<bool>* stop);
+    };
+    const Row rows[] = {
+        {"news", false,
+         [](const std::atomic<bool>* stop) {
+             FetchNews(stop);
+             return Options->NeedToShowNews;
+         }},
+        {"version", false, [](const std::atomic<bool>* stop) { return CheckNewVersion(stop); }},
+        {"news aborted", true,
+         [](const std::atomic<bool>* stop) {
+             FetchNews(stop);
+             return Options->NeedToShowNews;
+         }},
+        {"version aborted", true,
+         [](const std::atomic<bool>* stop) { return CheckNewVersion(stop); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.check);
+        net::testing::TScriptedPeer peer;
+        peer.Connection().ReadRequest().WaitClose();
+        peer.Start();
+        testing::ScopedEnvironment environment;
+        environment.Set(kMakerHostVariable, "127.0.0.1:" + peer.Port());
+        std::atomic<bool> stop{false};
+        bool ended = false;
+        int waiting = 0;
+        int afterEnd = 0;
+        CoreCallbacks callbacks;
+        callbacks.ProcessPending = [&] {
+            if (ended) {
+                ++afterEnd;
+                return;
+            }
+            ++waiting;
+            if (peer.Received(0).empty()) return;
+            ended = true;
+            if (row.abort) {
+                AbortMakerRequest();
+            } else {
+                stop = true;
+            }
+        };
+        ScopedCallbacks scoped(std::move(callbacks));
+        EXPECT_FALSE(row.run(&stop));
+        peer.Wait();
+        EXPECT_TRUE(ended) << "no message was processed while the request waited";
+        EXPECT_GT(waiting, 0);
+        EXPECT_LT(afterEnd, row.abort ? 1 : kFewSlices);
+        EXPECT_EQ(Kept(), "<none>");
+    }
 }
 
 TEST_F(NewsTest, ACopyThatCannotBeWrittenStillShowsTheNews) {

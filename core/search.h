@@ -93,10 +93,9 @@ struct TFetchWait {
 // a little later.
 void StopCheck();
 // Stops the running check and waits until every worker has ended (main
-// thread). Call it before freeing or replacing sites while a check may be
-// running below (a close or a project load from a message processed
-// during the check): the CheckSite that runs below then returns without
-// touching its site again.
+// thread); a news or version request waited for ends too. Call it before freeing or replacing sites
+// while a check may be running below (a close or a project load from a message processed during the
+// check): the CheckSite that runs below then returns without touching its site again.
 void AbortCheck();
 
 }  // namespace core

@@ -406,7 +406,10 @@ TEST_F(SoapRoadTest, DepthUnderTenMakesNoCall) {
 
 TEST_F(SoapRoadTest, StopAndAbortBetweenPages) {
     // ProcessPending runs before each keyword and after each page; the
-    // second time is after the first keyword's first page.
+    // second time is after the first keyword's first page. News waiting to
+    // be shown keeps the news check, whose wait processes messages too,
+    // out of the count.
+    Options->NeedToShowNews = true;
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "abort" : "stop");
         testing::ResetSoapCalls(soapPort_);

@@ -364,7 +364,10 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     // The window closed during the check: its sites are gone.
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
     if (checked) SaveAfterCheck();
-    if (core::Options->CheckForNewVersion && core::CheckNewVersion()) {
+    // The dialog's Stop ends the version check too.
+    const bool newer = core::Options->CheckForNewVersion && core::CheckNewVersion(&site.Stop);
+    if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
+    if (newer) {
         const HWND owner = MessageOwner(core::MessageOwner::CheckProgress);
         if (gui::Desktop().MessageBox(owner, runtime::AnsiToWide(core::NewVersionText),
                                       u"New version is available", kQuestion) == IDYES)
