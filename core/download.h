@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/limits.h"
 #include "runtime/threads.h"
 
 namespace net {
@@ -24,16 +25,6 @@ namespace core {
 inline constexpr const char* kBrowserUserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 5.1; en; rv:1.9.2.12) Gecko/20101026 "
     "Firefox/3.6.12 ( .NET CLR 3.5.30729)";
-// Requests one fetch may make: the first and three redirects or retries.
-inline constexpr int kMaxFetchRequests = 4;
-// The HTTP client's wait for each step of a request, milliseconds.
-inline constexpr int kDefaultFetchTimeout = 90000;
-// A whole page fetch, its requests together, milliseconds: as long as every
-// request a fetch may make waiting out a whole time-out, far more than a
-// real page takes. The time-out alone restarts with every byte that
-// arrives, so a server that trickles its answer would hold the fetch for
-// ever, and with it the script lock and every other keyword of the check.
-inline constexpr int kDefaultFetchDeadline = kMaxFetchRequests * kDefaultFetchTimeout;
 
 // What the fetches of one keyword's check share: the stop request they obey
 // and why the last of them failed. Stop may be called from any thread; it
@@ -44,7 +35,7 @@ class TFetchContext {
     // and request (nullptr: none). `timeout` bounds each wait of a request
     // and `deadline` each fetch as a whole, both in milliseconds.
     explicit TFetchContext(const std::atomic<bool>* siteStop = nullptr,
-                           int timeout = kDefaultFetchTimeout, int deadline = kDefaultFetchDeadline)
+                           int timeout = kDefaultFetchTimeout, int deadline = kFetchDeadline)
         : timeout_(timeout), deadline_(deadline), siteStop_(siteStop) {}
     TFetchContext(const TFetchContext&) = delete;
     TFetchContext& operator=(const TFetchContext&) = delete;

@@ -11,6 +11,7 @@
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
+#include "net/tick.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/files.h"
 
@@ -169,6 +170,37 @@ TEST_F(DownloadTest, ATricklingServerMeetsTheDeadline) {
                   "Unable to download " + url + ": no whole answer within 300 ms")
             << row.part;
     }
+}
+
+// The network's clock a hundred times as fast as the system's: two minutes
+// pass in 1.2 s.
+uint32_t HundredfoldTick() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now).count() / 10);
+}
+
+// A server that trickles its answer for longer than a fetch may last: a
+// fetch of a check ends at its deadline, two minutes after its start, and
+// names it. The clock runs fast: the trickle lasts four seconds, six
+// minutes on that clock.
+TEST_F(DownloadTest, AWholeFetchEndsWithinTwoMinutes) {
+    const std::string body(200, 'b');
+    net::testing::TScriptedPeer peer;
+    peer.Connection()
+        .ReadRequest()
+        .Send("HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n")
+        .SendSlowly(body, 1, 20);
+    peer.Start();
+    struct TFastClock {
+        TFastClock() { net::SetTickSource(&HundredfoldTick); }
+        ~TFastClock() { net::SetTickSource(nullptr); }
+    } fastClock;
+    TFetchContext context;
+    const std::string url = "http://127.0.0.1:" + peer.Port() + "/page";
+    EXPECT_EQ(DownloadURL(url, context), "");
+    EXPECT_EQ(context.LastError(),
+              "Unable to download " + url + ": no whole answer within 120 seconds");
 }
 
 TEST_F(DownloadTest, DropsNulBytes) {

@@ -1,11 +1,23 @@
 #include "net/tick.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace net {
 
+namespace {
+
+std::atomic<TTickSource> tickSource{nullptr};
+
+}  // namespace
+
+void SetTickSource(TTickSource source) {
+    tickSource = source;
+}
+
 uint32_t CurrentTick() {
+    if (const TTickSource source = tickSource.load(std::memory_order_relaxed)) return source();
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());

@@ -7,8 +7,15 @@
 
 namespace net {
 
-// Milliseconds of the system's monotonic high-resolution clock, low 32 bits.
+// Milliseconds of the system's monotonic high-resolution clock, low 32 bits
+// (or of the clock a test set).
 uint32_t CurrentTick();
+
+// The clock CurrentTick reads instead of the system's; nullptr: the
+// system's again. For tests that let the time of a long wait pass faster
+// than it does; set it while no request runs.
+using TTickSource = uint32_t (*)();
+void SetTickSource(TTickSource source);
 
 // Milliseconds from `oldTick` to `newTick`, allowing for one wrap of the
 // counter from its upper half to its lower half.
