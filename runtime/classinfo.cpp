@@ -33,13 +33,14 @@ ClassRegistry& Registry() {
 }  // namespace
 
 TClassInfo::TClassInfo(std::string name, const TClassInfo* parent, const std::type_info& type,
-                       bool isComponentClass, PlainFactory plainFactory,
+                       size_t instanceSize, bool isComponentClass, PlainFactory plainFactory,
                        ComponentFactory componentFactory,
                        std::vector<std::unique_ptr<TPropInfo>> ownProperties,
                        std::vector<std::unique_ptr<TMethodEntry>> ownMethods)
     : name_(std::move(name)),
       parent_(parent),
       type_(&type),
+      instanceSize_(instanceSize),
       isComponentClass_(isComponentClass),
       plainFactory_(plainFactory),
       componentFactory_(componentFactory),

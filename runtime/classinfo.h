@@ -17,6 +17,7 @@
 // Classes enter the by-name registry only through explicit RegisterClassInfo
 // calls made by each subsystem's start-up.
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -41,7 +42,8 @@ class TClassInfo {
     // Made by TClassBuilder (runtime/properties.h). Not movable: the
     // property records point back at it.
     TClassInfo(std::string name, const TClassInfo* parent, const std::type_info& type,
-               bool isComponentClass, PlainFactory plainFactory, ComponentFactory componentFactory,
+               size_t instanceSize, bool isComponentClass, PlainFactory plainFactory,
+               ComponentFactory componentFactory,
                std::vector<std::unique_ptr<TPropInfo>> ownProperties,
                std::vector<std::unique_ptr<TMethodEntry>> ownMethods);
     TClassInfo(const TClassInfo&) = delete;
@@ -52,6 +54,9 @@ class TClassInfo {
     const TClassInfo* Parent() const { return parent_; }
     // The C++ class the information describes.
     const std::type_info& Type() const { return *type_; }
+    // The bytes of an instance of that class itself (what it allocates
+    // apart not counted).
+    size_t InstanceSize() const { return instanceSize_; }
     // True for this class and every class derived from `other`.
     bool InheritsFrom(const TClassInfo& other) const;
     bool IsComponentClass() const { return isComponentClass_; }
@@ -87,6 +92,7 @@ class TClassInfo {
     std::string name_;
     const TClassInfo* parent_;
     const std::type_info* type_;
+    size_t instanceSize_;
     bool isComponentClass_;
     PlainFactory plainFactory_;
     ComponentFactory componentFactory_;

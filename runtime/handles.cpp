@@ -179,6 +179,10 @@ class THandleTable {
         }
     }
 
+    // A slot, as much again for the room the slots' array keeps as it
+    // grows by doubling, and a place in the list of free slots.
+    static constexpr size_t BytesPerObject() { return 2 * sizeof(Slot) + sizeof(uint32_t); }
+
   private:
     struct Attachment {
         TObjectHandle target;
@@ -298,6 +302,10 @@ void ChargeObjectHeld(TObject& object, size_t bytes) {
 
 void RefundObject(TObject& object, size_t bytes) noexcept {
     THandleTable::Instance().Refund(object, bytes);
+}
+
+size_t HandleBytesPerObject() {
+    return THandleTable::BytesPerObject();
 }
 
 size_t ObjectCharge(const TObject& object) {

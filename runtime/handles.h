@@ -98,6 +98,8 @@ void ChargeObjectHeld(TObject& object, size_t bytes);
 void RefundObject(TObject& object, size_t bytes) noexcept;
 // What the object is charged (0 for nothing).
 size_t ObjectCharge(const TObject& object);
+// What the table of handles takes for each object that has a handle.
+size_t HandleBytesPerObject();
 // The host takes over what the object holds: the charge goes back.
 void DischargeObject(TObject& object) noexcept;
 // Frees the objects charged to `account` that a script made and still owns:

@@ -401,7 +401,7 @@ class TClassBuilder {
     }
 
     TClassInfo Build() {
-        return TClassInfo(name_, detail::ParentClassInfo<P>(), typeid(C),
+        return TClassInfo(name_, detail::ParentClassInfo<P>(), typeid(C), sizeof(C),
                           std::is_base_of_v<TComponent, C>, PlainFactory(), ComponentFactory(),
                           std::move(props_), std::move(methods_));
     }

@@ -2,6 +2,7 @@
 
 // What the compiler front end needs of the script object it compiles for.
 
+#include <cstddef>
 #include <string>
 
 namespace script {
@@ -29,6 +30,10 @@ class CompileSite {
     // Asks the OnGetILUnit handler for the intermediate form of a unit, as
     // small-XML text. False when no handler is assigned.
     [[nodiscard]] virtual bool GetILUnitText(const std::string&, std::string&) { return false; }
+
+    // Charges memory the compile takes to the program's memory limit until
+    // the program is cleared: EOutOfMemory, nothing charged, beyond it.
+    virtual void ChargeCompiled(size_t /*bytes*/) {}
 };
 
 }  // namespace script

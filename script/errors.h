@@ -46,6 +46,7 @@ enum class Msg {
     InvalidCharacterInIdentifier,
     InvalidCharacter,
     FunctionNameAssigned,
+    CompileOutOfMemory,
     Count
 };
 
@@ -105,6 +106,9 @@ inline constexpr std::array<MessageEntry, static_cast<size_t>(Msg::Count)> kMess
     {Msg::InvalidCharacter, "Invalid character: "},
     // A function's value is set through Result, not by its name.
     {Msg::FunctionNameAssigned, "Function result is set through Result, not by assigning to "},
+    // A text whose compiling would pass the program's memory limit
+    // (kCompileBytesPerToken, limits.h).
+    {Msg::CompileOutOfMemory, "Out of memory"},
 }};
 
 constexpr bool MessagesInOrder() {

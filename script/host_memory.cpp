@@ -20,11 +20,15 @@ bool InMemory(runtime::TStream& stream) {
 
 }  // namespace
 
+size_t MadeObjectBytes(const runtime::TObject& object) {
+    return object.ClassInfo().InstanceSize() + kHeapBlockOverhead + runtime::HandleBytesPerObject();
+}
+
 runtime::TObjectHandle AdoptMadeObject(std::unique_ptr<runtime::TObject> object) {
     runtime::TObject& made = *object;
     const runtime::TObjectHandle handle = runtime::AdoptScriptObject(std::move(object));
     try {
-        runtime::ChargeObject(made, kHostObjectBytes);
+        runtime::ChargeObject(made, MadeObjectBytes(made));
     } catch (...) {
         runtime::FreeScriptObject(handle);
         throw;
@@ -33,7 +37,7 @@ runtime::TObjectHandle AdoptMadeObject(std::unique_ptr<runtime::TObject> object)
 }
 
 void ChargeMadeObject(runtime::TObject& object) {
-    runtime::ChargeObject(object, kHostObjectBytes);
+    runtime::ChargeObject(object, MadeObjectBytes(object));
 }
 
 size_t StringsBytes(const runtime::TStrings& strings) {

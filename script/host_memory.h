@@ -29,15 +29,20 @@ class VariantMemoryAccount;
 
 namespace script {
 
-// What an object a script makes counts for itself, whatever it holds.
-inline constexpr size_t kHostObjectBytes = 64;
+// The heap's own bookkeeping of a block, and the rounding of its size.
+inline constexpr size_t kHeapBlockOverhead = 16;
 // What a string list's entry costs beside its text.
 inline constexpr size_t kStringEntryBytes = sizeof(std::string) + sizeof(void*);
 // What an element of the small XML tree costs beside its texts.
 inline constexpr size_t kXmlItemBytes = sizeof(TscXMLItem) + sizeof(std::unique_ptr<TscXMLItem>);
 
+// What an object a script makes counts for itself, whatever it holds: its
+// instance, the heap's block around it and its part of the table of
+// handles.
+size_t MadeObjectBytes(const runtime::TObject& object);
+
 // Registers an object a script made (runtime::AdoptScriptObject) and
-// charges it kHostObjectBytes; beyond the limit the object is freed and
+// charges it MadeObjectBytes; beyond the limit the object is freed and
 // EOutOfMemory raised.
 runtime::TObjectHandle AdoptMadeObject(std::unique_ptr<runtime::TObject> object);
 // Charges an object the engine registered already as made by a script.

@@ -189,6 +189,7 @@ bool TscILParser::BuildIntermediate(std::string_view text) {
     terminatingError_ = false;
     errorLocked_ = false;
     aborted_ = false;
+    chargedUpTo_ = 0;
 
     stackLimit_ = StackLimit();
     tokenizer_.SetSource(text);
@@ -420,7 +421,7 @@ bool TscILParser::Match(int element, bool guardsPassed) {
     if (aborted_) return false;
     DepthGuard depth(depth_);
     if (depth_ > kMaxMatchDepth || BelowStackLimit(stackLimit_)) {
-        Abort();
+        Abort(Msg::NestedTooDeeply);
         return false;
     }
     const GrammarElement& e = compiled_->Element(element);
@@ -495,6 +496,7 @@ bool TscILParser::Match(int element, bool guardsPassed) {
         matched = !token.empty() &&
                   (e.text.empty() ||
                    (tokenizer_.CaseSensitive ? token == e.text : runtime::SameText(token, e.text)));
+        if (matched) ChargeToken();
     }
     if (matched) {
         if (e.kind != GrammarKind::Rule && e.nodeRole != NodeRole::None) Wrap(element, entry);
@@ -620,6 +622,7 @@ bool TscILParser::MatchLoop(const GrammarElement& e, int start) {
                 tokenizer_.SetPosition(lastEnd);
                 break;
             }
+            ChargeToken();
         }
         if (tokenizer_.Position() == iterationStart) break;
     }
@@ -661,13 +664,24 @@ void TscILParser::RecordError(const GrammarElement& e, int start) {
     terminatingError_ = e.terminating;
 }
 
-// Text nested beyond the budget fails the whole match with an error no loop
-// can clear, instead of exhausting the stack.
-void TscILParser::Abort() {
+// Text nested beyond the budget fails the whole match instead of exhausting
+// the stack, and so does text beyond the memory limit.
+void TscILParser::Abort(Msg message) {
     aborted_ = true;
     errorLocked_ = true;
-    errorMessage_ = MessageText(Msg::NestedTooDeeply);
+    errorMessage_ = MessageText(message);
     errorPosition_ = tokenizer_.LineColumnTextAt(FirstTokenPosition(tokenizer_.Position()));
+}
+
+void TscILParser::ChargeToken() {
+    const int end = tokenizer_.Position();
+    if (end <= chargedUpTo_) return;
+    chargedUpTo_ = end;
+    try {
+        script_.ChargeCompiled(kCompileBytesPerToken);
+    } catch (const runtime::EOutOfMemory&) {
+        Abort(Msg::CompileOutOfMemory);
+    }
 }
 
 // A text that fails to match where the reading met an unterminated

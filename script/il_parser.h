@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "script/compile_site.h"
+#include "script/errors.h"
 #include "script/intermediate_form.h"
 #include "script/tokenizer.h"
 #include "script/xml_tree.h"
@@ -107,7 +108,12 @@ class TscILParser {
     void MatchOptional(const GrammarElement& e, int start);
     void RecordError(const GrammarElement& e, int start);
     void ReportLexicalFault();
-    void Abort();
+    // Fails the whole match with `message` at the place reached, an error no
+    // loop can clear.
+    void Abort(Msg message);
+    // Charges the token just read once, the first time the match reaches
+    // past it.
+    void ChargeToken();
     void DropLinesFrom(size_t entry);
     // The position of the first token at or after `start`.
     int FirstTokenPosition(int start);
@@ -176,6 +182,7 @@ class TscILParser {
     // Set for errors no loop may clear: the depth cap and a failed unit.
     bool errorLocked_ = false;
     bool aborted_ = false;
+    int chargedUpTo_ = 0;  // the end of the furthest token charged
     int depth_ = 0;
     std::uintptr_t stackLimit_ = 0;  // the matcher's frames stay above it
 

@@ -62,6 +62,16 @@ inline constexpr size_t kUnknownStackBudget = size_t{512} << 10;
 // are made when it compiles and must fit it too.
 inline constexpr size_t kDefaultMemoryLimit = size_t{512} << 20;
 
+// Memory a program's compiling is charged for each token of its text as
+// the parser first reaches it, against the program's memory limit, until
+// the program is cleared: what the intermediate form and the statements,
+// expressions and items built from it take for a token, at most (a bare
+// procedure call or an assignment of a variable takes the most, some 350
+// bytes a token with the standard library's debug containers, less
+// without). A text too large for the limit fails to compile with "Out of
+// memory" before the memory is taken.
+inline constexpr size_t kCompileBytesPerToken = 512;
+
 // Longest string a script builds, by "+" or by any built-in function (a
 // result page is a few hundred KB).
 inline constexpr size_t kMaxStringLength = size_t{1} << 26;
@@ -72,5 +82,11 @@ inline constexpr size_t kMaxStringLength = size_t{1} << 26;
 // kWorkChunkBytes, so that Stop ends them within milliseconds.
 inline constexpr uint64_t kWorkBytesPerStep = 4096;
 inline constexpr size_t kWorkChunkBytes = size_t{1} << 20;
+
+// Steps a run with a time limit takes between two readings of the clock. A
+// step takes from nanoseconds (a plain loop) to microseconds (one that
+// raises and catches an exception), so the limit is seen within a few
+// tenths of a second at worst, and the clock costs nothing measurable.
+inline constexpr uint64_t kStepsBetweenClockReadings = uint64_t{1} << 16;
 
 }  // namespace script

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "script/engine_test_support.h"
 #include "script/init.h"
 #include "script/script.h"
+#include "tests/support/allocation_count.h"
 
 namespace script {
 namespace {
@@ -261,6 +263,42 @@ TEST(RunLimitsTest, HostObjectsTakeFromTheMemoryBudget) {
     }
 }
 
+// Objects a script makes and keeps, empty, are charged what they take: the
+// object, its part of the tables that keep it, and what it allocates as it
+// is made.
+TEST(RunLimitsTest, EmptyObjectsAreChargedWhatTheyTake) {
+    constexpr int kObjects = 2000;
+    const char* const makers[] = {
+        "TObject.Create",     "TPersistent.Create",    "TList.Create",
+        "TStringList.Create", "TMemoryStream.Create",  "TComponent.Create(nil)",
+        "TscXMLItem.Create",  "TscXMLDocument.Create",
+    };
+    for (const char* maker : makers) {
+        SCOPED_TRACE(maker);
+        LimitsHost host;
+        // The tables fill once before the count.
+        ASSERT_EQ(
+            host.Run(Text({"var i: Integer;", "begin",
+                           "  for i := 1 to " + std::to_string(kObjects) + " do " + maker + ";",
+                           "end."})),
+            "");
+        host.program.Clear();
+        const size_t before = host.program.Memory().Used();
+        int64_t held = 0;
+        {
+            serplow::testing::TAllocationCount count;
+            ASSERT_EQ(
+                host.Run(Text({"var i: Integer;", "begin",
+                               "  for i := 1 to " + std::to_string(kObjects) + " do " + maker + ";",
+                               "end."})),
+                "");
+            held = count.Held();
+        }
+        const double charged = double(host.program.Memory().Used() - before) / kObjects;
+        EXPECT_GE(charged, double(held) / kObjects);
+    }
+}
+
 // What an object holds goes back to the budget when it is freed or gives
 // it up, and the budget then serves again; a script's leftovers go when
 // its program is cleared.
@@ -358,6 +396,164 @@ TEST(RunLimitsTest, StopFromAnotherThread) {
     host.program.Stop();
     run.join();
     EXPECT_TRUE(stopped);
+}
+
+// ---- the time limit ------------------------------------------------------------------------
+
+// The clock of the time limits as the tests below set it: it stands still
+// but for the steps each test makes it take.
+std::atomic<uint64_t> testNow{0};
+std::atomic<uint64_t> testTick{0};  // added at every reading
+uint64_t TestClock() {
+    return testNow += testTick;
+}
+
+struct TScopedTestClock {
+    explicit TScopedTestClock(uint64_t tick) {
+        testNow = 0;
+        testTick = tick;
+        SetRunClock(&TestClock);
+    }
+    ~TScopedTestClock() { SetRunClock(nullptr); }
+};
+
+// Steps may be slow (each iteration below raises and catches an exception,
+// some microseconds): the time limit ends a run that a step limit would
+// let run for days. The clock moves a second at each reading, past the
+// limit at the first reading after the start.
+TEST(RunLimitsTest, TheTimeLimitEndsSlowSteps) {
+    const TScopedTestClock clock(1000);
+    LimitsHost host;
+    host.program.SetStepLimit(uint64_t{1} << 50);
+    host.program.SetTimeLimit(500);
+    EXPECT_THROW(host.Run(Text({"var i: Integer;", "begin", "  while True do",
+                                "    try i := StrToInt('again') except i := i + 1 end;", "end."})),
+                 EScriptTimeLimit);
+    EXPECT_EQ(host.trace, "");
+    // Every outermost run has the whole limit.
+    host.program.SetTimeLimit(uint64_t{1} << 40);
+    EXPECT_EQ(host.Run(Text({"var i: Integer;", "begin",
+                             "  for i := 1 to 300000 do ; Trace('done')", "end."})),
+              "");
+    EXPECT_EQ(host.trace, "done");
+}
+
+// Time spent where a host function waits for the outside world, with the
+// run's clock paused, does not count; time a host function spends
+// otherwise does. Each call below takes an hour on the test's clock.
+TEST(RunLimitsTest, PausedTimeDoesNotCount) {
+    const TScopedTestClock clock(0);
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "counted");
+        LimitsHost host;
+        host.functions.DeclareMethodEx("procedure TakeAnHour",
+                                       [paused](runtime::TObject*, const runtime::TClassInfo*,
+                                                const std::string&, TscMethodHelper&) {
+                                           std::optional<TscRunClockPause> pause;
+                                           if (paused) pause.emplace();
+                                           testNow += 3600000;
+                                           return Variant();
+                                       });
+        host.program.SetTimeLimit(1000);
+        const std::string text = Text({"var i: Integer;", "begin",
+                                       "  for i := 1 to 200000 do if i mod 50000 = 0 then "
+                                       "TakeAnHour;",
+                                       "  Trace('done')", "end."});
+        if (paused) {
+            EXPECT_EQ(host.Run(text), "");
+            EXPECT_EQ(host.trace, "done");
+        } else {
+            EXPECT_THROW(host.Run(text), EScriptTimeLimit);
+        }
+    }
+}
+
+// ---- compiling ---------------------------------------------------------------------------
+
+// Compiling is charged to the program's memory limit, for each token at
+// least what the compiled program takes for it, whatever the text says;
+// the charge goes when the program is cleared. A text too large for the
+// limit fails to compile with "Out of memory" before it takes the memory.
+TEST(RunLimitsTest, CompilingCountsAgainstTheMemoryLimit) {
+    struct Row {
+        const char* declaration;  // %d: its number
+        const char* statement;
+    };
+    const Row rows[] = {
+        {"", "  p;"},
+        {"", "  x:=y;"},
+        {"", "  x:=1;"},
+        {"", "  Trace(x);"},
+        {"", "  a[1]:=2;"},
+        {"", "  x := (x * 2 + y) div 3 - (y mod 7);"},
+        {"", "  case x of 1: ; end;"},
+        {"", "  with o do ;"},
+        {"", "  if x>1 then ;"},
+        {"", "  s := s + 'abc';"},
+        {"procedure p%d; begin end;", ""},
+        {"var v%d: Integer;", ""},
+        {"const c%d = 1;", ""},
+        {"function f%d(a, b: Integer): Integer; begin Result := a end;", ""},
+        {"var w%d: array[1..2] of Integer;", ""},
+    };
+    // What a text takes and is charged, less what the program around the
+    // copies does.
+    struct Compiled {
+        int64_t held;
+        int64_t charged;
+    };
+    const auto compile = [](const std::string& declarations, const std::string& statements) {
+        LimitsHost host;
+        host.program.SetText(
+            "var x, y: Integer; s: string; a: array[1..3] of Integer; o: Variant;\r\n"
+            "procedure p; begin end;\r\n" +
+            declarations + "begin\r\n" + statements + "end.\r\n");
+        Compiled compiled{};
+        {
+            serplow::testing::TAllocationCount count;
+            EXPECT_TRUE(host.program.Compile()) << host.program.ErrorMessage;
+            compiled.held = count.Held();
+        }
+        compiled.charged = int64_t(host.program.Memory().Used());
+        host.program.Clear();
+        EXPECT_LT(host.program.Memory().Used(), 4096u);
+        return compiled;
+    };
+    const Compiled empty = compile("", "");
+    constexpr int kCopies = 500;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.declaration) + row.statement);
+        std::string declarations;
+        std::string statements;
+        for (int i = 0; i < kCopies; ++i) {
+            std::string declaration = row.declaration;
+            if (const size_t at = declaration.find("%d"); at != std::string::npos)
+                declaration.replace(at, 2, std::to_string(i));
+            if (!declaration.empty()) declarations += declaration + "\r\n";
+            if (*row.statement != '\0') statements += std::string(row.statement) + "\r\n";
+        }
+        const Compiled copies = compile(declarations, statements);
+        EXPECT_GE(copies.charged - empty.charged, copies.held - empty.held);
+    }
+
+    // Some 80 MB of compiled program under a limit of 4 MB.
+    constexpr size_t kLimit = size_t{4} << 20;
+    LimitsHost host;
+    host.program.SetMemoryLimit(kLimit);
+    std::string text = "var x, y: Integer;\r\nbegin\r\n";
+    for (int i = 0; i < 200000; ++i) text += "  x:=y;\r\n";
+    text += "end.\r\n";
+    host.program.SetText(text);
+    size_t allocated = 0;
+    {
+        serplow::testing::TAllocationCount count;
+        EXPECT_FALSE(host.program.Compile());
+        allocated = count.Bytes();
+    }
+    EXPECT_EQ(host.program.ErrorMessage, "Out of memory");
+    EXPECT_LT(allocated, 4 * kLimit + 2 * text.size());
+    host.program.Clear();
+    EXPECT_LT(host.program.Memory().Used(), 4096u);
 }
 
 // Running out of memory is a script exception: the script may catch it,

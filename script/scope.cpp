@@ -1,6 +1,8 @@
 #include "script/scope.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "runtime/handles.h"
@@ -45,6 +47,49 @@ size_t TscScope::NameHash::operator()(std::string_view name) const noexcept {
 
 bool TscScope::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
     return runtime::SameText(a, b);
+}
+
+namespace {
+
+std::atomic<TscRunClock> runClock{nullptr};
+
+}  // namespace
+
+uint64_t RunClockNow() {
+    if (const TscRunClock clock = runClock.load(std::memory_order_relaxed)) return clock();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void SetRunClock(TscRunClock clock) {
+    runClock = clock;
+}
+
+uint64_t TscRunState::RunTime() const {
+    const uint64_t now = RunClockNow();
+    const uint64_t paused = pausedTime + (pauseDepth > 0 ? now - pauseStart : 0);
+    const uint64_t total = now - runStart;
+    return total > paused ? total - paused : 0;
+}
+
+void TscRunState::BudgetReached() {
+    if (stopped.load()) throw EScriptStopped();
+    if (stepLimit != 0 && steps > stepLimit) throw EScriptStepLimit();
+    if (timeLimit != 0 && RunTime() > timeLimit) throw EScriptTimeLimit();
+    uint64_t spent = stepBudget.load();
+    stepBudget.compare_exchange_strong(spent, NextBudget());
+    // A Stop that came meanwhile keeps the budget at none.
+    if (stopped.load()) stepBudget.store(0);
+}
+
+TscRunClockPause::TscRunClockPause() noexcept : run_(CurrentRun()) {
+    if (run_ != nullptr && run_->pauseDepth++ == 0) run_->pauseStart = RunClockNow();
+}
+
+TscRunClockPause::~TscRunClockPause() {
+    if (run_ != nullptr && --run_->pauseDepth == 0)
+        run_->pausedTime += RunClockNow() - run_->pauseStart;
 }
 
 void TscRunState::StepBudgetSpent() const {

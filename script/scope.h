@@ -47,6 +47,20 @@ class EScriptStopped : public std::runtime_error {
     EScriptStopped() : std::runtime_error("Script stopped") {}
 };
 
+// Raised when a run has taken more of its own time than its time limit
+// allows. A script cannot catch it either.
+class EScriptTimeLimit : public std::runtime_error {
+  public:
+    EScriptTimeLimit() : std::runtime_error("Script time limit exceeded") {}
+};
+
+// The clock of the time limits, milliseconds of the system's monotonic
+// clock; SetRunClock sets another (nullptr: the system's again), for tests
+// that let time pass as they choose.
+using TscRunClock = uint64_t (*)();
+uint64_t RunClockNow();
+void SetRunClock(TscRunClock clock);
+
 // Told the position of every statement about to run (the host's OnRunLine).
 class TscRunLineSink {
   public:
@@ -84,17 +98,27 @@ struct TscRunState {
     int depth = 0;             // nested runs (Execute, calls, event handlers)
     uint64_t steps = 0;        // in this outermost run
     uint64_t stepLimit = 0;    // 0: no limit
-    // Steps the run may take: the step limit, or no end; none once the host
-    // stopped the program. Another thread writes it (TscScript::Stop).
+    uint64_t timeLimit = 0;    // ms of the run's own time (RunTime); 0: no limit
+    // Steps the run may take before the limits are looked at again: the
+    // step limit, or no end, or with a time limit the next reading of the
+    // clock; none once the host stopped the program. Another thread writes
+    // it (TscScript::Stop).
     std::atomic<uint64_t> stepBudget{~uint64_t{0}};
     std::atomic<bool> stopped{false};
     // Bytes of string and array work not yet counted as steps (ChargeWork).
     uint64_t pendingWork = 0;
+    // On RunClockNow: when the outermost run began, the time it spent since
+    // in host calls that wait for the outside world (TscRunClockPause), and
+    // when the pause in progress began.
+    uint64_t runStart = 0;
+    uint64_t pausedTime = 0;
+    uint64_t pauseStart = 0;
+    int pauseDepth = 0;
 
     // Counts `count` steps against the budget.
     void CountSteps(uint64_t count) {
         steps += count;
-        if (steps > stepBudget.load(std::memory_order_relaxed)) StepBudgetSpent();
+        if (steps > stepBudget.load(std::memory_order_relaxed)) BudgetReached();
     }
     // Counts the work of a string or array operation of `bytes` (an array
     // element is 16 bytes) as steps, one per kWorkBytesPerStep, and ends
@@ -105,10 +129,25 @@ struct TscRunState {
     void RestartSteps() {
         steps = 0;
         pendingWork = 0;
-        stepBudget.store(stepLimit != 0 ? stepLimit : ~uint64_t{0});
+        runStart = RunClockNow();
+        pausedTime = 0;
+        pauseDepth = 0;
+        stepBudget.store(NextBudget());
         // A Stop racing this start leaves the budget spent either way.
         if (stopped.load()) stepBudget.store(0);
     }
+    // The budget up to the step limit, or to the next look at the clock.
+    uint64_t NextBudget() const {
+        const uint64_t limit = stepLimit != 0 ? stepLimit : ~uint64_t{0};
+        return timeLimit == 0 || limit - steps <= kStepsBetweenClockReadings
+                   ? limit
+                   : steps + kStepsBetweenClockReadings;
+    }
+    // The run's own time so far, ms: its pauses left out.
+    uint64_t RunTime() const;
+    // The budget is spent: EScriptStopped, EScriptStepLimit or
+    // EScriptTimeLimit, or, with time left, a new budget.
+    [[gnu::noinline, gnu::cold]] void BudgetReached();
     // EScriptStopped or EScriptStepLimit.
     [[noreturn]] void StepBudgetSpent() const;
     TscRunLineSink* runLine = nullptr;  // none: statements report nothing
@@ -144,6 +183,20 @@ struct TscRunState {
 // innermost, when a host callback runs another program); nullptr when no
 // script runs there.
 TscRunState* CurrentRun() noexcept;
+
+// While it lives, the clock of the time limit of the run on the calling
+// thread stands still: for host functions that wait for the outside world
+// (a page fetch, which has deadlines of its own). Nothing without a run.
+class TscRunClockPause {
+  public:
+    TscRunClockPause() noexcept;
+    ~TscRunClockPause();
+    TscRunClockPause(const TscRunClockPause&) = delete;
+    TscRunClockPause& operator=(const TscRunClockPause&) = delete;
+
+  private:
+    TscRunState* run_;
+};
 
 // Charges the work of a string or array operation to the program running
 // on the calling thread, if any (TscRunState::ChargeWork).

@@ -13,6 +13,7 @@
 #include "script/builder.h"
 #include "script/conversions.h"
 #include "script/errors.h"
+#include "script/host_memory.h"
 #include "script/il_parser.h"
 #include "script/run_guard.h"
 #include "script/statements.h"
@@ -104,6 +105,7 @@ void TscScript::Clear() {
     });
     MainList().Clear();
     FreeMadeObjects();
+    compiled_.reset();
     FlowFlags = 0;
     Run().stopped = false;
     ErrorPosition.clear();
@@ -245,6 +247,10 @@ void TscScript::SetStepLimit(uint64_t limit) {
     Run().stepLimit = limit;
 }
 
+void TscScript::SetTimeLimit(uint64_t ms) {
+    Run().timeLimit = ms;
+}
+
 void TscScript::SetMemoryLimit(size_t bytes) {
     Run().SetMemoryLimit(bytes);
 }
@@ -252,6 +258,12 @@ void TscScript::SetMemoryLimit(size_t bytes) {
 void TscScript::Stop() {
     Run().stopped = true;
     Run().stepBudget = 0;
+}
+
+void TscScript::ChargeCompiled(size_t bytes) {
+    // Made while the compile's run scope makes the program's account current.
+    if (!compiled_) compiled_ = std::make_unique<TransientCharge>();
+    compiled_->Add(bytes);
 }
 
 bool TscScript::GetUnitText(const std::string& unitName, std::string& unitText) {

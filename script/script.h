@@ -23,8 +23,8 @@
 // deeper than the run-time stack budget raises EStackOverflow
 // "Stack overflow" instead of exhausting the thread's stack; memory beyond
 // the program's limit, or that the system refuses, raises EOutOfMemory.
-// The step limit and Stop raise EScriptStepLimit and EScriptStopped, which
-// a script cannot catch.
+// The step and time limits and Stop raise EScriptStepLimit, EScriptTimeLimit
+// and EScriptStopped, which a script cannot catch.
 
 #include <array>
 #include <cstddef>
@@ -52,6 +52,7 @@ namespace script {
 
 class TscScript;
 class TscStatement;
+class TransientCharge;
 
 // Asked for a unit named in "uses": UnitText receives its text. OnGetILUnit
 // may answer with the unit's intermediate form instead.
@@ -127,6 +128,12 @@ class TscScript : public runtime::TComponent,
     // work of string and array operations (kWorkBytesPerStep). For hosts
     // that run untrusted text.
     void SetStepLimit(uint64_t limit);
+    // At most `ms` milliseconds of its own time per outermost run (0:
+    // unlimited); beyond it EScriptTimeLimit. The time host calls spend
+    // waiting for the outside world does not count (TscRunClockPause). With
+    // steps that may take microseconds each, a step limit alone is no
+    // bound of time.
+    void SetTimeLimit(uint64_t ms);
     // Ends the run in progress, from any thread: at its next step, or in
     // a long built-in operation within milliseconds, it raises
     // EScriptStopped, which no try/except of the script catches. Runs stay
@@ -182,6 +189,7 @@ class TscScript : public runtime::TComponent,
     CompileErrors& Errors() override { return *this; }
     [[nodiscard]] bool GetUnitText(const std::string& unitName, std::string& unitText) override;
     [[nodiscard]] bool GetILUnitText(const std::string& unitName, std::string& unitText) override;
+    void ChargeCompiled(size_t bytes) override;
 
   protected:
     bool IsModule(const runtime::TObject& object) const override;
@@ -202,6 +210,8 @@ class TscScript : public runtime::TComponent,
     mutable bool syncingLines_ = false;
     std::string syntaxType_;
     bool modulesLoaded_ = false;
+    // What compiling the program is charged, until Clear.
+    std::unique_ptr<TransientCharge> compiled_;
 };
 
 // ---- registration modules ---------------------------------------------------------

@@ -8,7 +8,8 @@
 //
 //   --steps N     stop the run after N steps (loop iterations and calls, and
 //                 the work of string and array operations)
-//   --timeout S   stop the run after S seconds
+//   --timeout S   stop the run after S seconds of its own time (a search's
+//                 run-time limit, the same as this)
 //   --memory MB   the memory the program's values and the host objects it
 //                 makes and grows may take (the engine's default otherwise)
 //
@@ -21,6 +22,7 @@
 // "line:col: " or "unit:line:col: " before the message when the error has
 // a place in the text); 3 when the file cannot be read or the arguments are
 // wrong; 4 when the run was stopped by --steps or --timeout.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -140,7 +142,7 @@ int RunProgram(script::TscScript& program, const std::string& text) {
     } catch (const script::EScriptStepLimit& e) {
         ReportException("Stopped", e.what());
         return kExitStopped;
-    } catch (const script::EScriptStopped& e) {
+    } catch (const script::EScriptTimeLimit&) {
         ReportException("Stopped", "time limit reached");
         return kExitStopped;
     } catch (const std::bad_alloc&) {
@@ -154,23 +156,19 @@ int RunProgram(script::TscScript& program, const std::string& text) {
 // The run, on a thread of its own with the script stack.
 class RunThread : public runtime::TThread {
   public:
-    RunThread(script::TscScript& program, const std::string& text, runtime::TSyncEvent& done)
-        : program_(program), text_(text), done_(done) {
+    RunThread(script::TscScript& program, const std::string& text)
+        : program_(program), text_(text) {
         SetStackSize(script::kScriptStackSize);
     }
     ~RunThread() override { TerminateAndWait(); }
     int Status() const { return status_; }
 
   protected:
-    void Execute() override {
-        status_ = RunProgram(program_, text_);
-        done_.SetEvent();
-    }
+    void Execute() override { status_ = RunProgram(program_, text_); }
 
   private:
     script::TscScript& program_;
     const std::string& text_;
-    runtime::TSyncEvent& done_;
     int status_ = kExitException;
 };
 
@@ -198,15 +196,14 @@ int main(int argc, char** argv) {
         script::TscScript program;
         program.ParentScript = global;
         program.SetStepLimit(options.steps);
+        // At least a millisecond: 0 would be no limit.
+        if (options.timeoutS > 0)
+            program.SetTimeLimit(std::max<uint64_t>(1, uint64_t(options.timeoutS * 1000)));
         if (options.memoryMB > 0)
             program.SetMemoryLimit(static_cast<size_t>(options.memoryMB * 1024 * 1024));
         ReadUnitsBeside(program, options.file);
-        runtime::TSyncEvent done;
-        RunThread run(program, text, done);
+        RunThread run(program, text);
         run.Start();
-        if (options.timeoutS > 0 &&
-            done.WaitFor(static_cast<uint32_t>(options.timeoutS * 1000)) == runtime::wrTimeout)
-            program.Stop();
         run.WaitFor();
         status = run.Status();
     }
