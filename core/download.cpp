@@ -131,6 +131,12 @@ void TFetchContext::Stop() {
     if (activeSocket_ != nullptr) activeSocket_->StopFlag = true;
 }
 
+void TFetchContext::Abandon() noexcept {
+    std::lock_guard guard(lock_);
+    activeSocket_ = nullptr;
+    waitingFor_.clear();
+}
+
 std::string TFetchContext::LastError() const {
     std::lock_guard guard(lock_);
     return lastError_;

@@ -44,6 +44,10 @@ class TFetchContext {
         return stopped_ || (siteStop_ != nullptr && siteStop_->load());
     }
     void Stop();
+    // The fetch in progress never returns (its thread ended inside it
+    // without unwinding): its socket, which went with the thread's stack,
+    // and its address are forgotten. On that thread, as it ends.
+    void Abandon() noexcept;
 
     // What the fetch in progress is doing, for whoever awaits a stage.
     enum class TStage { Idle, FriendlyWait, Request };

@@ -8,6 +8,7 @@
 #include "core/download.h"
 #include "core/engines.h"
 #include "core/host_text.h"
+#include "core/limits.h"
 #include "core/link.h"
 #include "core/state.h"
 #include "core/text_helpers.h"
@@ -18,6 +19,7 @@
 #include "runtime/strings.h"
 #include "script/errors.h"
 #include "script/items.h"
+#include "script/scope.h"
 #include "script/script.h"
 
 namespace core {
@@ -53,6 +55,9 @@ std::u16string WideArg(const Variant& params, int32_t index) {
 // ---- the ten host functions ----------------------------------------------------------------
 
 Variant HostDownloadURL(Variant& params) {
+    // A fetch waits for the friendly delay and the server, with deadlines
+    // of its own: no time of the script's.
+    const script::TscRunClockPause pause;
     if (currentRun != nullptr && currentRun->fetch != nullptr) {
         return Variant(DownloadURL(AnsiArg(params, 0), *currentRun->fetch));
     }
@@ -179,25 +184,43 @@ void DeclareHost(script::TscScript& global) {
 }
 
 // The host takes over what a script's run put in a result list: the
-// memory it holds no longer counts against the script's limit.
-void TakeOverResults(TLinkList& list) {
+// memory it holds no longer counts against the script's limit. A script
+// may have put nil in it.
+void TakeOverResults(TLinkList& list) noexcept {
     runtime::DischargeObject(list);
-    for (int i = 0; i < list.Count(); ++i) runtime::DischargeObject(*list.Links(i));
+    for (int i = 0; i < list.Count(); ++i) {
+        if (TLink* link = list.Links(i)) runtime::DischargeObject(*link);
+    }
 }
 
-// Binds the host functions to one run for its duration; afterwards frees
-// what the script made and kept (links it gave to no list, lists it did
-// not free), and takes over the results.
+// The first place of the result list that holds no link, -1 when none.
+// Only nil gets past the list's own check.
+int FirstNoLink(const TLinkList& list) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Links(i) == nullptr) return i;
+    return -1;
+}
+
+class TRunScope;
+// The run of this thread, for AbandonSearch.
+thread_local TRunScope* threadRun = nullptr;
+
+// One run of an engine script: holds ScriptLock and binds the host
+// functions to the run for its duration; afterwards frees what the script
+// made and kept (links it gave to no list, lists it did not free), takes
+// over the results and lets the lock go.
 class TRunScope {
   public:
     TRunScope(script::TscScript& script, const TSE& engine, TFetchContext& fetch, TLinkList& links,
               TLinkList& extra)
-        : script_(script), links_(links), extra_(extra) {
+        : lock_(*ScriptLock), script_(script), links_(links), extra_(extra) {
         run_.fetch = &fetch;
         run_.unitFolder = runtime::os::ExtractFilePath(engine.FileName);
         currentRun = &run_;
+        threadRun = this;
     }
     ~TRunScope() {
+        threadRun = nullptr;
         currentRun = nullptr;
         script_.FreeMadeObjects();
         TakeOverResults(links_);
@@ -206,7 +229,21 @@ class TRunScope {
     TRunScope(const TRunScope&) = delete;
     TRunScope& operator=(const TRunScope&) = delete;
 
+    // The thread ends inside the run: the script forgets it and the lock
+    // goes, so that the next keyword's run starts afresh. What the script
+    // made stays until that run clears the script.
+    void Abandon() noexcept {
+        threadRun = nullptr;
+        currentRun = nullptr;
+        script_.AbandonRun();
+        TakeOverResults(links_);
+        TakeOverResults(extra_);
+        ScriptLock->Leave();
+    }
+
   private:
+    // First: it goes last, after what the destructor does under it.
+    runtime::CriticalSectionGuard lock_;
     script::TscScript& script_;
     TLinkList& links_;
     TLinkList& extra_;
@@ -304,10 +341,11 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
         throw ESearchScriptError("The script host is not set up");
     }
     script::TscScript& script = *scriptComponent;
-    runtime::CriticalSectionGuard guard(*ScriptLock);
     TRunScope scope(script, engine, fetch, links, extra);
 
     script.Clear();
+    script.SetStepLimit(kSearchStepLimit);
+    script.SetTimeLimit(kSearchTimeLimit);
     // Workers that waited for the lock through a stop end here.
     if (fetch.StopRequested()) return {false, "Stopped"};
     script.SetText(engine.Script.Text());
@@ -346,7 +384,14 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
         return {false, "Search answered no Boolean: " + e.Message()};
     }
     if (!found) return {false, fetch.AnyFailed() ? fetch.LastError() : "Search returned False"};
+    if (const int at = FirstNoLink(links); at >= 0) {
+        return {false, "Search put nil in the result list, at index " + std::to_string(at)};
+    }
     return {true, {}};
+}
+
+void AbandonSearch() noexcept {
+    if (threadRun != nullptr) threadRun->Abandon();
 }
 
 }  // namespace core

@@ -72,21 +72,30 @@ struct TSearchOutcome {
 
 // Compiles the engine's script afresh on the script component, runs its
 // main block and calls Search(keyword, depth, links, extra), all under
-// ScriptLock, with the fetches of DownloadURL bound to `fetch`. A script
-// that does not compile raises ESearchCompileError ("Unable to compile
-// search engine script: " + file, CR LF twice, the message, " at ", the
-// position); one that fails in its main block, ESearchScriptError with
-// the error's text; errors inside Search
-// make a failed outcome with their reason. What the script made and kept
-// (links it gave to no list, lists it did not free) is freed afterwards.
-// The host objects the script makes and grows count against the script
-// component's memory limit (EOutOfMemory ends a runaway script); the links
-// left in `links` and `extra` count no longer once the run is over.
+// ScriptLock, with the fetches of DownloadURL bound to `fetch`, within the
+// step and time limits of core/limits.h (the fetches' time does not
+// count). A script that does not compile raises ESearchCompileError
+// ("Unable to compile search engine script: " + file, CR LF twice, the
+// message, " at ", the position); one that fails in its main block,
+// ESearchScriptError with the error's text; errors inside Search, a limit
+// reached, and a result list in which Search put nil make a failed outcome
+// with their reason. What the script made and kept (links it gave to no
+// list, lists it did not free) is freed afterwards. The host objects the
+// script makes and grows count against the script component's memory
+// limit (EOutOfMemory ends a runaway script); the links left in `links`
+// and `extra` count no longer once the run is over.
 [[nodiscard]] TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int depth,
                                        TLinkList& links, TLinkList& extra, TFetchContext& fetch);
 
 // The text of an error that ended a script run: "line:col: " before the
 // message when it has a place in the script, "Stopped" for a stop.
 std::string DescribeScriptError(std::exception_ptr error);
+
+// Called on a thread that ends inside RunSearch without unwinding (a fault
+// report ends a failed thread where it stands), as it ends: the script
+// component forgets the run, the results are taken over as after a run,
+// and ScriptLock goes, so that the other keywords' runs go on. Nothing on
+// a thread that runs no search.
+void AbandonSearch() noexcept;
 
 }  // namespace core

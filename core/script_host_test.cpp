@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
@@ -14,9 +15,11 @@
 #include "core/link.h"
 #include "core/search.h"
 #include "core/search_test_support.h"
+#include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
 #include "runtime/strings.h"
 #include "script/limits.h"
+#include "script/scope.h"
 #include "script/script.h"
 
 namespace core {
@@ -306,6 +309,38 @@ TEST_F(ScriptHostTest, TheShippedEnginesCompile) {
         EXPECT_NE(script.FindLocal("Search"), nullptr) << runtime::WideToUtf8(engine.FileName);
     }
     script.Clear();
+}
+
+// The network's waits are no time of the script's: with the run's clock
+// a hundred times as fast as the system's, a page that comes after 0.4 s
+// has taken 40 s of it, more than the script may take, and the search
+// still succeeds, with the steps after it on the clock.
+uint64_t HundredfoldClock() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count()) /
+           10;
+}
+
+TEST_F(ScriptHostTest, AFetchsWaitIsNoTimeOfTheScript) {
+    net::testing::TScriptedPeer peer;
+    peer.Connection().ReadRequest().Pause(400).Send(
+        "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    peer.Start();
+    struct TFastClock {
+        TFastClock() { script::SetRunClock(&HundredfoldClock); }
+        ~TFastClock() { script::SetRunClock(nullptr); }
+    } fastClock;
+    const std::string text = Engine(
+        "var\r\n  i: Integer;\r\n  s: string;\r\nbegin\r\n"
+        "  s := DownloadURL('http://127.0.0.1:" +
+        peer.Port() +
+        "/');\r\n"
+        "  for i := 1 to 70000 do ;\r\n"
+        "  Result := s = 'ok';\r\nend;");
+    TLinkList links;
+    const TSearchOutcome outcome = Run(text, links);
+    EXPECT_TRUE(outcome.Succeeded) << outcome.Reason;
 }
 
 TEST_F(ScriptHostTest, StopEndsARunningScript) {

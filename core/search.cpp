@@ -1,5 +1,6 @@
 #include "core/search.h"
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -112,9 +113,14 @@ void DeliverReports(TReportBox& box, const std::string& siteURL) {
     }
 }
 
+// Why a keyword's check failed whose thread ended inside it: the fault
+// was reported by the exception reporter, which then ended the thread.
+constexpr const char* kAbandonedReason = "The search ended with a fault of the program";
+
 // One keyword's check on a thread with the stack scripts need. It never
 // waits for the main thread: its report goes through the main-thread call
-// queue, so it can always be joined.
+// queue, so it can always be joined. It reports however it ends, also when
+// its thread ends inside the search.
 class TThreadSearch final : public runtime::TThread {
   public:
     TThreadSearch(TSiteCheck& check, TKeyword& keyword)
@@ -135,14 +141,38 @@ class TThreadSearch final : public runtime::TThread {
   protected:
     void Execute() override {
         SearchKeyword(engine_, name_, depth_, fetch_, *search_);
-        {
+        Report();
+    }
+
+    // The script lock and the fetch in progress are let go, and the
+    // keyword fails.
+    void Abandoned() noexcept override {
+        AbandonSearch();
+        fetch_.Abandon();
+        if (search_) {
+            search_->Succeeded = false;
+            search_->Stopped = false;
+            search_->Reason = kAbandonedReason;
+        }
+        try {
+            Report();
+        } catch (...) {
+            // No memory left to report with: the check counts the worker
+            // out once its thread has finished (JoinWorkers).
+        }
+    }
+
+  private:
+    // Hands the search to the main thread, once, and has the main thread
+    // deliver what has come.
+    void Report() {
+        if (search_) {
             std::lock_guard guard(box_->lock);
             box_->reports.push_back({&keyword_, std::move(search_)});
         }
         runtime::Queue([box = box_, url = siteURL_] { DeliverReports(*box, url); });
     }
 
-  private:
     const std::shared_ptr<TReportBox> box_;
     const std::string siteURL_;
     TKeyword& keyword_;
@@ -182,9 +212,20 @@ void StartSearchThread(TSiteCheck& check, TKeyword& keyword) {
 }
 
 // Waits for every report, then for the threads' ends, and closes the box.
+// A worker whose thread has finished has handed its report over, or could
+// not (no memory left to do it with): once all have finished, what came is
+// delivered and the rest count out.
 void JoinWorkers(TSiteCheck& check) {
-    check.WaitWhile([] { return RunningThreads > 0; }, false);
+    const auto reporting = [&check] {
+        return RunningThreads > 0 &&
+               !std::all_of(check.workers.begin(), check.workers.end(),
+                            [](const auto& worker) { return worker->Finished(); });
+    };
+    check.WaitWhile(reporting, false);
+    if (check.aborted) return;
     check.workers.clear();
+    DeliverReports(*check.box, check.site->URL);
+    RunningThreads = 0;
     check.box->closed = true;
 }
 
@@ -198,12 +239,15 @@ void Refuse(const char* message) {
 
 void SearchKeyword(const TSE& engine, std::u16string_view keyword, int depth, TFetchContext& fetch,
                    TKeywordSearch& search) {
-    TLinkList extra;
     search.Succeeded = false;
     search.CompileFailed = false;
+    struct EmptyExtra {
+        TLinkList& extra;
+        ~EmptyExtra() { extra.Clear(); }
+    } emptyExtra{search.Extra};
     try {
         const TSearchOutcome outcome =
-            RunSearch(engine, keyword, depth, search.Links, extra, fetch);
+            RunSearch(engine, keyword, depth, search.Links, search.Extra, fetch);
         search.Succeeded = outcome.Succeeded;
         search.Reason = outcome.Reason;
     } catch (const ESearchCompileError& e) {

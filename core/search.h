@@ -35,6 +35,7 @@ struct TCheckLimits {
 // One keyword's search, as a worker runs it.
 struct TKeywordSearch {
     TLinkList Links;  // the results in rank order
+    TLinkList Extra;  // the second list Search gets, for the script's own use
     bool Succeeded = false;
     // The script did not compile.
     bool CompileFailed = false;
@@ -44,7 +45,7 @@ struct TKeywordSearch {
 };
 
 // Runs the engine's Search for `keyword` into `search` (RunSearch), never
-// raising: every failure ends up in Reason.
+// raising: every failure ends up in Reason. Extra is emptied afterwards.
 void SearchKeyword(const TSE& engine, std::u16string_view keyword, int depth, TFetchContext& fetch,
                    TKeywordSearch& search);
 

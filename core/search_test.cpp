@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "net/testing/peers.h"
 #include "runtime/datetime.h"
 #include "runtime/strings.h"
+#include "script/scope.h"
 
 namespace core {
 namespace {
@@ -227,6 +229,81 @@ TEST_F(SearchTest, ReportsACompileErrorPerKeyword) {
         "broken.se Undeclared identifier: 'Nowhere' at 4:10";
     EXPECT_EQ(shown(lines),
               (std::multiset<std::string>{"one - Failed: " + reason, "two - Failed: " + reason}));
+}
+
+// A clock of the scripts' time limits that runs a minute at every reading:
+// a run that looks at it after its start has used its time.
+uint64_t AMinuteAReading() {
+    static std::atomic<uint64_t> now{0};
+    return now += 60000;
+}
+
+// However an engine script fails, its keyword fails with the reason and
+// the others are checked: nil or another object in the result list, an
+// exception, recursion without end, a loop without end, a loop whose
+// every step raises and catches an exception. The check ends each time.
+TEST_F(SearchTest, EveryWayAScriptFailsEndsOnlyItsKeyword) {
+    program_->WriteEngine(
+        "failing.se",
+        "const\r\n  Name = 'Failing';\r\n"
+        "function Deep(n: Integer): Integer;\r\nbegin\r\n  Result := Deep(n + 1) + 1;\r\nend;\r\n"
+        "function Search(Keyword: WideString; Depth: Integer; Links, Extra: TLinkList): "
+        "Boolean;\r\nvar\r\n  i: Integer;\r\nbegin\r\n"
+        "  Links.Add(TLink.Create('http://www.example-site.test/', Keyword, '', 1, 1, 0));\r\n"
+        "  if Keyword = 'nil' then Links.Add(nil);\r\n"
+        "  if Keyword = 'foreign' then Links.Add(Extra);\r\n"
+        "  if Keyword = 'error' then i := StrToInt('x');\r\n"
+        "  if Keyword = 'deep' then i := Deep(0);\r\n"
+        "  if Keyword = 'endless' then while True do ;\r\n"
+        "  if Keyword = 'slow steps' then\r\n"
+        "    while True do try i := StrToInt('x') except end;\r\n"
+        "  Result := True;\r\nend;\r\nbegin\r\nend.\r\n");
+    TSE failing(EnginesDir() + u"failing.se");
+    CurrentEngine = &failing;
+    struct Row {
+        const char16_t* keyword;
+        std::string line;
+    };
+    const auto check = [this](std::initializer_list<Row> rows) {
+        TSite site(kSite);
+        for (const Row& row : rows) site.AddKeyword(row.keyword).Position = 9;
+        std::vector<std::u16string> lines;
+        ASSERT_TRUE(Check(site, lines));
+        EXPECT_EQ(RunningThreads, 0);
+        ASSERT_EQ(lines.size(), rows.size());
+        std::string all;
+        for (const std::u16string& line : lines) all += show(line) + "\n";
+        for (const Row& row : rows) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), runtime::Utf8ToWide(row.line)),
+                      lines.end())
+                << row.line << " in\n"
+                << all;
+        }
+        for (int i = 0; i < site.Keywords.Count(); ++i) {
+            const TKeyword& keyword = *site.Keywords.Items(i);
+            const bool fine = keyword.Name == u"first" || keyword.Name == u"last";
+            EXPECT_EQ(keyword.Position, fine ? 1 : 9) << show(keyword.Name);
+        }
+    };
+    check({
+        {u"first", "first - OK"},
+        {u"nil", "nil - Failed: Search put nil in the result list, at index 1"},
+        {u"foreign", "foreign - Failed: Invalid class typecast"},
+        {u"error", "error - Failed: 'x' is not a valid integer value"},
+        {u"deep", "deep - Failed: Stack overflow"},
+        {u"last", "last - OK"},
+    });
+    // On a clock that runs a minute at each reading.
+    script::SetRunClock(&AMinuteAReading);
+    struct TSystemClock {
+        ~TSystemClock() { script::SetRunClock(nullptr); }
+    } systemClock;
+    check({
+        {u"first", "first - OK"},
+        {u"endless", "endless - Failed: Script time limit exceeded"},
+        {u"slow steps", "slow steps - Failed: Script time limit exceeded"},
+        {u"last", "last - OK"},
+    });
 }
 
 // At most six workers run; a Stop in the middle starts no more, ends the

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/exceptions.h"
+#include "runtime/os/native_thread.h"
 #include "runtime/thread_hooks.h"
 
 namespace runtime {
@@ -338,12 +339,38 @@ void TThread::Run(const std::shared_ptr<Completion>& completion) {
         completion->changed.notify_all();
         completion->changed.wait(lock, [&] { return completion->go; });
     }
+    // The thread may end inside Execute, never to return here.
+    os::SetThreadEndAction(
+        [](void* self) noexcept {
+            auto* thread = static_cast<TThread*>(self);
+            thread->EndAbandoned(thread->completion_);
+        },
+        this);
     try {
         if (!Terminated()) Execute();
     } catch (...) {
         NotifyThreadException(*this);
         fatalException_ = std::current_exception();
     }
+    os::ClearThreadEndAction();
+    Finish(completion, [&] { DoTerminate(completion); });
+}
+
+void TThread::EndAbandoned(std::shared_ptr<Completion> completion) noexcept {
+    Abandoned();
+    fatalException_ = std::make_exception_ptr(EThread("The thread ended inside Execute"));
+    // A handler would wait for the main thread, which may be waiting for
+    // the system's lock this end holds.
+    ForgetOnTerminate();
+    try {
+        Finish(completion, [] {});
+    } catch (...) {
+        // Nothing is left to tell.
+    }
+}
+
+template <class Between>
+void TThread::Finish(const std::shared_ptr<Completion>& completion, Between between) {
     const bool freeIt = freeOnTerminate_;
     {
         std::lock_guard lock(completion->mutex);
@@ -351,7 +378,7 @@ void TThread::Run(const std::shared_ptr<Completion>& completion) {
     }
     completion->changed.notify_all();
     pokeMainQueue();
-    DoTerminate(completion);
+    between();
     // Without FreeOnTerminate the object may be gone already.
     if (freeIt) delete this;
     {

@@ -117,6 +117,14 @@ class TSyncEvent : public TObject {
 // part is gone by then, so a derived class whose Execute uses its own
 // members calls TerminateAndWait() in its own destructor. The object may be
 // deleted inside its OnTerminate handler.
+//
+// A thread that ends inside Execute without returning from it (a fault
+// report ends a failed thread where it stands, with no unwinding) still
+// finishes as a thread object: Abandoned runs on that thread as it ends,
+// then the object counts as finished, with EThread in FatalException, and
+// WaitFor and the destructor return. OnTerminate does not run then: it
+// would wait for the main thread while the system holds its lock for the
+// thread's end.
 class TThread : public TObject {
   public:
     TThread();
@@ -160,6 +168,12 @@ class TThread : public TObject {
 
   protected:
     virtual void Execute() = 0;
+    // Runs on the thread when it ends inside Execute without returning
+    // from it, before the object counts as finished: what Execute would
+    // have given back or told is given back or told here. It must not wait
+    // for another thread (the system holds its lock for the thread's end)
+    // and can rely on nothing of Execute's frames.
+    virtual void Abandoned() noexcept {}
     void SetReturnValue(std::int32_t value) { returnValue_ = value; }
 
     // Unbinds OnTerminate, terminates, then waits until Execute has returned
@@ -172,6 +186,12 @@ class TThread : public TObject {
     struct Completion;
 
     void Run(const std::shared_ptr<Completion>& completion);
+    // The end of a thread that never returned from Execute, on that thread.
+    void EndAbandoned(std::shared_ptr<Completion> completion) noexcept;
+    // Marks the object finished (Execute is over), then, after `between`,
+    // done; wakes those who wait for either.
+    template <class Between>
+    void Finish(const std::shared_ptr<Completion>& completion, Between between);
     void DoTerminate(const std::shared_ptr<Completion>& completion);
     void ForgetOnTerminate() noexcept;
     template <class Condition>

@@ -247,6 +247,15 @@ void TscScript::SetStepLimit(uint64_t limit) {
     Run().stepLimit = limit;
 }
 
+void TscScript::AbandonRun() noexcept {
+    TscRunState& run = Run();
+    run.depth = 0;
+    run.pauseDepth = 0;
+    run.savedTop = 0;
+    run.LeaveOuterRun();
+    FlowFlags = 0;
+}
+
 void TscScript::SetTimeLimit(uint64_t ms) {
     Run().timeLimit = ms;
 }

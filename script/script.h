@@ -152,6 +152,10 @@ class TscScript : public runtime::TComponent,
     // hand to the host: once the program is cleared nothing reaches them
     // (Clear does it; a host may do it after each run).
     void FreeMadeObjects() { Run().FreeMadeObjects(); }
+    // Forgets the run in progress, on its thread as that thread ends inside
+    // it without unwinding (a fault report ends a failed thread where it
+    // stands): the next run starts afresh. Clear the program before it.
+    void AbandonRun() noexcept;
 
     // ---- registration ---------------------------------------------------------------
     // Each "found" means found by Find, parent chain included; an existing

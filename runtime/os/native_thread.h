@@ -34,4 +34,17 @@ class TNativeThread {
     TThreadHandle thread_;
 };
 
+// An action for the end of the calling thread, should it end while the
+// action is set: on Windows a thread that ExitThread ends where it stands
+// (the exception reporter ends a thread so after reporting its fault) runs
+// no destructor and leaves no frame to return through. The action runs on
+// the ending thread, whose stack and thread-local values are still there;
+// it must not wait for another thread, since the system holds its lock for
+// the thread's end. Natively a thread ends only by returning or unwinding,
+// and the action never runs.
+using TThreadEndAction = void (*)(void* context) noexcept;
+void SetThreadEndAction(TThreadEndAction action, void* context);
+// The thread no longer needs its action.
+void ClearThreadEndAction() noexcept;
+
 }  // namespace runtime::os

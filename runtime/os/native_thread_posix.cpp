@@ -48,4 +48,8 @@ void TNativeThread::Detach() {
     thread_.Reset();
 }
 
+void SetThreadEndAction(TThreadEndAction, void*) {}
+
+void ClearThreadEndAction() noexcept {}
+
 }  // namespace runtime::os

@@ -11,6 +11,24 @@ namespace runtime::os {
 
 namespace {
 
+struct TEndAction {
+    TThreadEndAction action;
+    void* context;
+};
+
+// The system calls a fiber-local value's callback as the thread ends, before
+// the C++ run time lets the thread's thread-local values go.
+void WINAPI RunEndAction(void* value) {
+    if (value == nullptr) return;
+    const std::unique_ptr<TEndAction> entry(static_cast<TEndAction*>(value));
+    entry->action(entry->context);
+}
+
+DWORD EndActionSlot() {
+    static const DWORD slot = ::FlsAlloc(RunEndAction);
+    return slot;
+}
+
 unsigned __stdcall ThreadMain(void* argument) {
     const std::unique_ptr<std::function<void()>> body(
         static_cast<std::function<void()>*>(argument));
@@ -29,6 +47,21 @@ TNativeThread::TNativeThread(std::size_t stackSize, std::function<void()> body) 
     if (thread == 0) throw EThread("Thread creation error");
     (void)argument.release();
     thread_.Reset(reinterpret_cast<HANDLE>(thread));
+}
+
+void SetThreadEndAction(TThreadEndAction action, void* context) {
+    ClearThreadEndAction();
+    const DWORD slot = EndActionSlot();
+    if (slot == FLS_OUT_OF_INDEXES) return;
+    auto entry = std::make_unique<TEndAction>(TEndAction{action, context});
+    if (::FlsSetValue(slot, entry.get())) (void)entry.release();
+}
+
+void ClearThreadEndAction() noexcept {
+    const DWORD slot = EndActionSlot();
+    if (slot == FLS_OUT_OF_INDEXES) return;
+    const std::unique_ptr<TEndAction> entry(static_cast<TEndAction*>(::FlsGetValue(slot)));
+    if (entry) (void)::FlsSetValue(slot, nullptr);
 }
 
 void TNativeThread::Join() {

@@ -16,14 +16,20 @@ file(COPY ${tool_dir}/SearchEngines/ DESTINATION ${WORK}/engines)
 file(WRITE ${WORK}/local_server.pas
      "const\r\n  LocalServer = 'http://127.0.0.1:${port}';\r\nbegin\r\nend.\r\n")
 file(WRITE ${WORK}/broken.pas "const\r\n  Name = 'Broken';\r\nbegin\r\n  Nowhere;\r\nend.\r\n")
-foreach(name local_server broken)
+# Puts nil in the result list after a link.
+file(WRITE ${WORK}/nil.pas
+     "const\r\n  Name = 'Nil';\r\n"
+     "function Search(Keyword: WideString; Depth: Integer; Links, Extra: TLinkList): Boolean;\r\n"
+     "begin\r\n  Links.Add(TLink.Create('http://x.test/', 't', '', 1, 1, 0));\r\n"
+     "  Links.Add(nil);\r\n  Result := True;\r\nend;\r\nbegin\r\nend.\r\n")
+foreach(name local_server broken nil)
   execute_process(COMMAND ${SEPACK} pack ${WORK}/${name}.pas ${WORK}/engines/${name}.se
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "sepack failed on ${name}.pas")
   endif()
 endforeach()
-file(APPEND ${WORK}/engines/selist.ini "[Broken]\r\nName=broken.se\r\n")
+file(APPEND ${WORK}/engines/selist.ini "[Broken]\r\nName=broken.se\r\n[Nil]\r\nName=nil.se\r\n")
 
 set(engines ${WORK}/engines)
 set(data ${WORK}/data)
@@ -84,6 +90,10 @@ set(compile_error "Unable to compile search engine script: ${broken} Undeclared 
 string(REGEX REPLACE "([.\\])" "\\\\\\1" compile_error_pattern "${compile_error}")
 check(compile_error 1 "k - Failed: ${compile_error}\n" "${compile_error_pattern}\n"
       --engines ${engines} --engine broken.se --site x --depth 10 k)
+# A nil in the result list fails the search, with the place it holds.
+set(nil_link "Search put nil in the result list, at index 1")
+check(nil_link 2 "k - Failed: ${nil_link}\n" "${nil_link}\n"
+      --engines ${engines} --engine nil.se --site x.test --depth 10 k)
 set(server_error "Unable to download http://127.0.0.1:${port}/search?q=%65%20%65%72%72%6F%72%3A%35%30%30&start=0: HTTP 500 Internal Server Error")
 string(REGEX REPLACE "([?.])" "\\\\\\1" server_error_pattern "${server_error}")
 check(search_fails 2 "e error:500 - Failed: ${server_error}\n" "${server_error_pattern}\n"
