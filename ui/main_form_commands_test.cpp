@@ -31,6 +31,7 @@
 #include "core/soap_test_support.h"
 #include "gui/testing.h"
 #include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
 #include "net/url.h"
 #include "runtime/datetime.h"
 #include "runtime/os/files.h"
@@ -629,6 +630,90 @@ TEST_F(UiCommands, ClosingDuringASearchStopsItAndSaves) {
     EXPECT_FALSE(ShownForm<TForm6>());
     ASSERT_TRUE(core::LoadProject(runtime::AnsiToWide(ProjectFile()), core::ProjectBackup::None));
     EXPECT_EQ(KeywordNames().size(), 3u);
+}
+
+// An engine that puts nil into its results (the program's engine file
+// replaced): that keyword fails with the reason and the check ends, the
+// others are checked; and a Stop after it ends the check too. The other
+// keywords fetch their page from the local result server.
+TEST_F(UiCommands, AnEngineThatPutsNilInItsResultsFailsOnlyThatKeyword) {
+    testing::WriteFileBytes(
+        program_.File("SearchEngines\\local.se"),
+        core::PackEngineText(
+            "const\r\n  Name = 'Nil';\r\n  Country = 'Local';\r\n  Lang = 'English';\r\n"
+            "function Search(Keyword: WideString; Depth: Integer; Links, Extra: TLinkList): "
+            "Boolean;\r\nbegin\r\n"
+            "  Links.Add(TLink.Create('http://www.example-site.test/', Keyword, '', 1, 1, 0));\r\n"
+            "  if Keyword = 'nil' then Links.Add(nil)\r\n"
+            "  else DownloadURL('http://127.0.0.1:" +
+            serpPort_ +
+            "/search?q=' + EncodeURL(Keyword));\r\n"
+            "  Result := True;\r\nend;\r\nbegin\r\nend.\r\n"));
+    const std::u16string failed = u"nil - Failed: Search put nil in the result list, at index 1";
+
+    SaveSite(kServedSite, {u"nil", u"fine"});
+    TForm1& main = Start();
+    main.ActionSearch->Execute();
+    TForm6* progress = ShownForm<TForm6>();
+    ASSERT_NE(progress, nullptr) << "the failure is told";
+    EXPECT_EQ(progress->Label1->Text(), CheckEndedText({2, 1}));
+    const std::u16string log = progress->Memo1->TextW();
+    EXPECT_NE(log.find(failed), std::u16string::npos) << runtime::WideToUtf8(log);
+    EXPECT_NE(log.find(u"fine - OK"), std::u16string::npos) << runtime::WideToUtf8(log);
+    EXPECT_EQ(Site().Keywords.Items(0)->Date, 0);
+    EXPECT_EQ(Site().Keywords.Items(1)->Position, 1);
+    gt::Click(*progress->Button1);
+    EXPECT_TRUE(main.Enabled());
+    Close();
+    Free();
+
+    SaveSite(kServedSite, {u"nil", u"a slow:5", u"b slow:5", u"c slow:5", u"d slow:5"});
+    TForm1& again = Start();
+    TDuringCheck stop(
+        [&] {
+            TForm6* shown = ShownForm<TForm6>();
+            return shown != nullptr && shown->Memo1->TextW().find(failed) != std::u16string::npos &&
+                   !core::LongestFetchWait().Address.empty();
+        },
+        [] { gt::Click(*ShownForm<TForm6>()->Button1); });
+    again.ActionSearch->Execute();
+    ASSERT_TRUE(stop.Done());
+    EXPECT_EQ(core::RunningThreads, 0);
+    EXPECT_FALSE(core::CheckRunning());
+    if (TForm6* shown = ShownForm<TForm6>()) gt::Click(*shown->Button1);
+    EXPECT_TRUE(again.Enabled());
+}
+
+// A maker's server that takes the news or version request and never
+// answers: the progress dialog stays live while the check waits for it,
+// and its Stop ends the wait; after a stop during the news no version
+// request is made.
+TEST_F(UiCommands, StopEndsTheWaitForASilentMakersServer) {
+    testing::WriteSettings(data_.Path(), {{"CheckForNewVersion", "1"}});
+    SaveSite(kServedSite, {u"alpha at:2"});
+    for (const bool newsWaits : {false, true}) {
+        SCOPED_TRACE(newsWaits ? "the version request" : "the news request");
+        net::testing::TScriptedPeer silent;
+        for (int i = 0; i < 2; ++i) silent.Connection().ReadRequest().WaitClose();
+        silent.Start();
+        core::testing::ScopedEnvironment environment;
+        environment.Set(core::kMakerHostVariable, "127.0.0.1:" + silent.Port());
+        TForm1& main = Start();
+        // News waiting to be shown: no news request before the check.
+        core::Options->NeedToShowNews = newsWaits;
+        core::Options->SkipNews = true;
+        TDuringCheck stop([&] { return !silent.Received(0).empty(); },
+                          [] { gt::Click(*ShownForm<TForm6>()->Button1); });
+        main.ActionSearch->Execute();
+        ASSERT_TRUE(stop.Done());
+        EXPECT_EQ(silent.Accepted(), 1u);
+        EXPECT_TRUE(fake_.MessageBoxes.empty());
+        EXPECT_EQ(Site().Keywords.Items(0)->Position, newsWaits ? 2 : 0);
+        EXPECT_FALSE(ShownForm<TForm6>());
+        EXPECT_TRUE(main.Enabled());
+        Close();
+        Free();
+    }
 }
 
 TEST_F(UiCommands, NewVersionQuestionOpensTheHomePageOnYes) {
