@@ -14,6 +14,7 @@
 #include "xml/errors.h"
 #include "xml/limits.h"
 #include "xml/node_classes.h"
+#include "xml/node_maker.h"
 #include "xml/values.h"
 
 namespace xml {
@@ -401,21 +402,36 @@ class TStrXmlReader final : public TBinXmlReader {
     bool Fill() override { return false; }
 };
 
-// A value read before the node that keeps it is made: a text stays in the
-// decoder's scratch buffers until it is copied into the node's block, any
-// other value is kept as it is.
-struct PendingValue {
-    // varOleStr (wide scratch), varString or kXmlByteArrayType (byte
-    // scratch) for a text; varEmpty otherwise.
-    TVarType text = runtime::varEmpty;
-    size_t offset = 0;  // of the text in its scratch buffer
-    size_t length = 0;
-    TXmlValue value;
-};
+// A stream that tells how much of it is left, read through a buffer that
+// each piece refills: a large document is never held whole beside its
+// nodes.
+class TStmXmlReader final : public TBinXmlReader {
+  public:
+    TStmXmlReader(runtime::TStream& stream, uint64_t length, size_t bufferSize)
+        : TBinXmlReader(length),
+          stream_(stream),
+          buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)),
+          size_(bufferSize) {}
 
-struct PendingAttr {
-    int32_t nameId = 0;
-    PendingValue value;
+  private:
+    bool Fill() override {
+        const auto want = static_cast<size_t>(std::min<uint64_t>(size_, beyond_));
+        size_t got = 0;
+        while (got < want) {
+            const int64_t n = stream_.Read(buffer_.get() + got, static_cast<int64_t>(want - got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // A stream that ends before the length it told has nothing more.
+        beyond_ = got < want ? 0 : beyond_ - got;
+        pos_ = buffer_.get();
+        end_ = buffer_.get() + got;
+        return got > 0;
+    }
+
+    runtime::TStream& stream_;
+    std::unique_ptr<char[]> buffer_;
+    size_t size_;
 };
 
 class Decoder {
@@ -427,25 +443,15 @@ class Decoder {
         Ref<TXmlNameTable> names = NameTable();
         doc.SetNames(*names);
         names_ = names.get();
-        arena_.emplace(*names_);
-        seen_.assign(static_cast<size_t>(names_->NameCount()) + 1, Seen{});
+        maker_.emplace(*names_);
         doc.RemoveAllAttrs();
-        ClearScratch();
+        maker_->BeginNode();
         ReadAttrs();
-        doc.ReserveAttrs(static_cast<uint32_t>(attrCount_));
-        for (size_t i = 0; i < attrCount_; ++i)
-            doc.AppendNewAttr(attrs_[i].nameId, View(attrs_[i].value).Copy());
+        maker_->GiveAttrs(doc);
         Children(doc, 0);
     }
 
   private:
-    // The attribute that a name id last had in the attribute list being
-    // read (the list numbered `serial`).
-    struct Seen {
-        uint32_t serial = 0;
-        uint32_t index = 0;
-    };
-
     template <class T>
     T Fixed() {
         T value;
@@ -490,175 +496,87 @@ class Decoder {
         return id;
     }
 
-    void ClearScratch() {
-        wide_.clear();
-        bytes_.clear();
-    }
+    // Texts of a value read, until the value is copied into its node.
+    struct TScratch {
+        std::u16string wide;
+        std::string bytes;
+    };
 
-    // A text of `length` bytes into the byte scratch.
-    void Bytes(TVarType type, PendingValue& out) {
-        const size_t length = Count(1);
-        const size_t offset = bytes_.size();
-        bytes_.resize(offset + length);
-        in_.Read(bytes_.data() + offset, length);
-        out = {type, offset, length, TXmlValue()};
-    }
-
-    void Value(PendingValue& out) {
-        out.text = runtime::varEmpty;
+    // A typed value; a text is a view of `scratch`.
+    TXmlValue Value(TScratch& scratch) {
         const int32_t type = Packed();
         switch (type) {
             case runtime::varEmpty:
-                out.value = TXmlValue();
-                return;
+                return TXmlValue();
             case runtime::varSmallint:
-                out.value = TXmlValue::Integer(runtime::varSmallint, Fixed<int16_t>());
-                return;
+                return TXmlValue::Integer(runtime::varSmallint, Fixed<int16_t>());
             case runtime::varInteger:
-                out.value = TXmlValue::Integer(runtime::varInteger, Fixed<int32_t>());
-                return;
+                return TXmlValue::Integer(runtime::varInteger, Fixed<int32_t>());
             case runtime::varSingle:
-                out.value = TXmlValue::Float(runtime::varSingle, Fixed<float>());
-                return;
+                return TXmlValue::Float(runtime::varSingle, Fixed<float>());
             case runtime::varDouble:
-                out.value = TXmlValue::Float(runtime::varDouble, Fixed<double>());
-                return;
+                return TXmlValue::Float(runtime::varDouble, Fixed<double>());
             case runtime::varCurrency:
-                out.value = TXmlValue::Integer(runtime::varCurrency, Fixed<int64_t>());
-                return;
+                return TXmlValue::Integer(runtime::varCurrency, Fixed<int64_t>());
             case runtime::varDate:
-                out.value = TXmlValue::Float(runtime::varDate, Fixed<double>());
-                return;
-            case runtime::varOleStr: {
-                const size_t length = Count(2);
-                const size_t offset = wide_.size();
-                wide_.resize(offset + length);
-                in_.Read(wide_.data() + offset, length * 2);
-                out = {runtime::varOleStr, offset, length, TXmlValue()};
-                return;
-            }
+                return TXmlValue::Float(runtime::varDate, Fixed<double>());
+            case runtime::varOleStr:
+                scratch.wide.resize(Count(2));
+                in_.Read(scratch.wide.data(), scratch.wide.size() * 2);
+                return TXmlValue::WideView(scratch.wide);
             case runtime::varBoolean:
-                out.value = TXmlValue::Integer(runtime::varBoolean, Fixed<int16_t>() != 0);
-                return;
+                return TXmlValue::Integer(runtime::varBoolean, Fixed<int16_t>() != 0);
             case runtime::varShortInt:
-                out.value = TXmlValue::Integer(runtime::varShortInt, Fixed<int8_t>());
-                return;
+                return TXmlValue::Integer(runtime::varShortInt, Fixed<int8_t>());
             case runtime::varByte:
-                out.value = TXmlValue::Integer(runtime::varByte, Fixed<uint8_t>());
-                return;
+                return TXmlValue::Integer(runtime::varByte, Fixed<uint8_t>());
             case runtime::varWord:
-                out.value = TXmlValue::Integer(runtime::varWord, Fixed<uint16_t>());
-                return;
+                return TXmlValue::Integer(runtime::varWord, Fixed<uint16_t>());
             case runtime::varLongWord:
-                out.value = TXmlValue::Integer(runtime::varLongWord, Fixed<uint32_t>());
-                return;
+                return TXmlValue::Integer(runtime::varLongWord, Fixed<uint32_t>());
             case runtime::varInt64:
-                out.value = TXmlValue::Integer(runtime::varInt64, Fixed<int64_t>());
-                return;
+                return TXmlValue::Integer(runtime::varInt64, Fixed<int64_t>());
             case runtime::varString:
             case kXmlByteArrayType:
-                Bytes(static_cast<TVarType>(type), out);
-                return;
+                scratch.bytes.resize(Count(1));
+                in_.Read(scratch.bytes.data(), scratch.bytes.size());
+                return TXmlValue::BytesView(static_cast<TVarType>(type), scratch.bytes);
             default:
                 // null, and codes it does not know
-                out.value = TXmlValue::Integer(runtime::varNull, 0);
-                return;
+                return TXmlValue::Integer(runtime::varNull, 0);
         }
     }
 
-    // Reads an attribute list into attrs_[0 .. attrCount_); a name id that
-    // comes again replaces the value it had, in its first place.
+    // Reads an attribute list into the maker's; a name id that comes again
+    // replaces the value it had, in its first place.
     void ReadAttrs() {
         const size_t count = Count(2);
-        attrCount_ = 0;
-        if (count == 0) return;
-        if (++serial_ == 0) {
-            std::fill(seen_.begin(), seen_.end(), Seen{});
-            serial_ = 1;
-        }
         for (size_t i = 0; i < count; ++i) {
             const int32_t id = NameId();
-            Seen& seen = seen_[static_cast<size_t>(id) + 1];
-            if (seen.serial != serial_) {
-                seen = {serial_, static_cast<uint32_t>(attrCount_)};
-                if (attrCount_ == attrs_.size()) attrs_.emplace_back();
-                attrs_[attrCount_++].nameId = id;
-            }
-            Value(attrs_[seen.index].value);
+            maker_->SetAttr(id, Value(attrText_));
         }
     }
 
-    // The value read, its text a view of the scratch buffers.
-    TXmlValue View(const PendingValue& value) const {
-        if (value.text == runtime::varOleStr)
-            return TXmlValue::WideView(
-                std::u16string_view(wide_).substr(value.offset, value.length));
-        if (value.text != runtime::varEmpty)
-            return TXmlValue::BytesView(
-                value.text, std::string_view(bytes_).substr(value.offset, value.length));
-        return value.value.Copy();
-    }
-
-    // Memory for a node and what follows it: from the arena, which sets
-    // `chunk`, or of its own when large.
-    void* NewBlock(size_t bytes, TXmlNodeChunk*& chunk) {
-        static_assert(alignof(TXmlElement) <= TXmlNodeArena::kAlign &&
-                      alignof(TXmlText) <= TXmlNodeArena::kAlign);
-        if (void* block = arena_->Allocate(bytes, chunk)) return block;
-        return ::operator new(bytes);
-    }
-
-    // element: name id, own value, attributes, then the children. The
-    // element, its attributes and its own value are made in one block.
+    // element: name id, own value, attributes, then the children.
     void Element(TXmlNodeList& list, int depth) {
         if (depth > kMaxNestingDepth) RaiseXmlError(XmlError::NestingTooDeep);
         const int32_t id = NameId();
-        ClearScratch();
-        Value(own_);
+        maker_->BeginNode();
+        TXmlValue own = Value(ownText_);
         ReadAttrs();
-        TXmlValue own = View(own_);
-        size_t bytes = sizeof(TXmlElement) + PlacedTextBytes(own);
-        for (size_t i = 0; i < attrCount_; ++i)
-            bytes += PackedAttrBytes(attrs_[i].nameId, View(attrs_[i].value));
-
-        TXmlNodeChunk* chunk = nullptr;
-        auto* memory = static_cast<char*>(NewBlock(bytes, chunk));
-        auto* element = new (memory) TXmlElement(*names_, id, chunk);
-        char* records = memory + sizeof(TXmlElement);
-        char* out = records;
-        for (size_t i = 0; i < attrCount_; ++i)
-            out = PackAttr(out, attrs_[i].nameId, View(attrs_[i].value));
-        element->PlacePackedAttrs(records, static_cast<uint32_t>(attrCount_));
-        element->SetValue(PlaceText(std::move(own), out));
-        assert(out <= memory + bytes);
-        list.AddNew(element);
-        Children(*element, depth);
+        Children(maker_->AddElement(list, id, std::move(own)), depth);
     }
 
-    // text: its value, in one block with the node.
-    void Text(TXmlNodeList& list) {
-        ClearScratch();
-        Value(own_);
-        TXmlValue own = View(own_);
-        const size_t bytes = sizeof(TXmlText) + PlacedTextBytes(own);
-        TXmlNodeChunk* chunk = nullptr;
-        auto* memory = static_cast<char*>(NewBlock(bytes, chunk));
-        char* out = memory + sizeof(TXmlText);
-        auto* text = new (memory) TXmlText(*names_, PlaceText(std::move(own), out), chunk);
-        assert(out <= memory + bytes);
-        list.AddNew(text);
-    }
+    void Text(TXmlNodeList& list) { maker_->AddText(list, Value(ownText_)); }
 
     void ProcessingInstruction(TXmlNodeList& list, int depth) {
         if (depth > kMaxNestingDepth) RaiseXmlError(XmlError::NestingTooDeep);
         const int32_t id = NameId();
         auto* pi = new TXmlProcessingInstruction(*names_, id, NodeString());
         list.AddNew(pi);
-        ClearScratch();
+        maker_->BeginNode();
         ReadAttrs();
-        pi->ReserveAttrs(static_cast<uint32_t>(attrCount_));
-        for (size_t i = 0; i < attrCount_; ++i)
-            pi->AppendNewAttr(attrs_[i].nameId, View(attrs_[i].value).Copy());
+        maker_->GiveAttrs(*pi);
         Children(*pi, depth);
     }
 
@@ -721,18 +639,11 @@ class Decoder {
     TBinXmlReader& in_;
     uint32_t options_ = 0;
     TXmlNameTable* names_ = nullptr;
-    std::optional<TXmlNodeArena> arena_;
-    // Scratch of the node being read: its own value, its attributes (the
-    // first attrCount_ entries; the vector keeps its room between nodes),
-    // and the characters of their texts.
-    PendingValue own_;
-    std::vector<PendingAttr> attrs_;
-    size_t attrCount_ = 0;
-    std::u16string wide_;
-    std::string bytes_;
-    // By name id + 1 (the empty name is -1).
-    std::vector<Seen> seen_;
-    uint32_t serial_ = 0;
+    // Made once the name table is read.
+    std::optional<TXmlNodeMaker> maker_;
+    // Texts of the own value of the element or text node being read, and of
+    // the attribute being read.
+    TScratch ownText_, attrText_;
 };
 
 }  // namespace
@@ -751,6 +662,11 @@ void WriteBinaryXml(const TXmlDocument& doc, runtime::TStream& stream, uint32_t 
 void ReadBinaryXml(TXmlDocument& doc, std::string_view bytes) {
     if (bytes.size() < kBinaryXmlSignature.size()) RaiseXmlError(XmlError::BinaryReadData);
     TStrXmlReader reader(bytes.substr(kBinaryXmlSignature.size()));
+    Decoder(reader).Document(doc);
+}
+
+void ReadBinaryXml(TXmlDocument& doc, runtime::TStream& stream, uint64_t length) {
+    TStmXmlReader reader(stream, length, kBinaryReadBufferSize);
     Decoder(reader).Document(doc);
 }
 

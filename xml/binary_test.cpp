@@ -164,9 +164,11 @@ TEST(XmlBinary, LoadsFromTheStreamsPosition) {
     std::filesystem::remove(path);
 }
 
-// A document of megabytes is read into a block of its own kind and its
-// nodes fill chunks of that kind: it loads whole from a stream that tells
-// its length, and from one that tells less than it holds.
+// A document of megabytes, whose nodes fill chunks of large pages, loads
+// whole from a stream that tells its length, from one that tells less than
+// it holds, and from a file, read through a buffer smaller than the
+// document (its texts and numbers cut by the buffer's ends); a file cut
+// short is an error.
 TEST(XmlBinary, LargeDocumentsLoadWhole) {
     Ref<IXmlDocument> doc = NewDoc();
     Ref<IXmlElement> root = doc->AppendElement(u"root");
@@ -210,6 +212,24 @@ TEST(XmlBinary, LargeDocumentsLoadWhole) {
         // Not EXPECT_EQ: the difference of megabytes of text takes long.
         EXPECT_TRUE(DumpTree(*back, DumpMode::Typed) == typed);
     }
+    ASSERT_GT(bytes.size(), 2 * kBinaryReadBufferSize);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "serplow_xml_binary_large.bin").string();
+    for (const size_t cut : {size_t{0}, size_t{1000}}) {
+        {
+            runtime::TFileStream file(path, runtime::fmCreate);
+            file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size() - cut));
+        }
+        Ref<IXmlDocument> back = NewDoc();
+        const std::string error = ErrorOf([&] { back->Load(path); });
+        if (cut == 0) {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(DumpTree(*back, DumpMode::Typed) == typed);
+        } else {
+            EXPECT_EQ(error, "Error reading XML data.");
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(XmlBinary, ChoosesWideStringsWhenTheCodePageLosesCharacters) {

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/os/address_space.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "runtime/textmarks.h"
@@ -130,46 +129,17 @@ int64_t RemainingLength(runtime::TStream& stream) {
 }  // namespace
 
 void TXmlDocument::LoadBinaryRest(runtime::TStream& stream, std::string_view head) {
-    // The rest is read into one block of the length the stream reports,
-    // left unfilled until read into, so that a large document is neither
-    // cleared nor copied again at every growth; a stream that cannot tell
-    // its length, or that reports it short, is read on in pieces to its end.
+    // A file that tells its length is read through a buffer; any other
+    // stream is read on to its end into a block that grows, so that the
+    // counts of the form can be checked against what is left of it.
+    if (const int64_t remaining = RemainingLength(stream); remaining >= 0) {
+        ReadBinaryXml(*this, stream, static_cast<uint64_t>(remaining));
+        return;
+    }
     constexpr size_t kPiece = 64 * 1024;
-    const int64_t remaining = RemainingLength(stream);
-    // One byte of room past the reported end lets the read that finds the
-    // end happen without growing the block.
-    size_t room = head.size() + (remaining >= 0 ? static_cast<size_t>(remaining) + 1 : kPiece);
-    // A block of many megabytes may be backed by large pages: filling it
-    // then costs a few page faults, not one for every page.
-    struct TLargeBlock {
-        void* block;
-        size_t size;
-        ~TLargeBlock() { runtime::os::FreeLargeBlock(block, size); }
-    } large{room >= runtime::os::kLargePageSize ? runtime::os::AllocateLargeBlock(room) : nullptr,
-            room};
-    if (large.block != nullptr) {
-        char* const data = static_cast<char*>(large.block);
-        size_t filled = head.copy(data, head.size());
-        while (filled < room) {
-            const int64_t n = stream.Read(data + filled, static_cast<int64_t>(room - filled));
-            if (n <= 0) break;
-            filled += static_cast<size_t>(n);
-        }
-        // A stream longer than it said is read on as one of unknown length.
-        if (filled < room) {
-            ReadBinaryXml(*this, std::string_view(data, filled));
-            return;
-        }
-    }
-    // A length not known, or more than the stream said: read on in pieces.
+    size_t room = head.size() + kPiece;
     auto block = std::make_unique_for_overwrite<char[]>(room);
-    size_t filled = 0;
-    if (large.block != nullptr) {
-        std::memcpy(block.get(), large.block, room);
-        filled = room;
-    } else {
-        filled = head.copy(block.get(), head.size());
-    }
+    size_t filled = head.copy(block.get(), head.size());
     for (;;) {
         if (filled == room) {
             room += std::max(room / 2, kPiece);

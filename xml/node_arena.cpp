@@ -60,4 +60,11 @@ void* TXmlNodeArena::Allocate(size_t bytes, TXmlNodeChunk*& chunk) {
     return block;
 }
 
+void TXmlNodeArena::Trim(void* block, size_t bytes) {
+    auto* const start = static_cast<char*>(block);
+    char* const end = start + ((bytes + kAlign - 1) & ~(kAlign - 1));
+    // Only the end of the chunk being filled can be given back.
+    if (start > reinterpret_cast<char*>(chunk_) && start < next_ && end <= next_) next_ = end;
+}
+
 }  // namespace xml

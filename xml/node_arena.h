@@ -53,6 +53,9 @@ class TXmlNodeArena {
     // (and releases with TXmlNodeChunk::ReleaseBlock); nullptr when the
     // block is larger than kMaxBlock.
     void* Allocate(size_t bytes, TXmlNodeChunk*& chunk);
+    // Gives back what lies beyond the first `bytes` of `block`, the block
+    // last allocated, whose size was a bound of what it would take.
+    void Trim(void* block, size_t bytes);
 
   private:
     void NewChunk();

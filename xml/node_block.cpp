@@ -75,9 +75,15 @@ constexpr bool KindsMatchTheirIndexes() {
 }
 static_assert(KindsMatchTheirIndexes());
 
-bool FitsNarrow(std::u16string_view text) {
+// Copies the units to `out` one byte each; false when some unit does not
+// fit a byte (the bytes written are then of no use). One pass, so that
+// texts need not be looked at twice.
+bool CopyNarrow(std::u16string_view text, char* out) {
     char16_t all = 0;
-    for (char16_t unit : text) all |= unit;
+    for (size_t i = 0; i < text.size(); ++i) {
+        all |= text[i];
+        out[i] = static_cast<char>(text[i]);
+    }
     return all < 0x100;
 }
 
@@ -112,7 +118,8 @@ Kind KindOf(const TXmlValue& value) {
         case runtime::varDate:
             return kDate;
         case runtime::varOleStr:
-            return value.HoldsNarrowText() || FitsNarrow(value.WideText()) ? kNarrow : kWide;
+            // Wide text goes narrow where its units allow (CopyChars).
+            return value.HoldsNarrowText() ? kNarrow : kWide;
         case runtime::varString:
             return kAnsi;
         default:
@@ -135,26 +142,26 @@ const char* AlignForWide(const char* in) {
 }
 
 // The characters of a text value at `out` (wide ones aligned), as `kind`
-// says; returns their end and sets `view` to them.
-char* CopyChars(char* out, Kind kind, const TXmlValue& value, TXmlValue& view) {
+// says; returns their end and sets `view` to them. A wide text whose units
+// all fit a byte is stored narrow, and `kind` becomes kNarrow.
+char* CopyChars(char* out, Kind& kind, const TXmlValue& value, TXmlValue& view) {
     if (kind == kWide) {
         std::u16string_view text = value.WideText();
+        if (CopyNarrow(text, out)) {
+            kind = kNarrow;
+            view = TXmlValue::NarrowView({out, text.size()});
+            return out + text.size();
+        }
         out = AlignForWide(out);
         if (!text.empty()) std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
         view = TXmlValue::WideView({reinterpret_cast<const char16_t*>(out), text.size()});
         return out + text.size() * sizeof(char16_t);
     }
     if (kind == kNarrow) {
-        char* start = out;
-        if (value.HoldsNarrowText()) {
-            std::string_view units = value.NarrowText();
-            if (!units.empty()) std::memcpy(out, units.data(), units.size());
-            out += units.size();
-        } else {
-            for (char16_t unit : value.WideText()) *out++ = static_cast<char>(unit);
-        }
-        view = TXmlValue::NarrowView({start, static_cast<size_t>(out - start)});
-        return out;
+        std::string_view units = value.NarrowText();
+        if (!units.empty()) std::memcpy(out, units.data(), units.size());
+        view = TXmlValue::NarrowView({out, units.size()});
+        return out + units.size();
     }
     std::string_view bytes = value.BytesText();
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
@@ -212,32 +219,38 @@ size_t PackedAttrBytes(int32_t nameId, const TXmlValue& value) {
 }
 
 char* PackAttr(char* out, int32_t nameId, const TXmlValue& value) {
-    const Kind kind = KindOf(value);
+    Kind kind = KindOf(value);
     const KindInfo& info = kKinds[kind];
     const size_t length = IsText(info) ? TextLength(value) : 0;
     const bool isShort = FitsShort(nameId, info, length);
-    *out++ = static_cast<char>(kind | (isShort ? kShort : 0));
+    char* const head = out++;
     out = Store(out, nameId, isShort ? 2 : 4);
     switch (info.form) {
         case Form::None:
-            return out;
+            break;
         case Form::Signed:
         case Form::Unsigned:
-            return Store(out, value.IntegerPayload(), info.size);
+            out = Store(out, value.IntegerPayload(), info.size);
+            break;
         case Form::Boolean:
-            return Store(out, value.IntegerPayload() != 0 ? 1 : 0, info.size);
+            out = Store(out, value.IntegerPayload() != 0 ? 1 : 0, info.size);
+            break;
         case Form::Float:
             if (info.size == sizeof(float))
-                return Store(out, static_cast<float>(value.FloatPayload()), info.size);
-            return Store(out, value.FloatPayload(), info.size);
+                out = Store(out, static_cast<float>(value.FloatPayload()), info.size);
+            else
+                out = Store(out, value.FloatPayload(), info.size);
+            break;
         case Form::Wide:
         case Form::Narrow:
         case Form::Bytes: {
             out = Store(out, static_cast<uint32_t>(length), isShort ? 2 : 4);
             TXmlValue view;
-            return CopyChars(out, kind, value, view);
+            out = CopyChars(out, kind, value, view);
+            break;
         }
     }
+    *head = static_cast<char>(kind | (isShort ? kShort : 0));
     return out;
 }
 
@@ -296,7 +309,8 @@ TXmlValue PlaceText(TXmlValue&& value, char*& out) {
     if (!value.HoldsWideText() && !value.HoldsNarrowText() && !value.HoldsBytes())
         return std::move(value);
     TXmlValue view;
-    out = CopyChars(out, KindOf(value), value, view);
+    Kind kind = KindOf(value);
+    out = CopyChars(out, kind, value, view);
     return view;
 }
 

@@ -22,7 +22,8 @@
 namespace xml {
 
 // At most the bytes that PackAttr writes for the attribute (its value a
-// number, a text or a view of one; not a value that keeps a Variant).
+// number, a text or a view of one; not a value that keeps a Variant). A
+// wide text counts as wide, which it stays only when its units need it.
 size_t PackedAttrBytes(int32_t nameId, const TXmlValue& value);
 // Writes the record at `out` and returns its end.
 char* PackAttr(char* out, int32_t nameId, const TXmlValue& value);
@@ -30,8 +31,8 @@ char* PackAttr(char* out, int32_t nameId, const TXmlValue& value);
 // while the block lives. Returns the record's end.
 const char* UnpackAttr(const char* in, int32_t& nameId, TXmlValue& value);
 
-// At most the bytes that PlaceText takes for the characters of `value`; 0
-// for values without characters.
+// At most the bytes that PlaceText takes for the characters of `value` (a
+// wide text counted as wide); 0 for values without characters.
 size_t PlacedTextBytes(const TXmlValue& value);
 // Copies the characters of `value` to `out` (narrow where they allow) and
 // returns a view of them, moving `out` past them; a value without

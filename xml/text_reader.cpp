@@ -1,6 +1,8 @@
 #include "xml/text_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "xml/limits.h"
 #include "xml/name_chars.h"
 #include "xml/node_classes.h"
+#include "xml/node_maker.h"
 
 namespace xml {
 
@@ -64,16 +67,28 @@ class StreamSource final : public CharSource {
         while (bytes_.size() < kEncodingSniffBytes && !ended_)
             ReadMore(kEncodingSniffBytes - bytes_.size());
         size_t mark = 0;
-        decoder_.emplace(DetectCharset(bytes_, mark));
+        const TXmlCharset charset = DetectCharset(bytes_, mark);
         bytes_.erase(0, mark);
+        direct_ = charset.Kind() == TXmlCharsetKind::Utf16LE;
+        // The head is decoded, the rest read direct: an odd byte at the end
+        // of the head is the first of the next unit.
+        if (direct_ && bytes_.size() % 2 != 0) {
+            carry_ = bytes_.back();
+            carried_ = true;
+            bytes_.pop_back();
+        }
+        decoder_.emplace(charset);
     }
 
   private:
     bool Fill() override {
         for (;;) {
-            if (bytes_.empty() && !ended_) {
-                ReadMore(piece_);
-                piece_ = std::min(piece_ * 2, limit_);
+            if (bytes_.empty()) {
+                if (direct_) return FillDirect();
+                if (!ended_) {
+                    ReadMore(piece_);
+                    piece_ = std::min(piece_ * 2, limit_);
+                }
             }
             // A character cut by the end of a piece adds up to two units.
             if (capacity_ < bytes_.size() + 2) {
@@ -90,6 +105,45 @@ class StreamSource final : public CharSource {
             }
             if (last) return false;
         }
+    }
+
+    // UTF-16 in the machine's byte order is its own code units: the stream
+    // is read straight into the window, without a copy to decode it.
+    bool FillDirect() {
+        static_assert(std::endian::native == std::endian::little);
+        while (!ended_) {
+            const size_t room = piece_;
+            piece_ = std::min(piece_ * 2, limit_);
+            if (capacity_ < room / 2 + 1) {
+                capacity_ = room / 2 + 1;
+                units_ = std::make_unique_for_overwrite<char16_t[]>(capacity_);
+            }
+            auto* raw = reinterpret_cast<char*>(units_.get());
+            size_t have = 0;
+            if (carried_) {
+                raw[have++] = carry_;
+                carried_ = false;
+            }
+            const int64_t got = stream_.Read(raw + have, static_cast<int64_t>(room - have));
+            if (got <= 0)
+                ended_ = true;
+            else
+                have += static_cast<size_t>(got);
+            if (have % 2 != 0) {
+                // A trailing odd byte is no character.
+                if (!ended_) {
+                    carry_ = raw[have - 1];
+                    carried_ = true;
+                }
+                --have;
+            }
+            if (have > 0) {
+                pos_ = units_.get();
+                end_ = units_.get() + have / 2;
+                return true;
+            }
+        }
+        return false;
     }
 
     // Appends up to `count` bytes of the stream; sets ended_ at its end.
@@ -111,7 +165,11 @@ class StreamSource final : public CharSource {
     bool ended_ = false;
     std::optional<TXmlDecoder> decoder_;
     std::unique_ptr<char16_t[]> units_;
-    size_t capacity_ = 0;
+    size_t capacity_ = 0;  // of units_
+    // Read direct (FillDirect); a byte read and not yet in a unit.
+    bool direct_ = false;
+    bool carried_ = false;
+    char carry_ = 0;
 };
 
 bool IsBlank(char16_t c) {
@@ -149,7 +207,10 @@ constexpr EntityName kEntities[] = {
 
 class TextParser {
   public:
-    TextParser(CharSource& source, TXmlNameTable& names) : src_(source), names_(names) {}
+    TextParser(CharSource& source, TXmlNameTable& names)
+        : src_(source), names_(names), maker_(names) {
+        interned_.fill(-1);
+    }
 
     // node-list; `depth` counts the elements around the list
     void ParseList(TXmlNode& parent, int depth) {
@@ -196,17 +257,17 @@ class TextParser {
             src_.Skip();
             ReadReference(text_);
         }
-        if (!text_.empty()) parent.EnsureChildren().AddNew(TXmlText::New(names_, text_));
+        if (!text_.empty()) maker_.AddText(parent.EnsureChildren(), TextValue(text_));
     }
 
     // reference: "#x" hex ";" | "#" digits ";" | name ";" (after "&")
     void ReadReference(std::u16string& out) {
         if (src_.AtEnd()) RaiseXmlError(XmlError::ReferenceExpected);
         if (src_.Peek() != u'#') {
-            ReadName(entity_);
+            const std::u16string_view name = ReadName();
             const EntityName* found = nullptr;
             for (const EntityName& e : kEntities)
-                if (entity_ == e.name) found = &e;
+                if (name == e.name) found = &e;
             if (!found) RaiseXmlError(XmlError::WrongEntityName);
             Expect(u";");
             out += found->value;
@@ -234,16 +295,38 @@ class TextParser {
     }
 
     // name: (letter | "_") (letter | digit | "-" | "." | ":" | "_")*
-    void ReadName(std::u16string& out) {
-        out.clear();
+    // The result lies in the source's window, or in name_ when the name
+    // runs across its end; it lasts while the character after it is not
+    // passed.
+    std::u16string_view ReadName() {
         if (src_.AtEnd()) RaiseXmlError(XmlError::NameStart, {u""});
         if (char16_t c = src_.Peek(); !IsXmlNameStart(c))
             RaiseXmlError(XmlError::NameStart, {std::u16string_view(&c, 1)});
-        do {
-            if (out.size() == kMaxNameLength) RaiseXmlError(XmlError::NameTooLong);
-            out += src_.Peek();
+        const char16_t* const start = src_.pos_;
+        const char16_t* p = start + 1;
+        while (p < src_.end_ && IsXmlNameChar(*p)) ++p;
+        const auto length = static_cast<size_t>(p - start);
+        if (length > kMaxNameLength) RaiseXmlError(XmlError::NameTooLong);
+        src_.pos_ = p;
+        // The next character is in the window: the name is there whole.
+        if (p < src_.end_) return {start, length};
+        name_.assign(start, p);
+        while (!src_.AtEnd() && IsXmlNameChar(src_.Peek())) {
+            if (name_.size() == kMaxNameLength) RaiseXmlError(XmlError::NameTooLong);
+            name_ += src_.Peek();
             src_.Skip();
-        } while (!src_.AtEnd() && IsXmlNameChar(src_.Peek()));
+        }
+        return name_;
+    }
+
+    // The id of a name. A document uses few names many times: a small
+    // cache of the ids last found spares most lookups in the table.
+    int32_t Intern(std::u16string_view name) {
+        uint32_t hash = static_cast<uint32_t>(name.size());
+        for (char16_t unit : name) hash = hash * 31 + unit;
+        int32_t& id = interned_[hash % kInternedNames];
+        if (id < 0 || names_.Name(id) != name) id = names_.GetID(name);
+        return id;
     }
 
     void SkipBlanks() {
@@ -253,6 +336,11 @@ class TextParser {
     // Requires `text` next; the error names what is missing from the first
     // character that differs.
     void Expect(std::u16string_view text) {
+        if (static_cast<size_t>(src_.end_ - src_.pos_) >= text.size() &&
+            std::equal(text.begin(), text.end(), src_.pos_)) {
+            src_.pos_ += text.size();
+            return;
+        }
         for (size_t i = 0; i < text.size(); ++i) {
             if (src_.AtEnd() || src_.Peek() != text[i])
                 RaiseXmlError(XmlError::Expected, {text.substr(i)});
@@ -275,69 +363,65 @@ class TextParser {
         }
     }
 
-    // attributes: (blanks name blanks "=" blanks quoted-value)*
-    void ReadAttributes(TXmlNode& node) {
-        if (++element_ == 0) {
-            // The marks wrapped: none may look like this element's.
-            seen_.assign(seen_.size(), TSeenAttr{});
-            element_ = 1;
-        }
+    // attributes: (blanks name blanks "=" blanks quoted-value)*, into the
+    // maker's attributes of the node being read
+    void ReadAttributes() {
         for (;;) {
             SkipBlanks();
             if (src_.AtEnd() || !IsXmlNameStart(src_.Peek())) return;
-            ReadName(name_);
-            int32_t id = names_.GetID(name_);
+            const int32_t id = Intern(ReadName());
             SkipBlanks();
             Expect(u"=");
             SkipBlanks();
             if (src_.AtEnd()) RaiseXmlError(XmlError::AttrValueExpected);
-            char16_t quote = src_.Peek();
+            const char16_t quote = src_.Peek();
             if (quote != u'"' && quote != u'\'') RaiseXmlError(XmlError::StringConstantExpected);
             src_.Skip();
             value_.clear();
             for (;;) {
                 if (src_.AtEnd())
                     RaiseXmlError(XmlError::Expected, {std::u16string_view(&quote, 1)});
-                char16_t c = src_.Peek();
+                const char16_t* p = src_.pos_;
+                while (p < src_.end_ && *p != quote && *p != u'<' && *p != u'&') ++p;
+                value_.append(src_.pos_, p);
+                src_.pos_ = p;
+                if (p == src_.end_) continue;
                 src_.Skip();
-                if (c == quote) break;
-                if (c == u'<') RaiseXmlError(XmlError::LessThanInAttribute);
-                if (c == u'&')
-                    ReadReference(value_);
-                else
-                    value_ += c;
+                if (*p == quote) break;
+                if (*p == u'<') RaiseXmlError(XmlError::LessThanInAttribute);
+                ReadReference(value_);
             }
-            // A repeated name replaces the earlier value; it is found by its
-            // mark, not by a search of the element's attributes.
-            if (static_cast<size_t>(id) >= seen_.size())
-                seen_.resize(std::max(seen_.size() * 2, static_cast<size_t>(id) + 1));
-            TSeenAttr& seen = seen_[static_cast<size_t>(id)];
-            if (seen.element == element_) {
-                node.SetAttrValueAt(seen.index, TXmlValue(value_));
-            } else {
-                seen = {element_, static_cast<uint32_t>(node.AttrCount())};
-                node.AppendAttr(id, TXmlValue(value_));
-            }
+            // Only a value read whole is set: a name that came before keeps
+            // its value when the new one breaks off.
+            maker_.SetAttr(id, TextValue(value_));
         }
     }
 
     // element: "<" name attributes ("/>" | ">" node-list "</" name blanks ">")
     void ParseElement(TXmlNode& parent, int depth) {
-        ReadName(name_);
+        const std::u16string_view name = ReadName();
         if (src_.AtEnd()) RaiseXmlError(XmlError::ElementIncomplete);
         if (char16_t c = src_.Peek(); !IsBlank(c) && c != u'/' && c != u'>')
             RaiseXmlError(XmlError::WrongSymbolInElement);
         if (depth >= kMaxNestingDepth) RaiseXmlError(XmlError::NestingTooDeep);
-        int32_t id = names_.GetID(name_);
-        auto* element = new TXmlElement(names_, id);
-        parent.EnsureChildren().Add(element);
-        ReadAttributes(*element);
+        const int32_t id = Intern(name);
+        TXmlNodeList& list = parent.EnsureChildren();
+        // The element is made once its attributes are read, with those
+        // read before an error when one breaks them off.
+        maker_.BeginNode();
+        try {
+            ReadAttributes();
+        } catch (...) {
+            maker_.AddElement(list, id, TXmlValue());
+            throw;
+        }
+        TXmlElement& element = maker_.AddElement(list, id, TXmlValue());
         if (!src_.AtEnd() && src_.Peek() == u'/') {
             Expect(u"/>");
             return;
         }
         Expect(u">");
-        ParseList(*element, depth + 1);
+        ParseList(element, depth + 1);
         Expect(u"/");
         Expect(names_.Name(id));
         SkipBlanks();
@@ -346,11 +430,19 @@ class TextParser {
 
     // processing-instruction: "<?" name (attributes "?>" for "xml" | data "?>")
     void ParseProcessingInstruction(TXmlNode& parent) {
-        ReadName(name_);
-        auto* pi = new TXmlProcessingInstruction(names_, names_.GetID(name_), u"");
-        parent.EnsureChildren().Add(pi);
-        if (name_ == u"xml") {
-            ReadAttributes(*pi);
+        const std::u16string_view name = ReadName();
+        const bool declaration = name == u"xml";
+        auto* pi = new TXmlProcessingInstruction(names_, Intern(name), u"");
+        parent.EnsureChildren().AddNew(pi);
+        if (declaration) {
+            maker_.BeginNode();
+            try {
+                ReadAttributes();
+            } catch (...) {
+                maker_.GiveAttrs(*pi);
+                throw;
+            }
+            maker_.GiveAttrs(*pi);
             Expect(u"?>");
             return;
         }
@@ -362,14 +454,14 @@ class TextParser {
     void ParseComment(TXmlNode& parent) {
         Expect(u"--");
         ReadUntil(u"-->", value_);
-        parent.EnsureChildren().Add(new TXmlComment(names_, value_));
+        parent.EnsureChildren().AddNew(new TXmlComment(names_, value_));
     }
 
     // cdata-section: "<![CDATA[" text "]]>"
     void ParseCDATA(TXmlNode& parent) {
         Expect(u"[CDATA[");
         ReadUntil(u"]]>", value_);
-        parent.EnsureChildren().Add(new TXmlCDATASection(names_, value_));
+        parent.EnsureChildren().AddNew(new TXmlCDATASection(names_, value_));
     }
 
     // doctype: "<!DOCTYPE" (literal | "[" internal-subset "]" | other)* ">",
@@ -402,19 +494,22 @@ class TextParser {
         }
     }
 
+    // A text run as a value: a view of the run, or a copy of one too long
+    // for a view.
+    static TXmlValue TextValue(std::u16string_view text) {
+        return text.size() <= UINT32_MAX ? TXmlValue::WideView(text) : TXmlValue(text);
+    }
+
+    static constexpr size_t kInternedNames = 64;
+
     CharSource& src_;
     TXmlNameTable& names_;
+    TXmlNodeMaker maker_;
     // Token buffers, reused so that a long document does not allocate one
     // string per token.
-    std::u16string text_, name_, value_, entity_;
-    // Which attribute names the element being read has: the element's mark
-    // and the attribute's index, by name id.
-    struct TSeenAttr {
-        uint32_t element = 0;
-        uint32_t index = 0;
-    };
-    std::vector<TSeenAttr> seen_;
-    uint32_t element_ = 0;
+    std::u16string text_, name_, value_;
+    // Ids of names, by a hash of the name.
+    std::array<int32_t, kInternedNames> interned_;
 };
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "xml/node_maker.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "xml/node_block.h"
+#include "xml/node_classes.h"
+
+namespace xml {
+
+namespace {
+
+// Whether a record can hold the value: not one kept as a Variant (a text
+// too long for a view among them).
+bool Packs(const TXmlValue& value) {
+    return value.Boxed() == nullptr;
+}
+
+}  // namespace
+
+void TXmlNodeMaker::BeginNode() {
+    attrs_.clear();
+    recordsUsed_ = 0;
+    inOrder_ = true;
+    boxed_.clear();
+    if (++serial_ == 0) {
+        // The marks wrapped: none may look like this node's.
+        std::fill(seen_.begin(), seen_.end(), TSeen{});
+        serial_ = 1;
+    }
+}
+
+void TXmlNodeMaker::GrowRecords(size_t bytes) {
+    const size_t capacity = std::max(recordsUsed_ + bytes, recordsCapacity_ * 2);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (recordsUsed_ > 0) std::memcpy(grown.get(), records_.get(), recordsUsed_);
+    records_ = std::move(grown);
+    recordsCapacity_ = capacity;
+}
+
+void TXmlNodeMaker::SetAttr(int32_t nameId, const TXmlValue& value) {
+    TAttr attr{nameId, false, recordsUsed_, 0};
+    if (Packs(value)) {
+        const size_t bound = PackedAttrBytes(nameId, value);
+        if (bound > recordsCapacity_ - recordsUsed_) GrowRecords(bound);
+        char* const start = records_.get() + recordsUsed_;
+        attr.bytes = static_cast<size_t>(PackAttr(start, nameId, value) - start);
+        recordsUsed_ += attr.bytes;
+    } else {
+        attr = {nameId, true, boxed_.size(), 0};
+        boxed_.push_back(value.Copy());
+    }
+
+    const auto slot = static_cast<size_t>(nameId) + 1;
+    if (slot >= seen_.size()) seen_.resize(std::max(seen_.size() * 2, slot + 1));
+    TSeen& seen = seen_[slot];
+    if (seen.serial == serial_) {
+        attrs_[seen.index] = attr;
+        inOrder_ = false;
+        return;
+    }
+    seen = {serial_, static_cast<uint32_t>(attrs_.size())};
+    attrs_.push_back(attr);
+    inOrder_ = inOrder_ && !attr.boxed;
+}
+
+TXmlValue TXmlNodeMaker::AttrValue(const TAttr& attr) const {
+    if (attr.boxed) return boxed_[attr.offset].Copy();
+    int32_t nameId;
+    TXmlValue value;
+    UnpackAttr(records_.get() + attr.offset, nameId, value);
+    return value;
+}
+
+char* TXmlNodeMaker::CopyRecords(char* out) const {
+    if (inOrder_) {
+        if (recordsUsed_ > 0) std::memcpy(out, records_.get(), recordsUsed_);
+        return out + recordsUsed_;
+    }
+    // A record moved to another place may need another alignment for its
+    // characters: each is packed anew.
+    for (const TAttr& attr : attrs_) out = PackAttr(out, attr.nameId, AttrValue(attr));
+    return out;
+}
+
+void* TXmlNodeMaker::NewBlock(size_t bytes, TXmlNodeChunk*& chunk) {
+    static_assert(alignof(TXmlElement) <= TXmlNodeArena::kAlign &&
+                  alignof(TXmlText) <= TXmlNodeArena::kAlign);
+    if (void* block = arena_.Allocate(bytes, chunk)) return block;
+    return ::operator new(bytes);
+}
+
+void TXmlNodeMaker::TrimBlock(void* block, TXmlNodeChunk* chunk, size_t bytes) {
+    if (chunk) arena_.Trim(block, bytes);
+}
+
+TXmlElement& TXmlNodeMaker::AddElement(TXmlNodeList& list, int32_t nameId, TXmlValue own) {
+    const bool boxed =
+        std::any_of(attrs_.begin(), attrs_.end(), [](const TAttr& attr) { return attr.boxed; });
+    if (boxed || !Packs(own)) {
+        // Values of their own, in slots.
+        auto* element = new TXmlElement(names_, nameId);
+        list.AddNew(element);
+        GiveAttrs(*element);
+        element->SetValue(std::move(own));
+        return *element;
+    }
+    size_t records = recordsUsed_;
+    if (!inOrder_) {
+        records = 0;
+        for (const TAttr& attr : attrs_) records += PackedAttrBytes(attr.nameId, AttrValue(attr));
+    }
+    const size_t bound = sizeof(TXmlElement) + records + PlacedTextBytes(own);
+    TXmlNodeChunk* chunk = nullptr;
+    auto* memory = static_cast<char*>(NewBlock(bound, chunk));
+    auto* element = new (memory) TXmlElement(names_, nameId, chunk);
+    char* const start = memory + sizeof(TXmlElement);
+    char* out = CopyRecords(start);
+    element->PlacePackedAttrs(start, static_cast<uint32_t>(attrs_.size()));
+    element->SetValue(PlaceText(std::move(own), out));
+    assert(out <= memory + bound);
+    TrimBlock(memory, chunk, static_cast<size_t>(out - memory));
+    list.AddNew(element);
+    return *element;
+}
+
+void TXmlNodeMaker::AddText(TXmlNodeList& list, TXmlValue value) {
+    if (!Packs(value)) {
+        list.AddNew(new TXmlText(names_, std::move(value)));
+        return;
+    }
+    const size_t bound = sizeof(TXmlText) + PlacedTextBytes(value);
+    TXmlNodeChunk* chunk = nullptr;
+    auto* memory = static_cast<char*>(NewBlock(bound, chunk));
+    char* out = memory + sizeof(TXmlText);
+    auto* text = new (memory) TXmlText(names_, PlaceText(std::move(value), out), chunk);
+    assert(out <= memory + bound);
+    TrimBlock(memory, chunk, static_cast<size_t>(out - memory));
+    list.AddNew(text);
+}
+
+void TXmlNodeMaker::GiveAttrs(TXmlNode& node) const {
+    node.ReserveAttrs(static_cast<uint32_t>(attrs_.size()));
+    for (const TAttr& attr : attrs_) node.AppendNewAttr(attr.nameId, AttrValue(attr).Copy());
+}
+
+}  // namespace xml
