@@ -152,6 +152,22 @@ TEST(XmlTextReader, KeepsWhatWasReadBeforeAnError) {
     EXPECT_EQ(ErrorOf([&] { doc->LoadXML(u"<a x='1'>text<b/><c"); }),
               "XML element definition is incomplete.");
     EXPECT_EQ(DumpTree(*doc, DumpMode::Text), "#document\n  E a {x=1}\n    T text\n    E b\n");
+    // An element whose attributes break off keeps those read whole, a
+    // repeated name its last whole value; so does a declaration.
+    struct Row {
+        std::u16string text;
+        std::string tree;
+    };
+    const Row rows[] = {
+        {u"<a x='1' y='2' x='3' z='<'/>", "  E a {x=3 y=2}\n"},
+        {u"<r><a x='1' x='2", "  E r\n    E a {x=1}\n"},
+        {u"<a x='1' y", "  E a {x=1}\n"},
+        {u"<?xml version='1.0' encoding='&bad;'?><r/>", "  P <?xml version=\"1.0\"?>\n"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_NE(ErrorOf([&] { doc->LoadXML(row.text); }), "") << Printable(row.text);
+        EXPECT_EQ(DumpTree(*doc, DumpMode::Text), "#document\n" + row.tree) << Printable(row.text);
+    }
     doc->LoadXML(u"<fresh/>");  // a load starts from an empty document
     EXPECT_EQ(doc->XML(), u"<fresh/>");
 }
