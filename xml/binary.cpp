@@ -365,6 +365,19 @@ class TBinXmlReader {
         ReadAcross(out, size);
     }
 
+    // The next `size` bytes: where they lie in the window, or else read
+    // into `scratch`.
+    const char* Take(size_t size, std::string& scratch) {
+        if (size <= static_cast<size_t>(end_ - pos_)) {
+            const char* const at = pos_;
+            pos_ += size;
+            return at;
+        }
+        scratch.resize(size);
+        ReadAcross(scratch.data(), size);
+        return scratch.data();
+    }
+
   protected:
     explicit TBinXmlReader(uint64_t beyond) : beyond_(beyond) {}
     // Moves the window on over the input beyond it, taking what it holds off
@@ -503,8 +516,10 @@ class Decoder {
     };
 
     // A typed value; a text is a view of `scratch`.
-    TXmlValue Value(TScratch& scratch) {
-        const int32_t type = Packed();
+    TXmlValue Value(TScratch& scratch) { return Value(Packed(), scratch); }
+
+    // The same after its type code.
+    TXmlValue Value(int32_t type, TScratch& scratch) {
         switch (type) {
             case runtime::varEmpty:
                 return TXmlValue();
@@ -553,7 +568,14 @@ class Decoder {
         const size_t count = Count(2);
         for (size_t i = 0; i < count; ++i) {
             const int32_t id = NameId();
-            maker_->SetAttr(id, Value(attrText_));
+            const int32_t type = Packed();
+            if (type == runtime::varOleStr) {
+                // The most common value goes from the input into its record.
+                const size_t length = Count(2);
+                maker_->SetWideAttr(id, in_.Take(length * 2, attrText_.bytes), length);
+            } else {
+                maker_->SetAttr(id, Value(type, attrText_));
+            }
         }
     }
 

@@ -50,8 +50,18 @@ class IXmlBase {
     virtual ~IXmlBase() = default;
     // Runs when the last reference goes.
     virtual void Destroy() const noexcept { delete this; }
-    // Drops one reference without destroying; true when none is left.
-    bool DropRef() const noexcept { return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    // Takes the first reference on an object that nobody else can see yet.
+    void AddFirstRef() const noexcept { refs_.store(1, std::memory_order_relaxed); }
+    // Drops one reference without destroying; true when none is left. The
+    // last reference goes without a locked operation: whoever holds it is
+    // the only one that can reach the object.
+    bool DropRef() const noexcept {
+        if (refs_.load(std::memory_order_acquire) == 1) {
+            refs_.store(0, std::memory_order_relaxed);
+            return true;
+        }
+        return refs_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
     int RefCount() const noexcept { return refs_.load(std::memory_order_acquire); }
 
   private:

@@ -1,5 +1,6 @@
 #include "xml/node_arena.h"
 
+#include <algorithm>
 #include <new>
 
 #include "runtime/os/address_space.h"
@@ -20,10 +21,11 @@ static_assert(alignof(TXmlNodeChunk) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 }  // namespace
 
-TXmlNodeChunk::TXmlNodeChunk(TXmlNameTable& names, size_t bytes) : names_(&names), bytes_(bytes) {}
+TXmlNodeChunk::TXmlNodeChunk(TXmlNameTable& names, size_t bytes)
+    : blocks_(bytes / TXmlNodeArena::kAlign), names_(&names), bytes_(bytes) {}
 
-void TXmlNodeChunk::ReleaseBlock() noexcept {
-    if (blocks_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void TXmlNodeChunk::ReleaseBlocks(size_t count) noexcept {
+    if (count == 0 || blocks_.fetch_sub(count, std::memory_order_acq_rel) != count) return;
     const size_t bytes = bytes_;
     this->~TXmlNodeChunk();
     if (bytes == kLargestChunkBytes)
@@ -33,7 +35,12 @@ void TXmlNodeChunk::ReleaseBlock() noexcept {
 }
 
 TXmlNodeArena::~TXmlNodeArena() {
-    if (chunk_) chunk_->ReleaseBlock();
+    LeaveChunk();
+}
+
+void TXmlNodeArena::LeaveChunk() noexcept {
+    if (chunk_) chunk_->ReleaseBlocks(counted_ - made_);
+    chunk_ = nullptr;
 }
 
 void TXmlNodeArena::NewChunk() {
@@ -42,20 +49,24 @@ void TXmlNodeArena::NewChunk() {
                                                : ::operator new(bytes);
     if (memory == nullptr) throw std::bad_alloc();
     auto* chunk = new (memory) TXmlNodeChunk(names_, bytes);
-    if (chunk_) chunk_->ReleaseBlock();
+    LeaveChunk();
     chunk_ = chunk;
+    // No block is smaller than kAlign, so no more fit.
+    counted_ = bytes / kAlign;
+    made_ = 0;
     next_ = static_cast<char*>(memory) + kChunkHeadBytes;
     end_ = static_cast<char*>(memory) + bytes;
     if (nextChunkBytes_ < kLargestChunkBytes) nextChunkBytes_ *= 2;
 }
 
 void* TXmlNodeArena::Allocate(size_t bytes, TXmlNodeChunk*& chunk) {
-    bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+    // At least kAlign, as the chunk counted.
+    bytes = (std::max<size_t>(bytes, 1) + kAlign - 1) & ~(kAlign - 1);
     if (bytes > kMaxBlock) return nullptr;
     while (bytes > static_cast<size_t>(end_ - next_)) NewChunk();
     void* block = next_;
     next_ += bytes;
-    chunk_->blocks_.fetch_add(1, std::memory_order_relaxed);
+    ++made_;
     chunk = chunk_;
     return block;
 }

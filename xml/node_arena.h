@@ -1,6 +1,6 @@
 #pragma once
 
-// Memory for the nodes that the binary reader makes. A loaded document has
+// Memory for the nodes that the readers make. A loaded document has
 // hundreds of thousands of nodes that are made together and mostly freed
 // together, so their blocks are carved one after another from chunks
 // instead of each being an allocation of its own: no per-block overhead,
@@ -23,15 +23,16 @@ class TXmlNameTable;
 class TXmlNodeChunk {
   public:
     TXmlNameTable& Names() const { return *names_; }
-    // Called by a node of the chunk when it is destroyed.
-    void ReleaseBlock() noexcept;
+    // Called for nodes of the chunk when they are destroyed.
+    void ReleaseBlocks(size_t count) noexcept;
 
   private:
     friend class TXmlNodeArena;
     TXmlNodeChunk(TXmlNameTable& names, size_t bytes);
 
-    // Blocks alive, plus one while the arena fills the chunk.
-    std::atomic<size_t> blocks_{1};
+    // Blocks alive, plus, while the arena fills the chunk, the blocks it
+    // may yet make there (so that making one is no locked operation).
+    std::atomic<size_t> blocks_;
     Ref<TXmlNameTable> names_;
     size_t bytes_;  // the chunk's size, its head included
 };
@@ -50,7 +51,7 @@ class TXmlNodeArena {
     ~TXmlNodeArena();
 
     // A block of `bytes` for one node of `chunk`, which the node keeps
-    // (and releases with TXmlNodeChunk::ReleaseBlock); nullptr when the
+    // (and releases with TXmlNodeChunk::ReleaseBlocks); nullptr when the
     // block is larger than kMaxBlock.
     void* Allocate(size_t bytes, TXmlNodeChunk*& chunk);
     // Gives back what lies beyond the first `bytes` of `block`, the block
@@ -59,9 +60,14 @@ class TXmlNodeArena {
 
   private:
     void NewChunk();
+    // Lets go of the chunk being filled: of the blocks it counted ahead,
+    // those not made.
+    void LeaveChunk() noexcept;
 
     TXmlNameTable& names_;
     TXmlNodeChunk* chunk_ = nullptr;
+    size_t counted_ = 0;  // blocks the chunk counted ahead
+    size_t made_ = 0;     // blocks made in it
     char* next_ = nullptr;
     char* end_ = nullptr;
     // Chunks grow from small (a small document takes little) to the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace xml {
 
@@ -75,14 +76,18 @@ constexpr bool KindsMatchTheirIndexes() {
 }
 static_assert(KindsMatchTheirIndexes());
 
-// Copies the units to `out` one byte each; false when some unit does not
-// fit a byte (the bytes written are then of no use). One pass, so that
-// texts need not be looked at twice.
-bool CopyNarrow(std::u16string_view text, char* out) {
-    char16_t all = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        all |= text[i];
-        out[i] = static_cast<char>(text[i]);
+// Copies `count` UTF-16 units, little-endian at `units` (any address), to
+// `out` one byte each; false when some unit does not fit a byte (the bytes
+// written are then of no use). One pass, so that texts need not be looked
+// at twice; the pointers do not overlap, which lets the loop go many units
+// a step.
+bool CopyNarrow(const char* __restrict units, size_t count, char* __restrict out) {
+    uint16_t all = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t unit;
+        std::memcpy(&unit, units + i * sizeof(char16_t), sizeof unit);
+        all |= unit;
+        out[i] = static_cast<char>(unit);
     }
     return all < 0x100;
 }
@@ -141,21 +146,34 @@ const char* AlignForWide(const char* in) {
     return in + (reinterpret_cast<uintptr_t>(in) & 1);
 }
 
-// The characters of a text value at `out` (wide ones aligned), as `kind`
-// says; returns their end and sets `view` to them. A wide text whose units
-// all fit a byte is stored narrow, and `kind` becomes kNarrow.
+// The characters of a wide text, `count` units little-endian at `units`,
+// at `out`: narrow where its units allow (`kind` kNarrow), else aligned
+// (`kind` kWide). Returns their end.
+char* CopyUnits(char* out, const char* units, size_t count, Kind& kind) {
+    if (CopyNarrow(units, count, out)) {
+        kind = kNarrow;
+        return out + count;
+    }
+    kind = kWide;
+    out = AlignForWide(out);
+    if (count > 0) std::memcpy(out, units, count * sizeof(char16_t));
+    return out + count * sizeof(char16_t);
+}
+
+// The characters of a text value at `out`, as `kind` says (a wide text
+// narrow where it can be, and `kind` then kNarrow); returns their end and
+// sets `view` to them.
 char* CopyChars(char* out, Kind& kind, const TXmlValue& value, TXmlValue& view) {
     if (kind == kWide) {
         std::u16string_view text = value.WideText();
-        if (CopyNarrow(text, out)) {
-            kind = kNarrow;
-            view = TXmlValue::NarrowView({out, text.size()});
-            return out + text.size();
-        }
-        out = AlignForWide(out);
-        if (!text.empty()) std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
-        view = TXmlValue::WideView({reinterpret_cast<const char16_t*>(out), text.size()});
-        return out + text.size() * sizeof(char16_t);
+        char* const start = out;
+        out = CopyUnits(out, reinterpret_cast<const char*>(text.data()), text.size(), kind);
+        if (kind == kNarrow)
+            view = TXmlValue::NarrowView({start, text.size()});
+        else
+            view = TXmlValue::WideView(
+                {reinterpret_cast<const char16_t*>(out) - text.size(), text.size()});
+        return out;
     }
     if (kind == kNarrow) {
         std::string_view units = value.NarrowText();
@@ -186,11 +204,32 @@ bool FitsShort(int32_t nameId, const KindInfo& info, size_t length) {
     return nameId >= INT16_MIN && nameId <= INT16_MAX && (!IsText(info) || length <= UINT16_MAX);
 }
 
-// Copies the low `size` bytes of `value` to `out` and returns their end.
+// Copies the low `size` bytes (1, 2, 4 or 8) of `value` to `out` and
+// returns their end; each size a store of its own, not a copy of a length
+// known only when run.
 template <class T>
 char* Store(char* out, T value, size_t size) {
-    std::memcpy(out, &value, size);
-    return out + size;
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof value);
+    switch (size) {
+        case 1:
+            *out = static_cast<char>(bits);
+            return out + 1;
+        case 2: {
+            const auto low = static_cast<uint16_t>(bits);
+            std::memcpy(out, &low, 2);
+            return out + 2;
+        }
+        case 4: {
+            const auto low = static_cast<uint32_t>(bits);
+            std::memcpy(out, &low, 4);
+            return out + 4;
+        }
+        default:
+            std::memcpy(out, &bits, 8);
+            return out + 8;
+    }
 }
 
 // Reads `size` bytes into the low bytes of an integer, with the sign of
@@ -208,14 +247,29 @@ const char* Load(const char* in, size_t size, bool sign, int64_t& value) {
 
 }  // namespace
 
-size_t PackedAttrBytes(int32_t nameId, const TXmlValue& value) {
-    const Kind kind = KindOf(value);
-    const KindInfo& info = kKinds[kind];
-    const size_t length = IsText(info) ? TextLength(value) : 0;
-    const size_t field = FitsShort(nameId, info, length) ? 2 : 4;
-    size_t bytes = 1 + field + info.size;
-    if (IsText(info)) bytes += field + CharBytes(kind, length);
-    return bytes;
+size_t PackedAttrBytes(const TXmlValue& value) {
+    // The kind, a 4-byte id, an 8-byte payload or a 4-byte length, and a
+    // byte that aligns wide characters.
+    constexpr size_t kMostHead = 1 + 4 + 8 + 1;
+    if (value.HoldsWideText()) return kMostHead + value.WideText().size() * sizeof(char16_t);
+    if (value.HoldsNarrowText()) return kMostHead + value.NarrowText().size();
+    if (value.HoldsBytes()) return kMostHead + value.BytesText().size();
+    return kMostHead;
+}
+
+size_t PackedUnitsAttrBytes(size_t count) {
+    return 1 + 4 + 4 + 1 + count * sizeof(char16_t);
+}
+
+char* PackUnitsAttr(char* out, int32_t nameId, const char* units, size_t count) {
+    const bool isShort = FitsShort(nameId, kKinds[kWide], count);
+    char* const head = out++;
+    out = Store(out, nameId, isShort ? 2 : 4);
+    out = Store(out, static_cast<uint32_t>(count), isShort ? 2 : 4);
+    Kind kind;
+    out = CopyUnits(out, units, count, kind);
+    *head = static_cast<char>(kind | (isShort ? kShort : 0));
+    return out;
 }
 
 char* PackAttr(char* out, int32_t nameId, const TXmlValue& value) {

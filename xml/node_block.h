@@ -21,12 +21,16 @@
 
 namespace xml {
 
-// At most the bytes that PackAttr writes for the attribute (its value a
+// At most the bytes that PackAttr writes for an attribute of `value` (a
 // number, a text or a view of one; not a value that keeps a Variant). A
 // wide text counts as wide, which it stays only when its units need it.
-size_t PackedAttrBytes(int32_t nameId, const TXmlValue& value);
+size_t PackedAttrBytes(const TXmlValue& value);
 // Writes the record at `out` and returns its end.
 char* PackAttr(char* out, int32_t nameId, const TXmlValue& value);
+// The same for a wide-string value given as `count` (below 2^32) UTF-16
+// units, little-endian at `units`, which need not be aligned.
+size_t PackedUnitsAttrBytes(size_t count);
+char* PackUnitsAttr(char* out, int32_t nameId, const char* units, size_t count);
 // Reads the record at `in`: its name id and a view of its value, valid
 // while the block lives. Returns the record's end.
 const char* UnpackAttr(const char* in, int32_t& nameId, TXmlValue& value);

@@ -41,20 +41,32 @@ void TXmlNodeMaker::GrowRecords(size_t bytes) {
     recordsCapacity_ = capacity;
 }
 
-void TXmlNodeMaker::SetAttr(int32_t nameId, const TXmlValue& value) {
-    TAttr attr{nameId, false, recordsUsed_, 0};
-    if (Packs(value)) {
-        const size_t bound = PackedAttrBytes(nameId, value);
-        if (bound > recordsCapacity_ - recordsUsed_) GrowRecords(bound);
-        char* const start = records_.get() + recordsUsed_;
-        attr.bytes = static_cast<size_t>(PackAttr(start, nameId, value) - start);
-        recordsUsed_ += attr.bytes;
-    } else {
-        attr = {nameId, true, boxed_.size(), 0};
-        boxed_.push_back(value.Copy());
-    }
+char* TXmlNodeMaker::RecordRoom(size_t bytes) {
+    if (bytes > recordsCapacity_ - recordsUsed_) GrowRecords(bytes);
+    return records_.get() + recordsUsed_;
+}
 
-    const auto slot = static_cast<size_t>(nameId) + 1;
+void TXmlNodeMaker::SetAttr(int32_t nameId, const TXmlValue& value) {
+    if (!Packs(value)) {
+        boxed_.push_back(value.Copy());
+        Place({nameId, true, boxed_.size() - 1, 0});
+        return;
+    }
+    char* const start = RecordRoom(PackedAttrBytes(value));
+    const auto bytes = static_cast<size_t>(PackAttr(start, nameId, value) - start);
+    Place({nameId, false, recordsUsed_, bytes});
+    recordsUsed_ += bytes;
+}
+
+void TXmlNodeMaker::SetWideAttr(int32_t nameId, const char* units, size_t count) {
+    char* const start = RecordRoom(PackedUnitsAttrBytes(count));
+    const auto bytes = static_cast<size_t>(PackUnitsAttr(start, nameId, units, count) - start);
+    Place({nameId, false, recordsUsed_, bytes});
+    recordsUsed_ += bytes;
+}
+
+void TXmlNodeMaker::Place(const TAttr& attr) {
+    const auto slot = static_cast<size_t>(attr.nameId) + 1;
     if (slot >= seen_.size()) seen_.resize(std::max(seen_.size() * 2, slot + 1));
     TSeen& seen = seen_[slot];
     if (seen.serial == serial_) {
@@ -64,7 +76,6 @@ void TXmlNodeMaker::SetAttr(int32_t nameId, const TXmlValue& value) {
     }
     seen = {serial_, static_cast<uint32_t>(attrs_.size())};
     attrs_.push_back(attr);
-    inOrder_ = inOrder_ && !attr.boxed;
 }
 
 TXmlValue TXmlNodeMaker::AttrValue(const TAttr& attr) const {
@@ -111,7 +122,7 @@ TXmlElement& TXmlNodeMaker::AddElement(TXmlNodeList& list, int32_t nameId, TXmlV
     size_t records = recordsUsed_;
     if (!inOrder_) {
         records = 0;
-        for (const TAttr& attr : attrs_) records += PackedAttrBytes(attr.nameId, AttrValue(attr));
+        for (const TAttr& attr : attrs_) records += PackedAttrBytes(AttrValue(attr));
     }
     const size_t bound = sizeof(TXmlElement) + records + PlacedTextBytes(own);
     TXmlNodeChunk* chunk = nullptr;

@@ -36,6 +36,9 @@ class TXmlNodeMaker {
     // `value`: appended, or, for a name that it has already, in the place
     // of the earlier value.
     void SetAttr(int32_t nameId, const TXmlValue& value);
+    // The same for a wide-string value given as `count` (below 2^32) UTF-16
+    // units, little-endian at `units`, which need not be aligned.
+    void SetWideAttr(int32_t nameId, const char* units, size_t count);
 
     // ---- making nodes ----
     // An element named `nameId` with the attributes set and its own value
@@ -75,6 +78,11 @@ class TXmlNodeMaker {
     // The value of an attribute: a view of its record, or its boxed value.
     TXmlValue AttrValue(const TAttr& attr) const;
     void GrowRecords(size_t bytes);
+    // Room for a record of at most `bytes` at the end of records_.
+    char* RecordRoom(size_t bytes);
+    // Takes `attr` as the attribute of its name: a new one, or in the place
+    // of the one the name had.
+    void Place(const TAttr& attr);
 
     TXmlNameTable& names_;
     TXmlNodeArena arena_;

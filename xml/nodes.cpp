@@ -135,13 +135,15 @@ void TXmlNodeList::Add(TXmlNode* node) {
 }
 
 void TXmlNodeList::AddNew(TXmlNode* node) {
+    node->AddFirstRef();
     try {
-        Add(node);
+        MakeRoomForOne(items_, GrownListCapacity);
     } catch (...) {
-        node->AddRef();
         node->Release();
         throw;
     }
+    items_.push_back(node);
+    Link(node);
 }
 
 void TXmlNodeList::Insert(size_t index, TXmlNode* node) {
@@ -193,6 +195,10 @@ void TXmlNode::Destroy() const noexcept {
     // exhaust the stack: children whose last reference was the list's go on
     // the work list instead of being released one inside another.
     std::vector<TXmlNode*> doomed{const_cast<TXmlNode*>(this)};
+    // Nodes of a chunk mostly die one after another: their blocks are
+    // given back to it together.
+    TXmlNodeChunk* chunk = nullptr;
+    size_t blocks = 0;
     while (!doomed.empty()) {
         TXmlNode* node = doomed.back();
         doomed.pop_back();
@@ -211,13 +217,19 @@ void TXmlNode::Destroy() const noexcept {
             list->Release();
         }
         if (node->inChunk_) {
-            TXmlNodeChunk* chunk = node->chunk_;
+            TXmlNodeChunk* const own = node->chunk_;
             node->~TXmlNode();
-            chunk->ReleaseBlock();
+            if (own != chunk) {
+                if (chunk) chunk->ReleaseBlocks(blocks);
+                chunk = own;
+                blocks = 0;
+            }
+            ++blocks;
         } else {
             delete node;
         }
     }
+    if (chunk) chunk->ReleaseBlocks(blocks);
 }
 
 TXmlNode::TXmlNode(TXmlNameTable& names, TXmlNodeChunk* chunk) {
