@@ -3,9 +3,11 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/exceptions.h"
 #include "runtime/locale.h"
+#include "runtime/strings.h"
 #include "xml/document.h"
 #include "xml/test_trees.h"
 #include "xml/values.h"
@@ -87,6 +89,52 @@ TEST(XmlLifetime, ParentLinksNeverDangle) {
     EXPECT_EQ(b->RemoveChild(shared), 0);
     EXPECT_FALSE(shared->ParentNode());
     EXPECT_EQ(b->RemoveChild(shared), -1);
+}
+
+// The nodes that a load makes share blocks of memory: any of them kept
+// after its document, moved into another or changed stays whole, whatever
+// the order in which the others go.
+TEST(XmlLifetime, NodesOfALoadedDocumentOutliveIt) {
+    std::u16string text = u"<r>";
+    for (int i = 0; i < 20000; ++i) {
+        const std::u16string n = runtime::AnsiToWide(std::to_string(i));
+        text += u"<e n='" + n + u"' w='\u0416" + n + u"'>t" + n + u"</e>";
+    }
+    text += u"</r>";
+    Ref<IXmlDocument> source = NewDoc();
+    source->LoadXML(text);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Ref<IXmlDocument> doc = NewDoc();
+        if (binary)
+            doc->LoadBinaryXML(source->BinaryXML());
+        else
+            doc->LoadXML(text);
+        std::vector<Ref<IXmlNode>> kept;
+        Ref<IXmlNodeList> items = doc->DocumentElement()->ChildNodes();
+        for (int i = 0; i < items->Count(); i += 997) {
+            kept.push_back(items->Item(i));
+            kept.push_back(items->Item(i)->ChildNodes()->Item(0));
+        }
+        Ref<IXmlDocument> other = NewDoc();
+        other->AppendChild(kept[2]);
+        items.reset();
+        doc.reset();
+        kept[4]->SetAttr(u"n", u"changed");
+        kept[6]->AppendText(u"more");
+        for (size_t k = 0; k < kept.size(); k += 2) {
+            const std::string n = std::to_string(k / 2 * 997);
+            const std::u16string wide = runtime::AnsiToWide(n);
+            EXPECT_EQ(kept[k]->GetAttr(u"w", u""), u"\u0416" + wide) << n;
+            EXPECT_EQ(kept[k + 1]->Text(), u"t" + wide) << n;
+        }
+        EXPECT_EQ(kept[4]->GetAttr(u"n", u""), u"changed");
+        EXPECT_EQ(kept[6]->Text(), u"t" + runtime::AnsiToWide(std::to_string(3 * 997)) + u"more");
+        // Half go from the front, the rest from the back.
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept.size() / 2));
+        while (!kept.empty()) kept.pop_back();
+        EXPECT_EQ(other->DocumentElement()->GetAttr(u"n", u""), u"997");
+    }
 }
 
 TEST(XmlLifetime, DeepTreesAreFreedAndRefusedWithoutRecursion) {
