@@ -41,11 +41,6 @@ void TXmlNodeMaker::GrowRecords(size_t bytes) {
     recordsCapacity_ = capacity;
 }
 
-char* TXmlNodeMaker::RecordRoom(size_t bytes) {
-    if (bytes > recordsCapacity_ - recordsUsed_) GrowRecords(bytes);
-    return records_.get() + recordsUsed_;
-}
-
 void TXmlNodeMaker::SetAttr(int32_t nameId, const TXmlValue& value) {
     if (!Packs(value)) {
         boxed_.push_back(value.Copy());
@@ -63,19 +58,6 @@ void TXmlNodeMaker::SetWideAttr(int32_t nameId, const char* units, size_t count)
     const auto bytes = static_cast<size_t>(PackUnitsAttr(start, nameId, units, count) - start);
     Place({nameId, false, recordsUsed_, bytes});
     recordsUsed_ += bytes;
-}
-
-void TXmlNodeMaker::Place(const TAttr& attr) {
-    const auto slot = static_cast<size_t>(attr.nameId) + 1;
-    if (slot >= seen_.size()) seen_.resize(std::max(seen_.size() * 2, slot + 1));
-    TSeen& seen = seen_[slot];
-    if (seen.serial == serial_) {
-        attrs_[seen.index] = attr;
-        inOrder_ = false;
-        return;
-    }
-    seen = {serial_, static_cast<uint32_t>(attrs_.size())};
-    attrs_.push_back(attr);
 }
 
 TXmlValue TXmlNodeMaker::AttrValue(const TAttr& attr) const {

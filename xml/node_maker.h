@@ -8,6 +8,7 @@
 // document so costs no allocation of its own per node, value or attribute,
 // and frees in whole chunks. Internal to the XML library.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,10 +80,24 @@ class TXmlNodeMaker {
     TXmlValue AttrValue(const TAttr& attr) const;
     void GrowRecords(size_t bytes);
     // Room for a record of at most `bytes` at the end of records_.
-    char* RecordRoom(size_t bytes);
+    char* RecordRoom(size_t bytes) {
+        if (bytes > recordsCapacity_ - recordsUsed_) GrowRecords(bytes);
+        return records_.get() + recordsUsed_;
+    }
     // Takes `attr` as the attribute of its name: a new one, or in the place
     // of the one the name had.
-    void Place(const TAttr& attr);
+    void Place(const TAttr& attr) {
+        const auto slot = static_cast<size_t>(attr.nameId) + 1;
+        if (slot >= seen_.size()) seen_.resize(std::max(seen_.size() * 2, slot + 1));
+        TSeen& seen = seen_[slot];
+        if (seen.serial == serial_) {
+            attrs_[seen.index] = attr;
+            inOrder_ = false;
+            return;
+        }
+        seen = {serial_, static_cast<uint32_t>(attrs_.size())};
+        attrs_.push_back(attr);
+    }
 
     TXmlNameTable& names_;
     TXmlNodeArena arena_;
