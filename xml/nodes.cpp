@@ -199,14 +199,33 @@ void TXmlNode::Destroy() const noexcept {
     // given back to it together.
     TXmlNodeChunk* chunk = nullptr;
     size_t blocks = 0;
+    const auto free = [&](TXmlNode* node) {
+        if (!node->inChunk_) {
+            delete node;
+            return;
+        }
+        TXmlNodeChunk* const own = node->chunk_;
+        node->~TXmlNode();
+        if (own != chunk) {
+            if (chunk) chunk->ReleaseBlocks(blocks);
+            chunk = own;
+            blocks = 0;
+        }
+        ++blocks;
+    };
     while (!doomed.empty()) {
         TXmlNode* node = doomed.back();
         doomed.pop_back();
         if (TXmlNodeList* list = std::exchange(node->children_, nullptr)) {
             if (list->RefCount() == 1) {
+                // Leaves go at once, in the order they lie in memory.
                 for (TXmlNode* child : list->items_) {
                     list->Unlink(child);
-                    if (child->DropRef()) doomed.push_back(child);
+                    if (!child->DropRef()) continue;
+                    if (child->children_)
+                        doomed.push_back(child);
+                    else
+                        free(child);
                 }
                 list->items_.clear();
             } else {
@@ -216,18 +235,7 @@ void TXmlNode::Destroy() const noexcept {
             list->owner_ = nullptr;
             list->Release();
         }
-        if (node->inChunk_) {
-            TXmlNodeChunk* const own = node->chunk_;
-            node->~TXmlNode();
-            if (own != chunk) {
-                if (chunk) chunk->ReleaseBlocks(blocks);
-                chunk = own;
-                blocks = 0;
-            }
-            ++blocks;
-        } else {
-            delete node;
-        }
+        free(node);
     }
     if (chunk) chunk->ReleaseBlocks(blocks);
 }
