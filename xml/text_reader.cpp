@@ -246,6 +246,19 @@ class TextParser {
   private:
     // text-run: characters up to "<" or the end, references decoded
     void ReadTextRun(TXmlNode& parent) {
+        if (src_.AtEnd()) return;
+        // A run that ends in the window without a reference is made from
+        // the window.
+        const char16_t* const start = src_.pos_;
+        const char16_t* p = start;
+        while (p < src_.end_ && *p != u'<' && *p != u'&') ++p;
+        if (p < src_.end_ && *p == u'<') {
+            src_.pos_ = p;
+            if (p > start)
+                maker_.AddText(parent.EnsureChildren(),
+                               TextValue({start, static_cast<size_t>(p - start)}));
+            return;
+        }
         text_.clear();
         while (!src_.AtEnd()) {
             const char16_t* p = src_.pos_;
@@ -377,23 +390,36 @@ class TextParser {
             const char16_t quote = src_.Peek();
             if (quote != u'"' && quote != u'\'') RaiseXmlError(XmlError::StringConstantExpected);
             src_.Skip();
-            value_.clear();
-            for (;;) {
-                if (src_.AtEnd())
-                    RaiseXmlError(XmlError::Expected, {std::u16string_view(&quote, 1)});
-                const char16_t* p = src_.pos_;
-                while (p < src_.end_ && *p != quote && *p != u'<' && *p != u'&') ++p;
-                value_.append(src_.pos_, p);
-                src_.pos_ = p;
-                if (p == src_.end_) continue;
-                src_.Skip();
-                if (*p == quote) break;
-                if (*p == u'<') RaiseXmlError(XmlError::LessThanInAttribute);
-                ReadReference(value_);
-            }
             // Only a value read whole is set: a name that came before keeps
             // its value when the new one breaks off.
-            maker_.SetAttr(id, TextValue(value_));
+            maker_.SetAttr(id, TextValue(ReadAttrValue(quote)));
+        }
+    }
+
+    // The characters of an attribute value up to its closing `quote`,
+    // references decoded; the quote is passed. The result lies in the
+    // window when the value does and holds no reference, else in value_;
+    // it lasts until the window moves.
+    std::u16string_view ReadAttrValue(char16_t quote) {
+        const char16_t* const start = src_.pos_;
+        const char16_t* p = start;
+        while (p < src_.end_ && *p != quote && *p != u'<' && *p != u'&') ++p;
+        if (p < src_.end_ && *p == quote) {
+            src_.pos_ = p + 1;
+            return {start, static_cast<size_t>(p - start)};
+        }
+        value_.clear();
+        for (;;) {
+            if (src_.AtEnd()) RaiseXmlError(XmlError::Expected, {std::u16string_view(&quote, 1)});
+            p = src_.pos_;
+            while (p < src_.end_ && *p != quote && *p != u'<' && *p != u'&') ++p;
+            value_.append(src_.pos_, p);
+            src_.pos_ = p;
+            if (p == src_.end_) continue;
+            src_.Skip();
+            if (*p == quote) return value_;
+            if (*p == u'<') RaiseXmlError(XmlError::LessThanInAttribute);
+            ReadReference(value_);
         }
     }
 
