@@ -1,10 +1,16 @@
-// Loading a large document: the text form and the binary form, against
-// xmllint --noout on the same text file in the same run.
+// Loading a large document in a process of its own: the text form against
+// xmllint --noout on the same text file, and the binary form against the
+// text form, paired in every run (xmllint, text, binary, one after the
+// other) so that the machine's load weighs on each alike.
 //
-//   xml_load_bench [runs]
+//   xml_load_bench [runs]       runs (6 when not given), each figure per run
+//                               and as a range, the load beside each run
+//   xml_load_bench --write DIR  writes DIR/doc_utf16.xml and DIR/doc.bin (for
+//                               a profiler)
+//   xml_load_bench --load FILE  loads one file (what each run starts)
 //
 // The document has 2,000 elements of 100 children each, every one with
-// attributes (about 40 MB as UTF-16). Prints the median of the runs.
+// attributes (about 40 MB as UTF-16).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/loadavg.h"
+#include "bench/median.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "xml/document.h"
@@ -57,29 +65,21 @@ double ChildrenProcessorSeconds() {
 }
 
 struct Timing {
-    double wall = 0;       // median seconds
-    double processor = 0;  // median processor seconds: what the load costs, however busy the
-                           // machine is with other work
+    double wall = 0;
+    double processor = 0;  // what the load costs, however busy the machine is with other work
 };
 
-// Medians of `runs` runs of a shell command. Every load runs in a process
-// of its own, ours as xmllint's, so that each pays for the memory it takes
-// from the system.
-Timing MedianOfCommand(int runs, const std::string& command) {
-    std::vector<double> walls, processors;
-    for (int i = 0; i < runs; ++i) {
-        const double processor = ChildrenProcessorSeconds();
-        auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "failed: %s\n", command.c_str());
-            std::exit(1);
-        }
-        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        processors.push_back(ChildrenProcessorSeconds() - processor);
+// One run of a shell command, in a process of its own, as xmllint runs:
+// each pays for starting and for the memory it takes from the system.
+Timing RunCommand(const std::string& command) {
+    const double processor = ChildrenProcessorSeconds();
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
     }
-    std::sort(walls.begin(), walls.end());
-    std::sort(processors.begin(), processors.end());
-    return {walls[walls.size() / 2], processors[processors.size() / 2]};
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            ChildrenProcessorSeconds() - processor};
 }
 
 // Loads one file and frees the document; false when the tree is not whole.
@@ -90,62 +90,83 @@ bool LoadOnce(const std::string& file) {
     return doc->DocumentElement() && doc->DocumentElement()->ChildNodes()->Count() == 2000;
 }
 
-// Median wall time of `runs` loads in this process, whose heap already
-// holds the memory a document takes.
-double MedianInProcess(int runs, const std::string& file) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        if (!LoadOnce(file)) std::exit(1);
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+void WriteFiles(const fs::path& dir, std::string& textFile, std::string& binaryFile) {
+    textFile = (dir / "doc_utf16.xml").string();
+    binaryFile = (dir / "doc.bin").string();
+    xml::Ref<xml::IXmlDocument> doc = BuildDocument();
+    doc->Save(textFile);
+    doc->SaveBinary(binaryFile, 1);
+}
+
+struct Range {
+    double low = 0, high = 0;
+};
+
+Range RangeOf(const std::vector<double>& values) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {*low, *high};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string textFile, binaryFile;
     if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnce(argv[2]) ? 0 : 1;
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        WriteFiles(argv[2], textFile, binaryFile);
+        return 0;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
     const fs::path dir =
         fs::temp_directory_path() / ("serplow_xml_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const std::string textFile = (dir / "doc_utf16.xml").string();
-    const std::string binaryFile = (dir / "doc.bin").string();
+    WriteFiles(dir, textFile, binaryFile);
+    std::printf(
+        "document: %.1f MB UTF-16 text, %.1f MB binary; %d runs, each process loading "
+        "once\n",
+        static_cast<double>(fs::file_size(textFile)) / 1e6,
+        static_cast<double>(fs::file_size(binaryFile)) / 1e6, runs);
 
-    {
-        xml::Ref<xml::IXmlDocument> doc = BuildDocument();
-        doc->Save(textFile);
-        doc->SaveBinary(binaryFile, 1);
+    const std::string self = "'" + fs::canonical("/proc/self/exe").string() + "' --load ";
+    const Timing start = RunCommand(self + "/dev/null || true");
+    std::printf("process start alone: %.3f s\n", start.wall);
+    std::printf("wall time in s (processor time in s)\n");
+    std::printf(
+        "run  load          xmllint           text              binary          "
+        "  text/xmllint   text/binary\n");
+    std::vector<double> textToPeer, textToBinary, textToPeerCpu, textToBinaryCpu;
+    for (int run = 1; run <= runs; ++run) {
+        const std::string load = bench::LoadAverage();
+        const Timing peer = RunCommand("xmllint --noout '" + textFile + "'");
+        const Timing text = RunCommand(self + "'" + textFile + "'");
+        const Timing binary = RunCommand(self + "'" + binaryFile + "'");
+        textToPeer.push_back(text.wall / peer.wall);
+        textToBinary.push_back(text.wall / binary.wall);
+        textToPeerCpu.push_back(text.processor / peer.processor);
+        textToBinaryCpu.push_back(text.processor / binary.processor);
+        std::printf(
+            "%3d  %-12s  %.3f (%.3f)   %.3f (%.3f)   %.3f (%.3f)   %.2f (%.2f)    "
+            "%.2f (%.2f)\n",
+            run, load.c_str(), peer.wall, peer.processor, text.wall, text.processor, binary.wall,
+            binary.processor, textToPeer.back(), textToPeerCpu.back(), textToBinary.back(),
+            textToBinaryCpu.back());
     }
-    std::printf("document: %.1f MB UTF-16 text, %.1f MB binary; medians of %d runs\n",
-                static_cast<double>(fs::file_size(textFile)) / 1e6,
-                static_cast<double>(fs::file_size(binaryFile)) / 1e6, runs);
-
-    const std::string self = fs::canonical("/proc/self/exe").string();
-    const Timing start = MedianOfCommand(runs, "'" + self + "' --load /dev/null || true");
-    const Timing xmllint = MedianOfCommand(runs, "xmllint --noout '" + textFile + "'");
-    const Timing text = MedianOfCommand(runs, "'" + self + "' --load '" + textFile + "'");
-    const Timing binary = MedianOfCommand(runs, "'" + self + "' --load '" + binaryFile + "'");
-    const double warmText = MedianInProcess(runs, textFile);
-    const double warmBinary = MedianInProcess(runs, binaryFile);
-
-    std::printf("one process per load (as xmllint runs), wall time and processor time:\n");
-    std::printf("  process start alone      %8.3f s %8.3f s\n", start.wall, start.processor);
-    std::printf("  xmllint --noout, text    %8.3f s %8.3f s\n", xmllint.wall, xmllint.processor);
+    const Range peer = RangeOf(textToPeer), peerCpu = RangeOf(textToPeerCpu);
+    const Range binary = RangeOf(textToBinary), binaryCpu = RangeOf(textToBinaryCpu);
     std::printf(
-        "  Load, text form          %8.3f s %8.3f s   %.2f x xmllint's time (%.2f x its "
-        "processor time)\n",
-        text.wall, text.processor, text.wall / xmllint.wall, text.processor / xmllint.processor);
+        "text load / xmllint's:    %.2f-%.2f x its time (%.2f-%.2f x its processor "
+        "time)\n",
+        peer.low, peer.high, peerCpu.low, peerCpu.high);
+    std::printf("text load / binary load:  %.2f-%.2f (processor time %.2f-%.2f)\n", binary.low,
+                binary.high, binaryCpu.low, binaryCpu.high);
+
+    // In this process, whose heap already holds the memory a document takes.
+    const double warmText = bench::MedianSeconds(runs, [&] { (void)LoadOnce(textFile); });
+    const double warmBinary = bench::MedianSeconds(runs, [&] { (void)LoadOnce(binaryFile); });
     std::printf(
-        "  Load, binary form        %8.3f s %8.3f s   text form / binary form = %.2f "
-        "(processor time: %.2f)\n",
-        binary.wall, binary.processor, text.wall / binary.wall, text.processor / binary.processor);
-    std::printf("in one process, heap already grown:\n");
-    std::printf("  Load, text form          %8.3f s\n", warmText);
-    std::printf("  Load, binary form        %8.3f s   text form / binary form = %.2f\n", warmBinary,
-                warmText / warmBinary);
+        "in one process, heap already grown (medians): text %.3f s, binary %.3f s, "
+        "text/binary %.2f\n",
+        warmText, warmBinary, warmText / warmBinary);
     fs::remove_all(dir);
     return 0;
 }
