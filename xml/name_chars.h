@@ -5,6 +5,8 @@
 // 1.0 (fifth edition) over UTF-16 code units; surrogates count as letters so
 // that names may use characters beyond the basic plane.
 
+#include <array>
+
 namespace xml {
 
 constexpr bool IsXmlLetter(char16_t c) {
@@ -25,8 +27,19 @@ constexpr bool IsXmlNameStart(char16_t c) {
     return c == u'_' || IsXmlLetter(c);
 }
 
+// Name characters below 0x80, looked up rather than tested: names are
+// read a character at a time.
+inline constexpr auto kAsciiNameChars = [] {
+    std::array<bool, 0x80> chars{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        chars[c] =
+            IsXmlLetter(c) || IsXmlDigit(c) || c == u'-' || c == u'.' || c == u':' || c == u'_';
+    return chars;
+}();
+
 constexpr bool IsXmlNameChar(char16_t c) {
-    return IsXmlLetter(c) || IsXmlDigit(c) || c == u'-' || c == u'.' || c == u':' || c == u'_';
+    if (c < 0x80) return kAsciiNameChars[c];
+    return IsXmlLetter(c) || IsXmlDigit(c);
 }
 
 }  // namespace xml

@@ -1,5 +1,9 @@
 #include "xml/text_reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -176,6 +180,28 @@ bool IsBlank(char16_t c) {
     return c <= u' ';
 }
 
+// The first of [p, end) that is `a`, `b` or `c`, or `end`. Text runs and
+// attribute values are most of a document: where the processor has SSE2
+// (every x86-64 one), eight units are looked at a step.
+const char16_t* FindAnyOf(const char16_t* p, const char16_t* end, char16_t a, char16_t b,
+                          char16_t c) {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i wantC = _mm_set1_epi16(static_cast<short>(c));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)),
+                         _mm_cmpeq_epi16(units, wantC));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+            return p + std::countr_zero(mask) / 2;
+    }
+#endif
+    while (p < end && *p != a && *p != b && *p != c) ++p;
+    return p;
+}
+
 int HexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
     if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -250,8 +276,7 @@ class TextParser {
         // A run that ends in the window without a reference is made from
         // the window.
         const char16_t* const start = src_.pos_;
-        const char16_t* p = start;
-        while (p < src_.end_ && *p != u'<' && *p != u'&') ++p;
+        const char16_t* p = FindAnyOf(start, src_.end_, u'<', u'&', u'&');
         if (p < src_.end_ && *p == u'<') {
             src_.pos_ = p;
             if (p > start)
@@ -261,8 +286,7 @@ class TextParser {
         }
         text_.clear();
         while (!src_.AtEnd()) {
-            const char16_t* p = src_.pos_;
-            while (p < src_.end_ && *p != u'<' && *p != u'&') ++p;
+            const char16_t* p = FindAnyOf(src_.pos_, src_.end_, u'<', u'&', u'&');
             text_.append(src_.pos_, p);
             src_.pos_ = p;
             if (p == src_.end_) continue;
@@ -333,12 +357,20 @@ class TextParser {
     }
 
     // The id of a name. A document uses few names many times: a small
-    // cache of the ids last found spares most lookups in the table.
+    // cache of the ids found, placed by the name's length and a few of its
+    // units, spares most lookups in the table. A name takes the first free
+    // of two neighbouring places, so that two names of one place both stay.
     int32_t Intern(std::u16string_view name) {
-        uint32_t hash = static_cast<uint32_t>(name.size());
-        for (char16_t unit : name) hash = hash * 31 + unit;
-        int32_t& id = interned_[hash % kInternedNames];
-        if (id < 0 || names_.Name(id) != name) id = names_.GetID(name);
+        const size_t size = name.size();
+        uint32_t key = static_cast<uint32_t>(size);
+        for (const size_t at : {size_t{0}, size / 2, size - 1}) key = key * 31 + name[at];
+        // The top bits of a Fibonacci hash pick the place.
+        const size_t first = (key * 0x9E3779B1u) >> (32 - kInternedBits);
+        const size_t second = (first + 1) % kInternedNames;
+        for (const size_t at : {first, second})
+            if (const int32_t id = interned_[at]; id >= 0 && names_.Name(id) == name) return id;
+        const int32_t id = names_.GetID(name);
+        interned_[interned_[first] < 0 || interned_[second] >= 0 ? first : second] = id;
         return id;
     }
 
@@ -402,8 +434,7 @@ class TextParser {
     // it lasts until the window moves.
     std::u16string_view ReadAttrValue(char16_t quote) {
         const char16_t* const start = src_.pos_;
-        const char16_t* p = start;
-        while (p < src_.end_ && *p != quote && *p != u'<' && *p != u'&') ++p;
+        const char16_t* p = FindAnyOf(start, src_.end_, quote, u'<', u'&');
         if (p < src_.end_ && *p == quote) {
             src_.pos_ = p + 1;
             return {start, static_cast<size_t>(p - start)};
@@ -411,8 +442,7 @@ class TextParser {
         value_.clear();
         for (;;) {
             if (src_.AtEnd()) RaiseXmlError(XmlError::Expected, {std::u16string_view(&quote, 1)});
-            p = src_.pos_;
-            while (p < src_.end_ && *p != quote && *p != u'<' && *p != u'&') ++p;
+            p = FindAnyOf(src_.pos_, src_.end_, quote, u'<', u'&');
             value_.append(src_.pos_, p);
             src_.pos_ = p;
             if (p == src_.end_) continue;
@@ -526,7 +556,8 @@ class TextParser {
         return text.size() <= UINT32_MAX ? TXmlValue::WideView(text) : TXmlValue(text);
     }
 
-    static constexpr size_t kInternedNames = 64;
+    static constexpr unsigned kInternedBits = 8;
+    static constexpr size_t kInternedNames = size_t{1} << kInternedBits;
 
     CharSource& src_;
     TXmlNameTable& names_;
