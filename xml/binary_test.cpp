@@ -164,7 +164,7 @@ TEST(XmlBinary, LoadsFromTheStreamsPosition) {
     std::filesystem::remove(path);
 }
 
-// A document of megabytes, whose nodes fill chunks of large pages, loads
+// A document of megabytes, whose nodes fill many chunks, loads
 // whole from a stream that tells its length, from one that tells less than
 // it holds, and from a file, read through a buffer smaller than the
 // document (its texts and numbers cut by the buffer's ends); a file cut

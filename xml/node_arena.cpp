@@ -10,9 +10,12 @@ namespace xml {
 
 namespace {
 
-// The chunks of a large document are large pages: a page fault then serves
-// thousands of nodes.
-constexpr size_t kLargestChunkBytes = runtime::os::kLargePageSize;
+// Chunks grow up to this size. Each is made present in one call to the
+// system as it is made, rather than a page fault at a time as nodes fill
+// it: on a virtual machine a fault costs more than filling its page. Not
+// large pages: where the system has none free, it stalls to make one,
+// which made loads of the same document take up to twice as long.
+constexpr size_t kLargestChunkBytes = size_t{2} << 20;
 // Where the blocks of a chunk start.
 constexpr size_t kChunkHeadBytes =
     (sizeof(TXmlNodeChunk) + TXmlNodeArena::kAlign - 1) & ~(TXmlNodeArena::kAlign - 1);
@@ -22,16 +25,12 @@ static_assert(alignof(TXmlNodeChunk) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }  // namespace
 
 TXmlNodeChunk::TXmlNodeChunk(TXmlNameTable& names, size_t bytes)
-    : blocks_(bytes / TXmlNodeArena::kAlign), names_(&names), bytes_(bytes) {}
+    : blocks_(bytes / TXmlNodeArena::kAlign), names_(&names) {}
 
 void TXmlNodeChunk::ReleaseBlocks(size_t count) noexcept {
     if (count == 0 || blocks_.fetch_sub(count, std::memory_order_acq_rel) != count) return;
-    const size_t bytes = bytes_;
     this->~TXmlNodeChunk();
-    if (bytes == kLargestChunkBytes)
-        runtime::os::FreeLargeBlock(this, bytes);
-    else
-        ::operator delete(static_cast<void*>(this));
+    ::operator delete(static_cast<void*>(this));
 }
 
 TXmlNodeArena::~TXmlNodeArena() {
@@ -45,9 +44,8 @@ void TXmlNodeArena::LeaveChunk() noexcept {
 
 void TXmlNodeArena::NewChunk() {
     const size_t bytes = nextChunkBytes_;
-    void* memory = bytes == kLargestChunkBytes ? runtime::os::AllocateLargeBlock(bytes)
-                                               : ::operator new(bytes);
-    if (memory == nullptr) throw std::bad_alloc();
+    void* memory = ::operator new(bytes);
+    runtime::os::Prefault(memory, bytes);
     auto* chunk = new (memory) TXmlNodeChunk(names_, bytes);
     LeaveChunk();
     chunk_ = chunk;

@@ -34,7 +34,6 @@ class TXmlNodeChunk {
     // may yet make there (so that making one is no locked operation).
     std::atomic<size_t> blocks_;
     Ref<TXmlNameTable> names_;
-    size_t bytes_;  // the chunk's size, its head included
 };
 
 class TXmlNodeArena {
