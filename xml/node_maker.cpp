@@ -44,19 +44,19 @@ void TXmlNodeMaker::GrowRecords(size_t bytes) {
 void TXmlNodeMaker::SetAttr(int32_t nameId, const TXmlValue& value) {
     if (!Packs(value)) {
         boxed_.push_back(value.Copy());
-        Place({nameId, true, boxed_.size() - 1, 0});
+        Place({nameId, true, boxed_.size() - 1});
         return;
     }
     char* const start = RecordRoom(PackedAttrBytes(value));
     const auto bytes = static_cast<size_t>(PackAttr(start, nameId, value) - start);
-    Place({nameId, false, recordsUsed_, bytes});
+    Place({nameId, false, recordsUsed_});
     recordsUsed_ += bytes;
 }
 
 void TXmlNodeMaker::SetWideAttr(int32_t nameId, const char* units, size_t count) {
     char* const start = RecordRoom(PackedUnitsAttrBytes(count));
     const auto bytes = static_cast<size_t>(PackUnitsAttr(start, nameId, units, count) - start);
-    Place({nameId, false, recordsUsed_, bytes});
+    Place({nameId, false, recordsUsed_});
     recordsUsed_ += bytes;
 }
 

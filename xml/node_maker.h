@@ -58,8 +58,7 @@ class TXmlNodeMaker {
     struct TAttr {
         int32_t nameId;
         bool boxed;
-        size_t offset;  // in records_, or the index in boxed_
-        size_t bytes;   // of the record
+        size_t offset;  // of the record in records_, or the index in boxed_
     };
     // The attribute that a name id last had in the node being read (the
     // node numbered `serial`).

@@ -78,6 +78,9 @@ TEST(XmlTextReader, BuildsTheTreeOfTheText) {
          "  P <?xml version=\"1.0\" encoding=\"UTF-16\"?>\n  E r\n"},
         {u"<r/>tail<s/>", "  E r\n  T tail\n  E s\n"},
         {u"<a b=\"1\" b=\"2\"/>", "  E a {b=2}\n"},
+        // A value replaced by a shorter one moves the wide values after it.
+        {u"<a x='ab' w='\u0416' x='c' v='\u0417\u0418'/>",
+         "  E a {x=c w=\\u0416 v=\\u0417\\u0418}\n"},
         {u"<a v='x\ty\r\nz\"q'/>", "  E a {v=x\\u0009y\\u000D\\u000Az\"q}\n"},
         {u"<a  x = \"1\"\n ></a  >", "  E a {x=1}\n"},
         {u"<a></a></b>ignored<c/>", "  E a\n"},
