@@ -286,7 +286,7 @@ class TextParser {
         }
         text_.clear();
         while (!src_.AtEnd()) {
-            const char16_t* p = FindAnyOf(src_.pos_, src_.end_, u'<', u'&', u'&');
+            p = FindAnyOf(src_.pos_, src_.end_, u'<', u'&', u'&');
             text_.append(src_.pos_, p);
             src_.pos_ = p;
             if (p == src_.end_) continue;
