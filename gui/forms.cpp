@@ -337,6 +337,11 @@ void TCustomForm::ShowWindowNow() {
                         : windowState_ == wsMinimized ? SW_SHOWMINIMIZED
                                                       : SW_SHOW;
     ShowWindow(WindowHandle(), command);
+    // Showing erases the window but leaves its painting, and that of its
+    // controls, to the messages that follow; the screen can show it so
+    // first, its controls black, and keeps it so while the caller works on
+    // (a project loading) before it lets messages in. It paints whole now.
+    RedrawWindow(WindowHandle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {

@@ -8,7 +8,8 @@
 // unpainted is seen as the user would see it. Wine's controls paint their
 // cues whole, so the faults newer Windows has at a cue change are made
 // here: the parts it leaves unpainted are stained before the windows get
-// their chance to paint again.
+// their chance to paint again. Also each form's first frame, read the
+// moment it has shown.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -185,9 +188,17 @@ std::vector<std::string> HiddenWindows(gui::TForm& form) {
     return hidden;
 }
 
+// Whether a pixel of one picture counts as differing from the other's.
+using TPixelsDiffer = std::function<bool(uint32_t seen, uint32_t fresh)>;
+
+bool NotEqual(uint32_t seen, uint32_t fresh) {
+    return seen != fresh;
+}
+
 // Where two pictures of the form differ: none, or the innermost controls
 // under the differing pixels and how many pixels differ.
-std::string Differences(gui::TForm& form, const gui::TBitmap& seen, const gui::TBitmap& fresh) {
+std::string Differences(gui::TForm& form, const gui::TBitmap& seen, const gui::TBitmap& fresh,
+                        const TPixelsDiffer& differ = NotEqual) {
     if (seen.Width() != fresh.Width() || seen.Height() != fresh.Height()) return "size differs";
     std::vector<std::pair<gui::TControl*, gui::TRect>> areas;
     ForEachShowing(form, [&](gui::TControl& control) {
@@ -196,7 +207,7 @@ std::string Differences(gui::TForm& form, const gui::TBitmap& seen, const gui::T
     std::vector<std::pair<std::string, int>> counts;
     for (int y = 0; y < fresh.Height(); ++y) {
         for (int x = 0; x < fresh.Width(); ++x) {
-            if (gt::PixelAt(seen, x, y) == gt::PixelAt(fresh, x, y)) continue;
+            if (!differ(gt::PixelAt(seen, x, y), gt::PixelAt(fresh, x, y))) continue;
             // Children follow their parents: the last area holding the pixel is the innermost.
             std::string where = "the form";
             for (const auto& [control, area] : areas)
@@ -301,6 +312,20 @@ class UiForms : public ::testing::Test {
     // The program started as the user starts it, with a site of a few
     // keywords checked before.
     TForm1& StartProgram() {
+        WriteProgramData();
+        return testing::StartProgram(testing::WideFolders(testing::ProgramFolder(), data_.Path()),
+                                     windows_);
+    }
+    // The same program, its windows made and not yet shown.
+    TForm1& MakeProgram() {
+        WriteProgramData();
+        std::optional<TProgramWindows> made =
+            CreateProgramWindows(testing::WideFolders(testing::ProgramFolder(), data_.Path()));
+        if (!made) throw std::runtime_error("the start ended");
+        windows_ = *made;
+        return *windows_.Main;
+    }
+    void WriteProgramData() {
         testing::WriteSettings(
             data_.Path(), {{"FirstRun", "0"},
                            {"Country", "Local"},
@@ -308,8 +333,54 @@ class UiForms : public ::testing::Test {
                            {"SEFileName", testing::ProgramFolder() + "SearchEngines\\local.se"}});
         testing::BuildProject(1, 8, 10);
         testing::SaveBuiltProject(data_.Path());
-        return testing::StartProgram(testing::WideFolders(testing::ProgramFolder(), data_.Path()),
-                                     windows_);
+    }
+
+    struct TFormCase {
+        const char* name;
+        std::function<gui::TForm&()> make;
+    };
+    // The dialogs, each filled as the program fills it before showing it.
+    std::vector<TFormCase> Dialogs() {
+        const std::string page =
+            "<h1>Serplow 2.6</h1><p>Read <a href=\"http://www.tarvenixco.example/news\">the "
+            "news</a> or <a href=\"mailto:support@tarvenixco.example\">write to us</a>.</p>";
+        return {
+            {"project properties",
+             [this]() -> gui::TForm& {
+                 TForm2& dialog = *windows_.ProjectProperties;
+                 dialog.PageControl1->SetActivePage(dialog.TabSheet1);
+                 dialog.SetKeywords({u"rank tracker", u"seo", u"web tools"});
+                 return dialog;
+             }},
+            {"add URL", [this]() -> gui::TForm& { return *windows_.AddURL; }},
+            {"about", [this]() -> gui::TForm& { return *windows_.About; }},
+            {"check progress",
+             [this]() -> gui::TForm& {
+                 TForm6& dialog = *windows_.Progress;
+                 dialog.LogLine(u"Checking \"seo\"");
+                 return dialog;
+             }},
+            {"options",
+             [this]() -> gui::TForm& {
+                 TForm5& dialog = Dialog<TForm5>();
+                 FillOptionsDialog(dialog, *core::Options);
+                 return dialog;
+             }},
+            {"key sign-up", [this]() -> gui::TForm& { return Dialog<TForm8>(); }},
+            {"news",
+             [this, page]() -> gui::TForm& {
+                 TForm9& dialog = Dialog<TForm9>();
+                 dialog.htmlView1->LoadFromString(page);
+                 return dialog;
+             }},
+            {"loading",
+             [this]() -> gui::TForm& {
+                 TForm10& dialog = Dialog<TForm10>();
+                 dialog.SetProgress(3, 10);
+                 return dialog;
+             }},
+            {"first run", [this]() -> gui::TForm& { return Dialog<TForm11>(); }},
+        };
     }
     template <class T>
     T& Dialog() {
@@ -325,57 +396,14 @@ class UiForms : public ::testing::Test {
 };
 
 TEST_F(UiForms, EveryFormRepaintsAfterAltWithAndWithoutVisualStyles) {
-    const std::string page =
-        "<h1>Serplow 2.6</h1><p>Read <a href=\"http://www.tarvenixco.example/news\">the "
-        "news</a> or <a href=\"mailto:support@tarvenixco.example\">write to us</a>.</p>";
     for (const bool themed : {true, false}) {
         SCOPED_TRACE(themed ? "visual styles on" : "visual styles off");
         // The main window's fix sees the platform when it is made.
         TWindowFixPlatformOverride platform({true, themed});
         TForm1& main = StartProgram();
-        struct Case {
-            const char* name;
-            std::function<gui::TForm&()> make;
-        };
-        const Case cases[] = {
-            {"main window", [&]() -> gui::TForm& { return main; }},
-            {"project properties",
-             [&]() -> gui::TForm& {
-                 TForm2& dialog = *windows_.ProjectProperties;
-                 dialog.PageControl1->SetActivePage(dialog.TabSheet1);
-                 dialog.SetKeywords({u"rank tracker", u"seo", u"web tools"});
-                 return dialog;
-             }},
-            {"add URL", [&]() -> gui::TForm& { return *windows_.AddURL; }},
-            {"about", [&]() -> gui::TForm& { return *windows_.About; }},
-            {"check progress",
-             [&]() -> gui::TForm& {
-                 TForm6& dialog = *windows_.Progress;
-                 dialog.LogLine(u"Checking \"seo\"");
-                 return dialog;
-             }},
-            {"options",
-             [&]() -> gui::TForm& {
-                 TForm5& dialog = Dialog<TForm5>();
-                 FillOptionsDialog(dialog, *core::Options);
-                 return dialog;
-             }},
-            {"key sign-up", [&]() -> gui::TForm& { return Dialog<TForm8>(); }},
-            {"news",
-             [&]() -> gui::TForm& {
-                 TForm9& dialog = Dialog<TForm9>();
-                 dialog.htmlView1->LoadFromString(page);
-                 return dialog;
-             }},
-            {"loading",
-             [&]() -> gui::TForm& {
-                 TForm10& dialog = Dialog<TForm10>();
-                 dialog.SetProgress(3, 10);
-                 return dialog;
-             }},
-            {"first run", [&]() -> gui::TForm& { return Dialog<TForm11>(); }},
-        };
-        for (const Case& c : cases) {
+        std::vector<TFormCase> cases = Dialogs();
+        cases.insert(cases.begin(), {"main window", [&]() -> gui::TForm& { return main; }});
+        for (const TFormCase& c : cases) {
             SCOPED_TRACE(c.name);
             gui::TForm& form = c.make();
             SetThemedEverywhere(form, themed);
@@ -407,6 +435,45 @@ TEST_F(UiForms, EveryFormRepaintsAfterAltWithAndWithoutVisualStyles) {
         }
         dialogs_.clear();
         testing::FreeProgram(windows_);
+    }
+}
+
+// ---- the first frame ----------------------------------------------------------------------
+
+// What a form holds the moment it has shown, before any message is let in,
+// is what the screen shows of it while its caller works on (a project
+// loading behind the loading dialog, a check behind its progress): every
+// control painted, nothing black where the settled form is not. (The
+// focus and the cues it brings still come after.)
+TEST_F(UiForms, EveryFormIsWholeInItsFirstFrame) {
+    TForm1& main = MakeProgram();
+    std::vector<TFormCase> cases = Dialogs();
+    cases.insert(cases.begin(), {"main window", [&]() -> gui::TForm& { return main; }});
+    for (const TFormCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::TForm& form = c.make();
+        form.Show();
+        // A blinking caret would change the pictures between two looks.
+        HideCaret(nullptr);
+        const std::unique_ptr<gui::TBitmap> first = ScreenPixels(form.Handle());
+        Settle();
+        HideCaret(nullptr);
+        const std::unique_ptr<gui::TBitmap> settled = ScreenPixels(form.Handle());
+        EXPECT_EQ(BlankControls(form, *first), std::vector<std::string>{});
+        // The control that takes the focus paints again as it comes (the
+        // caret, a highlight): its pixels are left out.
+        gui::TWinControl* focused = gt::FocusedControl();
+        if (focused != nullptr && focused != &form) {
+            const gui::TRect area = VisibleArea(*focused, form.Handle());
+            BitBlt(first->Canvas().Handle(), area.Left, area.Top, area.Width(), area.Height(),
+                   settled->Canvas().Handle(), area.Left, area.Top, SRCCOPY);
+        }
+        const auto unpainted = [](uint32_t seen, uint32_t fresh) {
+            return seen == 0x000000 && fresh != 0x000000;
+        };
+        EXPECT_EQ(Differences(form, *first, *settled, unpainted), "");
+        if (&form != &main) form.Hide();
+        Settle();
     }
 }
 

@@ -31,6 +31,7 @@
 #include "core/single_instance_win.h"
 #include "core/soap_client.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/screen.h"
 #include "gui/testing.h"
 #include "runtime/inifile.h"
@@ -238,19 +239,29 @@ TEST_F(UiMain, NoEnginesEndsTheStartWithAMessage) {
 
 // ---- a project -----------------------------------------------------------------------------
 
+// The loading dialog's text each time it paints, while set.
+thread_local std::string* t_loadingPainted = nullptr;
+
+LRESULT CALLBACK WatchLoadingPaint(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent->message == WM_PAINT && t_loadingPainted != nullptr)
+        if (auto* loading = dynamic_cast<TForm10*>(gui::TWinControl::FindControl(sent->hwnd)))
+            *t_loadingPainted = loading->Label1->Text();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST_F(UiMain, ProjectOfThreeSitesShowsItsKeywordsAndResults) {
     NotFirstStart({{"SizeX", "900"}, {"SizeY", "560"}, {"PosX", "60"}, {"PosY", "40"}});
     testing::BuildProject(3, 50, 10);
     testing::SaveBuiltProject(data_.Path());
 
-    // The loading dialog shows while the project loads.
+    // The loading dialog shows while the project loads: it paints.
     std::string loadingText;
-    auto savedHook = gui::Application->OnMessage;
-    gui::Application->OnMessage = [&](MSG&, bool&) {
-        if (TForm10* loading = ShownForm<TForm10>()) loadingText = loading->Label1->Text();
-    };
+    t_loadingPainted = &loadingText;
+    const gui::THookHandle watch(
+        SetWindowsHookExW(WH_CALLWNDPROC, WatchLoadingPaint, nullptr, GetCurrentThreadId()));
     TForm1& main = Start();
-    gui::Application->OnMessage = savedHook;
+    t_loadingPainted = nullptr;
     EXPECT_EQ(loadingText, "Loading... Please wait");
     EXPECT_EQ(ShownForm<TForm10>(), nullptr) << "and goes when it is loaded";
 
