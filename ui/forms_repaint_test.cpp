@@ -9,7 +9,8 @@
 // cues whole, so the faults newer Windows has at a cue change are made
 // here: the parts it leaves unpainted are stained before the windows get
 // their chance to paint again. Also each form's first frame, read the
-// moment it has shown.
+// moment it has shown, and the depth edits' arrows as the focus comes and
+// goes.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/xc/spin_edit.h"
 #include "core/engines.h"
 #include "core/options.h"
 #include "core/state.h"
@@ -473,6 +475,62 @@ TEST_F(UiForms, EveryFormIsWholeInItsFirstFrame) {
         };
         EXPECT_EQ(Differences(form, *first, *settled, unpainted), "");
         if (&form != &main) form.Hide();
+        Settle();
+    }
+}
+
+// ---- the depth's arrows ---------------------------------------------------------------------
+
+int DifferingPixels(const gui::TBitmap& a, const gui::TBitmap& b, const gui::TRect& area) {
+    int count = 0;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x)
+            if (gt::PixelAt(a, x, y) != gt::PixelAt(b, x, y)) ++count;
+    return count;
+}
+
+// The search depth's arrows inside the edit's right edge look the same
+// while the edit has the focus and after it has left it as before it
+// came: the edit repaints its frame at each focus change.
+TEST_F(UiForms, DepthArrowsStayAsTheFocusComesAndGoes) {
+    StartProgram();
+    struct Case {
+        const char* name;
+        std::function<std::pair<gui::TForm*, xc::TXcSpinEdit*>()> make;
+    };
+    const Case cases[] = {
+        {"options",
+         [this] {
+             TForm5& dialog = Dialog<TForm5>();
+             FillOptionsDialog(dialog, *core::Options);
+             return std::pair<gui::TForm*, xc::TXcSpinEdit*>{&dialog, dialog.SpinEdit1};
+         }},
+        {"first run",
+         [this] {
+             TForm11& dialog = Dialog<TForm11>();
+             return std::pair<gui::TForm*, xc::TXcSpinEdit*>{&dialog, dialog.SpinEdit1};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [form, depth] = c.make();
+        form->Show();
+        Settle();
+        ASSERT_NE(depth->UpDown(), nullptr);
+        const gui::TRect arrows = VisibleArea(*depth->UpDown(), form->Handle());
+        const std::unique_ptr<gui::TBitmap> before = ScreenPixels(form->Handle());
+        ASSERT_EQ(BlankControls(*form, *before), std::vector<std::string>{});
+
+        depth->SetFocus();
+        Settle();
+        EXPECT_EQ(DifferingPixels(*before, *ScreenPixels(form->Handle()), arrows), 0)
+            << "with the focus";
+        gt::PressKey(VK_TAB);
+        Settle();
+        ASSERT_NE(gt::FocusedControl(), depth);
+        EXPECT_EQ(DifferingPixels(*before, *ScreenPixels(form->Handle()), arrows), 0)
+            << "after the focus has left";
+        form->Hide();
         Settle();
     }
 }

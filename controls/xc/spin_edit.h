@@ -143,6 +143,7 @@ class TXcSpinEdit : public gui::TCustomEdit {
   protected:
     GUI_MESSAGE_MAP(TXcSpinEdit, gui::TCustomEdit)
     void WMSize(gui::TMessage& msg);
+    void WMNCPaint(gui::TMessage& msg);
     void WMCutPaste(gui::TMessage& msg);
     void CMEnter(gui::TMessage& msg);
     void CMExit(gui::TMessage& msg);
@@ -161,6 +162,7 @@ class TXcSpinEdit : public gui::TCustomEdit {
     void MakeButtons();
     void FreeButtons();
     void LayoutButtons();
+    void RepaintButtons();
     void SetEditRect();
     int ButtonWidth() const;
     int MinHeight();

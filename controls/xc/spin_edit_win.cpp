@@ -306,6 +306,7 @@ RUNTIME_END_CLASS
 
 GUI_BEGIN_MESSAGE_MAP(TXcSpinEdit)
 GUI_MESSAGE(WM_SIZE, WMSize)
+GUI_MESSAGE(WM_NCPAINT, WMNCPaint)
 GUI_MESSAGE(WM_CUT, WMCutPaste)
 GUI_MESSAGE(WM_PASTE, WMCutPaste)
 GUI_MESSAGE(gui::CM_ENTER, CMEnter)
@@ -441,6 +442,15 @@ void TXcSpinEdit::KeyPress(char& key) {
     }
 }
 
+void TXcSpinEdit::WMNCPaint(gui::TMessage& msg) {
+    GUI_INHERITED(msg);
+    // The themed edit paints its frame through a window DC that leaves out
+    // none of its children, over the buttons inside its edge: the edit
+    // repaints it whenever it gains or loses the focus. The buttons are
+    // painted again over it.
+    RepaintButtons();
+}
+
 void TXcSpinEdit::WMCutPaste(gui::TMessage& msg) {
     if (model_.EditorEnabled && !ReadOnly()) GUI_INHERITED(msg);
 }
@@ -544,6 +554,13 @@ void TXcSpinEdit::LayoutButtons() {
             buttonWindow_->SetBounds(Width() - Height(), 0, Height(), Height());
         button_->SetBounds(0, 0, buttonWindow_->Width(), buttonWindow_->Height());
     }
+}
+
+void TXcSpinEdit::RepaintButtons() {
+    for (gui::TWinControl* holder : {static_cast<gui::TWinControl*>(upDown_), buttonWindow_})
+        if (holder != nullptr && holder->HandleAllocated())
+            RedrawWindow(holder->WindowHandle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 int TXcSpinEdit::ButtonWidth() const {
