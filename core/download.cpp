@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/fetch_text.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "net/httpsend.h"
@@ -195,6 +196,16 @@ std::string CookieFileName(const std::string& protocol, const std::string& host,
     return name + ".txt";
 }
 
+namespace {
+
+// "host:port" of the proxy a request goes through; empty without one.
+std::string ProxyOf(const net::THTTPSend& http) {
+    if (http.ProxyHost.empty()) return {};
+    return http.ProxyPort.empty() ? http.ProxyHost : http.ProxyHost + ":" + http.ProxyPort;
+}
+
+}  // namespace
+
 void UseProxySettings(net::THTTPSend& http) {
     if (!Options) return;
     http.ProxyHost = Options->ProxyHost;
@@ -237,12 +248,15 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
 
     // The friendly wait is ours; the server's time starts now.
     const net::TDeadline deadline(context.Deadline());
+    const std::string proxy = ProxyOf(http);
+    const auto failure = [&](const std::string& address, const std::string& reason) {
+        return FetchFailureText(address, proxy, reason);
+    };
     const auto tooLong = [&](const std::string& address) {
-        return "Unable to download " + address + ": no whole answer within " +
-               DurationText(context.Deadline());
+        return failure(address, "no whole answer within " + DurationText(context.Deadline()));
     };
     std::string address = url;
-    std::string failure;
+    std::string lastFailure;
     for (int request = 0; request < kMaxFetchRequests; ++request) {
         if (context.StopRequested()) {
             context.Fail("Stopped");
@@ -263,7 +277,7 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
             } else if (deadline.Left() == 0) {
                 context.Fail(tooLong(address));
             } else {
-                context.Fail("Unable to download " + address + ": " + http.LastErrorDesc());
+                context.Fail(failure(address, http.LastErrorDesc()));
             }
             return {};
         }
@@ -276,18 +290,20 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
                             static_cast<size_t>(document.Size()));
             }
             std::erase(body, '\0');
+            // Scripts take an empty page for a failed fetch: it is told as one.
+            if (body.empty()) context.Fail(failure(address, "the page is empty"));
             return body;
         }
         std::string location;
         if (FindLocation(http.Headers(), location)) {
             address = ResolveLocation(address, location);
-            failure = "Too many redirects from " + url;
+            lastFailure = "Too many redirects from " + ShownURL(url);
         } else {
-            failure = "Unable to download " + address + ": HTTP " +
-                      std::to_string(http.ResultCode()) + " " + http.ResultString();
+            lastFailure =
+                failure(address, AnswerStatusText(http.ResultCode(), http.ResultString()));
         }
     }
-    context.Fail(failure);
+    context.Fail(lastFailure);
     return {};
 }
 

@@ -203,6 +203,39 @@ TEST_F(DownloadTest, AWholeFetchEndsWithinTwoMinutes) {
               "Unable to download " + url + ": no whole answer within 120 seconds");
 }
 
+// A failure says what went wrong, with the address as the keyword was
+// typed and, behind a proxy, the proxy.
+TEST_F(DownloadTest, FailuresSayWhatHappenedAndWhere) {
+    struct Row {
+        const char* what;
+        std::string answer;  // to each of the fetch's requests
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"no HTTP", "NONSENSE FROM NOWHERE\r\n\r\n",
+         "the server's answer is not HTTP (it has no status line)"},
+        {"an empty page", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", "the page is empty"},
+    };
+    for (const Row& row : rows) {
+        net::testing::TScriptedPeer peer;
+        for (int i = 0; i < kMaxFetchRequests; ++i)
+            peer.Connection().ReadRequest().Send(row.answer);
+        peer.Start();
+        TFetchContext context;
+        const std::string address = "http://127.0.0.1:" + peer.Port() + "/search?q=";
+        EXPECT_EQ(DownloadURL(address + "%6D%6F%76%69%65%20%32", context), "") << row.what;
+        EXPECT_EQ(context.LastError(), "Unable to download " + address + "movie 2: " + row.reason);
+    }
+
+    // The proxy that refused is named.
+    Options->ProxyHost = "127.0.0.1";
+    Options->ProxyPort = "1";
+    TFetchContext context;
+    EXPECT_EQ(Fetch("refused", context), "");
+    EXPECT_TRUE(contains(context.LastError(), " through the proxy 127.0.0.1:1: "))
+        << context.LastError();
+}
+
 TEST_F(DownloadTest, DropsNulBytes) {
     TFetchContext context;
     const std::string page = Fetch("n nul at:1", context);

@@ -383,7 +383,7 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
     } catch (const runtime::Exception& e) {
         return {false, "Search answered no Boolean: " + e.Message()};
     }
-    if (!found) return {false, fetch.AnyFailed() ? fetch.LastError() : "Search returned False"};
+    if (!found) return {false, fetch.AnyFailed() ? fetch.LastError() : kSearchGaveUp};
     if (const int at = FirstNoLink(links); at >= 0) {
         return {false, "Search put nil in the result list, at index " + std::to_string(at)};
     }

@@ -63,10 +63,16 @@ runtime::Variant CallLinkListMethod(runtime::TObject* instance,
                                     const runtime::TClassInfo* classType,
                                     const std::string& methodName, runtime::Variant& params);
 
+// Why a search failed whose script answered False while every page it
+// asked for came.
+inline constexpr const char* kSearchGaveUp =
+    "The search engine script gave up without saying why (its Search answered False, and "
+    "every page it asked for was downloaded)";
+
 struct TSearchOutcome {
     bool Succeeded = false;
     // Why the search failed: the script's error with its place, a failed
-    // fetch, "Stopped", or "Search returned False".
+    // fetch, "Stopped", or kSearchGaveUp.
     std::string Reason;
 };
 

@@ -233,7 +233,7 @@ TEST_F(ScriptHostTest, ReportsWhyASearchFailed) {
         const char* reason;
     };
     const Row rows[] = {
-        {"false", Engine("begin\r\n  Result := False;\r\nend;"), "Search returned False"},
+        {"false", Engine("begin\r\n  Result := False;\r\nend;"), kSearchGaveUp},
         {"raises", Engine("begin\r\n  Result := StrToInt('x') > 0;\r\nend;"),
          "'x' is not a valid integer value"},
         {"no Search", "begin\r\nend.\r\n", "The engine script has no function Search"},

@@ -126,9 +126,6 @@ TEST_F(SearchTest, ChecksASiteEndToEnd) {
         {u"proxied via-proxy at:14", 0, ""},
     };
     ASSERT_EQ(expected.size(), 20u);
-    expected[10].failure = "Unable to download " + FirstPage(expected[10].keyword) + ": " + timeout;
-    expected[11].failure = "Unable to download " + FirstPage(expected[11].keyword) +
-                           ": HTTP 500 Internal Server Error";
 
     TSite site(kSite);
     for (const Expected& row : expected) {
@@ -151,6 +148,13 @@ TEST_F(SearchTest, ChecksASiteEndToEnd) {
             Options->ProxyPass = net::testing::kProxyPassword;
             expected[19].position = 14;
         }
+        // The failures name the page as the keyword was typed, and the proxy.
+        const std::string page = "http://127.0.0.1:" + port_ + "/search?q=";
+        const std::string via = proxied ? " through the proxy 127.0.0.1:" + proxyPort : "";
+        expected[10].failure =
+            "Unable to download " + page + "never slow:3 at:1&start=0" + via + ": " + timeout;
+        expected[11].failure = "Unable to download " + page + "broken error:500 at:1&start=0" +
+                               via + ": HTTP 500 Internal Server Error";
         std::vector<std::u16string> lines;
         ASSERT_TRUE(Check(site, lines)) << (messages_.empty() ? "" : messages_.front());
 

@@ -94,7 +94,7 @@ check(compile_error 1 "k - Failed: ${compile_error}\n" "${compile_error_pattern}
 set(nil_link "Search put nil in the result list, at index 1")
 check(nil_link 2 "k - Failed: ${nil_link}\n" "${nil_link}\n"
       --engines ${engines} --engine nil.se --site x.test --depth 10 k)
-set(server_error "Unable to download http://127.0.0.1:${port}/search?q=%65%20%65%72%72%6F%72%3A%35%30%30&start=0: HTTP 500 Internal Server Error")
+set(server_error "Unable to download http://127.0.0.1:${port}/search?q=e error:500&start=0: HTTP 500 Internal Server Error")
 string(REGEX REPLACE "([?.])" "\\\\\\1" server_error_pattern "${server_error}")
 check(search_fails 2 "e error:500 - Failed: ${server_error}\n" "${server_error_pattern}\n"
       ${local} --depth 10 "e error:500")
