@@ -125,13 +125,24 @@ TEST_F(UiDialogs, TypedKeywordsJoinTheSortedListOnceWhateverTheirCase) {
         gt::Click(*dialog.Button3);
         EXPECT_EQ(dialog.Edit1->TextW(), step.added ? u"" : step.typed)
             << runtime::WideToUtf8(step.typed);
+        // A refused keyword stays, selected, in the edit that has the focus.
+        EXPECT_EQ(gt::FocusedControl(), dialog.Edit1) << runtime::WideToUtf8(step.typed);
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(dialog.Edit1->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u) << runtime::WideToUtf8(step.typed);
+        EXPECT_EQ(end, step.typed.size() * !step.added) << runtime::WideToUtf8(step.typed);
     }
     EXPECT_EQ(dialog.Keywords(), (Keywords{u"Alpha", u"beta", u"gamma", u"\u00c9t\u00e9"}));
-    // The Add button is the default one: Enter in the edit adds too.
-    dialog.Edit1->SetTextW(u"delta");
-    gt::PressKey(VK_RETURN, {}, dialog.Edit1);
+    // The Add button is the default one: Enter in the edit adds too, and
+    // what is typed after a keyword Enter refused replaces it.
+    for (const char16_t* typed : {u"delta", u"DELTA", u"epsilon"}) {
+        gt::TypeText(typed, dialog.Edit1);
+        gt::PressKey(VK_RETURN, {}, dialog.Edit1);
+    }
     EXPECT_EQ(dialog.Keywords(),
-              (Keywords{u"Alpha", u"beta", u"delta", u"gamma", u"\u00c9t\u00e9"}));
+              (Keywords{u"Alpha", u"beta", u"delta", u"epsilon", u"gamma", u"\u00c9t\u00e9"}));
 }
 
 TEST_F(UiDialogs, DeleteAsksAndTakesEverySelectedRow) {

@@ -129,7 +129,9 @@ std::vector<TGtTreeItem*> TForm2::SelectedRows() const {
 // ---- buttons -------------------------------------------------------------------------------
 
 void TForm2::Button3Click(runtime::TObject*) {
-    if (!AddTypedKeyword()) return;
+    // A keyword refused (blank, or in the list already) stays to be seen,
+    // selected: what is typed next takes its place instead of joining it.
+    if (!AddTypedKeyword()) Edit1->SelectAll();
     FocusControl(Edit1);
 }
 
