@@ -231,6 +231,7 @@ void TForm1::FormCreate(runtime::TObject*) {
         LoadProjectAtStart();
     else
         PageControl1->SetActivePage(TabSheet2);
+    EnableSiteSelector();
 }
 
 void TForm1::RunFirstRun() {
@@ -407,6 +408,12 @@ void TForm1::KeepResultsPane() {
     const int room = Panel3->Width() - Splitter1->Width() - Splitter1->MinSize();
     if (GtTree1->Width() > room)
         GtTree1->SetWidth(std::max(GtTree1->Constraints()->MinWidth(), room));
+}
+
+void TForm1::EnableSiteSelector() {
+    // Empty, it would take the focus as a bare highlight and drop down an
+    // empty list of its full height.
+    ComboBox1->SetEnabled(ComboBox1->Items()->Count() > 0);
 }
 
 void TForm1::ShowStatus(const std::string& text) {

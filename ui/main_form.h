@@ -286,6 +286,8 @@ class TForm1 : public TVistaForm {
     void PlaceFromSettings();
     void UpdateTopLabel();
     void FitStatusLinkPanel();
+    // The site selector is enabled exactly while it has sites to choose.
+    void EnableSiteSelector();
     void ShowStatus(const std::string& text);
     std::u16string ProjectFileName() const;
 

@@ -40,8 +40,14 @@ void TForm1::InstallCoreCallbacks() {
         }
         gui::Application->ProcessMessages();
     };
-    c.SitesCleared = [this] { ComboBox1->Items()->Clear(); };
-    c.SiteAdded = [this](const std::string& url) { ComboBox1->Items()->Add(url); };
+    c.SitesCleared = [this] {
+        ComboBox1->Items()->Clear();
+        EnableSiteSelector();
+    };
+    c.SiteAdded = [this](const std::string& url) {
+        ComboBox1->Items()->Add(url);
+        EnableSiteSelector();
+    };
     c.CurrentSiteShown = [this] {
         // The entry of exactly that address (the list's own search ignores case).
         int index = -1;

@@ -281,6 +281,7 @@ void TForm1::ActionAddURLExecute(runtime::TObject*) {
         core::CurrentSite = &site;
         ComboBox1->Items()->Insert(0, url);
         ComboBox1->SetItemIndex(0);
+        EnableSiteSelector();
     } else {
         core::CurrentSite = core::Sites->Items(existing);
         for (int i = 0; i < ComboBox1->Items()->Count(); ++i)
@@ -318,6 +319,7 @@ void TForm1::ActionDeleteURLExecute(runtime::TObject*) {
         FillKeywordTree();
     } else {
         ComboBox1->Items()->Clear();
+        EnableSiteSelector();
         ShowStatus(KeywordStatusText(0, 0));
         PageControl1->SetActivePage(TabSheet2);
     }

@@ -766,7 +766,14 @@ TEST_F(UiCommands, AddURLAddsASiteOnceAndAsksForItsKeywords) {
         main.ActionAddURL->Execute();
         return script.StepsRun();
     };
+    // Without sites the selector has nothing to choose: it neither takes
+    // the focus nor drops down.
+    EXPECT_FALSE(main.ComboBox1->Enabled());
+    EXPECT_NE(gt::FocusedControl(), main.ComboBox1);
+    EXPECT_EQ(add("www.cancelled.example", gui::mrCancel), 1u);
+    EXPECT_FALSE(main.ComboBox1->Enabled());
     EXPECT_EQ(add("www.first.example", gui::mrOk), 2u) << "the keywords are asked for next";
+    EXPECT_TRUE(main.ComboBox1->Enabled());
     EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet1);
     EXPECT_EQ(add(" www.second.example ", gui::mrOk), 2u);
     EXPECT_EQ(add("www.first.example", gui::mrOk), 2u);
@@ -787,6 +794,7 @@ TEST_F(UiCommands, AddURLAddsASiteOnceAndAsksForItsKeywords) {
     TForm1& again = Start();
     EXPECT_EQ(again.ComboBox1->Items()->Strings(0), "www.first.example");
     EXPECT_EQ(again.ComboBox1->Items()->Strings(1), "www.second.example");
+    EXPECT_TRUE(again.ComboBox1->Enabled());
 
     // The link of the empty page adds a site too.
     TDialogScript script;
@@ -830,6 +838,7 @@ TEST_F(UiCommands, DeleteURLAsksAndRemovesTheChosenSite) {
     EXPECT_EQ(core::Sites->Count(), 0);
     EXPECT_EQ(core::CurrentSite, nullptr);
     EXPECT_EQ(main.ComboBox1->Items()->Count(), 0);
+    EXPECT_FALSE(main.ComboBox1->Enabled()) << "nothing left to choose";
     EXPECT_EQ(testing::RowCount(*main.GtTree1), 0);
     EXPECT_EQ(testing::RowCount(*main.GtTree2), 0);
     EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet2);
