@@ -694,6 +694,34 @@ TEST_F(UiDialogs, ProgressShowsStopsAndLetsTheMainWindowBack) {
     EXPECT_TRUE(main.Enabled());
 }
 
+TEST(WaitingTextTest, NamesTheWaitAndCutsTheAddressToFit) {
+    const core::TFetchWait wait{"http://h.test/search?q=%6D%6F%76%69%65&start=0", 29};
+    const auto within = [](size_t characters) {
+        return [characters](const std::string& text) { return text.size() <= characters; };
+    };
+    struct Row {
+        const char* what;
+        std::string proxy;
+        std::function<bool(const std::string&)> fits;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"room for all",
+         "",
+         {},
+         "Waiting 29 s for an answer from http://h.test/search?q=movie&start=0..."},
+        {"through a proxy", "127.0.0.1:9", within(200),
+         "Waiting 29 s for an answer from http://h.test/search?q=movie&start=0 through the proxy "
+         "127.0.0.1:9..."},
+        {"cut", "", within(55), "Waiting 29 s for an answer from http://h.test/search..."},
+        {"cut before the proxy", "127.0.0.1:9", within(76),
+         "Waiting 29 s for an answer from http://h... through the proxy 127.0.0.1:9..."},
+        {"no room", "", within(10), "Waiting 29 s for an answer from ..."},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(WaitingText(wait, row.proxy, row.fits), row.text) << row.what;
+}
+
 TEST_F(UiDialogs, AboutShowsTheVersionAndOpensTheMakersAddresses) {
     TForm4& about = Shown<TForm4>();
     EXPECT_EQ(about.Label2->Text(), "ver 2.5.32.93");

@@ -23,7 +23,6 @@
 
 #include "core/core_test_support.h"
 #include "core/engines.h"
-#include "core/host_text.h"
 #include "core/maker.h"
 #include "core/news.h"
 #include "core/options.h"
@@ -520,12 +519,18 @@ TEST_F(UiCommands, AFailedCheckIsToldWithItsLog) {
         EXPECT_EQ(progress->Label1->Text(), CheckEndedText({5, round.failed})) << round.what;
         EXPECT_EQ(progress->Button1->Text(), "Close");
         const std::u16string log = progress->Memo1->TextW();
+        // What went wrong, and where: the proxy that refused is named.
         const std::vector<const char16_t*> lines =
             round.deadProxy
-                ? std::vector<const char16_t*>{u"fine at:2 - Failed: ", u": Connection refused"}
+                ? std::vector<
+                      const char16_t*>{u"fine at:2 - Failed: Unable to download ",
+                                       u" through the proxy 127.0.0.1:1: Connection refused"}
                 : std::vector<const char16_t*>{
-                      u"fine at:2 - OK", u"loop redirect:loop - Failed: Too many redirects",
-                      u"nonsense garbage - Failed: ", u"dropped close - Failed: ",
+                      u"fine at:2 - OK",
+                      u"loop redirect:loop - Failed: Too many redirects",
+                      u"nonsense garbage - Failed: Unable to download ",
+                      u"q=nonsense garbage&start=0: the server's answer is not HTTP",
+                      u"dropped close - Failed: ",
                       u"chunks badchunk - Failed: "};
         for (const char16_t* line : lines)
             EXPECT_NE(log.find(line), std::u16string::npos)
@@ -584,6 +589,7 @@ TEST_F(UiCommands, ClosingTheProgressDialogStopsTheCheck) {
     SaveSite(kServedSite, {u"hung slow:600", u"after at:1"});
     TForm1& main = Start();
     std::string waiting;
+    int waitingRoom = -1;
     std::string afterClose;
     bool shownAfterClose = false;
     bool mainEnabledAfterClose = true;
@@ -595,6 +601,8 @@ TEST_F(UiCommands, ClosingTheProgressDialogStopsTheCheck) {
         [&] {
             TForm6& progress = *ShownForm<TForm6>();
             waiting = progress.Label1->Text();
+            waitingRoom = progress.ClientWidth() - progress.Label1->Left() -
+                          progress.Label1->BoundsRect().Right;
             gt::PressKey(VK_F4, {runtime::ssAlt});
             shownAfterClose = progress.Showing();
             mainEnabledAfterClose = main.Enabled();
@@ -602,10 +610,15 @@ TEST_F(UiCommands, ClosingTheProgressDialogStopsTheCheck) {
         });
     main.ActionSearch->Execute();
     ASSERT_TRUE(close.Done());
-    const std::string address =
-        "http://127.0.0.1:" + serpPort_ + "/search?q=" + core::EncodeURL(u"hung slow:600\u0002");
+    // The address as typed, cut short to keep within the dialog.
+    const std::string address = "http://127.0.0.1:" + serpPort_ + "/search?q=hung slow:600&start=0";
     EXPECT_TRUE(waiting.starts_with("Waiting ")) << waiting;
-    EXPECT_NE(waiting.find(" s for an answer from " + address), std::string::npos) << waiting;
+    const size_t from = waiting.find(" s for an answer from http://127.0.0.1:" + serpPort_);
+    ASSERT_NE(from, std::string::npos) << waiting;
+    const std::string shown = waiting.substr(from + 22);
+    EXPECT_TRUE(address.starts_with(shown.substr(0, shown.size() - 3))) << waiting;
+    EXPECT_TRUE(shown.ends_with("...")) << waiting;
+    EXPECT_GE(waitingRoom, 0) << waiting;
     EXPECT_TRUE(shownAfterClose);
     EXPECT_FALSE(mainEnabledAfterClose) << "the check had not ended";
     EXPECT_EQ(afterClose, "Stopping... Please wait.");

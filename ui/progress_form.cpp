@@ -1,11 +1,28 @@
 #include "ui/progress_form.h"
 
+#include "core/fetch_text.h"
 #include "core/options.h"
 #include "core/site.h"
 #include "core/state.h"
+#include "gui/graphics.h"
+#include "gui/handles.h"
 #include "runtime/properties.h"
 
 namespace ui {
+
+namespace {
+
+int TextWidth(const gui::TFont& font, const std::string& text) {
+    gui::TWindowDC screen(nullptr);
+    gui::TCanvas canvas;
+    canvas.SetHandle(screen.Get());
+    canvas.Font().Assign(&font);
+    const int width = canvas.TextWidth(text);
+    canvas.SetHandle(nullptr);
+    return width;
+}
+
+}  // namespace
 
 RUNTIME_BEGIN_CLASS(TForm6, gui::TForm)
 RUNTIME_HANDLER(FormShow);
@@ -28,11 +45,30 @@ std::string CheckEndedText(const core::TCheckSummary& summary) {
            std::to_string(summary.Reported) + " keywords failed. The log below says why.";
 }
 
-std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy) {
-    std::string text =
-        "Waiting " + std::to_string(wait.Seconds) + " s for an answer from " + wait.Address;
-    if (!proxy.empty()) text += " through the proxy " + proxy;
-    return text + "...";
+std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy,
+                        const std::function<bool(const std::string&)>& fits) {
+    const auto text = [&](std::string_view address) {
+        std::string t = "Waiting " + std::to_string(wait.Seconds) + " s for an answer from " +
+                        std::string(address);
+        if (!proxy.empty()) t += " through the proxy " + proxy;
+        // One ellipsis ends it, also when it ends in the address cut short.
+        return t.ends_with("...") ? t : t + "...";
+    };
+    const std::string address = core::ShownURL(wait.Address);
+    std::string whole = text(address);
+    if (!fits || fits(whole)) return whole;
+    const auto cut = [&](size_t length) { return text(address.substr(0, length) + "..."); };
+    // The longest start of the address that fits (none, when nothing does).
+    size_t fitting = 0;
+    size_t refused = address.size();
+    while (refused - fitting > 1) {
+        const size_t middle = fitting + (refused - fitting) / 2;
+        if (fits(cut(middle)))
+            fitting = middle;
+        else
+            refused = middle;
+    }
+    return cut(fitting);
 }
 
 void TForm6::KeywordDone(const std::u16string& line) {
@@ -104,7 +140,11 @@ void TForm6::Timer1Timer(runtime::TObject*) {
     std::string proxy;
     if (core::Options != nullptr && !core::Options->ProxyHost.empty())
         proxy = core::Options->ProxyHost + ":" + core::Options->ProxyPort;
-    Label1->SetText(WaitingText(wait, proxy));
+    // The address can be long: the text keeps within the dialog.
+    const int room = ClientWidth() - 2 * Label1->Left();
+    Label1->SetText(WaitingText(wait, proxy, [this, room](const std::string& text) {
+        return TextWidth(*Label1->Font(), text) <= room;
+    }));
 }
 
 }  // namespace ui

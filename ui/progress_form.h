@@ -11,6 +11,7 @@
 // waited. A check with failures ends with the dialog still shown, saying
 // how many keywords failed, its log saying why, until the user closes it.
 
+#include <functional>
 #include <string>
 
 #include "controls/unicode/unistdctrls_win.h"
@@ -64,8 +65,11 @@ inline constexpr const char* SProgressStop = "Stop";
 inline constexpr const char* SProgressClose = "Close";
 // What the label says of a check that ended with failures.
 std::string CheckEndedText(const core::TCheckSummary& summary);
-// What the label says of a request that waits: how long, for what (and
-// through which proxy).
-std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy);
+// What the label says of a request that waits: how long, for what (the
+// address as the log shows it) and through which proxy. When `fits` is
+// given and refuses the whole text, the address is cut short, ending in
+// "...", to the longest start of it that fits.
+std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy,
+                        const std::function<bool(const std::string&)>& fits = {});
 
 }  // namespace ui
