@@ -1,7 +1,7 @@
 // The windows as a user meets them in a day's use, under Wine: a file
 // dialog over the main window, Escape in each dialog, the status bar of a
-// maximized window, the tool bar's hints, and pictures of each for a person
-// to look at (written into the build tree).
+// maximized window, the tool bar's hints, a long keyword's hint, and
+// pictures of each for a person to look at (written into the build tree).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "controls/tree/hintwindow.h"
 #include "core/engines.h"
 #include "core/options.h"
 #include "core/site.h"
@@ -472,6 +473,73 @@ TEST_F(UiEveryday, ToolBarButtonsShowTheirHintsAtEveryHover) {
     gui::Application->HintPause = 500;
     gui::Application->HintShortPause = 50;
     gui::Application->HintHidePause = 2500;
+}
+
+// A keyword of thousands of characters (a pasted paragraph, or one word)
+// shows in its list's hint broken into lines within the screen: the hint
+// holds all of it and stays inside the work area.
+TEST_F(UiEveryday, AKeywordWiderThanTheScreenShowsItsHintInLines) {
+    TForm1& main = StartWithProject();
+    gui::Application->HintShortPause = 1;
+    std::u16string words;
+    for (int i = 0; words.size() < 5000; ++i)
+        words += u"word" + runtime::AnsiToWide(std::to_string(i)) + u" ";
+    words.pop_back();
+    const std::u16string oneWord(5000, u'x');
+    struct Case {
+        const char* list;
+        std::u16string keyword;
+        // Shows the keyword in the list, which it answers.
+        std::function<controls::tree::TGtTree*(const std::u16string&)> show;
+    };
+    const Case cases[] = {
+        {"keyword list", words,
+         [&](const std::u16string& keyword) {
+             core::CurrentSite->AddKeyword(keyword);
+             main.FillKeywordTree();
+             return main.GtTree1;
+         }},
+        {"project dialog", oneWord,
+         [&](const std::u16string& keyword) {
+             TForm2& dialog = *windows_.ProjectProperties;
+             dialog.PageControl1->SetActivePage(dialog.TabSheet1);
+             dialog.SetKeywords({u"seo", keyword});
+             dialog.Show();
+             return dialog.GtTree1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        controls::tree::TGtTree* tree = c.show(c.keyword);
+        gt::Pump();
+        auto* row = tree->Items().LookForItem(nullptr, c.keyword, nullptr, -1, false, true, false,
+                                              false, false);
+        ASSERT_NE(row, nullptr);
+        tree->EnsureVisible(row);
+        gt::Pump();
+        controls::tree::TGtTreeView& view = *tree->View();
+        const gui::TRect r = view.GetRowRect(view.RowIndexOf(row));
+        gt::MouseMove(view, {r.Left + 40, (r.Top + r.Bottom) / 2});
+        ASSERT_TRUE(gt::PumpUntil([&] { return view.HintedItem() == row; }));
+        controls::tree::TGtHintWindow& hint = *view.LineHintWindow();
+        RECT shown;
+        GetWindowRect(hint.Handle(), &shown);
+        const gui::TRect area =
+            gui::Screen->WorkAreaFor(gui::TRect{shown.left, shown.top, shown.right, shown.bottom});
+        EXPECT_GE(shown.left, area.Left);
+        EXPECT_LE(shown.right, area.Right);
+        EXPECT_GT(shown.bottom - shown.top, 2 * hint.CalcHintRectWide(1000, u"x").Height())
+            << "in lines";
+        std::u16string held = hint.WideCaption();
+        std::u16string whole = c.keyword;
+        for (std::u16string* text : {&held, &whole})
+            std::erase_if(*text,
+                          [](char16_t ch) { return ch == u' ' || ch == u'\r' || ch == u'\n'; });
+        EXPECT_EQ(held, whole);
+        view.HideLineHint();
+    }
+    windows_.ProjectProperties->Hide();
+    gui::Application->HintShortPause = 50;
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ RUNTIME_HANDLER(GtTree1ItemChecked);
 RUNTIME_HANDLER(GtTree1ItemSelectedChange);
 RUNTIME_HANDLER(GtTree1Resize);
 RUNTIME_HANDLER(GtTree2Resize);
+RUNTIME_HANDLER(GtTreeShowLineHint);
 RUNTIME_HANDLER(PopupMenu1Popup);
 RUNTIME_HANDLER(PopupMenu2Popup);
 RUNTIME_HANDLER(ActionCheckExecute);

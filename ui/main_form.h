@@ -153,6 +153,11 @@ class TForm1 : public TVistaForm {
     void GtTree1ItemSelectedChange(runtime::TObject* sender, controls::tree::TGtTreeItem* item);
     void GtTree1Resize(runtime::TObject* sender);
     void GtTree2Resize(runtime::TObject* sender);
+    // Both trees: a row's text too wide for the screen shows in lines.
+    void GtTreeShowLineHint(runtime::TObject* sender, controls::tree::TGtTreeItem* item,
+                            controls::tree::TGtHeaderSection* section, std::u16string& text,
+                            controls::tree::TGtHintWindow* hintWindow, gui::TPoint mousePos,
+                            bool& doShowHint);
     void PopupMenu1Popup(runtime::TObject* sender);
     void PopupMenu2Popup(runtime::TObject* sender);
     void ActionCheckExecute(runtime::TObject* sender);

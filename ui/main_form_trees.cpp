@@ -15,6 +15,7 @@
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
+#include "ui/line_hints.h"
 #include "ui/main_form.h"
 
 namespace ui {
@@ -237,6 +238,13 @@ void TForm1::GtTree1Resize(runtime::TObject*) {
 
 void TForm1::GtTree2Resize(runtime::TObject*) {
     FitColumn(*GtTree2, 1);
+}
+
+void TForm1::GtTreeShowLineHint(runtime::TObject* sender, controls::tree::TGtTreeItem*,
+                                controls::tree::TGtHeaderSection*, std::u16string& text,
+                                controls::tree::TGtHintWindow* hintWindow, gui::TPoint, bool&) {
+    if (auto* tree = dynamic_cast<gui::TControl*>(sender); tree != nullptr && hintWindow != nullptr)
+        FitLineHintToScreen(*tree, text, *hintWindow);
 }
 
 void TForm1::PopupMenu1Popup(runtime::TObject*) {

@@ -11,6 +11,7 @@
 #include "runtime/properties.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
+#include "ui/line_hints.h"
 
 namespace ui {
 
@@ -40,6 +41,7 @@ RUNTIME_HANDLER(Button6Click);
 RUNTIME_HANDLER(Button4Click);
 RUNTIME_HANDLER(Copytoclipboard1Click);
 RUNTIME_HANDLER(PopupMenu1Popup);
+RUNTIME_HANDLER(GtTree1ShowLineHint);
 RUNTIME_END_CLASS
 
 TForm2::TForm2(runtime::TComponent* owner) : TForm(owner) {
@@ -190,6 +192,12 @@ void TForm2::Copytoclipboard1Click(runtime::TObject*) {
 
 void TForm2::PopupMenu1Popup(runtime::TObject*) {
     if (SelectedRows().empty()) throw runtime::EAbort("");
+}
+
+void TForm2::GtTree1ShowLineHint(runtime::TObject*, controls::tree::TGtTreeItem*,
+                                 controls::tree::TGtHeaderSection*, std::u16string& text,
+                                 controls::tree::TGtHintWindow* hintWindow, gui::TPoint, bool&) {
+    if (hintWindow != nullptr) FitLineHintToScreen(*GtTree1, text, *hintWindow);
 }
 
 }  // namespace ui

@@ -49,6 +49,11 @@ class TForm2 : public gui::TForm {
     void Copytoclipboard1Click(runtime::TObject* sender);
     // The list's menu opens only over a selection (runtime::EAbort else).
     void PopupMenu1Popup(runtime::TObject* sender);
+    // A keyword too wide for the screen shows in lines.
+    void GtTree1ShowLineHint(runtime::TObject* sender, controls::tree::TGtTreeItem* item,
+                             controls::tree::TGtHeaderSection* section, std::u16string& text,
+                             controls::tree::TGtHintWindow* hintWindow, gui::TPoint mousePos,
+                             bool& doShowHint);
 
     // ---- the list, for the main window -----------------------------------------------------
     // The rows' texts, in list order.
