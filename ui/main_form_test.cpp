@@ -41,6 +41,7 @@
 #include "ui/addurl_form.h"
 #include "ui/first_run_form.h"
 #include "ui/links.h"
+#include "ui/menu_test_support.h"
 #include "ui/news_form.h"
 #include "ui/options_form.h"
 #include "ui/program_win.h"
@@ -57,13 +58,17 @@ namespace gt = gui::testing;
 using namespace std::literals;
 using testing::CellRect;
 using testing::ClickRow;
+using testing::ItemOnScreen;
 using testing::MadeUpKeyword;
 using testing::MadeUpKeywordName;
 using testing::MadeUpSite;
+using testing::Middle;
 using testing::RowBold;
 using testing::RowCount;
 using testing::RowText;
+using testing::ScreenRectOf;
 using testing::ShownForm;
+using testing::ShownPopup;
 using testing::TIdleAction;
 using testing::TScriptedDesktop;
 using testing::TTempFolder;
@@ -967,12 +972,6 @@ TEST_F(UiMain, LayoutHoldsTheToolbarLibrarysBarsAndMenus) {
     EXPECT_EQ(main.BarXSwitcher1->FlatMenuStyle(), toolbar::fmsEnable);
 }
 
-gui::TRect ScreenRectOf(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
-    return gui::ToTRect(r);
-}
-
 // The tool bar's label fits its caption once it has a window: on the
 // screen its client area holds ink darker than the bar behind it.
 TEST_F(UiMain, SiteUrlLabelShowsItsCaptionBesideTheSiteSelector) {
@@ -1587,36 +1586,7 @@ TEST_F(UiMain, RegisterWithGoogleOpensTheSignUpPage) {
 
 namespace {
 
-using Steps = std::vector<gt::TModalScript::TStep>;
-
-BOOL CALLBACK FindShownPopup(HWND window, LPARAM data) {
-    auto* popup = dynamic_cast<toolbar::TBarXPopupWindow*>(gui::TWinControl::FindControl(window));
-    if (popup == nullptr || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<toolbar::TBarXPopupWindow**>(data) = popup;
-    return FALSE;
-}
-
-// The open menu's window; nullptr when no menu is open.
-toolbar::TBarXPopupWindow* ShownPopup() {
-    toolbar::TBarXPopupWindow* found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindShownPopup, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// Where the item shows in the view of `window`, in screen coordinates.
-gui::TRect ItemOnScreen(toolbar::TBarView& view, gui::TWinControl& window,
-                        const runtime::TComponent* item) {
-    toolbar::TBarItemViewer* viewer = view.Find(dynamic_cast<const toolbar::TBarCustomItem*>(item));
-    if (viewer == nullptr) return {};
-    const gui::TPoint topLeft =
-        window.ClientToScreen({viewer->BoundsRect.Left, viewer->BoundsRect.Top});
-    return gui::BoundsRect(topLeft.X, topLeft.Y, viewer->BoundsRect.Width(),
-                           viewer->BoundsRect.Height());
-}
-
-gui::TPoint Middle(const gui::TRect& r) {
-    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-}
+using Steps = testing::MenuSteps;
 
 // What the screen shows over `area`, with the menus' shadows beside it.
 void SaveScreen(const gui::TRect& area, const std::string& name) {
@@ -1673,14 +1643,7 @@ class UiMainDriven : public UiMain {
     // Runs the steps inside the menu loop that `open` starts; the watchdog
     // closes the menu when they do not finish.
     void RunInMenu(const std::function<void()>& open, Steps steps) {
-        gt::TModalScript script(std::move(steps), [] {
-            gt::SendKeyPress(VK_ESCAPE);
-            gt::SendKeyPress(VK_ESCAPE);
-        });
-        open();
-        EXPECT_TRUE(gt::PumpUntil([&] { return script.Finished() || script.Failed(); }));
-        EXPECT_FALSE(script.Failed()) << "step " << script.FailedStep();
-        EXPECT_TRUE(gt::PumpUntil([] { return ShownPopup() == nullptr; }));
+        EXPECT_EQ(testing::RunInMenu(open, std::move(steps)), "");
     }
     // A right click on the keyword row, the row selected first.
     void RightClickRow(TForm1& main, int row) {
