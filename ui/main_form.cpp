@@ -471,7 +471,11 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
     // A check may run below this close (its loop lets messages in): it
     // stops, and its workers end before the sites go.
     core::AbortCheck();
-    if (SaveOnClose()) SaveAtClose();
+    const bool save = SaveOnClose();
+    // The user is done with the window: it leaves the screen now, and only
+    // the progress dialog stays while the project is written.
+    Hide();
+    if (save) SaveAtClose();
 
     // The rows point into the sites.
     core::Options->TreeEventsEnabled = false;
@@ -521,7 +525,6 @@ void TForm1::SaveAfterCheck() {
 void TForm1::SaveAtClose() {
     for (;;) {
         ShowStatus("Saving... please wait");
-        StatusBar1->Repaint();
         auto progress = std::unique_ptr<TForm10>(&gui::NewForm<TForm10>(*this));
         projectProgress_ = progress.get();
         progress->Show();
@@ -538,8 +541,10 @@ void TForm1::SaveAtClose() {
         projectProgress_ = nullptr;
         progress.reset();
         if (failure.empty()) return;
-        // The save left the file as it was; the user decides.
+        // The save left the file as it was; the user decides, with the
+        // window and its data back in sight.
         SetEnabled(true);
+        Show();
         ShowStatus("Project not saved");
         const int answer = gui::Desktop().MessageBox(
             HandleAllocated() ? WindowHandle() : nullptr,
@@ -548,6 +553,7 @@ void TForm1::SaveAtClose() {
                                 "without saving."),
             u"Error", MB_RETRYCANCEL | MB_ICONERROR);
         if (answer != IDRETRY) return;
+        Hide();
     }
 }
 

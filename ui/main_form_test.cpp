@@ -19,6 +19,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "codecs/zstream.h"
 #include "controls/toolbar/barcommon_win.h"
@@ -654,6 +656,43 @@ TEST_F(UiMain, CloseSavesAndTheNextStartShowsTheSame) {
     EXPECT_EQ(again.ComboBox1->Items()->Count(), 3);
 }
 
+// The user closes the window: it leaves the screen before the project is
+// written, and the progress dialog alone shows each stage of the save.
+TEST_F(UiMain, CloseHidesTheWindowAtOnceAndSavesBehindTheProgressDialog) {
+    NotFirstStart();
+    testing::BuildProject(2, 40, 5);
+    testing::SaveBuiltProject(data_.Path());
+    TForm1& main = Start();
+    ASSERT_TRUE(IsWindowVisible(main.Handle()));
+    struct Stage {
+        std::string text;
+        bool mainVisible;
+        std::string dialogText;
+    };
+    std::vector<Stage> stages;
+    const std::function<void(const std::string&)> shown = core::Callbacks.StageText;
+    core::Callbacks.StageText = [&](const std::string& text) {
+        shown(text);
+        TForm10* dialog = ShownForm<TForm10>();
+        stages.push_back({text, IsWindowVisible(main.Handle()) != FALSE,
+                          dialog != nullptr ? dialog->Label1->Text() : std::string()});
+    };
+
+    Close();
+    const std::vector<std::string> expected = {"Preparing data for save... please wait",
+                                               "Saving... please wait"};
+    ASSERT_EQ(stages.size(), expected.size());
+    for (size_t i = 0; i < stages.size(); ++i) {
+        EXPECT_EQ(stages[i].text, expected[i]);
+        EXPECT_FALSE(stages[i].mainVisible) << stages[i].text;
+        EXPECT_EQ(stages[i].dialogText, expected[i]) << "shown in the progress dialog";
+    }
+    EXPECT_EQ(ShownForm<TForm10>(), nullptr) << "the dialog goes with the save";
+    ASSERT_TRUE(core::LoadProject(runtime::AnsiToWide(data_.File("project.spj")),
+                                  core::ProjectBackup::None));
+    EXPECT_EQ(core::Sites->Count(), 2) << "the project was written whole";
+}
+
 // A user profile whose name the code page cannot spell: the settings and
 // the project are read from it and written back to it.
 TEST_F(UiMain, DataFolderOutsideTheCodePageKeepsSettingsAndProject) {
@@ -764,8 +803,10 @@ TEST_F(UiMain, FailedSaveOffersToTryAgainOrToCloseWithoutSaving) {
         fake_.MessageBoxes.clear();
         fake_.MessageBoxAnswers = {answer};
         bool enabledWhileAsked = false;
+        bool shownWhileAsked = false;
         fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall& call) {
             enabledWhileAsked = main.Enabled();
+            shownWhileAsked = IsWindowVisible(main.Handle()) != FALSE;
             EXPECT_EQ(call.caption, u"Error");
             EXPECT_EQ(call.flags, static_cast<UINT>(MB_RETRYCANCEL | MB_ICONERROR));
             // The user makes room before trying again.
@@ -778,6 +819,7 @@ TEST_F(UiMain, FailedSaveOffersToTryAgainOrToCloseWithoutSaving) {
         ASSERT_EQ(fake_.MessageBoxes.size(), 1u) << answer;
         EXPECT_TRUE(fake_.Said("Unable to save the project:"));
         EXPECT_TRUE(enabledWhileAsked) << "the window is usable while it asks";
+        EXPECT_TRUE(shownWhileAsked) << "the window the close hid comes back to ask";
         EXPECT_FALSE(main.Showing()) << "the close goes on either way";
         if (answer == IDRETRY) {
             ASSERT_TRUE(runtime::os::FileExists(blocked));
