@@ -142,6 +142,9 @@ class THandleStream : public TStream {
     // Moves the end of the file (and the position) to newSize; EOSError
     // when the system refuses.
     void SetSize(int64_t newSize) override;
+    // Has the system write what was written to the file through to the
+    // disk; false (LastOSError) when it refuses.
+    [[nodiscard]] bool FlushToDisk();
 
     [[nodiscard]] THandle Handle() const { return handle_; }
 

@@ -75,6 +75,10 @@ int64_t THandleStream::Write(const void* buffer, int64_t count) {
     return done;
 }
 
+bool THandleStream::FlushToDisk() {
+    return ::fsync(fdOf(handle_)) == 0;
+}
+
 int64_t THandleStream::Seek(int64_t offset, uint16_t origin) {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin > soFromEnd) return -1;

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "runtime/container_test_support.h"
 #include "runtime/exceptions.h"
+#include "runtime/flush_ahead_stream.h"
 #include "runtime/strings.h"
 
 namespace runtime {
@@ -132,6 +135,35 @@ TEST(StreamsTest, FileStreamSeeksWritesAndResizes) {
     TFileStream reader(name, fmOpenReadWrite);
     char c = 0;
     EXPECT_EQ(reader.Read(&c, 1), 0);
+}
+
+// The bytes reach the file as written, seeks included, while the file is
+// flushed to the disk beside the writing, once an interval has been written.
+TEST(StreamsTest, FlushAheadStreamFlushesBesideTheWriting) {
+    testing::TempFolder folder;
+    const std::string name = folder.File("ahead.bin");
+    constexpr int64_t Interval = 4096;
+    std::string expected;
+    int flushes = -1;
+    {
+        TFileStream file(name, fmCreate);
+        TFlushAheadStream ahead(file, Interval);
+        const std::string below(Interval - 1, 'a');
+        ahead.WriteBuffer(below.data(), int64_t(below.size()));
+        expected += below;
+        EXPECT_EQ(ahead.Flushes(), 0) << "not yet an interval";
+        ahead.WriteBuffer("bc", 2);
+        expected += "bc";
+        EXPECT_EQ(ahead.Seek(1, soFromBeginning), 1);
+        ahead.WriteBuffer("XY", 2);
+        expected.replace(1, 2, "XY");
+        // The flush goes on at its own pace.
+        for (int i = 0; i < 10000 && ahead.Flushes() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        flushes = ahead.Flushes();
+    }
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(testing::ReadBytes(name), expected);
 }
 
 TEST(StreamsTest, ShareModes) {

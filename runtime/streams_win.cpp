@@ -76,6 +76,10 @@ int64_t THandleStream::Write(const void* buffer, int64_t count) {
     return done;
 }
 
+bool THandleStream::FlushToDisk() {
+    return ::FlushFileBuffers(handleOf(handle_)) != 0;
+}
+
 int64_t THandleStream::Seek(int64_t offset, uint16_t origin) {
     static constexpr DWORD kMethod[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     if (origin > soFromEnd) return -1;
