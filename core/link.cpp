@@ -60,8 +60,11 @@ void TLink::TitleTo(std::u16string& into) const {
     if (titleSize_ == 0) {
         into.clear();
     } else if (narrowTitle_) {
+        // Widened in place: assigning the byte range would build the wide
+        // text in a string of its own first, an allocation per link.
         const auto* bytes = reinterpret_cast<const unsigned char*>(TitleBytes());
-        into.assign(bytes, bytes + titleSize_);
+        into.resize(titleSize_);
+        std::copy(bytes, bytes + titleSize_, into.data());
     } else {
         into.assign(text_ + descriptionSize_, titleSize_);
     }

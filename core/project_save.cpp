@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/progress_throttle.h"
@@ -12,6 +13,7 @@
 #include "core/project_internal.h"
 #include "core/state.h"
 #include "core/tagged_text.h"
+#include "runtime/flush_ahead_stream.h"
 #include "runtime/os/errors.h"
 #include "runtime/os/files.h"
 #include "runtime/streams.h"
@@ -60,32 +62,20 @@ int64_t CountElements(const TSiteList& sites) {
     return count;
 }
 
-class TProjectWriter {
+enum class Prefix { Site, Keyword, Link };
+constexpr std::array<std::u16string_view, 3> PrefixNames{u"Site", u"Keyword", u"Link"};
+
+// What the text of every element needs, decided once per save: the
+// locale's orders of the fields and of the indexed names, and the names.
+class TTextPlan {
   public:
-    TProjectWriter(tagged::TTaggedTextWriter& writer, int64_t total)
-        : writer_(writer), total_(total) {}
-
-    void Write(const TSiteList& sites) {
-        writer_.Open(u"DocumentRoot");
-        writer_.Open(u"Sites");
-        for (int i : IndexOrder(Prefix::Site, sites.Count())) Site(*sites.Items(i), i);
-        writer_.Close(u"Sites");
-        writer_.Close(u"DocumentRoot");
-        Report();
-    }
-
-  private:
-    enum class Prefix { Site, Keyword, Link };
-    static constexpr std::array<std::u16string_view, 3> PrefixNames{u"Site", u"Keyword", u"Link"};
-
     // The indices 0..count-1 in the locale's order of prefix + index
     // ("Link10" before "Link2"); the same counts recur, so orders are kept.
-    const std::vector<int>& IndexOrder(Prefix prefix, int count) {
+    const std::vector<int>& Of(Prefix prefix, int count) {
         auto [slot, added] = orders_.try_emplace({prefix, count});
         if (added) {
-            std::vector<std::u16string> names;
-            names.reserve(size_t(count));
-            for (int i = 0; i < count; ++i)
+            std::vector<std::u16string>& names = names_[size_t(prefix)];
+            for (int i = int(names.size()); i < count; ++i)
                 names.push_back(IndexedName(PrefixNames[size_t(prefix)], i));
             std::vector<int>& order = slot->second;
             order.resize(size_t(count));
@@ -96,34 +86,32 @@ class TProjectWriter {
         }
         return slot->second;
     }
-
-    void Site(const TSite& site, int index) {
-        std::u16string name = IndexedName(u"Site", index);
-        writer_.Open(name);
-        for (SiteField field : siteOrder_) {
-            std::u16string_view fieldName = SiteFieldNames[size_t(field)];
-            switch (field) {
-                case SiteField::URL:
-                    writer_.AnsiStringElement(fieldName, site.URL);
-                    break;
-                case SiteField::Notes:
-                    writer_.StringElement(fieldName, site.Notes);
-                    break;
-                case SiteField::Keywords:
-                    writer_.Open(fieldName);
-                    for (int j : IndexOrder(Prefix::Keyword, site.Keywords.Count()))
-                        Keyword(*site.Keywords.Items(j), j);
-                    writer_.Close(fieldName);
-                    break;
-            }
-        }
-        writer_.Close(name);
+    // prefix + index, for an index below a count Of was asked for; valid
+    // until Of is asked for a larger count of the same prefix.
+    std::u16string_view Name(Prefix prefix, int index) const {
+        return names_[size_t(prefix)][size_t(index)];
     }
 
+    const std::array<SiteField, 3> SiteOrder = LocaleOrder<SiteField>(SiteFieldNames);
+    const std::array<KeywordField, 7> KeywordOrder = LocaleOrder<KeywordField>(KeywordFieldNames);
+    const std::array<LinkField, 5> LinkOrder = LocaleOrder<LinkField>(LinkFieldNames);
+
+  private:
+    std::map<std::pair<Prefix, int>, std::vector<int>> orders_;
+    std::array<std::vector<std::u16string>, 3> names_;
+};
+
+// Writes one keyword's element with its links; `title` is room that serves
+// link after link.
+class TKeywordText {
+  public:
+    TKeywordText(tagged::TTaggedTextWriter& writer, TTextPlan& plan)
+        : writer_(writer), plan_(plan) {}
+
     void Keyword(const TKeyword& keyword, int index) {
-        std::u16string name = IndexedName(u"Keyword", index);
+        const std::u16string_view name = plan_.Name(Prefix::Keyword, index);
         writer_.Open(name);
-        for (KeywordField field : keywordOrder_) {
+        for (KeywordField field : plan_.KeywordOrder) {
             std::u16string_view fieldName = KeywordFieldNames[size_t(field)];
             switch (field) {
                 case KeywordField::Name:
@@ -147,20 +135,20 @@ class TProjectWriter {
                     break;
                 case KeywordField::Links:
                     writer_.Open(fieldName);
-                    for (int k : IndexOrder(Prefix::Link, keyword.Links.Count()))
+                    for (int k : plan_.Of(Prefix::Link, keyword.Links.Count()))
                         Link(*keyword.Links.Links(k), k);
                     writer_.Close(fieldName);
                     break;
             }
         }
         writer_.Close(name);
-        Tick();
     }
 
+  private:
     void Link(const TLink& link, int index) {
-        std::u16string name = IndexedName(u"Link", index);
+        const std::u16string_view name = plan_.Name(Prefix::Link, index);
         writer_.Open(name);
-        for (LinkField field : linkOrder_) {
+        for (LinkField field : plan_.LinkOrder) {
             std::u16string_view fieldName = LinkFieldNames[size_t(field)];
             switch (field) {
                 case LinkField::Name:
@@ -184,8 +172,53 @@ class TProjectWriter {
         writer_.Close(name);
     }
 
-    void Tick() {
-        if (throttle_.Due()) Report();
+    tagged::TTaggedTextWriter& writer_;
+    TTextPlan& plan_;
+    std::u16string title_;
+};
+
+// Writes the project's text.
+class TProjectWriter {
+  public:
+    TProjectWriter(runtime::TStream& stream, int64_t total)
+        : writer_(stream), keywords_(writer_, plan_), total_(total) {}
+
+    // The text's bytes.
+    int64_t Write(const TSiteList& sites) {
+        writer_.Open(u"DocumentRoot");
+        writer_.Open(u"Sites");
+        for (int i : plan_.Of(Prefix::Site, sites.Count())) Site(*sites.Items(i), i);
+        writer_.Close(u"Sites");
+        writer_.Close(u"DocumentRoot");
+        writer_.Flush();
+        Report();
+        return writer_.BytesWritten();
+    }
+
+  private:
+    void Site(const TSite& site, int index) {
+        const std::u16string_view name = plan_.Name(Prefix::Site, index);
+        writer_.Open(name);
+        for (SiteField field : plan_.SiteOrder) {
+            std::u16string_view fieldName = SiteFieldNames[size_t(field)];
+            switch (field) {
+                case SiteField::URL:
+                    writer_.AnsiStringElement(fieldName, site.URL);
+                    break;
+                case SiteField::Notes:
+                    writer_.StringElement(fieldName, site.Notes);
+                    break;
+                case SiteField::Keywords:
+                    writer_.Open(fieldName);
+                    for (int j : plan_.Of(Prefix::Keyword, site.Keywords.Count())) {
+                        keywords_.Keyword(*site.Keywords.Items(j), j);
+                        if (throttle_.Due()) Report();
+                    }
+                    writer_.Close(fieldName);
+                    break;
+            }
+        }
+        writer_.Close(name);
     }
 
     void Report() {
@@ -193,15 +226,11 @@ class TProjectWriter {
         if (Callbacks.ProcessPending) Callbacks.ProcessPending();
     }
 
-    tagged::TTaggedTextWriter& writer_;
+    tagged::TTaggedTextWriter writer_;
+    TTextPlan plan_;
+    TKeywordText keywords_;
     const int64_t total_;
     TProgressThrottle throttle_;
-    std::map<std::pair<Prefix, int>, std::vector<int>> orders_;
-    const std::array<SiteField, 3> siteOrder_ = LocaleOrder<SiteField>(SiteFieldNames);
-    const std::array<KeywordField, 7> keywordOrder_ = LocaleOrder<KeywordField>(KeywordFieldNames);
-    const std::array<LinkField, 5> linkOrder_ = LocaleOrder<LinkField>(LinkFieldNames);
-    // A link's title as it is written, its room kept from link to link.
-    std::u16string title_;
 };
 
 void Stage(const char* text) {
@@ -240,14 +269,16 @@ void SaveProject(const std::u16string& path) {
         file.WriteBuffer(ProjectMagic2008.data(), int64_t(ProjectMagicSize));
         const uint8_t noLength[4] = {};
         file.WriteBuffer(noLength, 4);
+        uint64_t bytes = 0;
 
-        tagged::TTaggedTextWriter writer(file);
-        TProjectWriter(writer, total).Write(sites);
-        writer.Flush();
+        {
+            // The disk takes the text while the rest is made.
+            runtime::TFlushAheadStream ahead(file);
+            bytes = uint64_t(TProjectWriter(ahead, total).Write(sites));
+        }
 
         // The length field is 32 bits wide; readers of this format read to
         // the file's end whatever it says.
-        uint64_t bytes = uint64_t(writer.BytesWritten());
         uint32_t length = bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(bytes);
         const uint8_t field[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
                                   uint8_t(length >> 24)};

@@ -1,11 +1,16 @@
 #include "core/tagged_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "runtime/format.h"
 #include "runtime/locale.h"
@@ -143,14 +148,14 @@ runtime::Variant ParseValue(char16_t marker, const std::u16string& text) {
 // than the writing itself (in a build without optimisation most of all).
 
 TTaggedTextWriter::TTaggedTextWriter(runtime::TStream& stream)
-    : stream_(stream), buffer_(std::make_unique<char16_t[]>(ChunkUnits)) {}
+    : stream_(stream), buffer_(std::make_unique_for_overwrite<char16_t[]>(BufferUnits)) {}
 
-void TTaggedTextWriter::Put(std::u16string_view text) {
+void TTaggedTextWriter::PutAcross(std::u16string_view text) {
     const char16_t* from = text.data();
     size_t left = text.size();
     while (left > 0) {
-        if (used_ == ChunkUnits) Flush();
-        const size_t n = std::min(left, ChunkUnits - used_);
+        if (used_ == BufferUnits) Flush();
+        const size_t n = std::min(left, BufferUnits - used_);
         std::memcpy(buffer_.get() + used_, from, n * sizeof(char16_t));
         used_ += n;
         from += n;
@@ -158,32 +163,73 @@ void TTaggedTextWriter::Put(std::u16string_view text) {
     }
 }
 
-void TTaggedTextWriter::Put(char16_t c) {
-    if (used_ == ChunkUnits) Flush();
-    buffer_[used_++] = c;
+char16_t* TTaggedTextWriter::Room(size_t units) {
+    if (BufferUnits - used_ < units) {
+        Flush();
+        if (BufferUnits < units) return nullptr;
+    }
+    return buffer_.get() + used_;
 }
 
 void TTaggedTextWriter::Open(std::u16string_view name) {
     ++elements_;
+    if (char16_t* to = Room(name.size() + 2)) {
+        *to++ = u'<';
+        CopyUnits(to, name.data(), name.size());
+        to[name.size()] = u'>';
+        used_ += name.size() + 2;
+        return;
+    }
     Put(u'<');
     Put(name);
     Put(u'>');
 }
 
 void TTaggedTextWriter::Close(std::u16string_view name) {
+    if (char16_t* to = Room(name.size() + 3)) {
+        *to++ = u'<';
+        *to++ = u'/';
+        CopyUnits(to, name.data(), name.size());
+        to[name.size()] = u'>';
+        used_ += name.size() + 3;
+        return;
+    }
     Put(u'<');
     Put(u'/');
     Put(name);
     Put(u'>');
 }
 
+namespace {
+
+// Writes the marker and the escaped units of [from, end) at `to`, which has
+// room for twice as many and one; the end of what it wrote.
+template <class Unit>
+char16_t* PutEscaped(char16_t* to, const Unit* from, const Unit* const end) {
+    *to++ = StringMarker;
+    for (; from != end; ++from) {
+        const auto c = char16_t(std::make_unsigned_t<Unit>(*from));
+        // Every escaped character lies below "?": letters pass on one test.
+        if (c <= u'>' && IsEscaped(c)) *to++ = u'&';
+        *to++ = c;
+    }
+    return to;
+}
+
+}  // namespace
+
 void TTaggedTextWriter::StringValue(std::u16string_view value) {
+    // In one pass where the buffer has room for the worst case, as nearly
+    // every value has; piece by piece otherwise.
+    if (char16_t* to = Room(2 * value.size() + 1)) {
+        used_ = size_t(PutEscaped(to, value.data(), value.data() + value.size()) - buffer_.get());
+        return;
+    }
     Put(StringMarker);
     const char16_t* p = value.data();
     const char16_t* const end = p + value.size();
     while (p != end) {
         const char16_t* run = p;
-        // Every escaped character lies below "?": letters pass on one test.
         while (p != end && (*p > u'>' || !IsEscaped(*p))) ++p;
         Put(std::u16string_view(run, size_t(p - run)));
         if (p != end) {
@@ -197,8 +243,8 @@ void TTaggedTextWriter::PutWidened(std::string_view ascii) {
     const char* from = ascii.data();
     size_t left = ascii.size();
     while (left > 0) {
-        if (used_ == ChunkUnits) Flush();
-        const size_t n = std::min(left, ChunkUnits - used_);
+        if (used_ == BufferUnits) Flush();
+        const size_t n = std::min(left, BufferUnits - used_);
         char16_t* to = buffer_.get() + used_;
         for (size_t i = 0; i < n; ++i) to[i] = char16_t(from[i]);
         used_ += n;
@@ -210,23 +256,27 @@ void TTaggedTextWriter::PutWidened(std::string_view ascii) {
 void TTaggedTextWriter::AnsiStringValue(std::string_view value) {
     // Below 0x80 every system code page is ASCII: such text widens byte by
     // byte, without a converted copy. Any other goes through the code page.
-    const char* p = value.data();
-    const char* const end = p + value.size();
-    for (const char* q = p; q != end; ++q)
-        if (static_cast<unsigned char>(*q) >= 0x80) {
-            StringValue(runtime::AnsiToWide(value));
+    const char* const begin = value.data();
+    const char* const end = begin + value.size();
+    if (std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (char16_t* to = Room(2 * value.size() + 1)) {
+            used_ = size_t(PutEscaped(to, begin, end) - buffer_.get());
             return;
         }
-    Put(StringMarker);
-    while (p != end) {
-        const char* run = p;
-        while (p != end && (*p > '>' || !IsEscaped(char16_t(*p)))) ++p;
-        PutWidened(std::string_view(run, size_t(p - run)));
-        if (p != end) {
-            Put(u'&');
-            Put(char16_t(*p++));
+        Put(StringMarker);
+        const char* p = begin;
+        while (p != end) {
+            const char* run = p;
+            while (p != end && (*p > '>' || !IsEscaped(char16_t(*p)))) ++p;
+            PutWidened(std::string_view(run, size_t(p - run)));
+            if (p != end) {
+                Put(u'&');
+                Put(char16_t(*p++));
+            }
         }
+        return;
     }
+    StringValue(runtime::AnsiToWide(value));
 }
 
 void TTaggedTextWriter::IntegerValue(int64_t value) {
@@ -274,6 +324,28 @@ void TTaggedTextWriter::Flush() {
 }
 
 // ---- reader -----------------------------------------------------------------
+
+namespace {
+
+// The first index in [p, end) whose unit is `a` or `b`; `end` when there is
+// none. Values and names run for tens of units between the units a reader
+// looks for: eight are tested at once where the processor can.
+size_t FindEither(const char16_t* data, size_t p, size_t end, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)));
+        if (hits != 0) return p + size_t(std::countr_zero(unsigned(hits))) / 2;
+    }
+#endif
+    while (p < end && data[p] != a && data[p] != b) ++p;
+    return p;
+}
+
+}  // namespace
 
 TTaggedTextReader::TTaggedTextReader(runtime::TStream& stream, int64_t maxUnits)
     : stream_(stream), remainingUnits_(maxUnits) {}
@@ -339,8 +411,7 @@ void TTaggedTextReader::ReadName(std::u16string& name) {
         if (!Fill(1)) Cut(SUnequalBrackets);
         const char16_t* const data = chunk_.data();
         const size_t end = chunk_.size();
-        size_t p = pos_;
-        while (p < end && data[p] != u'>') ++p;
+        const size_t p = FindEither(data, pos_, end, u'>', u'>');
         name.append(data + pos_, p - pos_);
         pos_ = p;
         if (name.size() > MaxNameLength) Fail("A tag name is too long.");
@@ -359,9 +430,7 @@ void TTaggedTextReader::ReadValue() {
         if (!Fill(1)) return;  // the caller finds the closing tag missing
         const char16_t* const data = chunk_.data();
         const size_t end = chunk_.size();
-        size_t p = pos_;
-        // "<" and "&" lie below "=": letters pass on one test.
-        while (p < end && (data[p] > u'<' || (data[p] != u'<' && data[p] != u'&'))) ++p;
+        const size_t p = FindEither(data, pos_, end, u'<', u'&');
         text_.append(data + pos_, p - pos_);
         pos_ = p;
         if (pos_ == end) continue;
@@ -403,7 +472,7 @@ void TTaggedTextReader::ExpectClose() {
     // Compared where it stands when the buffer holds it whole.
     const size_t size = name.size();
     if (Fill(size + 1) && chunk_[pos_ + size] == u'>' &&
-        std::memcmp(chunk_.data() + pos_, name.data(), size * sizeof(char16_t)) == 0) {
+        SameName(std::u16string_view(chunk_.data() + pos_, size), name)) {
         pos_ += size + 1;
     } else {
         ReadName(text_);

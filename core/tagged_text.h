@@ -58,12 +58,24 @@ class ETaggedTextTruncated : public ETaggedTextError {
 
 inline constexpr const char* SUnequalBrackets = "Unequal number of brackets.";
 
-// Two names, unit for unit: one library call rather than a call per
-// character in builds without optimisation, where readers spend their
-// time on comparing names.
+// Two names, unit for unit. Names are short: compared inline, in words of
+// four units where they are long enough, rather than by a call to the C
+// library (a call into a DLL under Windows) for every field a reader looks up.
 inline bool SameName(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char16_t* x = a.data();
+    const char16_t* y = b.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        if (u != v) return false;
+    }
+    for (; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
 }
 
 std::u16string Escape(std::u16string_view text);
@@ -81,6 +93,29 @@ int32_t ParseInteger(std::u16string_view text);
 // A value as its marker says: a wide string, a 32-bit integer or a double.
 // EConvertError for a number that does not read.
 runtime::Variant ParseValue(char16_t marker, const std::u16string& text);
+
+// Copies `n` units. The text is made of short runs (names, digits): these
+// are copied by moves of fixed sizes, without the call to the C library's
+// memcpy that a run of unknown length costs (a call into a DLL under Windows,
+// several times the copy).
+inline void CopyUnits(char16_t* to, const char16_t* from, size_t n) {
+    constexpr size_t U = sizeof(char16_t);
+    if (n > 16) {
+        std::memcpy(to, from, n * U);
+    } else if (n >= 8) {
+        // Two copies that overlap in the middle cover 8..16 units.
+        std::memcpy(to, from, 8 * U);
+        std::memcpy(to + n - 8, from + n - 8, 8 * U);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4 * U);
+        std::memcpy(to + n - 4, from + n - 4, 4 * U);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2 * U);
+        std::memcpy(to + n - 2, from + n - 2, 2 * U);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
 
 // Writes tagged text to a stream through a buffer. Flush (or the last
 // Close of the outermost element followed by Flush) must be called before
@@ -114,8 +149,27 @@ class TTaggedTextWriter {
     [[nodiscard]] int64_t BytesWritten() const { return flushedBytes_ + 2 * int64_t(used_); }
 
   private:
-    void Put(std::u16string_view text);
-    void Put(char16_t c);
+    // Units buffered before they go to the stream.
+    static constexpr size_t BufferUnits = 32768;
+
+    // Called for nearly every piece of the text: the room test stays
+    // inline, and only a full buffer costs a call.
+    void Put(std::u16string_view text) {
+        if (BufferUnits - used_ >= text.size()) {
+            CopyUnits(buffer_.get() + used_, text.data(), text.size());
+            used_ += text.size();
+        } else {
+            PutAcross(text);
+        }
+    }
+    void Put(char16_t c) {
+        if (used_ == BufferUnits) Flush();
+        buffer_[used_++] = c;
+    }
+    void PutAcross(std::u16string_view text);
+    // Room for `units` more in the buffer, flushing it when it has not;
+    // null when the buffer could never hold them.
+    char16_t* Room(size_t units);
     // ASCII text, one unit per byte.
     void PutWidened(std::string_view ascii);
 

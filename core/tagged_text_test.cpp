@@ -32,6 +32,44 @@ std::string Tokens(const std::u16string& text) {
     return out;
 }
 
+// Every piece the writer puts (names of every short length, escaped values,
+// 8-bit values within and beyond ASCII, a value longer than its buffer)
+// arrives whole and in order wherever the buffer's end falls.
+TEST(TaggedTextWriter, WritesEveryPieceWholeWhereverItsBufferEnds) {
+    const std::u16string longValue = [] {
+        std::u16string text;
+        for (int i = 0; i < 9000; ++i) text += u"ab<&/>";
+        return text;
+    }();
+    for (size_t lead = 32700; lead < 32780; ++lead) {
+        runtime::TMemoryStream stream;
+        std::u16string expected;
+        {
+            TTaggedTextWriter writer(stream);
+            auto element = [&](std::u16string_view name, std::u16string_view value) {
+                writer.StringElement(name, value);
+                expected += u"<" + std::u16string(name) + u">" + std::u16string(1, StringMarker) +
+                            Escape(value) + u"</" + std::u16string(name) + u">";
+            };
+            element(u"lead", std::u16string(lead, u'x'));
+            for (size_t n = 0; n <= 18; ++n) element(std::u16string(n, u'n'), u"a<b/c>&d");
+            element(u"long", longValue);
+            writer.AnsiStringElement(u"url", "http://a.example/<x>&y");
+            expected +=
+                u"<url>" + std::u16string(1, StringMarker) + u"http:&/&/a.example&/&<x&>&&y</url>";
+            writer.AnsiStringElement(u"caf", "caf\xE9/");
+            expected += u"<caf>" + std::u16string(1, StringMarker) + u"caf\u00E9&/</caf>";
+            writer.IntegerElement(u"i", -42);
+            expected += u"<i>\x01-42</i>";
+            writer.Flush();
+        }
+        std::u16string written(size_t(stream.Size() / 2), u'\0');
+        stream.SetPosition(0);
+        stream.ReadBuffer(written.data(), stream.Size());
+        ASSERT_EQ(written, expected) << lead;
+    }
+}
+
 // Open and Close show their element's name, Value its text, whichever
 // element opened or closed before at that depth.
 TEST(TaggedTextReader, ShowsEachTokensNameOrText) {
