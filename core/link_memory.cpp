@@ -29,7 +29,7 @@ constexpr size_t Classes = MaxPooledSize / Granule;
 // The address space the pool may fill: more than the largest project needs;
 // only what is committed costs memory.
 constexpr size_t Reservation = size_t(16) << 30;
-// The pool grows by this much at a time, a large page's size.
+// The pool grows by this much at a time.
 constexpr size_t Step = size_t(2) << 20;
 
 // Held for a few instructions at a time, by the loading thread nearly
@@ -51,8 +51,8 @@ class TSpinLock {
 
 class TPool {
   public:
-    TPool() : space_(Reservation + Step, true) {
-        // Large pages start at their own size's boundary.
+    TPool() : space_(Reservation + Step) {
+        // Steps start at their own size's boundary.
         if (char* data = space_.Data()) {
             const auto address = reinterpret_cast<std::uintptr_t>(data);
             start_ = data + ((Step - address % Step) % Step);

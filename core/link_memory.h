@@ -5,9 +5,15 @@
 // heap they cost a page fault for every few links while a project loads,
 // which on some machines takes longer than reading the file. Here they
 // come from one reserved block, committed in large steps that the system
-// may back with large pages and brings in whole, and a freed block waits in a list of its size
-// for the next link. The memory is never handed back to the system; links
-// of a project that closed serve the next one.
+// brings in whole, in one call per step, and a freed block waits in a list
+// of its size for the next link. The memory is never handed back to the
+// system; links of a project that closed serve the next one.
+//
+// The steps are not asked for as large pages: a large page is zeroed whole
+// when it is first touched and, where the system's memory is taken by its
+// file cache, first made by moving pages about (compaction); on a machine
+// so used, the two took a third of a large project's load, against a few
+// per cent for small pages brought in a step at a time.
 
 #include <cstddef>
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +204,39 @@ TEST(LinkTest, NameIsKeptInTheSystemCodePage) {
     EXPECT_EQ(link.Page, 1);
     EXPECT_EQ(link.Cost, -1.0);
 }
+
+#if defined(__linux__)
+// The flags of the mapping that holds `address`, as /proc/self/smaps shows
+// them ("rd wr mr ..."); empty when none holds it.
+std::string MappingFlags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> from >> dash >> to && dash == '-' &&
+            line.find(':') > line.find(' ')) {
+            inside = from <= at && at < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8);
+        }
+    }
+    return {};
+}
+
+// The pool's memory is not asked for as large pages, whose first touch
+// zeroes them whole and, on a machine whose memory holds its file cache,
+// moves pages about to make them.
+TEST(LinkTest, LinkMemoryIsNotAskedForAsLargePages) {
+    auto link = std::make_unique<TLink>(std::string_view("http://www.example.org/"), u"A title",
+                                        u"", 1, 1, -1.0);
+    const std::string flags = MappingFlags(link.get());
+    ASSERT_FALSE(flags.empty());
+    EXPECT_EQ((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+}
+#endif
 
 // A project's links come from few large steps of memory, and the blocks of
 // freed links serve new ones: a second project of the same size takes no
