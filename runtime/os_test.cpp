@@ -18,10 +18,12 @@
 #include "runtime/os/dynlib.h"
 #include "runtime/os/environment.h"
 #include "runtime/os/errors.h"
+#include "runtime/os/file_view.h"
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
 #include "runtime/os/paths.h"
 #include "runtime/os/present_pages_testing.h"
+#include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "runtime/threads.h"
 
@@ -181,6 +183,26 @@ TEST_F(OsFilesTest, FilesAndFoldersAreToldApart) {
         EXPECT_EQ(DirectoryExists(c.name), c.folder);
         EXPECT_EQ(FileSize(c.name), c.size);
     }
+}
+
+// A view shows an open file's bytes in memory, where the file's stream
+// stands; an empty file gives no view, and its reader reads the stream.
+TEST_F(OsFilesTest, FileViewShowsTheOpenFilesBytes) {
+    std::string content = "SERPLOW";
+    for (int i = 0; i < 70000; ++i) content += char('a' + i % 26);
+    Write(Path("viewed.bin"), content);
+    Write(Path("empty.bin"), "");
+    {
+        TFileStream file(Path("viewed.bin"), fmOpenRead | fmShareDenyWrite);
+        const TFileView view(file.Handle());
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view.Size(), content.size());
+        EXPECT_EQ(std::string(view.Data(), view.Size()), content);
+    }
+    TFileStream empty(Path("empty.bin"), fmOpenRead);
+    const TFileView none(empty.Handle());
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.Size(), 0u);
 }
 
 TEST_F(OsFilesTest, CopyFileHonoursFailIfExists) {
