@@ -22,6 +22,7 @@
 #include "core/tagged_text.h"
 #include "core/xmldocument.h"
 #include "runtime/exceptions.h"
+#include "runtime/os/file_view.h"
 #include "runtime/os/files.h"
 #include "runtime/strings.h"
 
@@ -92,6 +93,8 @@ class TTaggedProjectReader {
   public:
     TTaggedProjectReader(runtime::TStream& stream, int64_t maxUnits, int64_t totalUnits)
         : reader_(stream, maxUnits), totalUnits_(totalUnits) {}
+    TTaggedProjectReader(const char* text, size_t units)
+        : reader_(text, units), totalUnits_(int64_t(units)) {}
 
     TLoadedProject Read() {
         using Token = tagged::TTaggedTextReader::Token;
@@ -489,6 +492,23 @@ TLoadedProject ReadTaggedProject(runtime::TStream& stream, int64_t maxUnits, int
     return project;
 }
 
+TLoadedProject ReadTaggedProject(const char* text, size_t units, int64_t fileSize,
+                                 std::u16string_view dumpFolder) {
+    // What a failed parse leaves in the debug dump: the text, as read from
+    // a stream.
+    class TTextStream : public runtime::TCustomMemoryStream {
+      public:
+        TTextStream(const char* text, size_t units) {
+            SetPointer(const_cast<char*>(text), int64_t(units * sizeof(char16_t)));
+        }
+        int64_t Write(const void*, int64_t) override { return 0; }
+    } dump(text, units);
+    TLoadedProject project;
+    ParseGuarded(dump, 0, int64_t(units), fileSize, dumpFolder,
+                 [&] { project = TTaggedProjectReader(text, units).Read(); });
+    return project;
+}
+
 }  // namespace project
 
 namespace {
@@ -617,9 +637,14 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
 
     if (format == Format::P2008) {
         // The text runs to the file's end, whatever the length field says.
-        int64_t size = file.Size();
-        return project::ReadTaggedProject(file, -1, (size - file.Position()) / 2, size,
-                                          DataFolder());
+        const int64_t size = file.Size();
+        const int64_t start = file.Position();
+        // Read where the system caches it, without a copy.
+        const runtime::os::TFileView view(file.Handle());
+        if (view && int64_t(view.Size()) == size)
+            return project::ReadTaggedProject(view.Data() + start, size_t(size - start) / 2, size,
+                                              DataFolder());
+        return project::ReadTaggedProject(file, -1, (size - start) / 2, size, DataFolder());
     }
     codecs::TZDecompressionStream inflater(file);
     TProgressThrottle throttle;

@@ -2,6 +2,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include <algorithm>
@@ -327,31 +328,80 @@ void TTaggedTextWriter::Flush() {
 
 namespace {
 
-// The first index in [p, end) whose unit is `a` or `b`; `end` when there is
-// none. Values and names run for tens of units between the units a reader
-// looks for: eight are tested at once where the processor can.
-size_t FindEither(const char16_t* data, size_t p, size_t end, char16_t a, char16_t b) {
 #if defined(__SSE2__)
+constexpr size_t PrefetchAhead = 1024;
+#endif
+
+// The first index in [p, end) of the units at `units` whose unit is `a` or
+// `b`; `end` when there is none. Values and names run for tens of units
+// between the units a reader looks for: eight are tested at once where the
+// processor can.
+size_t FindEither(const char* units, size_t p, size_t end, char16_t a, char16_t b) {
+#if defined(__SSE2__)
+    // A text in memory is read from the system's cache: the lines a little
+    // further on are asked for now, across the ends of pages where the
+    // processor would not fetch ahead by itself.
+    _mm_prefetch(units + 2 * p + PrefetchAhead, _MM_HINT_T0);
     const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
     const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
     for (; end - p >= 8; p += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * p));
         const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)));
+            _mm_or_si128(_mm_cmpeq_epi16(eight, wantA), _mm_cmpeq_epi16(eight, wantB)));
         if (hits != 0) return p + size_t(std::countr_zero(unsigned(hits))) / 2;
     }
 #endif
-    while (p < end && data[p] != a && data[p] != b) ++p;
+    for (; p < end; ++p) {
+        char16_t unit;
+        std::memcpy(&unit, units + 2 * p, sizeof unit);
+        if (unit == a || unit == b) break;
+    }
     return p;
+}
+
+// Whether the units at `units` (at any alignment) are `name`'s: compared
+// inline, as SameName does.
+bool SameUnits(const char* units, std::u16string_view name) {
+    const auto* other = reinterpret_cast<const char*>(name.data());
+    const size_t bytes = name.size() * sizeof(char16_t);
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, units + i, sizeof u);
+        std::memcpy(&v, other + i, sizeof v);
+        if (u != v) return false;
+    }
+    for (; i < bytes; ++i)
+        if (units[i] != other[i]) return false;
+    return true;
+}
+
+// Appends `count` units lying at `units`, at any alignment. The string
+// copies two or more bytewise; a single unit is read as bytes here.
+void AppendUnits(std::u16string& to, const char* units, size_t count) {
+    if (count > 1) {
+        to.append(reinterpret_cast<const char16_t*>(units), count);
+    } else if (count == 1) {
+        char16_t unit;
+        std::memcpy(&unit, units, sizeof unit);
+        to.push_back(unit);
+    }
 }
 
 }  // namespace
 
 TTaggedTextReader::TTaggedTextReader(runtime::TStream& stream, int64_t maxUnits)
-    : stream_(stream), remainingUnits_(maxUnits) {}
+    : stream_(&stream), remainingUnits_(maxUnits) {}
+
+TTaggedTextReader::TTaggedTextReader(const void* text, size_t units)
+    : stream_(nullptr),
+      remainingUnits_(0),
+      units_(static_cast<const char*>(text)),
+      held_(units),
+      eof_(true) {}
 
 bool TTaggedTextReader::Refill(size_t needed) {
-    if (eof_) return false;
+    if (eof_ || stream_ == nullptr) return false;
     // Keep what is left, then read whole units after it.
     consumed_ += int64_t(pos_);
     chunk_.erase(chunk_.begin(), chunk_.begin() + std::ptrdiff_t(pos_));
@@ -373,7 +423,7 @@ bool TTaggedTextReader::Refill(size_t needed) {
         // A stream may hand over fewer bytes than asked before its end; only
         // an empty read ends it, and a last odd byte is dropped.
         while (got < int64_t(want) * 2) {
-            int64_t n = stream_.Read(bytes + got, int64_t(want) * 2 - got);
+            int64_t n = stream_->Read(bytes + got, int64_t(want) * 2 - got);
             if (n <= 0) {
                 eof_ = true;
                 break;
@@ -383,16 +433,17 @@ bool TTaggedTextReader::Refill(size_t needed) {
         chunk_.resize(old + size_t(got / 2));
         if (remainingUnits_ >= 0) remainingUnits_ -= got / 2;
     }
-    return chunk_.size() - pos_ >= needed;
+    units_ = reinterpret_cast<const char*>(chunk_.data());
+    held_ = chunk_.size();
+    return held_ - pos_ >= needed;
 }
 
 bool TTaggedTextReader::SkipToTag() {
     for (;;) {
         if (!Fill(1)) return false;
-        const char16_t* const data = chunk_.data();
-        const size_t end = chunk_.size();
+        const size_t end = held_;
         while (pos_ < end) {
-            const char16_t c = data[pos_];
+            const char16_t c = At(pos_);
             if (c == u'<') return true;
             ++pos_;
             // "&<" is an escaped bracket, not a tag.
@@ -409,10 +460,9 @@ void TTaggedTextReader::ReadName(std::u16string& name) {
     name.clear();
     for (;;) {
         if (!Fill(1)) Cut(SUnequalBrackets);
-        const char16_t* const data = chunk_.data();
-        const size_t end = chunk_.size();
-        const size_t p = FindEither(data, pos_, end, u'>', u'>');
-        name.append(data + pos_, p - pos_);
+        const size_t end = held_;
+        const size_t p = FindEither(units_, pos_, end, u'>', u'>');
+        AppendUnits(name, units_ + 2 * pos_, p - pos_);
         pos_ = p;
         if (name.size() > MaxNameLength) Fail("A tag name is too long.");
         if (pos_ < end) {
@@ -428,13 +478,12 @@ void TTaggedTextReader::ReadValue() {
     shown_ = &text_;
     for (;;) {
         if (!Fill(1)) return;  // the caller finds the closing tag missing
-        const char16_t* const data = chunk_.data();
-        const size_t end = chunk_.size();
-        const size_t p = FindEither(data, pos_, end, u'<', u'&');
-        text_.append(data + pos_, p - pos_);
+        const size_t end = held_;
+        const size_t p = FindEither(units_, pos_, end, u'<', u'&');
+        AppendUnits(text_, units_ + 2 * pos_, p - pos_);
         pos_ = p;
         if (pos_ == end) continue;
-        if (data[pos_] == u'<') return;
+        if (At(pos_) == u'<') return;
         // "&" and the character after it.
         ++pos_;
         int next = Peek();
@@ -471,8 +520,7 @@ void TTaggedTextReader::ExpectClose() {
     pos_ += 2;
     // Compared where it stands when the buffer holds it whole.
     const size_t size = name.size();
-    if (Fill(size + 1) && chunk_[pos_ + size] == u'>' &&
-        SameName(std::u16string_view(chunk_.data() + pos_, size), name)) {
+    if (Fill(size + 1) && At(pos_ + size) == u'>' && SameUnits(units_ + 2 * pos_, name)) {
         pos_ += size + 1;
     } else {
         ReadName(text_);

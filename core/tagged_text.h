@@ -216,6 +216,10 @@ class TTaggedTextReader {
     // Reads at most `maxUnits` UTF-16 units (-1: to the stream's end) from
     // the stream's position on; an odd trailing byte is ignored.
     explicit TTaggedTextReader(runtime::TStream& stream, int64_t maxUnits = -1);
+    // Reads the `units` UTF-16 units at `text`, which stay there while the
+    // reader reads them: a text in memory (a file's view) is read where it
+    // lies, at any alignment (a project file's text starts at an odd byte).
+    TTaggedTextReader(const void* text, size_t units);
     TTaggedTextReader(const TTaggedTextReader&) = delete;
     TTaggedTextReader& operator=(const TTaggedTextReader&) = delete;
 
@@ -238,11 +242,18 @@ class TTaggedTextReader {
     enum class State { Start, Content, AfterValue, BetweenSiblings, AfterRoot, Done };
 
     // The character `ahead` places on, or -1 past the end of the text.
-    int Peek(size_t ahead = 0) { return Fill(ahead + 1) ? chunk_[pos_ + ahead] : -1; }
-    char16_t Take() { return chunk_[pos_++]; }
+    int Peek(size_t ahead = 0) { return Fill(ahead + 1) ? At(pos_ + ahead) : -1; }
+    char16_t Take() { return At(pos_++); }
+    // The unit at `index` of those held, read byte by byte: the units may
+    // lie at an odd address.
+    [[nodiscard]] char16_t At(size_t index) const {
+        char16_t unit;
+        std::memcpy(&unit, units_ + 2 * index, sizeof unit);
+        return unit;
+    }
     // Whether `needed` units lie ahead, reading more when they do not yet.
     // Called for nearly every character: the test stays inline.
-    bool Fill(size_t needed) { return chunk_.size() - pos_ >= needed || Refill(needed); }
+    bool Fill(size_t needed) { return held_ - pos_ >= needed || Refill(needed); }
     bool Refill(size_t needed);
     // Skips to the next "<" that no "&" escapes; false at the end.
     bool SkipToTag();
@@ -252,9 +263,15 @@ class TTaggedTextReader {
     void Push();
     [[nodiscard]] const std::u16string& Top() const { return open_[depth_ - 1]; }
 
-    runtime::TStream& stream_;
+    // The stream read; none for a text in memory.
+    runtime::TStream* stream_;
     int64_t remainingUnits_;
+    // What a stream gave and is not consumed yet.
     std::vector<char16_t, TReadBufferAllocator<char16_t>> chunk_;
+    // The units held, from pos_ on not consumed: the chunk's, or the text
+    // in memory.
+    const char* units_ = nullptr;
+    size_t held_ = 0;
     size_t readUnits_ = 512;
     size_t pos_ = 0;
     int64_t consumed_ = 0;
