@@ -305,14 +305,16 @@ int main(int argc, char** argv) {
                 kLinks, kRuns, bench::LoadAverage().c_str());
     std::fflush(stdout);
 
-    std::vector<double> bareIdle, idle, first, loading, rest, closes, otherIdle;
+    std::vector<double> bareIdle, idle, first, loading, rest, closes, otherIdle, otherCloses;
     for (int run = 0; run < kRuns; ++run) {
         const TStart peer = StartOnce(bare, L"StartBenchBare");
         if (!other.empty()) {
             const TStart start = StartOnce(other, L"TForm1");
-            std::printf("  run %2d: %ls %5.0f ms\n", run + 1, other.c_str(), start.Idle);
+            std::printf("  run %2d: %ls %5.0f ms, close %5.0f ms\n", run + 1, other.c_str(),
+                        start.Idle, start.Close);
             if (start.Idle < 0) return 1;
             otherIdle.push_back(start.Idle);
+            otherCloses.push_back(start.Close);
         }
         const TStart start = StartOnce(program, L"TForm1");
         std::printf(
@@ -338,10 +340,17 @@ int main(int argc, char** argv) {
     PrintFigure("  the loading dialog shown", loading);
     PrintFigure("  from the dialog's end to idle", rest);
     PrintFigure("close with its save", closes);
+    std::printf("  closes under 1 s: %d of %d (aim: every one)\n",
+                int(std::count_if(closes.begin(), closes.end(),
+                                  [](double t) { return t >= 0 && t < 1000; })),
+                kRuns);
     if (!other.empty()) {
         PrintFigure("the other program to an idle main window", otherIdle);
         std::printf("  ratio serplow / the other: median %.2f, worst %.2f\n",
                     Median(idle) / Median(otherIdle), Worst(idle) / Worst(otherIdle));
+        PrintFigure("the other program's close with its save", otherCloses);
+        std::printf("  close, ratio serplow / the other: median %.2f, worst %.2f\n",
+                    Median(closes) / Median(otherCloses), Worst(closes) / Worst(otherCloses));
     }
     std::printf("  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
                 Median(idle) / Median(bareIdle), Worst(idle) / Worst(bareIdle),
