@@ -4,11 +4,16 @@
 // the model's size is what building it took.
 //
 //   project_file_bench [folder]     (default: the system's temporary folder)
+//
+// The peers, from the same run: the system writing the file's bytes and
+// flushing them to the disk, and reading them, with each figure's ratio.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/project_file.h"
 #include "core/site.h"
@@ -108,6 +114,44 @@ struct Times {
     double load = 0;
 };
 
+// The peers: what the system itself takes for the file's bytes, in the same
+// run. Writing them (1 MB at a time) and flushing them to the disk, as a
+// save must; reading them whole (1 MB at a time), as a load must at least.
+Times SystemFloor(const std::filesystem::path& file) {
+    const auto bytes = size_t(std::filesystem::file_size(file));
+    std::vector<char> block(size_t(1) << 20, 'x');
+    Times floor;
+    floor.save = InChild([&] {
+        const std::string copy = file.string() + ".floor";
+        auto start = std::chrono::steady_clock::now();
+        const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (size_t left = bytes; left > 0;) {
+            const size_t n = std::min(left, block.size());
+            if (write(out, block.data(), n) != ssize_t(n)) break;
+            left -= n;
+        }
+        (void)!fsync(out);
+        close(out);
+        const double seconds = Seconds(start);
+        std::remove(copy.c_str());
+        return seconds;
+    });
+    floor.load = InChild([&] {
+        auto start = std::chrono::steady_clock::now();
+        const int in = open(file.c_str(), O_RDONLY);
+        unsigned sum = 0;
+        for (ssize_t n; (n = read(in, block.data(), block.size())) > 0;)
+            for (ssize_t i = 0; i < n; i += 4096) sum += unsigned(block[size_t(i)]);
+        close(in);
+        const double seconds = Seconds(start);
+        if (sum == 1) std::printf(" ");
+        return seconds;
+    });
+    std::printf("peers: writing the file's bytes and flushing them %.3f s; reading them %.3f s\n",
+                floor.save, floor.load);
+    return floor;
+}
+
 Times SaveAndLoad(const std::filesystem::path& folder, int keywordsPerSite) {
     const std::u16string file = runtime::AnsiToWide((folder / "project_file_bench.spj").string());
     Times times;
@@ -149,6 +193,9 @@ Times SaveAndLoad(const std::filesystem::path& folder, int keywordsPerSite) {
             MinorFaults() - faults);
         return seconds;
     });
+    const Times floor = SystemFloor(folder / "project_file_bench.spj");
+    std::printf("  ratios to the peers: save %.2fx, load %.2fx\n", times.save / floor.save,
+                times.load / floor.load);
     std::filesystem::remove(folder / "project_file_bench.spj");
     return times;
 }
