@@ -553,7 +553,8 @@ TEST_F(HtmlPicturesOnAScreen, LoadersAdaptWhatTheyLoad) {
     Use8Bits();
     const std::set<uint32_t> colors = ColorsOf(*DisplayPalette());
     const auto inPalette = [&](const THtmlPicture& pic) {
-        return std::all_of(PixelsOf(pic).begin(), PixelsOf(pic).end(),
+        const std::vector<uint32_t> pixels = PixelsOf(pic);
+        return std::all_of(pixels.begin(), pixels.end(),
                            [&](uint32_t p) { return colors.count(p) > 0; });
     };
     // Grey 128 is in no palette.
