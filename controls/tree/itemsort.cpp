@@ -217,7 +217,10 @@ void SortKeyed(TGtTreeModel& tree, std::vector<KeyedChild<Key>>& keyed, bool des
         const bool bHas = (b.order & kNoKey) == 0;
         int r = aHas != bHas ? (aHas ? 1 : -1) : aHas ? compare(a.key, b.key) : 0;
         if (descending) r = -r;
-        if (r == 0 && tieBreakers) r = tree.CompareTiedItems(a.item, b.item);
+        // An item is never before itself, whatever the tie-breakers answer
+        // (a custom compare handler may not be reflexive): the sort needs a
+        // strict order.
+        if (r == 0 && tieBreakers && a.item != b.item) r = tree.CompareTiedItems(a.item, b.item);
         return r != 0 ? r < 0 : a.order < b.order;
     };
     SortEntries(keyed, tieBreakers, less);
@@ -274,7 +277,8 @@ class TextKeyBuffer {
         auto less = [&](const TextKey& a, const TextKey& b) {
             int r = CompareUnits(a, b);
             if (descending) r = -r;
-            if (r == 0 && tieBreakers) r = tree_.CompareTiedItems(a.item, b.item);
+            if (r == 0 && tieBreakers && a.item != b.item)
+                r = tree_.CompareTiedItems(a.item, b.item);
             return r != 0 ? r < 0 : a.item->CreationOrder() < b.item->CreationOrder();
         };
         SortEntries(keyed, tieBreakers, less);
