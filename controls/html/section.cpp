@@ -313,10 +313,24 @@ const TFontObj& TSection::FontAt(int32_t pos) const {
     return *Fonts[RunIndexAt(pos)];
 }
 
+namespace {
+
+using TObjectList = std::vector<std::unique_ptr<TFloatingObj>>;
+
+// The first object at or after pos. Objects are appended at the text's end,
+// so the list is in position order by construction; partition_point finds
+// it without the checked library's test of the whole order at every call
+// (that test made each line of a section of many images cost the section).
+TObjectList::const_iterator FirstObjectFrom(const TObjectList& objects, int32_t pos) {
+    return std::partition_point(
+        objects.begin(), objects.end(),
+        [pos](const std::unique_ptr<TFloatingObj>& o) { return o->Pos < pos; });
+}
+
+}  // namespace
+
 TFloatingObj* TSection::ObjectAt(int32_t pos) const {
-    auto it = std::lower_bound(
-        Images.begin(), Images.end(), pos,
-        [](const std::unique_ptr<TFloatingObj>& o, int32_t p) { return o->Pos < p; });
+    auto it = FirstObjectFrom(Images, pos);
     return it != Images.end() && (*it)->Pos == pos ? it->get() : nullptr;
 }
 
@@ -329,9 +343,7 @@ int32_t PieceEnd(const TSection& s, int32_t i, int32_t limit) {
         std::upper_bound(s.Fonts.begin(), s.Fonts.end(), i,
                          [](int32_t p, const std::unique_ptr<TFontObj>& f) { return p < f->Pos; });
     if (run != s.Fonts.end()) limit = std::min(limit, (*run)->Pos);
-    auto obj = std::upper_bound(
-        s.Images.begin(), s.Images.end(), i,
-        [](int32_t p, const std::unique_ptr<TFloatingObj>& o) { return p < o->Pos; });
+    auto obj = FirstObjectFrom(s.Images, i + 1);
     if (obj != s.Images.end()) limit = std::min(limit, (*obj)->Pos);
     return limit;
 }
@@ -433,9 +445,7 @@ void TSection::FinishLineRec(TTextMeasure& measure, LineRec& line, IndentManager
             line.Descent = std::max(line.Descent, Fonts[r]->Descent);
         }
     // Inline images raise the room above or below the text.
-    auto first = std::lower_bound(
-        Images.begin(), Images.end(), line.Start,
-        [](const std::unique_ptr<TFloatingObj>& o, int32_t p) { return o->Pos < p; });
+    auto first = FirstObjectFrom(Images, line.Start);
     for (auto it = first; it != Images.end() && (*it)->Pos < end; ++it) {
         const TFloatingObj& o = **it;
         const int32_t h = o.ObjHeight + 2 * o.VSpace;
