@@ -44,29 +44,59 @@ if ! grep -q '"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" 2>/dev/null; 
   quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
   quiet wineserver -w
 fi
+# Fonts: every face the program names gets a font of its own in the prefix.
 # This Wine build does not find the fonts of its own data folder, so they
-# are put into the prefix. Wine draws caption buttons, check marks and
-# scroll arrows with Marlett: without it the title bar shows the letters
-# "0 1 r". Tahoma is the system's menu and dialog font: without it Wine
-# falls back to WenQuanYi Zen Hei, whose small glyphs it draws one column
-# short (the right stroke of an "N" is lost).
-for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
-  target="$prefix/drive_c/windows/Fonts/$font"
-  if [ ! -f "$target" ] && [ -f "/usr/share/wine/fonts/$font" ]; then
-    mkdir -p "$(dirname "$target")"
-    cp "/usr/share/wine/fonts/$font" "$target"
-  fi
-done
-# The windows show text in any script, as on Windows: the Chinese and
-# Japanese glyphs the fonts they use lack come from Debian's WenQuanYi font
-# (tools/install-deps.sh), linked to those fonts through the system's
-# font-link settings. Without it such keywords draw as boxes.
-cjk=/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc
-if [ -f "$cjk" ] && ! grep -q 'wqy-zenhei.ttc,WenQuanYi' "$prefix/system.reg" 2>/dev/null; then
-  link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
-  for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma \
-      "Segoe UI" Arial "Liberation Sans" "Times New Roman" "Courier New"; do
-    quiet wine reg add "$link" /v "$face" /t REG_MULTI_SZ /d 'wqy-zenhei.ttc,WenQuanYi Zen Hei' /f
+# are copied in: Marlett (caption buttons, check marks and scroll arrows;
+# without it the title bar shows the letters "0 1 r"), Tahoma (the menu and
+# dialog font, "MS Shell Dlg") and MS Sans Serif (the forms' own face, a
+# bitmap font as on Windows). The other faces are Wine's replacements by
+# Debian's fonts of the same metrics (tools/install-deps.sh), and Microsoft
+# Sans Serif, the face of the trees, edits and the log, is Tahoma, its
+# scalable relative. Chinese and Japanese glyphs that a scalable face lacks
+# come from WenQuanYi Zen Hei, linked to each real face: a link never
+# stands for a face without a font of its own, for Wine would then draw
+# that face's Latin text with the CJK font's glyphs, one pixel column short
+# ("a" reads "c"), as prefixes made before this set-up did. The set-up is
+# redone when its version changes.
+fonts_version=2
+stamp="$prefix/serplow-fonts"
+if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
+  for font in marlett.ttf tahoma.ttf tahomabd.ttf sserife.fon; do
+    mkdir -p "$prefix/drive_c/windows/Fonts"
+    cp "/usr/share/wine/fonts/$font" "$prefix/drive_c/windows/Fonts/$font"
   done
+  # A one-string REG_MULTI_SZ value for regedit, which reads a file without
+  # a byte-order mark as 8-bit text, hex(7) data too: the string's bytes,
+  # then its end and the list's.
+  multi_sz() {
+    printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$/,00,00/'
+  }
+  cjk="hex(7):$(multi_sz 'wqy-zenhei.ttc,WenQuanYi Zen Hei')"
+  reg="$prefix/serplow-fonts.reg"
+  {
+    echo 'REGEDIT4'
+    echo
+    echo '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]'
+    echo '"Microsoft Sans Serif"="Tahoma"'
+    echo '"Arial"="Liberation Sans"'
+    echo '"Times New Roman"="Liberation Serif"'
+    echo '"Courier New"="Liberation Mono"'
+    echo '"Verdana"="DejaVu Sans"'
+    echo '"Lucida Console"="DejaVu Sans Mono"'
+    echo
+    echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]'
+    for face in Tahoma "Liberation Sans" "Liberation Serif" "Liberation Mono" "DejaVu Sans" \
+        "DejaVu Sans Mono"; do
+      echo "\"$face\"=$cjk"
+    done
+    # Links of faces that have no font of their own, as earlier set-ups made.
+    for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" \
+        Arial "Times New Roman" "Courier New"; do
+      echo "\"$face\"=-"
+    done
+  } >"$reg"
+  quiet wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
   quiet wineserver -w
+  rm -f "$reg"
+  echo "$fonts_version" >"$stamp"
 fi
