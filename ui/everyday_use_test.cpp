@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "controls/tree/hintwindow.h"
 #include "core/engines.h"
@@ -364,23 +365,27 @@ TEST_F(UiEveryday, ChineseAndJapaneseKeywordsShowTheirGlyphs) {
     main.FillKeywordTree();
     gt::Pump();
     controls::tree::TGtTree& tree = *main.GtTree1;
-    // A code point no font has shows the box every missing glyph shows.
-    HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, tree.Font()->Handle());
-    const auto width = [dc](std::u16string_view text) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
-                              static_cast<int>(text.size()), &size);
-        return size.cx;
+    // A code point no font has shows the box every missing glyph shows: each
+    // character draws other pixels than that box (the box may be as wide as
+    // a glyph of the font that serves the CJK text).
+    gui::TBitmap canvas(64, 32);
+    HDC dc = canvas.Canvas().Handle();
+    SelectObject(dc, tree.Font()->Handle());
+    const auto drawn = [&](std::u16string_view text) {
+        PatBlt(dc, 0, 0, canvas.Width(), canvas.Height(), WHITENESS);
+        TextOutW(dc, 2, 2, reinterpret_cast<const wchar_t*>(text.data()),
+                 static_cast<int>(text.size()));
+        GdiFlush();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < canvas.Height(); ++y)
+            for (int x = 0; x < canvas.Width(); ++x) pixels.push_back(gt::PixelAt(canvas, x, y));
+        return pixels;
     };
-    const LONG box = width(u"\u0378");
+    const std::vector<uint32_t> box = drawn(u"\u0378");
     for (const std::u16string& keyword : keywords) {
         SCOPED_TRACE(runtime::WideToUtf8(keyword));
-        for (const char16_t c : keyword) EXPECT_NE(width(std::u16string(1, c)), box);
-        EXPECT_GT(width(keyword), static_cast<LONG>(keyword.size()) * box);
+        for (const char16_t c : keyword) EXPECT_TRUE(drawn(std::u16string(1, c)) != box);
     }
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
 
     const int row = testing::RowOf(tree, core::CurrentSite->Keywords.Items(30));
     ASSERT_GE(row, 0);
