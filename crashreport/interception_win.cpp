@@ -12,6 +12,7 @@
 #include "crashreport/process_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/threadstate_win.h"
+#include "runtime/os/thread_block_win.h"
 #include "runtime/thread_hooks.h"
 #include "runtime/threads.h"
 
@@ -111,7 +112,7 @@ bool stackDamaged(TWalkEnd walk, const CONTEXT& context) {
     if (walk == TWalkEnd::Faulted || walk == TWalkEnd::Lost) return true;
     // The whole reserve counts: a frame may reach below the committed part
     // before its first touch.
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    const NT_TIB* tib = runtime::os::CurrentThreadBlock();
     const auto top = reinterpret_cast<uintptr_t>(tib->StackBase);
     MEMORY_BASIC_INFORMATION m;
     if (::VirtualQuery(reinterpret_cast<const void*>(top - 1), &m, sizeof m) != sizeof m)

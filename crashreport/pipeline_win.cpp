@@ -20,6 +20,7 @@
 #include "runtime/os/folders.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
+#include "runtime/os/thread_block_win.h"
 
 namespace crashreport {
 
@@ -354,7 +355,7 @@ void InitExceptionReporting(const TReporterSetup& setup) {
     c.StartTime = runtime::Now();
     c.StartFolder = runtime::os::GetCurrentDir();
     c.MainThreadId = ::GetCurrentThreadId();
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    const NT_TIB* tib = runtime::os::CurrentThreadBlock();
     c.MainStackTop = reinterpret_cast<uintptr_t>(tib->StackBase);
     state->ModuleList = std::make_unique<TVvModulesList>(self);
     state->Current = std::make_unique<TVvModuleOptionsEx>("", false, nullptr);

@@ -7,6 +7,7 @@
 
 #include "crashreport/callstack.h"
 #include "crashreport/memory_win.h"
+#include "runtime/os/thread_block_win.h"
 
 namespace crashreport {
 
@@ -314,7 +315,7 @@ void UnwindOwnFrames(CONTEXT& context, size_t frames) {
 size_t CaptureCurrentStack(TWalkGuard* guard, size_t skip, uintptr_t* out, size_t capacity) {
     CONTEXT context;
     ::RtlCaptureContext(&context);
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    const NT_TIB* tib = runtime::os::CurrentThreadBlock();
     // The first frame is this function's own.
     return WalkStack(guard, context, reinterpret_cast<uintptr_t>(tib->StackBase), StartModules(),
                      TWalk::OwnStack, out, capacity, skip + 1)

@@ -7,6 +7,7 @@
 
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
+#include "runtime/os/thread_block_win.h"
 
 namespace crashreport {
 namespace {
@@ -15,7 +16,7 @@ volatile int opaqueZero = 0;
 constexpr uintptr_t garbage = 0x0000BAD0BAD0BAD0;
 
 uintptr_t ownStackTop() {
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    const NT_TIB* tib = runtime::os::CurrentThreadBlock();
     return reinterpret_cast<uintptr_t>(tib->StackBase);
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "crashreport/threadhooks_win.h"
+#include "runtime/os/thread_block_win.h"
 
 namespace crashreport {
 
@@ -55,7 +56,7 @@ TThreadState* take() {
             FALSE, 0);
         // A free block holds no handle: nothing is closed here.
         s.Handle.Reset(handle);
-        const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+        const NT_TIB* tib = runtime::os::CurrentThreadBlock();
         s.StackTop = reinterpret_cast<uintptr_t>(tib->StackBase);
         s.StackBottom = reinterpret_cast<uintptr_t>(tib->StackLimit);
         s.Priority = NoPriority;
@@ -86,7 +87,7 @@ TThreadState* take() {
 // deallocation point up.
 void guaranteeStack() {
     MEMORY_BASIC_INFORMATION m;
-    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    const NT_TIB* tib = runtime::os::CurrentThreadBlock();
     if (::VirtualQuery(tib->StackLimit, &m, sizeof m) == sizeof m &&
         reinterpret_cast<uintptr_t>(tib->StackBase) -
                 reinterpret_cast<uintptr_t>(m.AllocationBase) >=

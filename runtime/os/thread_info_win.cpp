@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "runtime/os/thread_block_win.h"
 #include "runtime/os/thread_info.h"
 
 namespace runtime::os {
@@ -19,8 +20,7 @@ TStackBounds CurrentThreadStack() {
     MEMORY_BASIC_INFORMATION region{};
     if (::VirtualQuery(&region, &region, sizeof region) == 0) return bounds;
     bounds.low = reinterpret_cast<std::uintptr_t>(region.AllocationBase);
-    bounds.high = reinterpret_cast<std::uintptr_t>(
-        reinterpret_cast<const NT_TIB*>(::NtCurrentTeb())->StackBase);
+    bounds.high = reinterpret_cast<std::uintptr_t>(runtime::os::CurrentThreadBlock()->StackBase);
     return bounds;
 }
 
