@@ -70,6 +70,10 @@ TCustomForm::TCustomForm(TComponent* owner)
     if (Screen != nullptr) Screen->AddForm(this);
 }
 
+void DiscardForm(TCustomForm* form) {
+    delete form;
+}
+
 void TCustomForm::operator delete(TCustomForm* form, std::destroying_delete_t) {
     void* whole = dynamic_cast<void*>(form);
     form->BeforeDestruction();

@@ -228,15 +228,20 @@ class TForm : public TCustomForm {
     explicit TForm(TComponent* owner) : TCustomForm(owner) {}
 };
 
+// Deletes a form that NewForm made and could not finish.
+void DiscardForm(TCustomForm* form);
+
 // Makes a form of class T owned by `owner`, reads its layout and fires
-// OnCreate; on failure nothing is left behind.
+// OnCreate; on failure nothing is left behind. Kept out of line with the
+// delete of a failed form: GCC 12 takes a `new` of a form and the class's
+// destroying delete, seen in one function, for a mismatched pair.
 template <class T>
-T& NewForm(TComponent& owner) {
+[[gnu::noinline]] T& NewForm(TComponent& owner) {
     T* form = new T(&owner);
     try {
         form->InitializeForm();
     } catch (...) {
-        delete form;
+        DiscardForm(form);
         throw;
     }
     return *form;
