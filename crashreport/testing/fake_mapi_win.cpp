@@ -70,6 +70,7 @@ ULONG WINAPI MAPIResolveName(LHANDLE, ULONG_PTR, LPSTR name, FLAGS, ULONG, lpMap
     Record("resolve " + Text(name));
     if (std::strstr(name, "unknown")) return MAPI_E_UNKNOWN_RECIPIENT;
     auto* r = static_cast<TResolved*>(Allocate(sizeof(TResolved)));
+    if (r == nullptr) return MAPI_E_INSUFFICIENT_MEMORY;
     std::snprintf(r->name, sizeof r->name, "Name of %s", name);
     std::snprintf(r->address, sizeof r->address, "SMTP:%s", name);
     std::memcpy(r->entry, "EID", 4);
