@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -293,8 +294,10 @@ TEST_F(GuiControls, TabsTreeListAndToolBarAnswerTheMouseAndKeys) {
     TTreeNode* site = f.Tree->Items().AddChild(sites, "example.com");
     sites->SetExpanded(true);
     testing::Pump();
+    // The message takes the item in the rectangle's first bytes.
     RECT node{};
-    *reinterpret_cast<HTREEITEM*>(&node) = site->ItemId();
+    const HTREEITEM item = site->ItemId();
+    std::memcpy(&node, &item, sizeof item);
     ASSERT_TRUE(
         SendMessageW(f.Tree->Handle(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&node)));
     testing::Click(*f.Tree, TPoint{(node.left + node.right) / 2, (node.top + node.bottom) / 2});

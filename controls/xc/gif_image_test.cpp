@@ -312,8 +312,8 @@ TEST(XcGifImage, RepeatBlocks) {
     auto block = [](std::string id, std::string sub) {
         TExtension e;
         e.Kind = ekApplication;
-        e.HeaderBytes.push_back(uint8_t(id.size()));
-        e.HeaderBytes.insert(e.HeaderBytes.end(), id.begin(), id.end());
+        const std::string header = char(id.size()) + id;
+        e.HeaderBytes.assign(header.begin(), header.end());
         if (!sub.empty()) e.SubBlocks.push_back(sub);
         return e;
     };
