@@ -124,6 +124,7 @@ class Oracle:
         return chains
 
 
+
 class DecodedLines:
     """objdump's reading of the line tables: (address, file name, line) rows.
     addr2line reads a line table's file numbers one off where a table's
@@ -391,11 +392,15 @@ def creators(args, oracle, folder):
             continue
         ours = [row for row in calling[0] if row[1] == program]
         named = oracle.inline_chains([int(row[0], 16) - base for row in ours])
-        found = [row for row, chain in zip(ours, named) if starter in chain]
+        # The starter's frame: the optimiser may have inlined code into it
+        # (std::thread's constructor), which the frame is then named after,
+        # the innermost function of its chain, as addr2line names it.
+        found = [(row, chain[0]) for row, chain in zip(ours, named) if starter in chain]
         if check(found, "creators: %s thread's starter %s not among %r" % (kind, starter, named)):
-            row = found[0]
+            row, function = found[0]
             shown = row[3] + "::" + row[4] if row[3] else row[4]
-            check(shown == starter, "creators: %s starter shown as %r" % (kind, shown))
+            check(shown == function, "creators: %s starter shown as %r, addr2line %r" %
+                  (kind, shown, function))
 
 
 def lookup(args, oracle, folder):
@@ -432,7 +437,10 @@ def lookup(args, oracle, folder):
         # forms of its own; qualified plain names must match.
         if "::" in a_function and "<" not in a_function and "~" not in function:
             check(function == a_function, "lookup %s: %r, addr2line %r" % (rva_text, function, a_function))
-    check(named > len(rvas) // 2, "lookup: only %d of %d offsets named" % (named, len(rvas)))
+    # Enough offsets compared: in an optimised program most sampled symbols
+    # are the libraries' (no line information), our own functions being
+    # largely inlined.
+    check(named >= 100, "lookup: only %d of %d offsets named" % (named, len(rvas)))
 
 
 def main():

@@ -23,6 +23,7 @@
 
 #include "crashreport/debugformat.h"
 #include "crashreport/options_stream.h"
+#include "dwarf_inlines.h"
 #include "dwarf_lines.h"
 #include "pe_image.h"
 #include "procedure_name.h"
@@ -115,6 +116,14 @@ std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
     const uint64_t codeEnd = codeStart + text->VirtualSize;
     const uint64_t offsetBase = image.ImageBase() + crashreport::CodeBaseOffset;
     const Functions functions(image);
+    // Code inlined by the optimiser is named after the function it came
+    // from, as addr2line names it, not after the symbol around it.
+    const auto section = [&image](const char* name) {
+        return image.SectionData(name).value_or(std::string_view());
+    };
+    const debugdata::InlinedFunctions inlined(
+        {section(".debug_info"), section(".debug_abbrev"), section(".debug_str"),
+         section(".debug_line_str"), section(".debug_ranges"), section(".debug_rnglists")});
 
     std::vector<TUnitRows> units;
     // The file of the last unit: units are told apart by their whole path,
@@ -124,6 +133,7 @@ std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
         // Code the linker dropped keeps its sequences at address 0.
         if (s.Rows.empty() || s.Rows.front().Address < codeStart || s.End > codeEnd) continue;
         long function = -2;
+        const std::string* inlinedName = nullptr;
         for (size_t i = 0; i < s.Rows.size(); ++i) {
             const debugdata::LineRow& row = s.Rows[i];
             const uint64_t next = i + 1 < s.Rows.size() ? s.Rows[i + 1].Address : s.End;
@@ -134,8 +144,10 @@ std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
             const auto offset = static_cast<uint32_t>(row.Address - offsetBase);
             const long at =
                 functions.IndexAt(static_cast<uint32_t>(row.Address - image.ImageBase()));
-            const bool newFunction = at != function;
+            const std::string* inlinedAt = inlined.NameAt(row.Address);
+            const bool newFunction = at != function || inlinedAt != inlinedName;
             function = at;
+            inlinedName = inlinedAt;
             TUnitRows* unit = units.empty() ? nullptr : &units.back();
             const bool continues = unit != nullptr && *unitFile == file && unit->CodeEnd == offset;
             if (!continues) {
@@ -151,7 +163,10 @@ std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
             TLineRow r;
             r.Line = row.Line;
             r.Offset = offset;
-            if ((newFunction || !continues) && at >= 0) r.Procedure = functions.NameOf(at);
+            if ((newFunction || !continues) && inlinedAt != nullptr)
+                r.Procedure = procedureName(*inlinedAt);
+            else if ((newFunction || !continues) && at >= 0)
+                r.Procedure = functions.NameOf(at);
             unit->Rows.push_back(std::move(r));
             unit->CodeEnd = static_cast<uint32_t>(next - offsetBase);
         }
