@@ -342,7 +342,22 @@ TEST_F(UiDialogs, KeywordListShowsWholeRowsAndSolidThumbs) {
         for (int x = box.Left; x < box.Right + 4; ++x)
             for (int yy = box.Top; yy < box.Bottom; ++yy)
                 if (gt::PixelAt(*rows, x - left, yy) != paper) inkRight = x;
-        EXPECT_GE(inkRight, box.Left + extent - 2) << runtime::WideToUtf8(row->Text());
+        // The ink reaches as far as the text's own ink, drawn alone.
+        gui::TBitmap alone(extent + 8, list.LineHeight());
+        HDC dc = alone.Canvas().Handle();
+        PatBlt(dc, 0, 0, alone.Width(), alone.Height(), WHITENESS);
+        const HGDIOBJ font = SelectObject(dc, list.Font()->Handle());
+        SetBkMode(dc, TRANSPARENT);
+        const std::u16string text = row->Text();
+        TextOutW(dc, 0, 0, reinterpret_cast<const wchar_t*>(text.c_str()),
+                 static_cast<int>(text.size()));
+        SelectObject(dc, font);
+        GdiFlush();
+        int ownInk = -1;
+        for (int x = 0; x < alone.Width(); ++x)
+            for (int yy = 0; yy < alone.Height(); ++yy)
+                if ((gt::PixelAt(alone, x, yy) & 0xFFFFFF) != 0xFFFFFF) ownInk = x;
+        EXPECT_GE(inkRight, box.Left + ownInk - 1) << runtime::WideToUtf8(row->Text());
     }
     std::unique_ptr<gui::TBitmap> picture = gt::CaptureWindow(dialog.Handle());
     gt::SavePng(*picture, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
