@@ -715,7 +715,9 @@ uint8_t TBlockSocket::PeekByte(int timeout) {
 }
 
 void TBlockSocket::DrainInput() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Only what has already arrived: waiting here for more would hold up
+    // every close (a page fetch closes its connection each time), and what
+    // a peer sends after our close is its own to lose.
     int64_t drained = 0;
     try {
         while ((HasReadAhead() || WaitingData() >= 1) && drained < kMaxDrainBytes) {

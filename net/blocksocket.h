@@ -203,7 +203,7 @@ class TBlockSocket : public runtime::TObject {
     // Bytes readable without waiting, at most 65536.
     virtual int WaitingData();
     // Reads what is waiting (bounded) so that closing does not reset the
-    // connection; clears the last error.
+    // connection, without waiting for more; clears the last error.
     void DrainInput();
 
     // ---- addresses ----

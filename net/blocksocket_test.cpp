@@ -6,6 +6,10 @@
 #include <chrono>
 #include <memory>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 #include "net/socket_error.h"
 #include "net/tcpblocksocket.h"
 #include "net/testing/scripted_peer.h"
@@ -355,6 +359,41 @@ TEST_F(BlockSocketTest, BlocksAndIntegers) {
     EXPECT_EQ(socket->RecvBlock(3000), "");
     EXPECT_EQ(socket->LastError(), kWsaEConnReset);
 }
+
+#if defined(__linux__)
+// The thread's voluntary context switches: each time it blocked.
+int64_t BlockedSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+TEST_F(BlockSocketTest, ClosingTakesWhatIsPendingWithoutBlocking) {
+    // Every page fetch closes its connection: a close that sleeps or waits
+    // for the peer costs each fetch that much. Counted as the times the
+    // thread blocked, across the closes alone.
+    constexpr int kConnections = 40;
+    const std::string pending(1000, 'x');
+    TScriptedPeer peer;
+    for (int i = 0; i < kConnections; ++i) peer.Connection().Send(pending).WaitClose();
+    peer.Start();
+    int64_t blocked = 0;
+    for (int i = 0; i < kConnections; ++i) {
+        TTCPBlockSocket socket;
+        socket.Connect("127.0.0.1", peer.Port());
+        ASSERT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
+        while (socket.WaitingData() < static_cast<int>(pending.size()))
+            ASSERT_TRUE(socket.CanRead(10000));
+        const int64_t before = BlockedSoFar();
+        socket.CloseSocket();
+        blocked += BlockedSoFar() - before;
+        EXPECT_EQ(socket.Socket(), kInvalidSocket);
+        EXPECT_EQ(socket.LastError(), 0);
+    }
+    peer.Wait();
+    EXPECT_LT(blocked, kConnections / 4);
+}
+#endif
 
 }  // namespace
 }  // namespace net
