@@ -151,6 +151,8 @@ TEST_F(HttpsTest, StalledServersEndOnTimeoutAndStop) {
         if (stopper) stopper->Join();
         EXPECT_EQ(row.ofPlug ? http.Sock().SSL().LastError() : http.Sock().LastError(), row.error)
             << row.what << ": " << Describe(http);
+        // What the caller is told: a time-out or a stop, in the handshake too.
+        EXPECT_EQ(http.LastError(), row.error) << row.what << ": " << Describe(http);
         if (!row.stopAfter) {
             EXPECT_GE(elapsed, 950) << row.what;
         }

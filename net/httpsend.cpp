@@ -41,6 +41,21 @@ bool ParseDecimal(std::string_view s, int64_t& value) {
     return true;
 }
 
+// Takes one Content-Length value into `length` (-1: none yet). A value is
+// a decimal number, or a list of them; every number of every such line must
+// be the same, for otherwise where the body ends is not known.
+bool MergeContentLength(std::string_view value, int64_t& length) {
+    while (true) {
+        const size_t comma = value.find(',');
+        int64_t number = 0;
+        if (!ParseDecimal(runtime::Trim(value.substr(0, comma)), number)) return false;
+        if (length != -1 && number != length) return false;
+        length = number;
+        if (comma == std::string_view::npos) return true;
+        value.remove_prefix(comma + 1);
+    }
+}
+
 bool ParseHex(std::string_view s, int64_t& value) {
     if (s.empty() || s.size() > 15) return false;
     value = 0;
@@ -374,13 +389,14 @@ bool THTTPSend::ReadHeaderLines() {
         std::string name = runtime::UpperCase(runtime::Trim(line.substr(0, colon)));
         std::string value = runtime::Trim(line.substr(colon + 1));
         if (name == "CONTENT-LENGTH") {
-            int64_t size = 0;
-            if (ParseDecimal(value, size)) {
-                contentLength_ = size;
-                // Chunked coding wins whatever the order, so that body and
-                // connection stay in step.
-                if (transfer_ != TTransfer::Chunked) transfer_ = TTransfer::Sized;
-            }
+            // Taken as no length, a bad one would have the body read to the
+            // close, which a server that keeps the connection never sends.
+            if (!MergeContentLength(value, contentLength_))
+                return Fail(kHttpEBadResponse, "Invalid or conflicting Content-Length \"" +
+                                                   value.substr(0, 64) + "\"");
+            // Chunked coding wins whatever the order, so that body and
+            // connection stay in step.
+            if (transfer_ != TTransfer::Chunked) transfer_ = TTransfer::Sized;
         } else if (name == "CONTENT-TYPE") {
             MimeType = value;
         } else if (name == "TRANSFER-ENCODING") {

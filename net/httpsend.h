@@ -41,7 +41,8 @@ enum : int {
     // 1..65535: the request is not sent.
     kHttpEBadRequest = 20001,
     // The answer breaks the protocol: an unreadable chunk size, chunk data
-    // without its line end.
+    // without its line end, a Content-Length that is no number or that
+    // another one contradicts.
     kHttpEBadResponse = 20002,
     // The answer goes beyond a cap of net/limits.h: a head line or the
     // head, interim answers, empty lines, the body.

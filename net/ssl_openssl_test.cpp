@@ -267,7 +267,8 @@ TEST_F(TlsTest, HandshakeEndsOnTimeoutAndStop) {
         socket->SSLConnect();
         int64_t elapsed = MsSince(start);
         if (stopper) stopper->Join();
-        EXPECT_EQ(socket->LastError(), kWsaSysNotReady) << row.what;
+        // Told as a time-out or a stop, not as a broken TLS layer.
+        EXPECT_EQ(socket->LastError(), row.error) << row.what;
         EXPECT_EQ(socket->SSL().LastError(), row.error) << row.what;
         if (!row.stop) {
             EXPECT_GE(elapsed, 950) << row.what;

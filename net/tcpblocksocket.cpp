@@ -120,7 +120,12 @@ void TTCPBlockSocket::ConnectThroughHTTPTunnel(const std::string& host, const st
 
 void TTCPBlockSocket::SSLConnect() {
     SetLastError(0);
-    if (!ssl_->Connect()) SetLastError(kWsaSysNotReady);
+    if (!ssl_->Connect()) {
+        // A handshake that a wait ended failed as any wait does; any other
+        // failure is the TLS layer's, with its reason kept by the plug.
+        const int plug = ssl_->LastError();
+        SetLastError(plug == kWsaETimedOut || plug == kWsaEConnAborted ? plug : kWsaSysNotReady);
+    }
     ReportError();
 }
 

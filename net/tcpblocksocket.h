@@ -36,7 +36,8 @@ class TTCPBlockSocket : public TSocksBlockSocket {
     void Connect(const std::string& host, const std::string& port) override;
     void ConnectThroughSocks(const std::string& host, const std::string& port);
     void ConnectThroughHTTPTunnel(const std::string& host, const std::string& port);
-    // The TLS handshake on the connected handle (10091 when it fails).
+    // The TLS handshake on the connected handle: 10091 when it fails, but
+    // 10060 when it timed out and 10053 when a stop ended it.
     void SSLConnect();
 
     // Listens on the bound handle, or asks the SOCKS server to bind a port.
