@@ -23,6 +23,18 @@ void* operator new(size_t bytes) {
 void* operator new[](size_t bytes) {
     return Allocate(bytes);
 }
+// The library's temporary buffers (stable_sort) ask without exceptions;
+// they must come from the same heap as the blocks the forms above free.
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t bytes, const std::nothrow_t& tag) noexcept {
+    return operator new(bytes, tag);
+}
 void operator delete(void* block) noexcept {
     std::free(block);
 }
@@ -33,6 +45,12 @@ void operator delete(void* block, size_t) noexcept {
     std::free(block);
 }
 void operator delete[](void* block, size_t) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
     std::free(block);
 }
 

@@ -7,7 +7,7 @@
 // touching that much memory when the decoder is wrong.
 //
 // Linking this library replaces the program's operator new and delete
-// (plain and array forms) with ones over malloc and free.
+// (plain, array and nothrow forms) with ones over malloc and free.
 
 #include <cstddef>
 

@@ -6,6 +6,7 @@
 
 #include "controls/xc/color_reduction.h"
 #include "controls/xc/gif_lzw.h"
+#include "controls/xc/limits.h"
 #include "runtime/exceptions.h"
 
 namespace xc {
@@ -174,6 +175,20 @@ void TakeComments(std::vector<std::unique_ptr<TExtension>>& collected,
         lines.insert(lines.end(), ext->SubBlocks.begin(), ext->SubBlocks.end());
     }
     collected.clear();
+}
+
+// The `size` bytes that a length in front says follow in `stream`
+// (EReadError when fewer do), taken in growing pieces so that a damaged
+// length costs no more memory than the bytes that really came.
+std::string ReadClaimed(runtime::TStream& stream, int64_t size) {
+    std::string bytes;
+    while (int64_t(bytes.size()) < size) {
+        const int64_t have = int64_t(bytes.size());
+        const int64_t piece = std::min(size - have, std::max(have, kGifFirstReadPiece));
+        bytes.resize(size_t(have + piece));
+        stream.ReadBuffer(bytes.data() + have, piece);
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -474,8 +489,7 @@ int32_t TGifContainer::Height() const {
 void TGifContainer::DecodeStream(int64_t size, runtime::TStream& stream, bool decodeFirst) {
     Clear();
     if (size <= 0) return;
-    std::string bytes(size_t(size), '\0');
-    stream.ReadBuffer(bytes.data(), size);
+    const std::string bytes = ReadClaimed(stream, size);
     TGifReader in(bytes);
     const std::string signature = in.Take(std::min<size_t>(6, in.Remaining()));
     const auto lower = [](std::string s) {

@@ -161,8 +161,9 @@ class TGifContainer {
     uint16_t Repeats = 1;
 
     void Clear();
-    // Reads `size` bytes of GIF (EReadError when fewer remain); the first
-    // frame decoded at once when asked.
+    // Reads `size` bytes of GIF (EReadError when fewer remain, with no more
+    // memory taken than the bytes that came); the first frame decoded at
+    // once when asked.
     void DecodeStream(int64_t size, runtime::TStream& stream, bool decodeFirst);
     // The file, after a 32-bit size when asked.
     void EncodeStream(runtime::TStream& stream, bool withSize);

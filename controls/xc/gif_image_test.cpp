@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/allocation_cap_test_support.h"
 #include "controls/xc/gif_image_test_support.h"
 #include "controls/xc/gif_lzw_test_support.h"
 #include "runtime/exceptions.h"
@@ -127,6 +128,14 @@ TEST(XcGifImage, DamagedDataByTolerance) {
     runtime::TStringStream shortStream(bytes);
     EXPECT_THROW(image.DecodeStream(int64_t(bytes.size()) + 5, shortStream, true),
                  runtime::EReadError);
+
+    // A size in front (clipboard, form data) claiming far more than the
+    // stream holds costs no more memory than what the stream holds.
+    for (int64_t claim : {int64_t{0xFFFFFFFF}, int64_t{64} << 20}) {
+        runtime::TStringStream claimed(bytes.substr(0, 14));
+        codecs::testing::TAllocationCap cap(1 << 20);
+        EXPECT_THROW(image.DecodeStream(claim, claimed, false), runtime::EReadError) << claim;
+    }
 }
 
 TEST(XcGifImage, HeaderAndSizeErrors) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/allocation_cap_test_support.h"
 #include "controls/xc/gif_image_test_support.h"
 #include "controls/xc/icon_clipboard.h"
 #include "gui/clipboard.h"
@@ -157,12 +158,17 @@ TEST_F(XcGifPicture, ThroughTheClipboardAndBack) {
         EXPECT_EQ(Saved(back), bytes);
         EXPECT_EQ(back.Container().CurrentFrame, 0);
 
-        // A size in front larger than the block: never read past it.
+        // A size in front larger than the block: never read past it, nor
+        // take memory for more than the block holds.
         std::string& block = desktop.ClipboardBlocks[GifClipboardFormat()];
-        block[0] = char(0xFF);
-        block[1] = char(0xFF);
-        TGIFImage damaged;
-        EXPECT_THROW(damaged.LoadFromClipboardData(), runtime::EReadError);
+        const std::string whole = block;
+        for (size_t claimBytes : {2u, 4u}) {
+            block = whole;
+            for (size_t i = 0; i < claimBytes; ++i) block[i] = char(0xFF);
+            codecs::testing::TAllocationCap cap(16 << 20);
+            TGIFImage damaged;
+            EXPECT_THROW(damaged.LoadFromClipboardData(), runtime::EReadError) << claimBytes;
+        }
 
         // Only a bitmap: it becomes the one frame.
         desktop.ClipboardBlocks.erase(GifClipboardFormat());
