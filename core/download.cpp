@@ -6,12 +6,14 @@
 #include "core/fetch_text.h"
 #include "core/options.h"
 #include "core/state.h"
+#include "net/cookies.h"
 #include "net/httpsend.h"
 #include "net/tick.h"
 #include "net/url.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
+#include "runtime/streams.h"
 #include "runtime/strings.h"
 
 namespace core {
@@ -102,7 +104,11 @@ class TCookieFiles {
         if (file == file_) return;
         file_ = file;
         http_.Cookies().Clear();
-        if (runtime::os::FileExists(file_)) http_.Cookies().LoadFromFile(file_);
+        if (runtime::os::FileExists(file_)) {
+            // Trimmed as it is read: a large file is never sent whole.
+            runtime::TFileStream file(file_, runtime::fmOpenRead | runtime::fmShareDenyWrite);
+            net::LoadCookies(http_.Cookies(), file);
+        }
     }
 
     // Keeps what the last answer left in the jar.

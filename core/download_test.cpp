@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/fetch_test_support.h"
+#include "net/limits.h"
 #include "net/ssl_openssl.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
@@ -14,6 +15,7 @@
 #include "net/tick.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/files.h"
+#include "runtime/os/paths.h"
 
 namespace core {
 namespace {
@@ -119,6 +121,28 @@ TEST_F(DownloadTest, FollowsRedirects) {
     EXPECT_TRUE(contains(jar, "serp_session=r")) << jar;
     EXPECT_TRUE(contains(jar, "first_host=1")) << jar;
     EXPECT_FALSE(contains(jar, "second_host")) << jar;
+}
+
+TEST_F(DownloadTest, ALargeCookieFileIsTrimmedBeforeAnythingIsSent) {
+    // 5,000 cookies kept for the host: sent whole, their Cookie line would
+    // be longer than servers take in one header line.
+    net::testing::TScriptedPeer peer;
+    peer.Connection().ReadRequest().Send("HTTP/1.0 200 OK\r\n\r\npage");
+    peer.Start();
+    std::string jar;
+    for (int i = 0; i < 5000; ++i) jar += "old" + std::to_string(i) + "=0123456789\r\n";
+    const std::u16string file = options_.CookieFile("127.0.0.1_" + peer.Port() + ".txt");
+    ASSERT_TRUE(runtime::os::ForceDirectories(runtime::os::ExtractFilePath(file)));
+    testing::WriteWideFile(file, jar);
+    TFetchContext context;
+    EXPECT_EQ(DownloadURL("http://127.0.0.1:" + peer.Port() + "/page", context), "page")
+        << context.LastError();
+    peer.Wait();
+    // The one request held the newest cookies, within the jar's bounds.
+    const std::string request = peer.Received(0);
+    EXPECT_LT(request.size(), static_cast<size_t>(net::kMaxCookieBytes) + 1024);
+    EXPECT_TRUE(contains(request, "old4999=0123456789\r\n")) << request.substr(0, 200);
+    EXPECT_FALSE(contains(request, "old0=")) << request.substr(0, 200);
 }
 
 TEST_F(DownloadTest, ContentLocationIsNoRedirect) {

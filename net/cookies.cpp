@@ -1,11 +1,13 @@
 #include "net/cookies.h"
 
 #include <chrono>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "net/limits.h"
+#include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
 
@@ -18,6 +20,64 @@ struct TCookie {
     std::string value;
     bool kept = true;
     size_t Bytes() const { return name.size() + 1 + value.size(); }
+};
+
+// What a cookie of `length` bytes ("name=value") adds to the Cookie line,
+// with its separator.
+int64_t LineCost(size_t length) {
+    return static_cast<int64_t>(length) + 2;
+}
+
+bool WithinBounds(size_t count, int64_t bytes) {
+    return count <= static_cast<size_t>(kMaxCookies) && bytes <= kMaxCookieBytes;
+}
+
+// The lines of a kept jar as they come, newest last, holding only those
+// the bounds leave.
+class TJarReader {
+  public:
+    void Take(std::string_view text) {
+        for (char c : text) {
+            const bool lineEnd = c == '\r' || c == '\n';
+            if (afterCR_ && c == '\n') {
+                afterCR_ = false;
+                continue;
+            }
+            afterCR_ = c == '\r';
+            if (lineEnd) {
+                EndLine();
+            } else if (line_.size() <= static_cast<size_t>(kMaxCookieSize)) {
+                // An overlong line grows no further: it is left out anyway.
+                line_.push_back(c);
+                nul_ |= c == '\0';
+            }
+        }
+    }
+    // The last line needs no line end.
+    std::deque<std::string> Finish() {
+        if (!line_.empty()) EndLine();
+        return std::move(kept_);
+    }
+
+  private:
+    void EndLine() {
+        if (!line_.empty() && !nul_ && line_.size() <= static_cast<size_t>(kMaxCookieSize)) {
+            bytes_ += LineCost(line_.size());
+            kept_.push_back(std::move(line_));
+            while (!WithinBounds(kept_.size(), bytes_)) {
+                bytes_ -= LineCost(kept_.front().size());
+                kept_.pop_front();
+            }
+        }
+        line_.clear();
+        nul_ = false;
+    }
+
+    std::deque<std::string> kept_;
+    int64_t bytes_ = 0;
+    std::string line_;
+    bool nul_ = false;
+    bool afterCR_ = false;
 };
 
 // A Set-Cookie line's pair and what its attributes say of its life.
@@ -238,21 +298,34 @@ void ApplySetCookies(runtime::TStrings& cookies, const runtime::TStrings& header
     for (const TCookie& cookie : jar) {
         if (!cookie.kept) continue;
         ++count;
-        bytes += static_cast<int64_t>(cookie.Bytes()) + 2;
+        bytes += LineCost(cookie.Bytes());
     }
     for (TCookie& cookie : jar) {
-        if (count <= static_cast<size_t>(kMaxCookies) && bytes <= kMaxCookieBytes) break;
+        if (WithinBounds(count, bytes)) break;
         if (!cookie.kept) continue;
         cookie.kept = false;
         changed = true;
         --count;
-        bytes -= static_cast<int64_t>(cookie.Bytes()) + 2;
+        bytes -= LineCost(cookie.Bytes());
     }
     if (!changed) return;
     cookies.WithUpdate([&] {
         cookies.Clear();
         for (const TCookie& cookie : jar)
             if (cookie.kept) cookies.Add(cookie.name + "=" + cookie.value);
+    });
+}
+
+void LoadCookies(runtime::TStrings& cookies, runtime::TStream& file) {
+    constexpr int64_t kPiece = 64 * 1024;
+    TJarReader reader;
+    std::string piece(kPiece, '\0');
+    for (int64_t got; (got = file.Read(piece.data(), kPiece)) > 0;)
+        reader.Take(std::string_view(piece.data(), static_cast<size_t>(got)));
+    const std::deque<std::string> kept = reader.Finish();
+    cookies.WithUpdate([&] {
+        cookies.Clear();
+        for (const std::string& line : kept) cookies.Add(line);
     });
 }
 

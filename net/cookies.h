@@ -10,8 +10,9 @@
 #include <string_view>
 
 namespace runtime {
+class TStream;
 class TStrings;
-}
+}  // namespace runtime
 
 namespace net {
 
@@ -23,6 +24,14 @@ namespace net {
 // the oldest cookies go until the jar is within its bounds. `now`: seconds
 // since 1970-01-01 UTC.
 void ApplySetCookies(runtime::TStrings& cookies, const runtime::TStrings& headers, int64_t now);
+
+// Reads a jar kept in a file (a "name=value" line each, oldest first, lines
+// ended as TStrings ends them) into `cookies`, within the bounds an answer
+// leaves the jar in: empty lines, lines with a NUL and cookies longer than
+// kMaxCookieSize are left out, and beyond the jar's bounds the oldest go. A
+// file of any size is read in one pass that holds no more than the bounds,
+// so what is sent is never more than a jar may hold.
+void LoadCookies(runtime::TStrings& cookies, runtime::TStream& file);
 
 // Seconds since 1970-01-01 UTC of a cookie date (the forms servers use:
 // "Wed, 21 Oct 2015 07:28:00 GMT", "Wednesday, 21-Oct-15 07:28:00 GMT",

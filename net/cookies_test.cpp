@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net/limits.h"
+#include "runtime/streams.h"
 #include "runtime/stringlist.h"
 
 namespace net {
@@ -154,6 +155,60 @@ TEST(CookiesTest, ACookieSetAgainIsTheLastToGo) {
     EXPECT_EQ(cookies.IndexOf("c1=value1"), -1);
     EXPECT_EQ(cookies.Strings(cookies.Count() - 2), "c0=fresh");
     EXPECT_EQ(cookies.Strings(cookies.Count() - 1), "new=1");
+}
+
+std::string Loaded(const std::string& file) {
+    runtime::TStringList cookies;
+    cookies.Add("left=over");
+    runtime::TStringStream stream(file);
+    LoadCookies(cookies, stream);
+    std::string text;
+    for (int i = 0; i < cookies.Count(); ++i) text += (i ? "; " : "") + cookies.Strings(i);
+    return text;
+}
+
+TEST(CookiesTest, AKeptJarIsReadWithinItsBounds) {
+    struct Row {
+        const char* what;
+        std::string file;
+        std::string expected;
+    } rows[] = {
+        {"every line end", "a=1\r\nb=2\nc=3\rd=4", "a=1; b=2; c=3; d=4"},
+        {"empty lines are no cookies", "\r\na=1\n\n\r\nb=2\r\n", "a=1; b=2"},
+        {"a NUL could never be sent",
+         std::string("a=1\nb=x\0y\nc=3", sizeof "a=1\nb=x\0y\nc=3" - 1), "a=1; c=3"},
+        {"a cookie too long is left out, those around it kept",
+         "a=1\nbig=" + std::string(kMaxCookieSize, 'x') + "\nb=2", "a=1; b=2"},
+        {"a cookie of the largest size is kept", "a=" + std::string(kMaxCookieSize - 2, 'x'),
+         "a=" + std::string(kMaxCookieSize - 2, 'x')},
+        {"a line of megabytes", "a=1\n" + std::string(4 << 20, 'x') + "\nb=2", "a=1; b=2"},
+        {"nothing", "", ""},
+    };
+    for (const Row& row : rows) EXPECT_EQ(Loaded(row.file), row.expected) << row.what;
+
+    // A file of 20,000 cookies: the jar an answer would leave, the newest
+    // last, never the whole file.
+    std::string file;
+    for (int i = 0; i < 20000; ++i)
+        file += "c" + std::to_string(i) + "=value" + std::to_string(i) + "\r\n";
+    runtime::TStringList cookies;
+    runtime::TStringStream stream(file);
+    LoadCookies(cookies, stream);
+    EXPECT_LE(cookies.Count(), kMaxCookies);
+    int64_t line = 0;
+    for (int i = 0; i < cookies.Count(); ++i)
+        line += static_cast<int64_t>(cookies.Strings(i).size()) + (i ? 2 : 0);
+    EXPECT_LE(line, kMaxCookieBytes);
+    ASSERT_GT(cookies.Count(), 0);
+    EXPECT_EQ(cookies.Strings(cookies.Count() - 1), "c19999=value19999");
+    EXPECT_EQ(cookies.IndexOf("c0=value0"), -1);
+    // As an answer that changes nothing would leave it.
+    runtime::TStringList answered;
+    answered.Assign(cookies);
+    runtime::TStringList headers;
+    headers.Add("Set-Cookie: c19999=value19999");
+    ApplySetCookies(answered, headers, kNow);
+    EXPECT_EQ(answered.Count(), cookies.Count());
 }
 
 }  // namespace
