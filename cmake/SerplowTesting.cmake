@@ -7,10 +7,13 @@
 #     moves the pointer: all tests share one desktop, where one such program
 #     takes the focus another one checks, so they run one at a time.
 #
-#   serplow_fuzzer(<name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir>)
+#   serplow_fuzzer(<name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir>
+#                  END <seed>)
 #     A fuzz target defining LLVMFuzzerTestOneInput. In the native g++ build
 #     it is linked with a small driver and run over its corpus as a test;
 #     with clang and SERPLOW_FUZZ=ON it is a libFuzzer binary (tools/fuzz.sh).
+#     <seed> names a valid input of the corpus that must reach the target's
+#     end (tests/support/fuzz_end.h), so a target that tests nothing fails.
 #
 # Test programs and fuzz targets also see the shared test helpers under
 # tests/ ("tests/oracles/giflib_support.h").
@@ -68,9 +71,12 @@ function(serplow_existing_sources out)
 endfunction()
 
 function(serplow_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;END" "SOURCES;LIBS" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
     return()
+  endif()
+  if(NOT F_CORPUS OR NOT F_END OR NOT EXISTS ${F_CORPUS}/${F_END})
+    message(FATAL_ERROR "Fuzz target ${name} needs a CORPUS and an END seed in it")
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
@@ -80,6 +86,6 @@ function(serplow_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/fuzz_corpus_main.cpp)
-    add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+    add_test(NAME ${name} COMMAND ${name} --end ${F_CORPUS}/${F_END} ${F_CORPUS})
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include "codecs/png_reader.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reader.Pixels().size() != size_t{reader.Width()} * reader.Height() &&
             !reader.Pixels().empty())
             __builtin_trap();
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::Exception&) {
     }
     return 0;

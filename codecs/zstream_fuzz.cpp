@@ -7,6 +7,7 @@
 #include "codecs/zstream.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             z.Seek(0, runtime::soFromBeginning);
             total = 0;
         }
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::Exception&) {
         // Corrupt, truncated or short input.
     }

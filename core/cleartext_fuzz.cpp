@@ -7,6 +7,7 @@
 
 #include "core/host_text.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string wide(size / 2, u'\0');
@@ -26,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)core::PosExBack(sub, bytes, static_cast<int8_t>(data[1]));
         (void)core::PosExBack(sub, bytes, static_cast<int64_t>(size) + data[1]);
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

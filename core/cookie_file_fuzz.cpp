@@ -11,6 +11,7 @@
 #include "net/limits.h"
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -50,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::TStringList again;
     again.LoadFromStream(kept);
     check(again.Count() == jar.Count());
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/engines.h"
 #include "runtime/container_test_support.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -34,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto list = core::LoadSearchEngines(path);
     // Engines come from the folder of the list only.
     for (int i = 0; i < list->Count(); ++i) check(list->Items(i)->FileName.starts_with(path));
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text_helpers.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text;
@@ -25,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)core::WideReplaceAll(text, decoded.substr(0, 3), u"&amp;");
     (void)core::DecodeUtf8OrAnsi(std::string(reinterpret_cast<const char*>(data), size));
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "core/keyword_file.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -27,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::u16string& keyword : keywords)
         carried.push_back(runtime::Utf8ToWide(runtime::WideToUtf8(keyword)));
     if (core::ReadKeywordLines(core::KeywordFileBytes(keywords)) != carried) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "core/maker.h"
 #include "core/news.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -33,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(file.IsNewer || file.Notes.empty());
     // No version is newer than itself.
     check(!core::IsNewerVersion(file.FirstLine, file.FirstLine));
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

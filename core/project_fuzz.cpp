@@ -17,6 +17,7 @@
 #include "core/state.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (!core::Sites) core::Sites = std::make_unique<core::TSiteList>();
     try {
-        (void)core::LoadProject(runtime::AnsiToWide(path), core::ProjectBackup::None);
+        if (core::LoadProject(runtime::AnsiToWide(path), core::ProjectBackup::None))
+            serplow::fuzz::ReachedEnd();
     } catch (const runtime::Exception&) {
     }
     core::WaitForReleasedProjects();

@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "runtime/container_test_support.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           &core::TOptions::Lang, &core::TOptions::SEFileName, &core::TOptions::LastNewsDate,
           &core::TOptions::NewsDate, &core::TOptions::NewsURL})
         check(again.*field == options.*field);
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

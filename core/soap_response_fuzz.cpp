@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/soap_message.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             } catch (const core::ESoapError&) {
             }
         }
+        serplow::fuzz::ReachedEnd();
     } catch (const core::ESoapError&) {
     }
     try {

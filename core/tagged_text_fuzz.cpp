@@ -9,6 +9,7 @@
 #include "core/xmldocument.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -48,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core::TXmlDocument again;
     again.LoadFromStream(&saved);
     if (!Same(document.Root(), again.Root())) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

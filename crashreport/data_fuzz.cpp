@@ -9,6 +9,7 @@
 #include "crashreport/debugdata.h"
 #include "crashreport/debugformat.h"
 #include "crashreport/options_stream.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -41,5 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     lookups(crashreport::TDebugInformation(std::string(bytes), version, key));
     lookups(crashreport::TDebugInformation(std::string(bytes), version, std::nullopt));
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crashreport/dns_reply.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reply(reinterpret_cast<const char*>(data), size);
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (crashreport::ParseMXReply(reply, id, "example.test", host) ==
         crashreport::TMXAnswer::Found) {
         if (host.empty() || host.size() > 255) std::abort();
+        serplow::fuzz::ReachedEnd();
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "crashreport/smtp_reply.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (whole.State() == crashreport::TSmtpReplyReader::TState::Done &&
         (whole.Code() < 0 || whole.Code() > 999))
         std::abort();
+    if (whole.State() == crashreport::TSmtpReplyReader::TState::Done) serplow::fuzz::ReachedEnd();
     return 0;
 }

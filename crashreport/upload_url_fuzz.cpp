@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crashreport/upload_url.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string url(reinterpret_cast<const char*>(data), size);
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.Host.empty() || parts.Port < 0 || parts.Port > 65535) std::abort();
     if (parts.Host.find_first_of("/@") != std::string::npos) std::abort();
     if (parts.Document.starts_with('/') || parts.Document.ends_with('/')) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

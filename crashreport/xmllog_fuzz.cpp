@@ -9,6 +9,7 @@
 
 #include "crashreport/logfile.h"
 #include "runtime/exceptions.h"
+#include "tests/support/fuzz_end.h"
 #include "xml/test_trees.h"
 
 namespace {
@@ -32,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const crashreport::TLogFile log{std::string_view(name)};
     mustParse(log.ToXML());
     for (int i = 0; i < log.Count(); ++i) mustParse(log.EntryToXML(i));
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

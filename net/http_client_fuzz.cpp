@@ -12,6 +12,7 @@
 
 #include "net/httpsend.h"
 #include "net/testing/input_socket.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     net::testing::TFuzzInput input;
@@ -39,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
             break;
     }
+    bool answered = true;
     for (int request = 0; request < 3; ++request) {
         http.Clear();
         const bool upload = (mode & 3) == 3 || ((mode & 8) && request == 1);
         if (upload) http.Document().WriteBuffer("form=data", 9);
-        (void)http.ExecuteRequest(upload ? "POST" : (request == 2 ? "HEAD" : "GET"), url);
+        answered &= http.ExecuteRequest(upload ? "POST" : (request == 2 ? "HEAD" : "GET"), url);
     }
+    if (answered) serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -1,60 +1,36 @@
-// Feeds arbitrary bytes to the HTTP client as the server's answer: status
+// Feeds arbitrary bytes to the HTTP client as the server's answers: status
 // line, header lines, chunked and sized bodies, split into packets of a
-// size the input chooses, over two requests on one client.
+// size the input chooses, over two requests on one client. The first byte
+// chooses the packet size and the line-end mode; the rest is what the
+// server sends (see TInputSocket for the marks that end an answer and a
+// connection).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/httpsend.h"
-
-namespace {
-
-// A socket whose peer is the fuzz input; what the client sends is dropped.
-class TInputSocket : public net::TTCPBlockSocket {
-  public:
-    TInputSocket(std::string input, size_t packet) : input_(std::move(input)), packet_(packet) {}
-
-    void Connect(const std::string&, const std::string&) override { SetLastError(0); }
-    void CloseSocket() override {}
-    int SendBuffer(const void*, int length) override {
-        SetLastError(0);
-        return length;
-    }
-    int RecvBuffer(void* buffer, int length) override {
-        SetLastError(0);
-        size_t count = std::min({static_cast<size_t>(length), packet_, input_.size() - at_});
-        input_.copy(static_cast<char*>(buffer), count, at_);
-        at_ += count;
-        return static_cast<int>(count);  // 0 at the end: the peer closed
-    }
-    // Never 0, so that reads never wait on the (absent) handle: at the end a
-    // read comes back empty, which is the peer closing.
-    int WaitingData() override { return 1; }
-    bool CanRead(int) override { return at_ < input_.size(); }
-
-  private:
-    std::string input_;
-    size_t packet_;
-    size_t at_ = 0;
-};
-
-}  // namespace
+#include "net/testing/input_socket.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    size_t packet = data[0] % 64 + 1;
-    bool convertLineEnd = data[0] & 0x40;
-    std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-    auto socket = std::make_unique<TInputSocket>(input, packet);
-    socket->ConvertLineEnd = convertLineEnd;
+    net::testing::TInputSocket::EnsureSocketInterface();
+    const size_t packet = data[0] % 64 + 1;
+    const std::string_view answers(reinterpret_cast<const char*>(data + 1), size - 1);
+    auto socket = std::make_unique<net::testing::TInputSocket>(
+        net::testing::TInputSocket::Split(answers), packet);
+    socket->ConvertLineEnd = data[0] & 0x40;
     net::THTTPSend http(std::move(socket));
     http.Protocol = "1.1";
     http.Timeout = 1000;
+    bool answered = true;
     for (const char* method : {"GET", "HEAD"}) {
         http.Clear();
-        (void)http.ExecuteRequest(method, "http://fuzz.test/path");
+        answered &= http.ExecuteRequest(method, "http://fuzz.test/path");
     }
+    if (answered) serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/testing/input_socket.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     net::testing::TFuzzInput input;
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             socket.Connect(host, "443");
             break;
     }
+    if (socket.LastError() == 0) serplow::fuzz::ReachedEnd();
     // What the replies left behind.
     (void)socket.LocalAddress();
     (void)socket.LocalPort();

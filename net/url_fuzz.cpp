@@ -9,6 +9,7 @@
 #include "net/base64.h"
 #include "net/textutil.h"
 #include "net/url.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
@@ -39,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rest = text;
     for (int i = 0; i < 64 && !rest.empty(); ++i) (void)net::CutTrimmedField(rest, ":");
     (void)net::ReplaceAll(text, open, close);
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

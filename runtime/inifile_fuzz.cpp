@@ -3,6 +3,7 @@
 // and keys and reads each, then writes, erases and deletes; TMemIniFile
 // takes it as lines. A value written must read back, and the in-memory
 // file's lines must read back as the same file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/inifile.h"
 #include "runtime/stringlist.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ using runtime::TStringList;
 // would make one run quadratic (the profile reads the file at every call).
 constexpr int kMaxNames = 64;
 constexpr int kMaxProfileNames = 8;
+// The profile reads the whole file at every call, so a large file has
+// fewer of its names read one by one: about this many bytes of file are
+// parsed for them, however large the file (each call parses the same
+// text, so more calls would find nothing new).
+constexpr size_t kProfileNameBytes = size_t{1} << 20;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -56,11 +63,13 @@ void profile(std::string_view bytes) {
     TStringList sections;
     ini.ReadSections(sections);
     sections.Add("");
-    for (int i = 0; i < sections.Count() && i < kMaxProfileNames; ++i) {
+    const int names = static_cast<int>(std::clamp<size_t>(kProfileNameBytes / (bytes.size() + 1), 1,
+                                                          static_cast<size_t>(kMaxProfileNames)));
+    for (int i = 0; i < sections.Count() && i < names; ++i) {
         const std::string section = sections.Strings(i);
         TStringList keys;
         ini.ReadSection(section, keys);
-        for (int k = 0; k < keys.Count() && k < kMaxProfileNames; ++k)
+        for (int k = 0; k < keys.Count() && k < names; ++k)
             static_cast<void>(ini.ReadString(section, keys.Strings(k), "default"));
         static_cast<void>(ini.ReadInteger(section, "count", 0));
     }
@@ -118,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();  // the scratch file is always writable
     }
     memoryFile(bytes);
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "runtime/objectstream.h"
 #include "runtime/objecttext.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void ReadBinary(const std::string& input) {
     runtime::TStringStream stream(written);
     runtime::ReadComponentFromStream(stream, again);
     Check(ToBinary(again) == written);
+    serplow::fuzz::ReachedEnd();
 }
 
 void ReadText(const std::string& input) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/stringlist.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -73,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delimitedRoundTrip(comma, delimiter, quote);
         delimitedRoundTrip(lines, delimiter, quote);
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

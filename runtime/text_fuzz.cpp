@@ -12,6 +12,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -59,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ignoringConversionErrors([&] { static_cast<void>(FormatFloat(text, 0.0)); });
         ignoringConversionErrors([&] { static_cast<void>(FormatDateTime(text, -45356.75)); });
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "runtime/locale.h"
 #include "runtime/strings.h"
 #include "runtime/variant.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -201,5 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Run(op[0], values[op[1] % values.size()], values[op[2] % values.size()], op[3]);
     }
     ExerciseArray(input, values);
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

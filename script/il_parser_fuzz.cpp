@@ -8,6 +8,7 @@
 #include "runtime/exceptions.h"
 #include "script/il_parser.h"
 #include "script/pascalscript_grammar.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parser.BuildIntermediate(text)) {
             script::TscXMLDocument copy;
             copy.LoadFromString(parser.Intermediate().SaveToString());
+            serplow::fuzz::ReachedEnd();
         }
     } catch (const runtime::Exception&) {
         // An unknown grammar named by "#language".

@@ -19,6 +19,7 @@
 #include "script/engine_test_support.h"
 #include "script/limits.h"
 #include "script/script.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -64,7 +65,10 @@ void RunText(Host& host, std::string text) {
     bool compiled = false;
     Tolerating([&] { compiled = script.Compile(); });  // "#language" naming no grammar
     if (!compiled) return;
-    Tolerating([&] { script.Execute(); });
+    Tolerating([&] {
+        script.Execute();
+        serplow::fuzz::ReachedEnd();
+    });
     std::vector<std::string> procedures;
     for (int i = 0; i < script.ItemCount(); ++i) {
         auto* item = dynamic_cast<script::TscProcVariable*>(script.GetItem(i));

@@ -7,6 +7,7 @@
 
 #include "runtime/exceptions.h"
 #include "script/xml_tree.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -28,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int i = 0; i < item->Count(); ++i) pending.push_back(&item->Items(i));
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

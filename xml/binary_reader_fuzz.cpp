@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/exceptions.h"
+#include "tests/support/fuzz_end.h"
 #include "xml/document.h"
 #include "xml/values.h"
 
@@ -46,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < children->Count(); ++i) pending.push_back(children->Item(i));
     }
     if (copy->BinaryXML() != binary || copy->XML() != text) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 #include "xml/document.h"
 #include "xml/test_trees.h"
 
@@ -38,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     copy->LoadBinaryXML(doc->BinaryXML());
     if (copy->XML() != text) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

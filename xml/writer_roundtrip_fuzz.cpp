@@ -18,6 +18,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
+#include "tests/support/fuzz_end.h"
 #include "xml/document.h"
 #include "xml/test_trees.h"
 
@@ -177,5 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(static_cast<const char*>(saved.Memory()),
                             static_cast<size_t>(saved.Size()));
     if (Hash(data, size) % 8 == 0 && !XmllintAccepts(bytes)) __builtin_trap();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

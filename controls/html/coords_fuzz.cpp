@@ -10,6 +10,7 @@
 
 #include "controls/html/maps.h"
 #include "controls/html/symbols.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -32,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i + 1 < r.Points.size(); i += 2)
             (void)map.HitTest(r.Points[i], r.Points[i + 1], target);
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/html/document_test_support.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8) return 0;
@@ -58,5 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         html::TDisplayList display;
         list.Draw(display, {0, 0, width, 2000}, 6000, 0, -(py % (page->Height + 1)));
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "controls/html/gif_frames.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int32_t i = 0; i < composer.Count(); ++i) (void)composer.Frame(i);
             (void)composer.Frame(0);
         }
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::Exception&) {
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "controls/html/gif_picture.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -31,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gif.reset();
     copy->SetCurrentFrame(-1);
     if (paint) (void)copy->FrameAt(copy->CurrentFrame());
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/html/document_test_support.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -62,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         page->Now += 100;
         list.AnimationTick();
     }
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/html/image_probes.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::TStringStream stream(std::string(reinterpret_cast<const char*>(data), size));
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream.Position() != at) abort();
     (void)html::PngTransparentColorOfStream(stream, color);
     if (stream.Position() != at) abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

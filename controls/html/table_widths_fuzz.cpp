@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "controls/html/table_widths.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t m : f.Min) sumMin += m > 0 ? m : 0;
     for (int32_t x : w) sum += x;
     if (!w.empty() && sumMin < wanted && sum != wanted) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/html/tokenizer.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             t.InPre = t.Sy == html::PreSy ? true : t.Sy == html::PreEndSy ? false : t.InPre;
             t.NoBreak = t.Sy == html::NoBrSy ? true : t.Sy == html::NoBrEndSy ? false : t.NoBreak;
         }
+        serplow::fuzz::ReachedEnd();
     } catch (const html::EParseError&) {
     }
     return 0;

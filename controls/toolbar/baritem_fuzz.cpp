@@ -12,6 +12,7 @@
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -57,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runtime::TStringStream stream(written);
     runtime::ReadComponentFromStream(stream, again);
     Check(ToBinary(again) == written);
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

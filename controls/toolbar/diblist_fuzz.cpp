@@ -9,6 +9,7 @@
 #include "controls/toolbar/diblist.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     toolbar::TDIBList32 back(side, 0, side);
     toolbar::ReadPngStrip(saved, back);
     if (!back.SameContent(list)) __builtin_trap();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls/toolbar/dockrows.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -119,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         offset += rowSize;
     }
     Check(r.Thickness == offset);
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "controls/tree/headersections.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace controls::tree;
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.SetPosition(0);
     try {
         sections.LoadFromStream(in);
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::EReadError&) {
     }
     for (int i = 0; i < sections.Count(); ++i) (void)sections.ItemByPosition(i)->Visible();

@@ -8,6 +8,7 @@
 #include "controls/tree/treemodel.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace controls::tree;
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.SetPosition(0);
     try {
         tree.Items().LoadFromStream(in);
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::EReadError&) {
     }
     runtime::TMemoryStream out;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "controls/tree/headersections.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace controls::tree;
@@ -15,5 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < sections.Count(); ++i) indexes |= 1 << sections.ItemByPosition(i)->Index();
     if (indexes != 0xF) __builtin_trap();
     (void)sections.SectionsOrder();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

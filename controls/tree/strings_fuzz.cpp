@@ -8,6 +8,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/objectstream.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace controls::tree;
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         runtime::TReader reader(stream);
         reader.ReadProperty(list);
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::EReadError&) {
     }
     (void)list.GetTextStr();

@@ -8,6 +8,7 @@
 
 #include "controls/unicode/conversions.h"
 #include "runtime/exceptions.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace controls::unicode;
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const std::u16string text = UTF7ToWideString(bytes);
         if (UTF7ToWideString(WideStringToUTF7(text)) != text) std::abort();
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::EConvertError&) {
     }
     std::u16string units(size / 2, u'\0');

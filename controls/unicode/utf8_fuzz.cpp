@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/unicode/conversions.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace controls::unicode;
@@ -30,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (UTF8ToWideString(WideStringToUTF8(units)) != expected) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TFuzzHolder holder(nullptr);
         try {
             ReadInto(stream, holder);
+            serplow::fuzz::ReachedEnd();
         } catch (const runtime::Exception&) {
         }
         return 0;
@@ -74,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFuzzHolder copy(nullptr);
     ReadInto(again, copy);
     if (copy.hint != wide) std::abort();
+    serplow::fuzz::ReachedEnd();
     return 0;
 }

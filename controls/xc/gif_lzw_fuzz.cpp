@@ -8,6 +8,7 @@
 #include "controls/xc/gif_lzw.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
+#include "tests/support/fuzz_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         xc::DecodeGIFImageData(lzw, width, height, bits, interlaced, nullptr, damaged,
                                pixels.data(), colorBits, tolerant);
+        serplow::fuzz::ReachedEnd();
     } catch (const runtime::Exception&) {
     }
     return 0;
