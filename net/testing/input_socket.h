@@ -81,8 +81,11 @@ class TInputSocket : public TTCPBlockSocket {
         at_ += count;
         return static_cast<int>(count);  // 0 past what was given: the peer closed
     }
-    // Never 0, so that no read waits on the handle.
-    int WaitingData() override { return 1; }
+    // What the next read gives, a packet at most; never 0, so that no read
+    // waits on the handle (past what was given, a read finds the close).
+    int WaitingData() override {
+        return static_cast<int>(std::clamp<size_t>(given_ - at_, 1, packet_));
+    }
     bool CanRead(int) override { return open_ && (at_ < given_ || sentAfterEnd_); }
     void CloseSocket() override {
         TTCPBlockSocket::CloseSocket();
