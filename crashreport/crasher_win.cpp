@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "crashreport/options_stream.h"
-#include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
+#include "crashreport/reporter_state_win.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/strings.h"

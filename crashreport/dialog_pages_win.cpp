@@ -7,7 +7,7 @@
 
 #include "crashreport/dialog_template_win.h"
 #include "crashreport/pictures_win.h"
-#include "crashreport/process_win.h"
+#include "crashreport/report_tables_win.h"
 #include "crashreport/report_text.h"
 #include "crashreport/richtext.h"
 #include "crashreport/richtext_win.h"

@@ -18,7 +18,7 @@
 #include "crashreport/dialog_layout.h"
 #include "crashreport/listview_items.h"
 #include "crashreport/pictures_win.h"
-#include "crashreport/pipeline_win.h"
+#include "crashreport/report_view_win.h"
 
 namespace crashreport {
 

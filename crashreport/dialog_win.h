@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "crashreport/pipeline_win.h"
+#include "crashreport/report_view_win.h"
 
 namespace crashreport {
 

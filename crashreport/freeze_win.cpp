@@ -10,7 +10,6 @@
 
 #include "crashreport/modules_win.h"
 #include "crashreport/pipeline_win.h"
-#include "crashreport/process_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/threadstate_win.h"
 #include "runtime/os/kernel_handles.h"

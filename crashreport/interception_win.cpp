@@ -8,8 +8,8 @@
 #include <typeinfo>
 
 #include "crashreport/exception_info.h"
+#include "crashreport/internal_error_win.h"
 #include "crashreport/pipeline_win.h"
-#include "crashreport/process_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/threadstate_win.h"
 #include "runtime/os/thread_block_win.h"
@@ -158,13 +158,6 @@ LONG WINAPI unhandledFilter(EXCEPTION_POINTERS* p) {
     endFailedThread();
 }
 
-// The recorded throw, when it is the exception now being handled.
-bool raiseMatches(const TThreadState* state) {
-    return state != nullptr && state->Raise.Code == 0 && state->Raise.TraceCount > 0 &&
-           state->Raise.ThrownType != nullptr && abi::__cxa_current_exception_type() != nullptr &&
-           *abi::__cxa_current_exception_type() == *state->Raise.ThrownType;
-}
-
 // Reports the exception being handled on this thread.
 bool reportCurrentException(const std::exception_ptr& exception, TRaiserType raiser) {
     TThreadState* state = ClaimCurrentThreadState();
@@ -174,7 +167,7 @@ bool reportCurrentException(const std::exception_ptr& exception, TRaiserType rai
     place.ThreadId = ::GetCurrentThreadId();
     place.StackTop = state != nullptr ? state->StackTop : 0;
     CONTEXT here;
-    if (raiseMatches(state)) {
+    if (RaiseIsCurrentException(state)) {
         failure.ThrownType = state->Raise.ThrownType;
         failure.Address = CallSiteOf(state->Raise.Address);
         place.Context = &state->Raise.Context;
@@ -195,7 +188,8 @@ void terminateHandler() {
     const std::exception_ptr exception = std::current_exception();
     if (exception) {
         const TThreadState* state = CurrentThreadState();
-        const uintptr_t address = raiseMatches(state) ? CallSiteOf(state->Raise.Address) : 0;
+        const uintptr_t address =
+            RaiseIsCurrentException(state) ? CallSiteOf(state->Raise.Address) : 0;
         if (address == 0 || address != LastProcessedAddress())
             reportCurrentException(exception, rtHook);
     }
@@ -267,11 +261,6 @@ void RemoveInterception() {
     ::SetUnhandledExceptionFilter(previousFilter);
     if (vectoredHandle != nullptr) ::RemoveVectoredExceptionHandler(vectoredHandle);
     vectoredHandle = nullptr;
-}
-
-uintptr_t CurrentRaiseAddress() {
-    const TThreadState* state = CurrentThreadState();
-    return raiseMatches(state) ? CallSiteOf(state->Raise.Address) : 0;
 }
 
 bool ExceptionManager(const std::exception_ptr& exception, TRaiserType raiserType) {

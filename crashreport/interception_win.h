@@ -20,8 +20,4 @@ namespace crashreport {
 void InstallInterception();
 void RemoveInterception();
 
-// Where the exception being handled on the calling thread was raised (the
-// call of its throw), when the thread recorded that throw; else 0.
-uintptr_t CurrentRaiseAddress();
-
 }  // namespace crashreport

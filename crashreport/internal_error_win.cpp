@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "crashreport/exception_info.h"
-#include "crashreport/interception_win.h"
 #include "crashreport/memory_win.h"
 #include "crashreport/modules_win.h"
 #include "crashreport/report_text.h"
-#include "crashreport/send_win.h"
+#include "crashreport/reporter_state_win.h"
+#include "crashreport/send_desktop_win.h"
 #include "crashreport/sysinfo_win.h"
+#include "crashreport/threadstate_win.h"
 #include "runtime/datetime.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
@@ -101,6 +102,22 @@ void ReportInternalWarning(TProcessContext& context, TVuvuvuVozErrorCode code,
 void ReportStepFailure(TProcessContext& context, TVuvuvuVozErrorCode code, std::string_view step,
                        const std::exception_ptr& error) {
     ReportInternalWarning(context, code, StepFailureMessage(step, error));
+}
+
+void ReporterThreadFailed(DWORD code) {
+    // No allocation, no formatting library: the digits by hand.
+    char line[] = "Serplow: the exception reporter failed itself (code 00000000); ending.\r\n";
+    char* digits = line + sizeof("Serplow: the exception reporter failed itself (code ") - 1;
+    for (int i = 7; i >= 0; --i) {
+        digits[i] = "0123456789ABCDEF"[code & 15];
+        code >>= 4;
+    }
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, sizeof line - 1, &written, nullptr);
+    WriteLastResortLine(std::string_view(line, sizeof line - 1));
+    ::OutputDebugStringA(line);
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    for (;;) ::Sleep(INFINITE);
 }
 
 }  // namespace crashreport

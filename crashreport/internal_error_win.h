@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "crashreport/internal_error.h"
-#include "crashreport/process_win.h"
+#include "crashreport/reporter_state_win.h"
 
 namespace crashreport {
 
@@ -36,5 +36,10 @@ void NoteInternalLogFile(const std::u16string& file);
 // Appends `line` to the noted log without allocating: for a reporter
 // thread that failed itself.
 void WriteLastResortLine(std::string_view line) noexcept;
+
+// The last resort of a reporter thread that failed itself: one line to the
+// standard error, the reporter's own log and the debugger, without
+// allocating, then the process ends.
+[[noreturn]] void ReporterThreadFailed(DWORD code);
 
 }  // namespace crashreport

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "crashreport/modules_win.h"
+#include "crashreport/module_info_win.h"
 
 namespace crashreport {
 

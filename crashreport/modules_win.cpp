@@ -115,21 +115,6 @@ uintptr_t ModuleOfAddress(uintptr_t address) {
     return reinterpret_cast<uintptr_t>(module);
 }
 
-std::string ModuleFileName(uintptr_t handle) {
-    if (handle == 0) return {};
-    char name[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameA(reinterpret_cast<HMODULE>(handle), name, MAX_PATH);
-    if (length == 0) return {};
-    std::string result(name, length);
-    // "\??\C:\path" names: keep the path from its drive letter on.
-    const size_t question = result.find('?');
-    if (question != std::string::npos) {
-        const size_t colon = result.find(':', question);
-        if (colon != std::string::npos && colon > 0) result = result.substr(colon - 1);
-    }
-    return result;
-}
-
 std::string ModuleFolder(const TVvModuleInfo& info) {
     std::string folder = runtime::os::ExtractFilePath(info.FileName);
     if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') {

@@ -13,44 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/debugdata.h"
-#include "crashreport/options_ex_win.h"
+#include "crashreport/module_info_win.h"
 #include "runtime/datetime.h"
 
 namespace crashreport {
-
-// One export of a module: its name, entry and code length.
-struct TVvFunctionInfo {
-    std::string Name;
-    uintptr_t Address = 0;
-    uint32_t Size = 0;
-};
-
-enum TVvModuleKind : uint8_t {
-    mkUnknown = 0,  // made in the quick enumeration mode
-    mkProgram = 1,
-    mkPackage = 2,  // a DLL with the resources PACKAGEINFO and PACKAGEOPTIONS
-    mkLibrary = 3,
-};
-
-struct TVvModuleInfo {
-    uintptr_t Handle = 0;
-    std::string FileName;
-    std::string Description;
-    std::string Version;
-    int32_t Size = 0;
-    // Sorted by Address.
-    std::vector<TVvFunctionInfo> Functions;
-    uint8_t Kind = mkUnknown;
-    uint16_t DataVersion = LibraryDataVersion;
-    runtime::TDateTime CompileDate = 0;
-    std::unique_ptr<TVvModuleOptionsEx> Options;
-    // None when the module carries no debug information.
-    std::unique_ptr<TDebugInformation> DebugData;
-    runtime::TDateTime FileDate = 0;
-    std::string Password;
-    bool NamesReadable = true;
-};
 
 class TVvModulesList {
   public:
@@ -89,8 +55,6 @@ class TVvModulesList {
 
 // The module that holds the address, or 0.
 uintptr_t ModuleOfAddress(uintptr_t address);
-// The module's file name; "" when it is not loaded.
-std::string ModuleFileName(uintptr_t handle);
 // The folder of the record's file, without its trailing delimiter unless
 // it is a drive root.
 std::string ModuleFolder(const TVvModuleInfo& info);

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "crashreport/smtp_client.h"
+#include "crashreport/client_socket.h"
 #include "net/tick.h"
 
 namespace crashreport {

@@ -13,7 +13,6 @@
 #include "crashreport/internal_error_win.h"
 #include "crashreport/libdata_win.h"
 #include "crashreport/logfile.h"
-#include "crashreport/process_win.h"
 #include "crashreport/reporter.h"
 #include "crashreport/screenshot_win.h"
 #include "crashreport/sysinfo_win.h"

@@ -8,11 +8,15 @@
 #include "crashreport/logfile.h"
 #include "crashreport/logitem.h"
 #include "crashreport/memory_win.h"
+#include "crashreport/report_tables_win.h"
+#include "crashreport/restart_win.h"
 #include "crashreport/screenshot_win.h"
+#include "crashreport/send_desktop_win.h"
 #include "crashreport/send_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "crashreport/sysinfo_win.h"
 #include "crashreport/texthelpers.h"
+#include "crashreport/threadstate_win.h"
 #include "crashreport/webpage.h"
 #include "crashreport/webprogram_win.h"
 #include "runtime/exceptions.h"
@@ -676,50 +680,6 @@ bool ProcessException(TProcessContext& context, const TFailure& failure, const T
         RestartOrTerminate(context, o.TerminateAction() == 1);
     }
     return !handle;
-}
-
-TCallStackRow CallStackRowOf(const TVvDebugInfo& e) {
-    return {e.ThreadId,
-            e.Running,
-            e.Address,
-            e.ModuleInfo != nullptr ? runtime::os::ExtractFileName(e.ModuleInfo->FileName)
-                                    : std::string(),
-            e.UnitName,
-            e.ClassName,
-            e.ProcedureName,
-            e.Line,
-            e.LineOffset};
-}
-
-std::vector<TModuleRow> ModuleRowsOf(TVvModulesList& modules) {
-    std::vector<TModuleRow> rows;
-    for (int i = 0; i < modules.Count(); ++i) {
-        const TVvModuleInfo& m = modules.Item(i);
-        rows.push_back({m.Handle, runtime::os::ExtractFileName(m.FileName), m.Description,
-                        m.Version, m.Size, m.FileDate, ModuleFolder(m)});
-    }
-    return rows;
-}
-
-void RestartOrTerminate(const TProcessContext& context, bool restart) {
-    if (restart) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        ::GetStartupInfoW(&startup);
-        PROCESS_INFORMATION process{};
-        const std::u16string folder = runtime::AnsiToWide(context.StartFolder);
-        std::wstring commandLine = ::GetCommandLineW();
-        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                             CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr,
-                             reinterpret_cast<const wchar_t*>(folder.c_str()), &startup,
-                             &process)) {
-            // The new copy runs on by itself: its handles close here.
-            const runtime::os::TProcessHandle started(process.hProcess);
-            const runtime::os::TThreadHandle thread(process.hThread);
-        }
-    }
-    ::TerminateProcess(::GetCurrentProcess(), 1);
-    for (;;) ::Sleep(INFINITE);
 }
 
 }  // namespace crashreport

@@ -3,7 +3,7 @@
 // The request for the steps that led to a failure: a small window with a
 // text box, shown after the report dialog when the options ask for it.
 
-#include "crashreport/pipeline_win.h"
+#include "crashreport/report_view_win.h"
 
 namespace crashreport {
 

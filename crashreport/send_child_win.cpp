@@ -32,8 +32,8 @@
 #include <string>
 
 #include "crashreport/options_stream.h"
-#include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
+#include "crashreport/reporter_state_win.h"
 #include "crashreport/send_progress_win.h"
 #include "crashreport/testing/child_win.h"
 #include "runtime/exceptions.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// A report's sending in the program: the real channels, message boxes, the
-// clipboard and the progress window under the sending sequence, run in
-// place or on a send thread of the reporter's own, and the repeated-crash
-// rule that follows it.
+// A report's sending in the program: the sending sequence over the real
+// channels and the desktop (send_desktop_win.h), run in place or on a send
+// thread of the reporter's own, and the repeated-crash rule that follows
+// it.
 
 #include <windows.h>
 
@@ -11,44 +11,11 @@
 #include <string>
 
 #include "crashreport/exception_info.h"
-#include "crashreport/pipeline_win.h"
-#include "crashreport/process_win.h"
+#include "crashreport/pipeline_types_win.h"
+#include "crashreport/reporter_state_win.h"
 #include "crashreport/send_report.h"
 
 namespace crashreport {
-
-// The channels themselves.
-class TWinSendChannels final : public TSendChannels {
-  public:
-    bool SendBySMTP(const TSmtpJob& job, bool exchangerMode, const std::string& server,
-                    const std::string& recipients) override;
-    TMapiResult SendByMAPI(const TMailClientJob& job) override;
-    bool SendByShellMailto(const TMailClientJob& job) override;
-    bool UploadByHTTP(const TUploadJob& job, bool secure) override;
-    bool UploadByFTP(const TUploadJob& job) override;
-};
-
-// Message boxes through the desktop services, the clipboard, and the
-// progress window in a windowed program.
-class TWinSendDesktop final : public TSendDesktop {
-  public:
-    explicit TWinSendDesktop(const TVvModuleOptions& options);
-    ~TWinSendDesktop() override;
-    TWinSendDesktop(const TWinSendDesktop&) = delete;
-    TWinSendDesktop& operator=(const TWinSendDesktop&) = delete;
-
-    TSendProgress* ShowSendProgress() override;
-    int ShowMessage(const std::string& caption, const std::string& text, uint32_t flags) override;
-    void CopyToClipboard(const std::string& text) override;
-
-  private:
-    const TVvModuleOptions& options_;
-    std::unique_ptr<TSendProgress> window_;
-};
-
-// Puts the text on the clipboard as CF_TEXT, opened for the program's main
-// window.
-void CopyReportToClipboard(const std::string& text);
 
 // One report's sending, with copies of all it needs, so that it can
 // outlive the report's processing.

@@ -1,32 +1,15 @@
 #include "crashreport/threadhooks_win.h"
 
-#include <atomic>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "crashreport/hook_win.h"
+#include "crashreport/resume_records_win.h"
 #include "crashreport/threadstate_win.h"
-#include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 
 namespace {
-
-// Threads resumed before they started, at one moment, at most; more start
-// without their resumer's stack.
-constexpr size_t recordCount = 64;
-
-enum TRecordState : uint32_t { rsFree, rsFilling, rsReady };
-
-// A resume of a thread that has not started yet.
-struct TResumeRecord {
-    std::atomic<uint32_t> State;
-    DWORD ThreadId;
-    DWORD ResumerId;
-    uint32_t TraceCount;
-    uintptr_t Trace[ResumerTraceCapacity];
-};
 
 using TCreateThread = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
                                       DWORD, LPDWORD);
@@ -47,35 +30,8 @@ struct TRealFunctions {
 // of that function to the import hooks' search.
 struct TPool {
     TRealFunctions Real;
-    TResumeRecord Records[recordCount];
 };
 TPool* pool = nullptr;
-TResumeRecord* records = nullptr;
-
-// A record that nobody will take over: its thread has ended (or is gone)
-// without starting.
-bool abandoned(const TResumeRecord& r) {
-    const runtime::os::TThreadHandle thread(::OpenThread(SYNCHRONIZE, FALSE, r.ThreadId));
-    return !thread || ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
-}
-
-TResumeRecord* takeRecord() {
-    if (records == nullptr) return nullptr;
-    for (size_t i = 0; i < recordCount; ++i) {
-        uint32_t expected = rsFree;
-        if (records[i].State.compare_exchange_strong(expected, rsFilling)) return &records[i];
-    }
-    // All taken: a record whose thread ended before it started is free.
-    for (size_t i = 0; i < recordCount; ++i) {
-        TResumeRecord& r = records[i];
-        uint32_t expected = rsReady;
-        if (r.State.load() == rsReady && abandoned(r) &&
-            r.State.compare_exchange_strong(expected, rsFilling)) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
 
 // Records the resume of `thread` by the calling thread, with its stack
 // from the caller of this function's caller on, `skip` frames more left
@@ -91,22 +47,7 @@ __attribute__((noinline)) TResumeRecord* recordResume(HANDLE thread, size_t skip
         self != nullptr ? &self->Guard : nullptr, 2 + skip, trace, ResumerTraceCapacity));
     const DWORD resumerId = ::GetCurrentThreadId();
     if (RecordResumer(threadId, resumerId, trace, count)) return nullptr;
-    TResumeRecord* r = takeRecord();
-    if (r == nullptr) return nullptr;
-    r->ThreadId = threadId;
-    r->ResumerId = resumerId;
-    r->TraceCount = count;
-    std::memcpy(r->Trace, trace, sizeof(uintptr_t) * count);
-    r->State = rsReady;
-    return r;
-}
-
-// After the real resume: a thread that did not start by it (still
-// suspended, already running, or no thread at all) leaves the record.
-void settleResume(TResumeRecord* r, DWORD previousCount) {
-    if (r == nullptr || previousCount == 1) return;
-    uint32_t expected = rsReady;
-    r->State.compare_exchange_strong(expected, rsFree);
+    return KeepPendingResume(threadId, resumerId, trace, count);
 }
 
 DWORD resumeReal(HANDLE thread) {
@@ -116,7 +57,7 @@ DWORD resumeReal(HANDLE thread) {
 __attribute__((noinline)) DWORD WINAPI resumeThreadHook(HANDLE thread) {
     TResumeRecord* r = recordResume(thread, 0);
     const DWORD previous = resumeReal(thread);
-    settleResume(r, previous);
+    SettlePendingResume(r, previous);
     return previous;
 }
 
@@ -124,7 +65,7 @@ __attribute__((noinline)) DWORD WINAPI resumeThreadHook(HANDLE thread) {
 // creation hook recorded as its resumer.
 __attribute__((noinline)) void resumeCreated(HANDLE thread) {
     TResumeRecord* r = recordResume(thread, 1);
-    settleResume(r, resumeReal(thread));
+    SettlePendingResume(r, resumeReal(thread));
 }
 
 __attribute__((noinline)) HANDLE WINAPI createThreadHook(LPSECURITY_ATTRIBUTES security,
@@ -151,33 +92,15 @@ uintptr_t __cdecl beginThreadHook(void* security, unsigned stackSize, TCrtStart 
 
 }  // namespace
 
-void AdoptPendingResume(DWORD threadId, TThreadState* state) {
-    if (records == nullptr) return;
-    for (size_t i = 0; i < recordCount; ++i) {
-        TResumeRecord& r = records[i];
-        if (r.State.load() != rsReady || r.ThreadId != threadId) continue;
-        uint32_t expected = rsReady;
-        if (!r.State.compare_exchange_strong(expected, rsFilling)) continue;
-        if (state != nullptr) {
-            state->ResumerId = r.ResumerId;
-            state->ResumerTraceCount = r.TraceCount;
-            std::memcpy(state->ResumerTrace, r.Trace, sizeof(uintptr_t) * r.TraceCount);
-        }
-        r.State = rsFree;
-        return;
-    }
-}
-
 void InstallThreadCreationHooks() {
     // The pool outlives a stop of the reporter, for a start after it.
     if (pool == nullptr) {
         void* memory =
             ::VirtualAlloc(nullptr, sizeof(TPool), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
         if (memory == nullptr) return;
-        auto* made = new (memory) TPool{};
-        records = made->Records;
-        pool = made;
+        pool = new (memory) TPool{};
     }
+    if (!InitResumeRecords()) return;
     const std::vector<uintptr_t> program = {
         reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr))};
     // Resumes first: the creation hooks resume through it. A program that

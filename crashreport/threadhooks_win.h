@@ -17,13 +17,6 @@
 
 namespace crashreport {
 
-struct TThreadState;
-
 void InstallThreadCreationHooks();
-
-// On a starting thread, with the thread list write-locked: takes over the
-// stack of the resume that let thread `threadId` run into `state` (none:
-// only lets the record go).
-void AdoptPendingResume(DWORD threadId, TThreadState* state);
 
 }  // namespace crashreport

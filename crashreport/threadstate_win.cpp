@@ -1,12 +1,13 @@
 #include "crashreport/threadstate_win.h"
 
+#include <cxxabi.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "crashreport/threadhooks_win.h"
+#include "crashreport/resume_records_win.h"
 #include "runtime/os/thread_block_win.h"
 
 namespace crashreport {
@@ -67,7 +68,7 @@ TThreadState* take() {
         s.ResumerTraceCount = 0;
         // A thread that was resumed before it started takes its resumer's
         // stack now.
-        AdoptPendingResume(self, &s);
+        (void)AdoptPendingResume(self, s.ResumerId, s.ResumerTraceCount, s.ResumerTrace);
         s.InDispatch = false;
         s.Raise.Context.ContextFlags = 0;
         s.Raise.TraceCount = 0;
@@ -75,7 +76,7 @@ TThreadState* take() {
         s.ThreadId = self;
     }
     // Without a block, a pending resume's record is let go all the same.
-    if (found == nullptr) AdoptPendingResume(self, nullptr);
+    if (found == nullptr) DropPendingResume(self);
     ::ReleaseSRWLockExclusive(&listLock);
     if (found != nullptr) ::TlsSetValue(tlsIndex, found);
     return found;
@@ -187,6 +188,22 @@ TThreadState* FindThreadState(DWORD threadId) {
 
 TThreadState* MainThreadState() {
     return mainState;
+}
+
+bool IsReporterThread() {
+    const TThreadState* self = CurrentThreadState();
+    return self != nullptr && self->Reporter;
+}
+
+bool RaiseIsCurrentException(const TThreadState* state) {
+    return state != nullptr && state->Raise.Code == 0 && state->Raise.TraceCount > 0 &&
+           state->Raise.ThrownType != nullptr && abi::__cxa_current_exception_type() != nullptr &&
+           *abi::__cxa_current_exception_type() == *state->Raise.ThrownType;
+}
+
+uintptr_t CurrentRaiseAddress() {
+    const TThreadState* state = CurrentThreadState();
+    return RaiseIsCurrentException(state) ? CallSiteOf(state->Raise.Address) : 0;
 }
 
 bool RecordResumer(DWORD threadId, DWORD resumerId, const uintptr_t* trace, uint32_t count) {

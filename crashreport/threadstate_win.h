@@ -16,14 +16,14 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "crashreport/resume_records_win.h"
 #include "crashreport/stackwalk_win.h"
 #include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 
-// Frames recorded at a raise, and of the resumer at a thread's resume.
+// Frames recorded at a raise.
 inline constexpr size_t RaiseTraceCapacity = 128;
-inline constexpr size_t ResumerTraceCapacity = 48;
 inline constexpr size_t ThreadClassCapacity = 64;
 // The priority a block holds until a report reads the thread's own.
 inline constexpr int32_t NoPriority = INT32_MIN;
@@ -89,6 +89,14 @@ TThreadState* ClaimCurrentThreadState();
 TThreadState* FindThreadState(DWORD threadId);
 // The main thread's block.
 TThreadState* MainThreadState();
+// Whether the calling thread is one of the reporter's own.
+bool IsReporterThread();
+
+// Whether the thread's recorded raise is the C++ exception it now handles.
+bool RaiseIsCurrentException(const TThreadState* state);
+// Where the exception being handled on the calling thread was raised (the
+// call of its throw), when the thread recorded that throw; else 0.
+uintptr_t CurrentRaiseAddress();
 
 // Suspends a thread that is sure not to hold the heaps' locks nor the
 // list's: they are held here while it stops, so a report made while it

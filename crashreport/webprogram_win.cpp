@@ -10,9 +10,9 @@
 
 #include "crashreport/attachments.h"
 #include "crashreport/hook_win.h"
-#include "crashreport/pipeline_win.h"
 #include "crashreport/reporter.h"
 #include "crashreport/sysinfo_win.h"
+#include "crashreport/threadstate_win.h"
 #include "crashreport/webpage.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/environment.h"
