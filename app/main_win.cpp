@@ -4,7 +4,7 @@
 #include "core/init.h"
 #include "core/options.h"
 #include "core/program_win.h"
-#include "crashreport/reporter.h"
+#include "crashreport/pipeline/reporter.h"
 #include "gui/application.h"
 #include "net/socket_api.h"
 #include "net/ssl_openssl.h"

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "crashreport/pngwriter.h"
-#include "crashreport/screenshot_win.h"
+#include "crashreport/report/pngwriter.h"
+#include "crashreport/report/screenshot_win.h"
 #include "crashreport_desktop.h"
 
 namespace {

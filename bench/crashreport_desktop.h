@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "crashreport/pngwriter.h"
+#include "crashreport/report/pngwriter.h"
 
 namespace bench {
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "crashreport/dialog_pages_win.h"
-#include "crashreport/dialog_win.h"
-#include "crashreport/listview_items.h"
-#include "crashreport/reporter.h"
+#include "crashreport/dialog/dialog_pages_win.h"
+#include "crashreport/dialog/dialog_win.h"
+#include "crashreport/dialog/listview_items.h"
+#include "crashreport/pipeline/reporter.h"
 #include "runtime/strings.h"
 
 namespace {

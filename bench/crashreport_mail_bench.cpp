@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "crashreport/smtp_client.h"
+#include "crashreport/sending/smtp_client.h"
 #include "net/socket_api.h"
 #include "runtime/strings.h"
 

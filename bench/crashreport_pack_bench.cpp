@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/logfile.h"
-#include "crashreport/pngwriter.h"
-#include "crashreport/tgzwriter.h"
+#include "crashreport/report/logfile.h"
+#include "crashreport/report/pngwriter.h"
+#include "crashreport/report/tgzwriter.h"
 #include "crashreport_desktop.h"
 #include "runtime/streams.h"
 

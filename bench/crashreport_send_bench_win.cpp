@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "crashreport/dialog_win.h"
-#include "crashreport/options_stream.h"
-#include "crashreport/reporter.h"
+#include "crashreport/dialog/dialog_win.h"
+#include "crashreport/options/options_stream.h"
+#include "crashreport/pipeline/reporter.h"
 #include "runtime/strings.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "crashreport/reporter.h"
+#include "crashreport/pipeline/reporter.h"
 
 namespace {
 

@@ -30,6 +30,8 @@ HEADERS = {
     "controls/common/drawing_win.h": "",
     "controls/tree/tree.h": "",
     "controls/xc/bitmap.h": "",
+    "crashreport/options/options.h": "",
+    "crashreport/pipeline/reporter.h": "",
 }
 NATIVE = {
     "runtime/strings.cpp": '#include "runtime/strings.h"\n',
@@ -63,6 +65,18 @@ CASES = [
      '#include "controls/common/drawing_win.h"\n', True,
      ["controls/xc/spin.cpp:1: #include controls/common/drawing_win.h: "
       "portable files of controls/xc may not use the Windows part of controls/common"]),
+    ("a reporter floor uses a lower one", "crashreport/dialog/dialog_rows.cpp",
+     '#include "crashreport/options/options.h"\n', True, []),
+    ("a reporter floor reaches up", "crashreport/options/options.cpp",
+     '#include "crashreport/pipeline/reporter.h"\n', True,
+     ["crashreport/options/options.cpp:1: #include crashreport/pipeline/reporter.h: "
+      "crashreport/options may not use crashreport/pipeline"]),
+    ("a reporter test drives a higher floor", "crashreport/options/options_test.cpp",
+     '#include "crashreport/pipeline/reporter.h"\n', True, []),
+    ("a reporter file outside the floors", "crashreport/extra.cpp",
+     '#include "crashreport/options/options.h"\n', True,
+     ["crashreport/extra.cpp:1: #include crashreport/options/options.h: "
+      "the root of crashreport is not among the floors of crashreport (tools/check-layers.py)"]),
 ]
 
 

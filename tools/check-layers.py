@@ -25,6 +25,13 @@ A folder may include its own headers and those of the folders below it:
     bench                         everything but app (the main window is timed
                                   as a program of its own)
 
+A library built in floors keeps them within its folder: each sub-folder
+includes its own headers and those of the floors below it, never one above
+(test code may use any floor of its library):
+
+    crashreport                   options < capture < report < sending <
+                                  dialog < pipeline
+
 The portable files of controls/unicode are also open to core and script
 (they hold the wide text conversions and string lists the core runs on).
 The test helpers under tests/ are for test code only; test code may also
@@ -76,6 +83,12 @@ MAP = {
 PORTABLE_MAP = {
     CONTROLS: [("runtime", False), ("codecs", False), ("gui", True), ("controls/common", True)],
     "script": [("runtime", False), ("controls/unicode", True)],
+}
+
+# The floors of a library, lowest first: a sub-folder may include its own
+# floor's headers and those of the floors below it.
+FLOORS = {
+    "crashreport": ["options", "capture", "report", "sending", "dialog", "pipeline"],
 }
 
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
@@ -212,6 +225,25 @@ def windows_headers():
     return found
 
 
+def floor_fault(unit, path, target):
+    """Why an include within a library of floors goes the wrong way, or
+    None when it goes down (or stays on its floor)."""
+    floors = FLOORS.get(unit)
+    if floors is None or TEST_SIDE.search(path):
+        return None
+    def floor_of(name):
+        parts = name.split("/")
+        return parts[1] if len(parts) > 2 else None
+    here, there = floor_of(path), floor_of(target)
+    for folder in (here, there):
+        if folder not in floors:
+            where = "%s/%s" % (unit, folder) if folder else "the root of " + unit
+            return "%s is not among the floors of %s (tools/check-layers.py)" % (where, unit)
+    if floors.index(there) > floors.index(here):
+        return "%s/%s may not use %s/%s" % (unit, here, unit, there)
+    return None
+
+
 def allowed(unit, portable):
     key = map_key(unit)
     if portable and key in PORTABLE_MAP:
@@ -249,7 +281,12 @@ def check(root, compile_commands):
             if target is None:
                 continue  # a generated file or one of the build's own
             to = unit_of(target)
-            if to is None or to == unit:
+            if to == unit:
+                fault = floor_fault(unit, path, target)
+                if fault:
+                    faults.append("%s: %s" % (where, fault))
+                continue
+            if to is None:
                 continue
             if to.startswith("tests/") and map_key(unit) not in (TESTS, TOOLS, "bench"):
                 if not TEST_SIDE.search(path):

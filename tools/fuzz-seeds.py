@@ -214,7 +214,7 @@ def seeds():
     roundtrip = largest(os.path.join(TOP, "xml", "xml_writer_roundtrip_fuzz_corpus"))
     yield "xml/xml_writer_roundtrip_fuzz_corpus", "large-repeated", repeated(roundtrip, 64 * KB)
     for folder, skip in (("xml/xml_binary_reader_fuzz_corpus", 0),
-                         ("crashreport/crashreport_data_fuzz_corpus", 2),
+                         ("crashreport/options/crashreport_data_fuzz_corpus", 2),
                          ("controls/tree/controls_tree_itemstream_fuzz_corpus", 0),
                          ("controls/tree/controls_tree_headerstream_fuzz_corpus", 0),
                          ("controls/tree/controls_tree_strings_fuzz_corpus", 1)):

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crashreport/send_report.h"
+#include "crashreport/sending/send_report.h"
 #include "runtime/strings.h"
 
 namespace crashreport::testing {

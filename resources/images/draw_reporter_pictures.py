@@ -125,7 +125,7 @@ def pictures():
 
 def source(items):
     out = ["// Drawn by resources/images/draw_reporter_pictures.py; do not edit.",
-           '#include "crashreport/pictures_win.h"', "", "namespace crashreport {", "",
+           '#include "crashreport/dialog/pictures_win.h"', "", "namespace crashreport {", "",
            "namespace {", ""]
     for index, (name, rows) in enumerate(items):
         values = ["0x%06X" % (r << 16 | g << 8 | b) for row in rows for r, g, b in row]

@@ -21,8 +21,8 @@
 #include <memory>
 #include <sstream>
 
-#include "crashreport/debugformat.h"
-#include "crashreport/options_stream.h"
+#include "crashreport/options/debugformat.h"
+#include "crashreport/options/options_stream.h"
 #include "dwarf_inlines.h"
 #include "dwarf_lines.h"
 #include "pe_image.h"
