@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "crashreport/capture/memory_win.h"
+#include "gui/handles.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
 #include "runtime/streams.h"
@@ -241,15 +242,16 @@ TEST(Platform, MainWindowRegistryAndFolders) {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"CrashReportModulesTest";
     ::RegisterClassW(&wc);
-    HWND tool =
-        ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"tool", WS_POPUP | WS_VISIBLE, 0, 0,
-                          50, 50, nullptr, nullptr, wc.hInstance, nullptr);
-    HWND main = ::CreateWindowExW(0, wc.lpszClassName, L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                  0, 100, 100, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(main, nullptr) << "no display";
-    EXPECT_EQ(FindMainWindow(::GetCurrentProcessId()), main);
-    ::DestroyWindow(main);
-    ::DestroyWindow(tool);
+    gui::TWindowHandle tool(::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"tool",
+                                              WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                              wc.hInstance, nullptr));
+    gui::TWindowHandle main(::CreateWindowExW(0, wc.lpszClassName, L"main",
+                                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                                              nullptr, nullptr, wc.hInstance, nullptr));
+    ASSERT_NE(main.Get(), nullptr) << "no display";
+    EXPECT_EQ(FindMainWindow(::GetCurrentProcessId()), main.Get());
+    main.Reset();
+    tool.Reset();
     EXPECT_EQ(FindMainWindow(::GetCurrentProcessId()), nullptr);
 
     HKEY created;

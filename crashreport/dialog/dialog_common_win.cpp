@@ -6,6 +6,7 @@
 #include "crashreport/dialog/dialog_layout.h"
 #include "crashreport/dialog/richtext_win.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "runtime/strings.h"
 
 namespace crashreport {
@@ -146,17 +147,15 @@ bool HandleOwnLook(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool
                    const std::u16string& caption, HFONT font, LRESULT& result) {
     switch (message) {
         case WM_NCPAINT: {
-            const HDC dc = ::GetWindowDC(window);
-            PaintOwnCaption(window, dc, active, caption, font);
-            ::ReleaseDC(window, dc);
+            const gui::TWindowDC dc(window, true);
+            PaintOwnCaption(window, dc.Get(), active, caption, font);
             result = 0;
             return true;
         }
         case WM_NCACTIVATE: {
             active = wParam != FALSE;
-            const HDC dc = ::GetWindowDC(window);
-            PaintOwnCaption(window, dc, active, caption, font);
-            ::ReleaseDC(window, dc);
+            const gui::TWindowDC dc(window, true);
+            PaintOwnCaption(window, dc.Get(), active, caption, font);
             result = TRUE;
             return true;
         }

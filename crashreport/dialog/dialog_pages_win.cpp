@@ -326,9 +326,9 @@ TDialogPage::TDialogPage(HWND tab, int index, const TPageSetup& setup)
     const TDialogTemplate t = pageTemplate(index);
     ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), t.Get(), tab, procedure,
                                  reinterpret_cast<LPARAM>(this));
-    if (window_ != nullptr) {
+    if (window_) {
         Fit();
-        ::ShowWindow(window_, SW_SHOW);
+        ::ShowWindow(window_.Get(), SW_SHOW);
     }
 }
 
@@ -342,7 +342,6 @@ TDialogPage::~TDialogPage() {
             if (width > 0) setup_.Profile->Write(specs[c].Key, width);
         }
     }
-    if (window_ != nullptr) ::DestroyWindow(window_);
 }
 
 const TColumnSpec* TDialogPage::columns(size_t& count) const {
@@ -359,16 +358,16 @@ const TColumnSpec* TDialogPage::columns(size_t& count) const {
 }
 
 void TDialogPage::Fit() {
-    if (window_ == nullptr) return;
+    if (!window_) return;
     RECT r;
     ::GetClientRect(tab_, &r);
     ::SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
     ::OffsetRect(&r, -3, -1);
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
-    ::MoveWindow(window_, r.left, r.top, width, height, TRUE);
-    ::MoveWindow(::GetDlgItem(window_, PageTitleId), 3, 4, std::max(0, width - 8), 14, TRUE);
-    ::MoveWindow(::GetDlgItem(window_, PageContentId), 3, 20, std::max(0, width - 8),
+    ::MoveWindow(window_.Get(), r.left, r.top, width, height, TRUE);
+    ::MoveWindow(::GetDlgItem(window_.Get(), PageTitleId), 3, 4, std::max(0, width - 8), 14, TRUE);
+    ::MoveWindow(::GetDlgItem(window_.Get(), PageContentId), 3, 20, std::max(0, width - 8),
                  std::max(0, height - 24), TRUE);
 }
 
@@ -376,9 +375,9 @@ void TDialogPage::fill() {
     const TReportView& view = *setup_.View;
     const TVvModuleOptions& o = *view.Options;
     const TDialogFonts& fonts = *setup_.Fonts;
-    const HWND title = ::GetDlgItem(window_, PageTitleId);
-    const HWND content = ::GetDlgItem(window_, PageContentId);
-    SetDialogText(window_, PageTitleId, o.GetText(pageTitles[index_]));
+    const HWND title = ::GetDlgItem(window_.Get(), PageTitleId);
+    const HWND content = ::GetDlgItem(window_.Get(), PageContentId);
+    SetDialogText(window_.Get(), PageTitleId, o.GetText(pageTitles[index_]));
     ::SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.Normal.Get()), FALSE);
     const auto rtf = [&](const std::string& body) {
         ::SendMessageW(content, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.Text.Get()), FALSE);
@@ -443,7 +442,7 @@ int TDialogPage::widestValue(const TListViewItems& items, size_t c) const {
 void TDialogPage::fillList(const std::vector<TPageRow>& rows, const TColumnSpec* specs,
                            size_t count) {
     const TVvModuleOptions& o = *setup_.View->Options;
-    const HWND list = ::GetDlgItem(window_, PageContentId);
+    const HWND list = ::GetDlgItem(window_.Get(), PageContentId);
     const HFONT font = setup_.Fonts->List.Get();
     ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
@@ -524,7 +523,7 @@ INT_PTR CALLBACK TDialogPage::procedure(HWND window, UINT message, WPARAM wParam
         if (message == WM_INITDIALOG) {
             ::SetWindowLongPtrW(window, DWLP_USER, lParam);
             auto* page = reinterpret_cast<TDialogPage*>(lParam);
-            page->window_ = window;
+            page->window_.Reset(window);
             page->fill();
             return FALSE;
         }
@@ -560,7 +559,7 @@ INT_PTR TDialogPage::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 const int row = items_ ? TListViewWindow::FindRow(
                                              *reinterpret_cast<NMLVFINDITEMW*>(header), *items_)
                                        : -1;
-                ::SetWindowLongPtrW(window_, DWLP_MSGRESULT, row);
+                ::SetWindowLongPtrW(window_.Get(), DWLP_MSGRESULT, row);
                 return TRUE;
             }
             if (setup_.Guard != nullptr) setup_.Guard->ResetAutoClose();

@@ -19,6 +19,7 @@
 #include "crashreport/dialog/listview_items.h"
 #include "crashreport/dialog/pictures_win.h"
 #include "crashreport/dialog/report_view_win.h"
+#include "gui/handles.h"
 
 namespace crashreport {
 
@@ -102,7 +103,7 @@ class TDialogPage {
 
     // Fits the page to the tab control's inside.
     void Fit();
-    [[nodiscard]] HWND Window() const { return window_; }
+    [[nodiscard]] HWND Window() const { return window_.Get(); }
     [[nodiscard]] int Index() const { return index_; }
 
   private:
@@ -119,9 +120,10 @@ class TDialogPage {
     HWND tab_;
     int index_;
     TPageSetup setup_;
-    HWND window_ = nullptr;
     std::unique_ptr<TListViewWindow> list_;
     std::unique_ptr<TListViewItems> items_;
+    // Last, so that the page's window goes before its list's objects.
+    gui::TWindowHandle window_;
 };
 
 // Writes a source request for a call-stack line to the listening tool's

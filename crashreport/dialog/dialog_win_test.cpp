@@ -23,6 +23,7 @@
 #include "crashreport/report/logfile.h"
 #include "crashreport/testing/windows_win.h"
 #include "gui/graphic.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/kernel_handles.h"
@@ -413,10 +414,11 @@ void selectRow(HWND list, int row) {
 // index follows the rows as a group above them folds and unfolds.
 TEST(ListViewWindowTest, TheSelectedRowStaysWithItsLineAsAGroupFolds) {
     gui::testing::EnsureGui();
-    const HWND list = ::CreateWindowExW(
+    const gui::TWindowHandle listWindow(::CreateWindowExW(
         0, WC_LISTVIEWW, L"",
         WS_POPUP | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SINGLESEL, 0,
-        0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        0, 400, 300, nullptr, nullptr, nullptr, nullptr));
+    const HWND list = listWindow.Get();
     ASSERT_NE(list, nullptr);
     std::vector<TColumnAlign> aligns;
     for (const TColumnSpec& spec : CallStackColumns) {
@@ -485,7 +487,6 @@ TEST(ListViewWindowTest, TheSelectedRowStaysWithItsLineAsAGroupFolds) {
         items.ToggleRow(0, 0, 0, false);
         EXPECT_EQ(selectedAddress(), "none");
     }
-    ::DestroyWindow(list);
 }
 
 TEST_F(DialogTest, ADoubleClickOnALineAsksTheListeningToolForIt) {
@@ -927,8 +928,10 @@ TEST_F(DialogTest, TheSupportLinkOpensOnlyWebAndMailAddresses) {
 
 TEST_F(DialogTest, TheForegroundGoesBackToTheDialogFromTheProgramsOlderWindows) {
     // A window of the program, open before the report.
-    const HWND older = ::CreateWindowExW(0, L"STATIC", L"Older", WS_POPUP | WS_VISIBLE, 10, 10, 200,
-                                         100, nullptr, nullptr, nullptr, nullptr);
+    const gui::TWindowHandle olderWindow(::CreateWindowExW(0, L"STATIC", L"Older",
+                                                           WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
+                                                           nullptr, nullptr, nullptr, nullptr));
+    const HWND older = olderWindow.Get();
     ASSERT_NE(older, nullptr);
     HWND shownDialog = nullptr, afterOlder = nullptr, afterNewer = nullptr, newer = nullptr;
     reportDriven("Stay in front", [&](HWND dialog) {
@@ -939,19 +942,20 @@ TEST_F(DialogTest, TheForegroundGoesBackToTheDialogFromTheProgramsOlderWindows) 
         waitUntil([&] { return ::GetForegroundWindow() == dialog; });
         afterOlder = ::GetForegroundWindow();
         // A window the program opens while the dialog is up is left alone.
-        newer = ::CreateWindowExW(0, L"STATIC", L"Newer", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
+        gui::TWindowHandle newerWindow(::CreateWindowExW(0, L"STATIC", L"Newer",
+                                                         WS_POPUP | WS_VISIBLE, 20, 20, 200, 100,
+                                                         nullptr, nullptr, nullptr, nullptr));
+        newer = newerWindow.Get();
         ::SetForegroundWindow(newer);
         waitUntil([&] { return ::GetForegroundWindow() == newer; });
         ::SendMessageW(dialog, WM_TIMER, ForegroundTimer, 0);
         afterNewer = ::GetForegroundWindow();
-        ::DestroyWindow(newer);
+        newerWindow.Reset();
         clickItem(dialog, idOk);
     });
     EXPECT_EQ(afterOlder, shownDialog);
     EXPECT_NE(newer, nullptr);
     EXPECT_EQ(afterNewer, newer);
-    ::DestroyWindow(older);
 }
 
 TEST_F(DialogTest, ClearingTheEndInActionEightShowsTheDialogAgain) {
@@ -1015,8 +1019,9 @@ TEST_F(DialogTest, AQuitRequestWhileTheDialogIsOpenIsPostedAgainAfterIt) {
     counting.lpfnWndProc = countingProcedure;
     counting.lpszClassName = L"SerplowCountingWindow";
     ::RegisterClassW(&counting);
-    const HWND window = ::CreateWindowExW(0, counting.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10,
-                                          nullptr, nullptr, nullptr, nullptr);
+    const gui::TWindowHandle owned(::CreateWindowExW(0, counting.lpszClassName, L"", WS_POPUP, 0, 0,
+                                                     10, 10, nullptr, nullptr, nullptr, nullptr));
+    const HWND window = owned.Get();
     ASSERT_NE(window, nullptr);
     appMessages = 0;
     reportDriven("Quit later", [&](HWND dialog) {
@@ -1030,7 +1035,6 @@ TEST_F(DialogTest, AQuitRequestWhileTheDialogIsOpenIsPostedAgainAfterIt) {
     MSG msg{};
     EXPECT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 7u);
-    ::DestroyWindow(window);
 }
 
 // Runs the child program in `mode`, presses its terminate or restart

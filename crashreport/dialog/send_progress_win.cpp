@@ -37,12 +37,11 @@ struct TSendProgressWindow::TState {
           Ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         Options->Assign(&options);
     }
-    ~TState() { ::CloseHandle(Ready); }
     TState(const TState&) = delete;
     TState& operator=(const TState&) = delete;
 
     std::unique_ptr<TVvModuleOptions> Options;
-    HANDLE Ready;
+    runtime::os::TEventHandle Ready;
     std::mutex Lock;
     HWND Window = nullptr;
     // Close came before the window: it ends as soon as it is made.
@@ -88,7 +87,7 @@ class TProgressDialog {
             if (!ended) state_.Window = window_;
         }
         if (ended) ::PostMessageW(window_, kEndSendProgress, 0, 0);
-        ::SetEvent(state_.Ready);
+        ::SetEvent(state_.Ready.Get());
     }
 
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -129,7 +128,7 @@ DWORD WINAPI progressThread(void* parameter) {
         TProgressDialog(*state).Run();
     } catch (...) {
     }
-    ::SetEvent(state->Ready);
+    ::SetEvent(state->Ready.Get());
     return 0;
 }
 
@@ -143,15 +142,15 @@ TSendProgressWindow::~TSendProgressWindow() {
 }
 
 bool TSendProgressWindow::Show() {
-    if (thread_ != nullptr) return window_ != nullptr;
+    if (thread_) return window_ != nullptr;
     auto* parameter = new std::shared_ptr<TState>(state_);
-    thread_ = ::CreateThread(nullptr, 0, progressThread, parameter, 0, nullptr);
-    if (thread_ == nullptr) {
+    thread_.Reset(::CreateThread(nullptr, 0, progressThread, parameter, 0, nullptr));
+    if (!thread_) {
         delete parameter;
         return false;
     }
-    ::SetThreadPriority(thread_, THREAD_PRIORITY_HIGHEST);
-    ::WaitForSingleObject(state_->Ready, kProgressStartWaitMs);
+    ::SetThreadPriority(thread_.Get(), THREAD_PRIORITY_HIGHEST);
+    ::WaitForSingleObject(state_->Ready.Get(), kProgressStartWaitMs);
     const std::lock_guard lock(state_->Lock);
     window_ = state_->Window;
     return window_ != nullptr;
@@ -175,7 +174,7 @@ void TSendProgressWindow::SetPosition(int percent) {
 }
 
 void TSendProgressWindow::Close() {
-    if (thread_ == nullptr) return;
+    if (!thread_) return;
     HWND window = nullptr;
     {
         const std::lock_guard lock(state_->Lock);
@@ -183,9 +182,8 @@ void TSendProgressWindow::Close() {
         window = state_->Window;
     }
     if (window != nullptr) ::PostMessageW(window, kEndSendProgress, 0, 0);
-    ::WaitForSingleObject(thread_, kThreadEndWaitMs);
-    ::CloseHandle(thread_);
-    thread_ = nullptr;
+    ::WaitForSingleObject(thread_.Get(), kThreadEndWaitMs);
+    thread_.Reset();
     window_ = nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include "crashreport/options/options.h"
 #include "crashreport/sending/send_parts.h"
+#include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 
@@ -45,7 +46,7 @@ class TSendProgressWindow final : public TSendProgress {
 
   private:
     std::shared_ptr<TState> state_;
-    HANDLE thread_ = nullptr;
+    runtime::os::TThreadHandle thread_;
     HWND window_ = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "crashreport/report/screenshot_win.h"
 #include "crashreport/report/sysinfo_win.h"
 #include "gui/application.h"
+#include "gui/handles.h"
 #include "gui/init.h"
 #include "net/testing/scripted_peer.h"
 #include "runtime/exceptions.h"
@@ -529,17 +530,16 @@ class ProbedWindow {
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.lpszClassName = L"CrashreportProbedWindow";
         ::RegisterClassW(&wc);
-        window_ =
-            ::CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Probed", WS_OVERLAPPEDWINDOW, 0,
-                              0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+        window_.Reset(::CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"Probed",
+                                        WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                        wc.hInstance, nullptr));
         // Shown without taking the focus from tests running beside this one.
-        ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+        ::ShowWindow(window_.Get(), SW_SHOWNOACTIVATE);
     }
-    ~ProbedWindow() { ::DestroyWindow(window_); }
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.Get(); }
 
   private:
-    HWND window_;
+    gui::TWindowHandle window_;
 };
 
 // A hang is reported with the main thread's stack, the main thread stopped

@@ -25,6 +25,7 @@
 #include "crashreport/testing/windows_win.h"
 #include "gui/desktop.h"
 #include "gui/graphic.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "net/httpsend.h"
 #include "net/testing/peers.h"
@@ -90,15 +91,15 @@ TEST_F(ProgressWindowTest, ShowsItsLabelAndBarAndEndsOnItsMessage) {
 TEST_F(ProgressWindowTest, ComesUpBehindAWindowThatKeepsTheFocus) {
     // Another window in front, top-most and active: the window is not
     // waited for to get the focus.
-    const HWND front = ::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"front", WS_POPUP | WS_VISIBLE,
-                                         0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
-    ::SetForegroundWindow(front);
+    const gui::TWindowHandle front(::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"front",
+                                                     WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                                                     nullptr, nullptr, nullptr));
+    ::SetForegroundWindow(front.Get());
     TSendProgressWindow progress(options_);
     EXPECT_TRUE(progress.Show());
     EXPECT_TRUE(::IsWindow(progress.Window()));
     progress.Close();
     EXPECT_FALSE(::IsWindow(progress.Window()));
-    ::DestroyWindow(front);
 }
 
 TEST_F(ProgressWindowTest, PaintsInTheOwnLookAndPlain) {

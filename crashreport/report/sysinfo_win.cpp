@@ -8,6 +8,7 @@
 
 #include "crashreport/capture/modules_win.h"
 #include "crashreport/options/texthelpers.h"
+#include "gui/handles.h"
 #include "runtime/format.h"
 #include "runtime/os/dynlib.h"
 #include "runtime/strings.h"
@@ -164,12 +165,11 @@ void FillSystemValues(TReportHeader& h) {
     h.UpTime = twoDigits(seconds / 86400) + ":" + twoDigits(seconds / 3600 % 24) + ":" +
                twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
     h.Processor = processorName();
-    HDC screen = ::GetDC(nullptr);
-    if (screen != nullptr) {
-        h.DisplayMode = runtime::Format(
-            "%d x %d x %d", {::GetDeviceCaps(screen, HORZRES), ::GetDeviceCaps(screen, VERTRES),
-                             ::GetDeviceCaps(screen, BITSPIXEL)});
-        ::ReleaseDC(nullptr, screen);
+    if (const gui::TWindowDC screen(nullptr); screen.Get() != nullptr) {
+        const HDC dc = screen.Get();
+        h.DisplayMode = runtime::Format("%d x %d x %d",
+                                        {::GetDeviceCaps(dc, HORZRES), ::GetDeviceCaps(dc, VERTRES),
+                                         ::GetDeviceCaps(dc, BITSPIXEL)});
     }
     h.OsType = OperatingSystemName();
     OSVERSIONINFOEXA v{};

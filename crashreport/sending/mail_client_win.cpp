@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "crashreport/capture/modules_win.h"
+#include "runtime/os/dynlib.h"
+#include "runtime/os/kernel_handles.h"
 #include "runtime/strings.h"
 
 namespace crashreport {
@@ -21,21 +23,21 @@ constexpr DWORD kSettleMs = 2000;
 constexpr size_t kRecipientText = 257;
 
 std::string ReadRegistryString(HKEY root, const std::string& key, const char* value) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return {};
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return {};
+    const runtime::os::TRegistryKey handle(opened);
     DWORD type = 0;
     DWORD size = 0;
     std::string text;
-    if (RegQueryValueExA(handle, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(handle.Get(), value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
         text.resize(size);
-        if (RegQueryValueExA(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                             &size) != ERROR_SUCCESS)
+        if (RegQueryValueExA(handle.Get(), value, nullptr, &type,
+                             reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
             text.clear();
         text.resize(std::min<size_t>(size, text.size()));
         while (!text.empty() && text.back() == '\0') text.pop_back();
     }
-    RegCloseKey(handle);
     return text;
 }
 
@@ -50,35 +52,28 @@ std::string ExpandEnvironment(const std::string& text) {
 
 // The Simple MAPI entry points of one mail DLL.
 struct TMapi {
-    HMODULE Library = nullptr;
+    runtime::os::DynamicLibrary Library;
     LPMAPILOGON Logon = nullptr;
     LPMAPILOGOFF Logoff = nullptr;
     LPMAPISENDMAIL SendMail = nullptr;
     LPMAPIRESOLVENAME ResolveName = nullptr;
     LPMAPIFREEBUFFER FreeBuffer = nullptr;
-
-    ~TMapi() {
-        if (Library) FreeLibrary(Library);
-    }
     // Loads `name` and binds the five functions; false (and nothing kept)
     // when either fails. `loaded` tells whether the DLL itself loaded.
     bool Bind(const std::string& name, bool& loaded) {
-        HMODULE library = LoadLibraryA(name.c_str());
-        loaded = library != nullptr;
-        if (!library) return false;
-        auto find = [&](const char* f) {
-            return reinterpret_cast<void*>(GetProcAddress(library, f));
-        };
+        runtime::os::DynamicLibrary library(name);
+        loaded = library.Loaded();
+        if (!loaded) return false;
+        auto find = [&](const char* f) { return library.Symbol(f); };
         Logon = reinterpret_cast<LPMAPILOGON>(find("MAPILogon"));
         Logoff = reinterpret_cast<LPMAPILOGOFF>(find("MAPILogoff"));
         SendMail = reinterpret_cast<LPMAPISENDMAIL>(find("MAPISendMail"));
         ResolveName = reinterpret_cast<LPMAPIRESOLVENAME>(find("MAPIResolveName"));
         FreeBuffer = reinterpret_cast<LPMAPIFREEBUFFER>(find("MAPIFreeBuffer"));
         if (Logon && Logoff && SendMail && ResolveName && FreeBuffer) {
-            Library = library;
+            Library = std::move(library);
             return true;
         }
-        FreeLibrary(library);
         return false;
     }
 };
@@ -150,7 +145,7 @@ TMapiResult SendByMAPI(const TMailClientJob& job) {
         if (!dll.empty() && !mapi.Bind(dll, loaded)) anyLoaded = loaded;
     }
     // A default client that lacks a function leaves the system's own DLL.
-    if (!mapi.Library && !mapi.Bind("mapi32.dll", loaded)) {
+    if (!mapi.Library.Loaded() && !mapi.Bind("mapi32.dll", loaded)) {
         Warn(job, anyLoaded || loaded ? "Cannot found the MAPI functions."
                                       : "Cannot open the MAPI dll.");
         return TMapiResult::Failed;
@@ -237,7 +232,8 @@ bool SendByShellMailto(const TMailClientJob& job) {
         Warn(job, runtime::Trim(text));
         return false;
     }
-    CloseHandle(process.hThread);
+    const runtime::os::TThreadHandle thread(process.hThread);
+    const runtime::os::TProcessHandle program(process.hProcess);
     bool ended = false;
     if (WaitForInputIdle(process.hProcess, kInputIdleWaitMs) == 0 &&
         WaitForSingleObject(process.hProcess, kSettleMs) == WAIT_TIMEOUT) {
@@ -249,7 +245,6 @@ bool SendByShellMailto(const TMailClientJob& job) {
         DWORD code = 0;
         ended = GetExitCodeProcess(process.hProcess, &code) != 0;
     }
-    CloseHandle(process.hProcess);
     return ended;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "crashreport/sending/send_test_support.h"
+#include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 namespace {
@@ -14,12 +15,14 @@ class TRegistryValue {
   public:
     TRegistryValue(HKEY root, std::string key, const char* name, const std::string& value)
         : root_(root), key_(std::move(key)), name_(name ? name : "") {
-        HKEY handle = nullptr;
-        if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle,
+        HKEY created = nullptr;
+        if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
                             nullptr) != ERROR_SUCCESS) {
             ADD_FAILURE() << "cannot open " << key_;
             return;
         }
+        const runtime::os::TRegistryKey owned(created);
+        const HKEY handle = owned.Get();
         DWORD size = 0;
         DWORD type = 0;
         if (RegQueryValueExA(handle, OrNull(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
@@ -31,18 +34,18 @@ class TRegistryValue {
         }
         RegSetValueExA(handle, OrNull(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                        static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(handle);
     }
     ~TRegistryValue() {
-        HKEY handle = nullptr;
-        if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_ALL_ACCESS, &handle) != ERROR_SUCCESS) return;
+        HKEY opened = nullptr;
+        if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS) return;
+        const runtime::os::TRegistryKey owned(opened);
+        const HKEY handle = owned.Get();
         if (had_)
             RegSetValueExA(handle, OrNull(), 0, type_,
                            reinterpret_cast<const BYTE*>(previous_.data()),
                            static_cast<DWORD>(previous_.size()));
         else
             RegDeleteValueA(handle, OrNull());
-        RegCloseKey(handle);
     }
 
   private:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "crashreport/sending/mx_lookup.h"
+#include "runtime/os/dynlib.h"
 #include "runtime/strings.h"
 
 namespace crashreport {
@@ -12,11 +13,10 @@ namespace crashreport {
 TDnsServers MachineDnsServers() {
     TDnsServers servers;
     // iphlpapi may be missing; the built-in server is asked then.
-    HMODULE library = LoadLibraryA("IPHLPAPI.DLL");
-    if (!library) return servers;
+    runtime::os::DynamicLibrary library("IPHLPAPI.DLL");
+    if (!library.Loaded()) return servers;
     using TGetNetworkParams = DWORD(WINAPI*)(PFIXED_INFO, PULONG);
-    auto getNetworkParams = reinterpret_cast<TGetNetworkParams>(
-        reinterpret_cast<void*>(GetProcAddress(library, "GetNetworkParams")));
+    const auto getNetworkParams = library.SymbolAs<TGetNetworkParams>("GetNetworkParams");
     if (getNetworkParams) {
         ULONG size = 0;
         if (getNetworkParams(nullptr, &size) == ERROR_BUFFER_OVERFLOW && size > 0) {
@@ -32,7 +32,6 @@ TDnsServers MachineDnsServers() {
             }
         }
     }
-    FreeLibrary(library);
     return servers;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <random>
 
+#include "runtime/os/dynlib.h"
 #include "runtime/strings.h"
 
 namespace crashreport {
@@ -19,26 +20,17 @@ constexpr DWORD kMaxResponseText = 3000;
 // The entry points a transfer binds, in one table with the library.
 class TInternetLibrary {
   public:
-    TInternetLibrary() {
-        library_ = LoadLibraryA("wininet.dll");
-        if (!library_) return;
+    TInternetLibrary() : library_("wininet.dll") {
+        if (!library_.Loaded()) return;
         bool all = true;
         for (size_t i = 0; i < kNames.size(); ++i) {
-            functions_[i] = reinterpret_cast<void*>(GetProcAddress(library_, kNames[i]));
+            functions_[i] = library_.Symbol(kNames[i]);
             all = all && functions_[i];
         }
-        if (!all) {
-            FreeLibrary(library_);
-            library_ = nullptr;
-        }
+        if (!all) library_.Unload();
     }
-    ~TInternetLibrary() {
-        if (library_) FreeLibrary(library_);
-    }
-    TInternetLibrary(const TInternetLibrary&) = delete;
-    TInternetLibrary& operator=(const TInternetLibrary&) = delete;
 
-    bool Loaded() const { return library_ != nullptr; }
+    bool Loaded() const { return library_.Loaded(); }
 
     enum TEntry {
         InternetOpenA,
@@ -79,7 +71,7 @@ class TInternetLibrary {
                                                                 "InternetGetLastResponseInfoA",
                                                                 "InternetOpenUrlA",
                                                                 "InternetReadFile"};
-    HMODULE library_ = nullptr;
+    runtime::os::DynamicLibrary library_;
     std::array<void*, EntryCount> functions_{};
 };
 
