@@ -11,6 +11,7 @@
 #include "crashreport/dialog/dialog_pages_win.h"
 #include "crashreport/dialog/dialog_template_win.h"
 #include "crashreport/dialog/pictures_win.h"
+#include "crashreport/sending/box_flags.h"
 #include "gui/desktop.h"
 #include "gui/geometry_win.h"
 #include "runtime/os/kernel_handles.h"
@@ -22,10 +23,6 @@ namespace {
 
 std::atomic<HWND> shownDialog{nullptr};
 std::atomic<bool> shownPainted{false};
-
-// The message box that stands in for a dialog that never painted: error
-// icon, task-modal, top-most, a service notification.
-constexpr UINT fallbackBoxFlags = 0x242010;
 
 // The paint check's answer; every command closes with its button's id.
 constexpr INT_PTR notShown = 0;
@@ -561,7 +558,7 @@ bool ShowExceptionDialog(const TReportView& view) {
         if (!shown) {
             gui::Desktop().MessageBox(nullptr,
                                       WideText(view.Message != nullptr ? *view.Message : ""),
-                                      WideText(view.Options->GetText(2)), fallbackBoxFlags);
+                                      WideText(view.Options->GetText(2)), kErrorBoxFlags);
         }
         // The program's action event may keep it running after all.
         if (shown && view.TerminateRequest != nullptr && *view.TerminateRequest && view.OnAction) {

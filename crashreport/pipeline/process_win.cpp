@@ -1,29 +1,30 @@
 #include "crashreport/pipeline/process_win.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
-#include "crashreport/capture/memory_win.h"
+#include "crashreport/capture/modules_win.h"
 #include "crashreport/capture/stackwalk_win.h"
 #include "crashreport/capture/threadstate_win.h"
-#include "crashreport/options/texthelpers.h"
 #include "crashreport/pipeline/internal_error_win.h"
+#include "crashreport/pipeline/report_build_win.h"
+#include "crashreport/pipeline/report_steps.h"
 #include "crashreport/pipeline/restart_win.h"
 #include "crashreport/pipeline/send_desktop_win.h"
 #include "crashreport/pipeline/send_win.h"
 #include "crashreport/pipeline/webprogram_win.h"
 #include "crashreport/report/logfile.h"
 #include "crashreport/report/logitem.h"
-#include "crashreport/report/report_tables_win.h"
 #include "crashreport/report/screenshot_win.h"
 #include "crashreport/report/sysinfo_win.h"
 #include "crashreport/report/webpage.h"
+#include "crashreport/sending/box_flags.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/errors.h"
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
-#include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
 
@@ -33,143 +34,6 @@ namespace {
 
 // Frames kept per thread that is not the failing one.
 constexpr size_t otherThreadFrames = 256;
-// The report's stack dump: 16 slots of 8 bytes, and 256 bytes of code.
-constexpr size_t dumpSlots = 16;
-constexpr size_t dumpBytes = 256;
-
-const std::vector<std::string> duplicateIds = {"2.2", "2.3", "2.4", "2.5"};
-
-// Names the code at `address` from its module's debug data, else from the
-// module's exports.
-TVvDebugInfo lookupDebugInfo(TVvModulesList& modules, uintptr_t address, bool exact, DWORD threadId,
-                             bool running) {
-    TVvDebugInfo e;
-    e.ThreadId = threadId;
-    e.Running = running;
-    e.Address = exact ? address : CallSiteOf(address);
-    TVvModuleInfo* module = modules.FindModuleInfoByAddress(e.Address);
-    e.ModuleInfo = module;
-    if (module == nullptr) return e;
-    e.Kind = dkModule;
-    TSourcePosition position;
-    const uintptr_t codeBase = module->Handle + CodeBaseOffset;
-    if (module->DebugData && e.Address >= codeBase &&
-        module->DebugData->Lookup(static_cast<uint32_t>(e.Address - codeBase), position)) {
-        e.Kind = dkLine;
-        e.UnitName = position.UnitName;
-        e.ClassName = position.ClassName;
-        e.ProcedureName = position.ProcedureName;
-        e.Line = position.Line;
-        e.LineOffset = position.LineOffset;
-        return e;
-    }
-    const auto& functions = module->Functions;
-    auto it = std::upper_bound(functions.begin(), functions.end(), e.Address,
-                               [](uintptr_t a, const TVvFunctionInfo& f) { return a < f.Address; });
-    if (it != functions.begin() && e.Address < std::prev(it)->Address + std::prev(it)->Size) {
-        ParseExportName(std::prev(it)->Name, "", e);
-    }
-    return e;
-}
-
-// Appends one stack's frames, named, and hides what repeats within it.
-void appendFrames(TVvStackList& list, TVvModulesList& modules, const uintptr_t* frames,
-                  size_t count, bool firstExact, DWORD threadId, bool running) {
-    const size_t first = list.size();
-    for (size_t i = 0; i < count; ++i) {
-        list.push_back(
-            lookupDebugInfo(modules, frames[i], i == 0 && firstExact, threadId, running));
-    }
-    FilterCallStack(list, first);
-}
-
-// A thread of the list as a report sees it, copied while the list is read.
-struct ListedThread {
-    DWORD Id;
-    HANDLE Handle;
-    uintptr_t StackTop;
-    bool ThreadObject;
-    std::string Class;
-    int32_t Priority;
-    std::vector<uintptr_t> ResumerTrace;
-    DWORD ResumerId;
-};
-
-std::vector<ListedThread> listThreads() {
-    std::vector<ListedThread> threads;
-    ForEachThreadState([&](TThreadState& s) {
-        threads.push_back(
-            {s.ThreadId.load(), s.Handle.Get(), s.StackTop, s.ThreadObject, s.ThreadClass,
-             s.Priority,
-             std::vector<uintptr_t>(s.ResumerTrace, s.ResumerTrace + s.ResumerTraceCount),
-             s.ResumerId});
-    });
-    return threads;
-}
-
-const ListedThread* findListed(const std::vector<ListedThread>& threads, DWORD id) {
-    for (const ListedThread& t : threads) {
-        if (t.Id == id) return &t;
-    }
-    return nullptr;
-}
-
-// The threads as their captions name them: a priority not read yet is
-// read now.
-std::vector<TReportThread> reportThreads(const std::vector<ListedThread>& threads) {
-    std::vector<TReportThread> result;
-    for (const ListedThread& t : threads) {
-        int32_t priority = t.Priority;
-        if (priority == NoPriority && t.Handle != nullptr) priority = ::GetThreadPriority(t.Handle);
-        TReportThread thread{t.Id, {true, "", t.Class}};
-        if (priority != static_cast<int32_t>(THREAD_PRIORITY_ERROR_RETURN))
-            thread.Facts.Priority = std::to_string(priority);
-        result.push_back(thread);
-    }
-    return result;
-}
-
-TThreadFacts factsOf(const std::vector<TReportThread>& threads, DWORD id) {
-    for (const TReportThread& t : threads) {
-        if (t.Id == id) return t.Facts;
-    }
-    return {};
-}
-
-TCpuState cpuState(const CONTEXT* c, uintptr_t address) {
-    TCpuState cpu;
-    if (c == nullptr || c->ContextFlags == 0) return cpu;
-    cpu.Registers = std::array<uint64_t, RegisterCount>{
-        c->Rax, c->Rdi, c->Rbx, c->Rsi, c->Rcx, c->Rsp, c->Rdx, c->Rip, c->R8,
-        c->R12, c->R9,  c->R13, c->R10, c->R14, c->R11, c->R15, c->Rbp, c->EFlags};
-    cpu.StackPoint = c->Rsp;
-    cpu.DumpAddress = address;
-    std::vector<uint64_t> stack(dumpSlots);
-    std::vector<uint8_t> dump(dumpBytes);
-    if (SafeRead(c->Rsp, stack.data(), stack.size() * sizeof stack[0]) &&
-        SafeRead(address, dump.data(), dump.size())) {
-        cpu.Stack = std::move(stack);
-        cpu.Dump = std::move(dump);
-    }
-    return cpu;
-}
-
-std::string messageWithPoint(const TExceptionDescription& d) {
-    if (!d.HasMessage) return "Unknown error message.";
-    if (d.Message.empty() || d.Message.back() == '.') return d.Message;
-    return d.Message + ".";
-}
-
-// Everything one report gathers and writes.
-struct Report {
-    TExceptionDescription Exception;
-    TVvStackList Stack;
-    std::vector<TReportThread> Threads;
-    std::string AddressText;
-    std::string ModuleName;
-    std::vector<std::string> DuplicateKeys;
-    std::string MailCopy;
-};
 
 // Writes the report to the standard output of a console program;
 // EInOutError with the system's reason when it cannot.
@@ -186,62 +50,6 @@ void writeConsole(const TVvModuleOptions& o, const std::string& report) {
         if (written == 0) throw runtime::EInOutError("The report was not written.");
         rest.remove_prefix(written);
     }
-}
-
-bool duplicateInLog(const std::u16string& logName, const std::vector<std::string>& keys) {
-    try {
-        return TLogFile(logName).FindDuplicate(duplicateIds, keys);
-    } catch (...) {
-        return false;
-    }
-}
-
-// The report's text: header, call stacks, modules, registers.
-void buildReport(TProcessContext& context, Report& r, const TFailure& failure,
-                 const CONTEXT* registers) {
-    TVvModuleOptionsEx& o = CurrentOptions();
-    TVvModulesList& modules = Modules();
-    const int offset = UtcOffsetMinutes();
-    TReportHeader h;
-    h.Windowed = IsWindowedProgram();
-    h.StartDate = FormatReportDate(context.StartTime, offset);
-    TVvModuleInfo* program =
-        modules.FindModuleInfo(reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr)));
-    if (program != nullptr) {
-        h.Name = program->Description.size() > 1 ? program->Description
-                                                 : runtime::os::ExtractFileName(program->FileName);
-        h.Version = program->Version;
-        if (program->CompileDate != 0) {
-            h.CompilationDate = FormatReportDate(program->CompileDate + offset / 1440.0, offset);
-        }
-    }
-    h.Parameters = CommandLineParameters();
-    h.ExceptionDate = FormatReportDate(context.ExceptionTime, offset);
-    h.Address = r.AddressText;
-    h.Module = r.ModuleName;
-    h.Type = r.Exception.Valid ? r.Exception.ClassName() : "Unknown exception type.";
-    h.Message = messageWithPoint(r.Exception);
-    if (h.Windowed) FillActiveControls(h, context.MainThreadId);
-    FillSystemValues(h);
-    r.DuplicateKeys = {h.Address, h.Module, h.Type, h.Message};
-    context.HeaderText = BuildReportItems(o, h);
-
-    std::vector<TCallStackRow> rows;
-    for (const TVvDebugInfo& e : r.Stack) {
-        if (ShownInCallStack(o, e.Kind)) rows.push_back(CallStackRowOf(e));
-    }
-    std::string stacks = BuildCallStackSection(o, rows, [&](const TCallStackRow& row, bool first) {
-        return ThreadCaption(o,
-                             first         ? tgException
-                             : row.Running ? tgRunning
-                                           : tgCalling,
-                             row.ThreadId, factsOf(r.Threads, row.ThreadId),
-                             row.ThreadId == context.MainThreadId, true);
-    });
-    stacks += BuildModulesSection(o, ModuleRowsOf(modules));
-    context.CpuText = BuildCpuSection(o, cpuState(registers, failure.Address));
-    context.ReportText = JoinReport(context.HeaderText, stacks, context.CpuText);
-    r.MailCopy = context.ReportText;
 }
 
 // How a report is shown: a web program answers with an error page, a
@@ -279,7 +87,7 @@ class TScreenshotScope {
 
 // The log step: append the report (unless it repeats a logged one), keeping
 // the newest entries.
-bool saveLogFile(TProcessContext& context, Report& r, const TReportEvent& event,
+bool saveLogFile(TProcessContext& context, TReportParts& r, const TReportEvent& event,
                  const TReporterEvents& events, bool failingThreadRuns) {
     TVvModuleOptionsEx& o = CurrentOptions();
     bool success = true;
@@ -310,376 +118,511 @@ bool saveLogFile(TProcessContext& context, Report& r, const TReportEvent& event,
     return success;
 }
 
-}  // namespace
+// The threads the options ask to pause while the report is shown; resumed
+// however the report ends.
+class TPausedThreads {
+  public:
+    TPausedThreads() = default;
+    ~TPausedThreads() { Resume(); }
+    TPausedThreads(const TPausedThreads&) = delete;
+    TPausedThreads& operator=(const TPausedThreads&) = delete;
 
-bool ProcessException(TProcessContext& context, const TFailure& failure, const TFailurePlace& place,
-                      THandlerKind handlerKind, TRaiserType raiserType) {
-    TVvModulesList& modules = Modules();
-    TVvModuleOptionsEx& o = CurrentOptions();
-    const DWORD failingThread = place.ThreadId;
-    context.Step = 1;
-    context.ExceptionTime = runtime::Now();
-    const std::vector<ListedThread> threads = listThreads();
-    if (failure.Address != 0) NoteProcessedAddress(failure.Address);
+    void Pause(HANDLE thread) {
+        if (SuspendOutsideLocks(thread)) handles_.push_back(thread);
+    }
+    void Resume() {
+        for (HANDLE h : handles_) ::ResumeThread(h);
+        handles_.clear();
+    }
 
-    context.Step = 2;
-    modules.DropChangedModules();
+  private:
+    std::vector<HANDLE> handles_;
+};
+
+// One report, step by step, on the processing thread: what the steps
+// share is the session's state, and each step names itself in the
+// context, so that a failure inside it is told with its number.
+class TReportSession {
+  public:
+    TReportSession(TProcessContext& context, const TFailure& failure, const TFailurePlace& place,
+                   THandlerKind handlerKind, TRaiserType raiserType)
+        : context_(context),
+          failure_(failure),
+          place_(place),
+          handlerKind_(handlerKind),
+          raiserType_(raiserType),
+          modules_(Modules()),
+          o_(CurrentOptions()),
+          failingThread_(place.ThreadId) {}
+
+    // True only when an event cancelled the reporter's handling.
+    bool Run() {
+        start();
+        enter(TReportStep::DropChangedModules);
+        modules_.DropChangedModules();
+        chooseModule();
+        bringMainWindowToFront();
+        describeException();
+        // Nothing to report: no exception at all, a silent abort, or a
+        // module whose reporting is off; whoever handles it goes on as
+        // without us.
+        if (!r_.Exception.Valid || r_.Exception.InheritsFrom("EAbort") ||
+            (module_ != nullptr && module_->Options && module_->Options->Active() == 0)) {
+            return true;
+        }
+        if (filtered()) return false;
+        takeCallStacks();
+        if (handlerKind_ != hkThreadClass) pauseThreads();
+        enter(TReportStep::ListModules);
+        if (o_.LogFlags() & lfModulesSection) modules_.RefreshModules();
+        buildReportText();
+        captureScreen();
+        notifyException();
+        if (handle_) handleReport();
+        paused_.Resume();
+        terminateWhenAsked();
+        return !handle_;
+    }
+
+  private:
+    void enter(TReportStep step) { context_.Step = ReportStepNumber(step); }
+
+    void start() {
+        enter(TReportStep::Start);
+        context_.ExceptionTime = runtime::Now();
+        threads_ = ListThreads();
+        if (failure_.Address != 0) NoteProcessedAddress(failure_.Address);
+    }
 
     // The options and debug data of the module where it happened, else the
     // program's.
-    context.Step = 101;
-    const auto program = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
-    TVvModuleInfo* module = modules.FindModuleInfoByAddress(failure.Address);
-    TVvModuleInfo* own = modules.FindModuleInfo(program);
-    if (module == nullptr || !module->DebugData) module = own;
-    if ((module == nullptr || (o.BehaviourFlags() & bfMainModuleData)) && own != nullptr &&
-        own->DebugData) {
-        module = own;
+    void chooseModule() {
+        enter(TReportStep::ChooseModule);
+        const auto program = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
+        module_ = modules_.FindModuleInfoByAddress(failure_.Address);
+        own_ = modules_.FindModuleInfo(program);
+        if (module_ == nullptr || !module_->DebugData) module_ = own_;
+        if ((module_ == nullptr || (o_.BehaviourFlags() & bfMainModuleData)) && own_ != nullptr &&
+            own_->DebugData) {
+            module_ = own_;
+        }
+        enter(TReportStep::CopyOptions);
+        if (module_ != nullptr) {
+            o_.Assign(module_->Options.get());
+            o_.SetModuleName(module_->FileName);
+        }
+        NoteInternalLogFile(InternalLogFileName());
     }
-    context.Step = 104;
-    if (module != nullptr) {
-        o.Assign(module->Options.get());
-        o.SetModuleName(module->FileName);
-    }
-    NoteInternalLogFile(InternalLogFileName());
 
     // The program's main window comes to the front for its report.
-    if (raiserType == rtFramework || (raiserType == rtHook && IsWindowedProgram())) {
-        if (HWND main = FindMainWindow(::GetCurrentProcessId())) {
-            if (::IsIconic(main)) {
-                ::PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
-                ::ShowWindowAsync(main, SW_SHOW);
-            } else {
-                ::SetForegroundWindow(::GetLastActivePopup(main));
-            }
+    void bringMainWindowToFront() const {
+        if (raiserType_ != rtFramework && (raiserType_ != rtHook || !IsWindowedProgram())) return;
+        const HWND main = FindMainWindow(::GetCurrentProcessId());
+        if (main == nullptr) return;
+        if (::IsIconic(main)) {
+            ::PostMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+            ::ShowWindowAsync(main, SW_SHOW);
+        } else {
+            ::SetForegroundWindow(::GetLastActivePopup(main));
         }
     }
 
-    Report r;
-    TVvModuleInfo* where = modules.FindModuleInfoByAddress(failure.Address);
-    r.ModuleName = where != nullptr ? runtime::os::ExtractFileName(where->FileName) : std::string();
-    r.AddressText = failure.Address != 0
-                        ? runtime::IntToHex(static_cast<int64_t>(failure.Address), 16)
-                        : std::string();
-    if (failure.Hang) {
-        r.Exception = DescribeHang(o.FrozenText());
-    } else if (failure.Code != 0) {
-        r.Exception = DescribeFault(failure.Code, failure.Address, r.ModuleName, failure.AccessKind,
-                                    failure.AccessAddress);
-    } else {
-        r.Exception = DescribeLanguageException(failure.Exception, failure.ThrownType);
-    }
-    // Nothing to report: no exception at all, a silent abort, or a module
-    // whose reporting is off; whoever handles it goes on as without us.
-    if (!r.Exception.Valid || r.Exception.InheritsFrom("EAbort") ||
-        (module != nullptr && module->Options && module->Options->Active() == 0)) {
-        return true;
+    void describeException() {
+        const TVvModuleInfo* where = modules_.FindModuleInfoByAddress(failure_.Address);
+        r_.ModuleName =
+            where != nullptr ? runtime::os::ExtractFileName(where->FileName) : std::string();
+        r_.AddressText = failure_.Address != 0
+                             ? runtime::IntToHex(static_cast<int64_t>(failure_.Address), 16)
+                             : std::string();
+        if (failure_.Hang) {
+            r_.Exception = DescribeHang(o_.FrozenText());
+        } else if (failure_.Code != 0) {
+            r_.Exception = DescribeFault(failure_.Code, failure_.Address, r_.ModuleName,
+                                         failure_.AccessKind, failure_.AccessAddress);
+        } else {
+            r_.Exception = DescribeLanguageException(failure_.Exception, failure_.ThrownType);
+        }
     }
 
-    context.Step = 201;
-    if (handlerKind != hkThreadClass && o.FilterActive()) {
-        const auto& classes = o.FilterClasses();
+    // A class the options filter out ends the report here, its message (when
+    // it has one) shown instead.
+    bool filtered() {
+        enter(TReportStep::Filter);
+        if (handlerKind_ == hkThreadClass || !o_.FilterActive()) return false;
+        const auto& classes = o_.FilterClasses();
         for (size_t i = 0; i < classes.size(); ++i) {
-            if (!r.Exception.InheritsFrom(classes[i])) continue;
-            const std::string message = i < o.FilterMessages().size() ? o.FilterMessages()[i] : "";
+            if (!r_.Exception.InheritsFrom(classes[i])) continue;
+            const std::string message =
+                i < o_.FilterMessages().size() ? o_.FilterMessages()[i] : "";
             if (!message.empty()) {
-                ::MessageBoxA(
-                    nullptr, message.c_str(), o.GetText(0).c_str(),
-                    MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION);
+                ::MessageBoxA(nullptr, message.c_str(), o_.GetText(0).c_str(),
+                              kInformationBoxFlags);
             }
-            if (context.TerminateRequest) RestartOrTerminate(context, o.TerminateAction() == 1);
-            return false;
+            if (context_.TerminateRequest) RestartOrTerminate(context_, o_.TerminateAction() == 1);
+            return true;
         }
+        return false;
     }
 
     // Call stacks: the failing thread (from the raise, else its live stack),
     // the thread that started it, then every other thread the options ask
     // for, all stopped together.
-    context.Step = 4;
-    TThreadState* failingState = FindThreadState(failingThread);
-    const CONTEXT* registers = place.Context;
-    if (registers == nullptr && failingState != nullptr &&
-        failingState->Raise.Context.ContextFlags != 0) {
-        registers = &failingState->Raise.Context;
-    }
-    TUnwindModules snapshot;
-    snapshot.Refresh();
-    // A damaged stack makes a walk fault: this thread's guard ends it.
-    TThreadState* self = CurrentThreadState();
-    TWalkGuard* guard = self != nullptr ? &self->Guard : nullptr;
-    if (place.Frames != nullptr) {
-        appendFrames(r.Stack, modules, place.Frames, place.FrameCount, place.FirstFrameExact,
-                     failingThread, true);
-    } else if (registers != nullptr) {
-        std::vector<uintptr_t> frames(otherThreadFrames);
-        const size_t count = WalkStack(guard, *registers, place.StackTop, snapshot,
-                                       TWalk::OtherStack, frames.data(), frames.size())
-                                 .Count;
-        appendFrames(r.Stack, modules, frames.data(), count, true, failingThread, true);
-    }
-    if (const ListedThread* t = findListed(threads, failingThread);
-        t != nullptr && !t->ResumerTrace.empty()) {
-        appendFrames(r.Stack, modules, t->ResumerTrace.data(), t->ResumerTrace.size(), false,
-                     failingThread, false);
-    }
-    std::vector<TThreadCapture> wanted;
-    for (const ListedThread& t : threads) {
-        if (t.Id == failingThread || t.Id == ::GetCurrentThreadId()) continue;
-        const bool classThread = t.Id == context.MainThreadId || t.ThreadObject;
-        const uint8_t flag = classThread ? csClassThreads : csOtherThreads;
-        if ((o.CallStackFlags() & flag) == 0) continue;
-        TThreadCapture capture;
-        capture.ThreadId = t.Id;
-        capture.Handle = t.Handle;
-        capture.StackTop = t.StackTop;
-        wanted.push_back(capture);
-    }
-    {
-        TThreadCaptures captures(wanted, otherThreadFrames);
+    void takeCallStacks() {
+        enter(TReportStep::CallStacks);
+        const TThreadState* failingState = FindThreadState(failingThread_);
+        registers_ = place_.Context;
+        if (registers_ == nullptr && failingState != nullptr &&
+            failingState->Raise.Context.ContextFlags != 0) {
+            registers_ = &failingState->Raise.Context;
+        }
+        TUnwindModules snapshot;
+        snapshot.Refresh();
+        // A damaged stack makes a walk fault: this thread's guard ends it.
+        TThreadState* self = CurrentThreadState();
+        TWalkGuard* guard = self != nullptr ? &self->Guard : nullptr;
+        if (place_.Frames != nullptr) {
+            AppendFrames(r_.Stack, modules_, place_.Frames, place_.FrameCount,
+                         place_.FirstFrameExact, failingThread_, true);
+        } else if (registers_ != nullptr) {
+            std::vector<uintptr_t> frames(otherThreadFrames);
+            const size_t count = WalkStack(guard, *registers_, place_.StackTop, snapshot,
+                                           TWalk::OtherStack, frames.data(), frames.size())
+                                     .Count;
+            AppendFrames(r_.Stack, modules_, frames.data(), count, true, failingThread_, true);
+        }
+        appendResumer(failingThread_);
+        TThreadCaptures captures(otherThreadsWanted(), otherThreadFrames);
         captures.Capture(snapshot, guard);
         for (const TThreadCapture& c : captures.Threads()) {
-            appendFrames(r.Stack, modules, c.Frames, c.Count, true, c.ThreadId, true);
-            if (const ListedThread* t = findListed(threads, c.ThreadId);
-                t != nullptr && !t->ResumerTrace.empty()) {
-                appendFrames(r.Stack, modules, t->ResumerTrace.data(), t->ResumerTrace.size(),
-                             false, c.ThreadId, false);
-            }
+            AppendFrames(r_.Stack, modules_, c.Frames, c.Count, true, c.ThreadId, true);
+            appendResumer(c.ThreadId);
         }
     }
 
-    // Threads the options ask to pause while the report is shown; resumed
-    // however the report ends.
-    struct Paused {
-        std::vector<HANDLE> handles;
-        ~Paused() {
-            for (HANDLE h : handles) ::ResumeThread(h);
+    // The stack of the thread that let `threadId` run, when it was kept.
+    void appendResumer(DWORD threadId) {
+        const TListedThread* t = FindListed(threads_, threadId);
+        if (t == nullptr || t->ResumerTrace.empty()) return;
+        AppendFrames(r_.Stack, modules_, t->ResumerTrace.data(), t->ResumerTrace.size(), false,
+                     threadId, false);
+    }
+
+    std::vector<TThreadCapture> otherThreadsWanted() const {
+        std::vector<TThreadCapture> wanted;
+        for (const TListedThread& t : threads_) {
+            if (t.Id == failingThread_ || t.Id == ::GetCurrentThreadId()) continue;
+            const bool classThread = t.Id == context_.MainThreadId || t.ThreadObject;
+            const uint8_t flag = classThread ? csClassThreads : csOtherThreads;
+            if ((o_.CallStackFlags() & flag) == 0) continue;
+            TThreadCapture capture;
+            capture.ThreadId = t.Id;
+            capture.Handle = t.Handle;
+            capture.StackTop = t.StackTop;
+            wanted.push_back(capture);
         }
-    } paused;
-    std::vector<HANDLE>& suspended = paused.handles;
-    if (handlerKind != hkThreadClass) {
-        const uint8_t b = o.BehaviourFlags();
-        for (const ListedThread& t : threads) {
-            if (t.Id == failingThread || t.Id == ::GetCurrentThreadId() || t.Handle == nullptr) {
+        return wanted;
+    }
+
+    void pauseThreads() {
+        const uint8_t b = o_.BehaviourFlags();
+        for (const TListedThread& t : threads_) {
+            if (t.Id == failingThread_ || t.Id == ::GetCurrentThreadId() || t.Handle == nullptr) {
                 continue;
             }
             bool pause;
-            if (t.Id == context.MainThreadId) {
+            if (t.Id == context_.MainThreadId) {
                 pause = (b & bfSuspendClassThreads) != 0 && (b & bfNotMainThread) == 0;
             } else if (t.ThreadObject) {
                 pause = (b & bfSuspendClassThreads) != 0;
             } else {
                 pause = (b & bfSuspendOtherThreads) != 0;
             }
-            if (pause && SuspendOutsideLocks(t.Handle)) suspended.push_back(t.Handle);
+            if (pause) paused_.Pause(t.Handle);
         }
     }
 
-    context.Step = 6;
-    bool handle = true;
-    if (o.LogFlags() & lfModulesSection) modules.RefreshModules();
-
-    context.Step = 7;
-    r.Threads = reportThreads(threads);
-    buildReport(context, r, failure, registers);
-    const TReporterEvents events = CurrentEvents();
-    const TReportEvent event{&r.Exception, failure.Address, failingThread, &context.ReportText};
-    // Events run on the failing thread, unless its stack ran out.
-    const bool failingThreadRuns = failure.Code != EXCEPTION_STACK_OVERFLOW &&
-                                   failingThread == place.ThreadId && !failure.Hang;
-    const auto duplicateTest = [&] {
-        context.Duplicate = (o.LogFlags() & lfSuppressDuplicates) != 0 &&
-                            duplicateInLog(CurrentLogFileName(), r.DuplicateKeys);
-    };
-    duplicateTest();
-
-    context.Step = 705;
-    context.LastWarningCode = eeNone;
-    const TScreenshotScope screenshot(o, context.MainThreadId);
-    context.Step = 706;
-    context.LastHtmlPage =
-        IsCgiProgram() ? ReadLastHtmlPage(runtime::os::WideTempFolder()) : std::string();
-    if (events.OnExceptionNotify) {
-        RunInFaultingThread([&] { events.OnExceptionNotify(event, handle); }, failingThreadRuns);
-        duplicateTest();
+    void buildReportText() {
+        enter(TReportStep::BuildReport);
+        r_.Threads = ReportThreads(threads_);
+        BuildReport(context_, r_, failure_, registers_);
+        events_ = CurrentEvents();
+        event_ = {&r_.Exception, failure_.Address, failingThread_, &context_.ReportText};
+        // Events run on the failing thread, unless its stack ran out.
+        failingThreadRuns_ = failure_.Code != EXCEPTION_STACK_OVERFLOW &&
+                             failingThread_ == place_.ThreadId && !failure_.Hang;
+        testDuplicate();
     }
 
-    if (handle) {
-        context.Step = 8;
-        if (o.BehaviourFlags() & bfRepeatCrashRule) {
-            context.RepeatCrashTimes.push_back(context.ExceptionTime);
-            const size_t keep = static_cast<size_t>(std::max(o.RepeatCrashCount(), 0));
-            while (context.RepeatCrashTimes.size() > keep) {
-                context.RepeatCrashTimes.erase(context.RepeatCrashTimes.begin());
-            }
+    // Whether the report repeats a logged one (then neither logged nor
+    // sent); asked again after each event, which may change the report.
+    void testDuplicate() {
+        context_.Duplicate = (o_.LogFlags() & lfSuppressDuplicates) != 0 &&
+                             DuplicateInLog(CurrentLogFileName(), r_.DuplicateKeys);
+    }
+
+    // Runs an event handler on the failing thread, then the duplicate test.
+    void runEvent(const std::function<void()>& call) {
+        RunInFaultingThread(call, failingThreadRuns_);
+        testDuplicate();
+    }
+
+    void captureScreen() {
+        enter(TReportStep::CaptureScreen);
+        context_.LastWarningCode = eeNone;
+        screenshot_.emplace(o_, context_.MainThreadId);
+    }
+
+    void notifyException() {
+        enter(TReportStep::NotifyException);
+        context_.LastHtmlPage =
+            IsCgiProgram() ? ReadLastHtmlPage(runtime::os::WideTempFolder()) : std::string();
+        if (events_.OnExceptionNotify) {
+            runEvent([&] { events_.OnExceptionNotify(event_, handle_); });
         }
-        std::string custom;
-        if (events.OnCustomData) {
-            RunInFaultingThread([&] { events.OnCustomData(event, custom); }, failingThreadRuns);
-            duplicateTest();
-        }
-        context.Step = 9;
-        ++context.ErrorCount;
-        context.Step = 10;
-        std::string last = messageWithPoint(r.Exception);
+    }
+
+    // The report proper: shown, logged and sent as the options say.
+    void handleReport() {
+        enter(TReportStep::RepeatCrashTimes);
+        keepRepeatCrashTime();
+        if (events_.OnCustomData) runEvent([&] { events_.OnCustomData(event_, custom_); });
+        enter(TReportStep::CountReport);
+        ++context_.ErrorCount;
+        enter(TReportStep::LastMessage);
+        std::string last = MessageWithPoint(r_.Exception);
         for (char& c : last) {
             if (static_cast<unsigned char>(c) < 32 && c != '\r' && c != '\n') c = ' ';
         }
-        context.LastExceptMessage = last;
-
-        context.Step = 11;
-        TDialogChoices choices;
-        choices.Send = o.MailMode() != 0 || o.UploadMode() != 0;
-        choices.Screenshot = (o.SendFlags() & sfScreenshot) != 0;
-        TReportView view{};
-        view.Exception = &r.Exception;
-        view.ReportText = &context.ReportText;
-        view.Message = &context.LastExceptMessage;
-        view.Choices = &choices;
-        view.Options = &o;
-        view.HeaderText = &context.HeaderText;
-        view.CpuText = &context.CpuText;
-        view.CustomData = &custom;
-        view.CallStack = &r.Stack;
-        view.ModuleList = &modules;
-        view.Threads = &r.Threads;
-        view.MainThreadId = context.MainThreadId;
-        view.ReportCount = context.ErrorCount;
-        view.Duplicate = context.Duplicate;
-        view.TerminateRequest = &context.TerminateRequest;
-        if (events.OnAction) {
-            view.OnAction = [&](int action, bool& success) {
-                RunInFaultingThread([&] { events.OnAction(event, action, success); },
-                                    failingThreadRuns);
-            };
-        }
-        view.DataFolder = context.DataFolder;
-        if (o.DialogFlags() & dfShowReport) {
-            context.Step = 12;
-            bool success = true;
-            if (events.OnAction)
-                RunInFaultingThread([&] { events.OnAction(event, 0, success); }, failingThreadRuns);
-            if (success) {
-                context.Step = 13;
-                const TPresentation presentation = presentationOf(raiserType);
-                if (presentation == TPresentation::ErrorPage) {
-                    success =
-                        sendErrorPage(context, ReportErrorPage(o, context.ReportText, NewPageId()));
-                } else if (presentation == TPresentation::Console) {
-                    try {
-                        writeConsole(o, context.ReportText);
-                    } catch (...) {
-                        ReportStepFailure(context, eeShowError, "Console",
-                                          std::current_exception());
-                        success = false;
-                    }
-                } else if (const TReportPresenter presenter = CurrentPresenter()) {
-                    try {
-                        if (!presenter(view)) {
-                            ReportInternalWarning(context, eeShowError,
-                                                  "Cannot show the DialogBox window.");
-                            success = false;
-                        }
-                    } catch (...) {
-                        ReportStepFailure(context, eeShowError, "GUI", std::current_exception());
-                        success = false;
-                    }
-                } else {
-                    ::MessageBoxA(
-                        nullptr, context.LastExceptMessage.c_str(), o.GetText(2).c_str(),
-                        MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION);
-                }
-            }
-            context.Step = 14;
-            if (events.OnAction)
-                RunInFaultingThread([&] { events.OnAction(event, 1, success); }, failingThreadRuns);
+        context_.LastExceptMessage = last;
+        enter(TReportStep::PrepareShow);
+        prepareView();
+        if (o_.DialogFlags() & dfShowReport) {
+            showReport();
         } else if (IsWebProgram()) {
             // The browser still gets an answer: the message alone.
-            sendErrorPage(context,
-                          BuildHtmlErrorText(o, context.LastExceptMessage, true, NewPageId()));
+            sendErrorPage(context_,
+                          BuildHtmlErrorText(o_, context_.LastExceptMessage, true, NewPageId()));
         }
-        // Sections added after the header: what the program and the user
-        // tell, through the section builder, so no text of theirs can end
-        // a log entry early.
-        const auto addSection = [&](int firstHeader, const std::string& title,
-                                    const std::string& text) {
-            TLogItem item(firstHeader);
-            item.AddHeader(title);
-            item.AddItem("", text);
-            const std::string section = item.GetText() + "\r\n";
-            const size_t at = context.HeaderText.size() + 2;
-            context.ReportText.insert(std::min(at, context.ReportText.size()), section);
-            context.HeaderText += "\r\n" + item.GetText();
-            r.MailCopy = context.ReportText;
-        };
-        if (!custom.empty()) addSection(6, o.GetText(13), custom);
-        if ((o.LogFlags() & lfAskReproduceSteps) && !IsConsoleProgram() && !context.Duplicate &&
-            (o.MailMode() != 0 || o.UploadMode() != 0 || o.SaveLogFile())) {
-            if (const TReproduceRequest request = CurrentReproduceRequest()) {
-                const std::string steps = runtime::Trim(request(view));
-                if (!steps.empty()) addSection(7, o.GetText(81), steps);
-            }
+        addTellingSections();
+        prepareSending();
+        enter(TReportStep::Log);
+        logReport();
+        enter(TReportStep::Send);
+        sendReport();
+    }
+
+    void keepRepeatCrashTime() {
+        if ((o_.BehaviourFlags() & bfRepeatCrashRule) == 0) return;
+        auto& times = context_.RepeatCrashTimes;
+        times.push_back(context_.ExceptionTime);
+        const size_t keep = static_cast<size_t>(std::max(o_.RepeatCrashCount(), 0));
+        while (times.size() > keep) times.erase(times.begin());
+    }
+
+    // What the dialog starts from and shows.
+    void prepareView() {
+        choices_.Send = o_.MailMode() != 0 || o_.UploadMode() != 0;
+        choices_.Screenshot = (o_.SendFlags() & sfScreenshot) != 0;
+        view_.Exception = &r_.Exception;
+        view_.ReportText = &context_.ReportText;
+        view_.Message = &context_.LastExceptMessage;
+        view_.Choices = &choices_;
+        view_.Options = &o_;
+        view_.HeaderText = &context_.HeaderText;
+        view_.CpuText = &context_.CpuText;
+        view_.CustomData = &custom_;
+        view_.CallStack = &r_.Stack;
+        view_.ModuleList = &modules_;
+        view_.Threads = &r_.Threads;
+        view_.MainThreadId = context_.MainThreadId;
+        view_.ReportCount = context_.ErrorCount;
+        view_.Duplicate = context_.Duplicate;
+        view_.TerminateRequest = &context_.TerminateRequest;
+        if (events_.OnAction) {
+            view_.OnAction = [this](int action, bool& success) {
+                RunInFaultingThread([&] { events_.OnAction(event_, action, success); },
+                                    failingThreadRuns_);
+            };
         }
+        view_.DataFolder = context_.DataFolder;
+    }
 
-        const bool toBeSent = (o.MailMode() != 0 || o.UploadMode() != 0) && !context.Duplicate &&
-                              (choices.Send || (o.DialogFlags() & dfShowReport) == 0);
-        TAttachmentContext sendFiles;
-        sendFiles.Options = &o;
-        sendFiles.TempFolder =
-            runtime::os::IncludeTrailingPathDelimiter(runtime::os::WideTempFolder());
-        sendFiles.LogFileName = CurrentLogFileName();
-        sendFiles.ExceptionTime = context.ExceptionTime;
-        sendFiles.ScreenshotChosen = choices.Screenshot;
-        sendFiles.HtmlPageKept = !context.LastHtmlPage.empty();
-        const std::u16string screenshotFile = ScreenshotFile(sendFiles);
-        // The screen goes with the report as a file.
-        if (toBeSent && ScreenshotTaken()) (void)SaveScreenshotPNG(screenshotFile);
+    // The show step between the action events 0 and 1; a failure to show
+    // is a warning, and the report goes on.
+    void showReport() {
+        enter(TReportStep::BeforeShow);
+        bool success = true;
+        if (events_.OnAction) {
+            RunInFaultingThread([&] { events_.OnAction(event_, 0, success); }, failingThreadRuns_);
+        }
+        if (success) {
+            enter(TReportStep::Show);
+            success = present();
+        }
+        enter(TReportStep::AfterShow);
+        if (events_.OnAction) {
+            RunInFaultingThread([&] { events_.OnAction(event_, 1, success); }, failingThreadRuns_);
+        }
+    }
 
-        context.Step = 15;
-        if (o.LogFlags() & lfDeleteOnNewVersion) {
+    bool present() {
+        const TPresentation presentation = presentationOf(raiserType_);
+        if (presentation == TPresentation::ErrorPage) {
+            return sendErrorPage(context_, ReportErrorPage(o_, context_.ReportText, NewPageId()));
+        }
+        if (presentation == TPresentation::Console) {
             try {
-                const std::u16string logName = CurrentLogFileName();
-                const TLogFile log(logName);
-                const std::string logged = log.ItemValue("1.3", log.Count() - 1);
-                const std::string running = own != nullptr ? own->Version : std::string();
-                if (!logged.empty() && logged != running) (void)runtime::os::DeleteFile(logName);
+                writeConsole(o_, context_.ReportText);
+                return true;
             } catch (...) {
+                ReportStepFailure(context_, eeShowError, "Console", std::current_exception());
+                return false;
             }
         }
-        if (o.SaveLogFile()) saveLogFile(context, r, event, events, failingThreadRuns);
-        if (choices.CopyToClipboard) CopyReportToClipboard(context.ReportText);
+        const TReportPresenter presenter = CurrentPresenter();
+        if (!presenter) {
+            ::MessageBoxA(nullptr, context_.LastExceptMessage.c_str(), o_.GetText(2).c_str(),
+                          kErrorBoxFlags);
+            return true;
+        }
+        try {
+            if (presenter(view_)) return true;
+            ReportInternalWarning(context_, eeShowError, "Cannot show the DialogBox window.");
+        } catch (...) {
+            ReportStepFailure(context_, eeShowError, "GUI", std::current_exception());
+        }
+        return false;
+    }
 
-        context.Step = 16;
-        if (toBeSent) {
-            auto job = std::make_unique<TSendJob>(o);
-            job->Request.Files = sendFiles;
+    // Sections added after the header: what the program and the user tell,
+    // through the section builder, so no text of theirs can end a log entry
+    // early.
+    void addTellingSections() {
+        if (!custom_.empty()) addSection(6, o_.GetText(13), custom_);
+        if ((o_.LogFlags() & lfAskReproduceSteps) && !IsConsoleProgram() && !context_.Duplicate &&
+            (o_.MailMode() != 0 || o_.UploadMode() != 0 || o_.SaveLogFile())) {
+            if (const TReproduceRequest request = CurrentReproduceRequest()) {
+                const std::string steps = runtime::Trim(request(view_));
+                if (!steps.empty()) addSection(7, o_.GetText(81), steps);
+            }
+        }
+    }
+
+    void addSection(int firstHeader, const std::string& title, const std::string& text) {
+        TLogItem item(firstHeader);
+        item.AddHeader(title);
+        item.AddItem("", text);
+        const std::string section = item.GetText() + "\r\n";
+        const size_t at = context_.HeaderText.size() + 2;
+        context_.ReportText.insert(std::min(at, context_.ReportText.size()), section);
+        context_.HeaderText += "\r\n" + item.GetText();
+        r_.MailCopy = context_.ReportText;
+    }
+
+    // Whether the report goes out, and its files; the screen goes with it
+    // as a file.
+    void prepareSending() {
+        toBeSent_ = (o_.MailMode() != 0 || o_.UploadMode() != 0) && !context_.Duplicate &&
+                    (choices_.Send || (o_.DialogFlags() & dfShowReport) == 0);
+        sendFiles_.Options = &o_;
+        sendFiles_.TempFolder =
+            runtime::os::IncludeTrailingPathDelimiter(runtime::os::WideTempFolder());
+        sendFiles_.LogFileName = CurrentLogFileName();
+        sendFiles_.ExceptionTime = context_.ExceptionTime;
+        sendFiles_.ScreenshotChosen = choices_.Screenshot;
+        sendFiles_.HtmlPageKept = !context_.LastHtmlPage.empty();
+        screenshotFile_ = ScreenshotFile(sendFiles_);
+        if (toBeSent_ && ScreenshotTaken()) (void)SaveScreenshotPNG(screenshotFile_);
+    }
+
+    // A log written by another version of the program starts afresh, when
+    // the options ask; then the report is appended and copied as chosen.
+    void logReport() {
+        if (o_.LogFlags() & lfDeleteOnNewVersion) deleteOlderVersionsLog();
+        if (o_.SaveLogFile()) saveLogFile(context_, r_, event_, events_, failingThreadRuns_);
+        if (choices_.CopyToClipboard) CopyReportToClipboard(context_.ReportText);
+    }
+
+    void deleteOlderVersionsLog() const {
+        try {
+            const std::u16string logName = CurrentLogFileName();
+            const TLogFile log(logName);
+            const std::string logged = log.ItemValue("1.3", log.Count() - 1);
+            const std::string running = own_ != nullptr ? own_->Version : std::string();
+            if (!logged.empty() && logged != running) (void)runtime::os::DeleteFile(logName);
+        } catch (...) {
+            // An unreadable log tells no version: it is kept, and the log
+            // step reports what is wrong with it.
+        }
+    }
+
+    void sendReport() {
+        if (toBeSent_) {
+            auto job = std::make_unique<TSendJob>(o_);
+            job->Request.Files = sendFiles_;
             job->Request.Files.Options = job->Options.get();
-            job->Request.Files.MailLogCopy = r.MailCopy;
-            job->Request.ReportText = context.ReportText;
-            job->Request.LastHtmlPage = context.LastHtmlPage;
+            job->Request.Files.MailLogCopy = r_.MailCopy;
+            job->Request.ReportText = context_.ReportText;
+            job->Request.LastHtmlPage = context_.LastHtmlPage;
             job->Request.CgiProgram = IsCgiProgram();
             job->Request.Dns = MailExchangerServers();
-            job->Exception = r.Exception;
-            job->Address = failure.Address;
-            job->ThreadId = failingThread;
-            job->EventReportText = context.ReportText;
-            job->Events = events;
-            job->FailingThreadRuns = failingThreadRuns;
-            job->HandlerKind = handlerKind;
-            SendReport(context, std::move(job));
+            job->Exception = r_.Exception;
+            job->Address = failure_.Address;
+            job->ThreadId = failingThread_;
+            job->EventReportText = context_.ReportText;
+            job->Events = events_;
+            job->FailingThreadRuns = failingThreadRuns_;
+            job->HandlerKind = handlerKind_;
+            SendReport(context_, std::move(job));
         }
         // A background send applies the rule itself once it is done.
-        if ((o.SendFlags() & sfBackground) == 0) CheckRepeatedCrash(context, o, screenshotFile);
+        if ((o_.SendFlags() & sfBackground) == 0) {
+            CheckRepeatedCrash(context_, o_, screenshotFile_);
+        }
     }
 
-    for (HANDLE h : suspended) ::ResumeThread(h);
-    suspended.clear();
-
-    context.Step = 18;
-    if (handlerKind != hkThreadClass && (o.SendFlags() & sfBackground) == 0 &&
-        context.TerminateRequest) {
-        RestartOrTerminate(context, o.TerminateAction() == 1);
+    void terminateWhenAsked() {
+        enter(TReportStep::Terminate);
+        if (handlerKind_ != hkThreadClass && (o_.SendFlags() & sfBackground) == 0 &&
+            context_.TerminateRequest) {
+            RestartOrTerminate(context_, o_.TerminateAction() == 1);
+        }
     }
-    return !handle;
+
+    TProcessContext& context_;
+    const TFailure& failure_;
+    const TFailurePlace& place_;
+    const THandlerKind handlerKind_;
+    const TRaiserType raiserType_;
+    TVvModulesList& modules_;
+    TVvModuleOptionsEx& o_;
+    const DWORD failingThread_;
+    std::vector<TListedThread> threads_;
+    TVvModuleInfo* module_ = nullptr;
+    TVvModuleInfo* own_ = nullptr;
+    TReportParts r_;
+    const CONTEXT* registers_ = nullptr;
+    TReporterEvents events_;
+    TReportEvent event_{};
+    bool failingThreadRuns_ = false;
+    bool handle_ = true;
+    std::string custom_;
+    TDialogChoices choices_;
+    TReportView view_{};
+    bool toBeSent_ = false;
+    TAttachmentContext sendFiles_;
+    std::u16string screenshotFile_;
+    TPausedThreads paused_;
+    // After the paused threads: the picture goes first however the report
+    // ends.
+    std::optional<TScreenshotScope> screenshot_;
+};
+
+}  // namespace
+
+bool ProcessException(TProcessContext& context, const TFailure& failure, const TFailurePlace& place,
+                      THandlerKind handlerKind, TRaiserType raiserType) {
+    return TReportSession(context, failure, place, handlerKind, raiserType).Run();
 }
 
 }  // namespace crashreport

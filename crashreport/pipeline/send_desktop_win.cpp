@@ -8,12 +8,20 @@
 #include "crashreport/dialog/dialog_common_win.h"
 #include "crashreport/dialog/send_progress_win.h"
 #include "crashreport/pipeline/webprogram_win.h"
+#include "crashreport/sending/box_flags.h"
 #include "crashreport/sending/mail_client_win.h"
 #include "crashreport/sending/smtp_client.h"
 #include "crashreport/sending/upload_win.h"
 #include "gui/desktop.h"
 
 namespace crashreport {
+
+static_assert(kInformationBoxFlags ==
+              (MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION));
+static_assert(kErrorBoxFlags ==
+              (MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION));
+static_assert(kQuestionBoxFlags == (MB_YESNO | kErrorBoxFlags));
+static_assert(kAnswerYes == IDYES);
 
 bool TWinSendChannels::SendBySMTP(const TSmtpJob& job, bool exchangerMode,
                                   const std::string& server, const std::string& recipients) {

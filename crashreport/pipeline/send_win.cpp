@@ -2,6 +2,7 @@
 
 #include "crashreport/capture/threadstate_win.h"
 #include "crashreport/pipeline/internal_error_win.h"
+#include "crashreport/pipeline/report_steps.h"
 #include "crashreport/pipeline/restart_win.h"
 #include "crashreport/pipeline/send_desktop_win.h"
 #include "crashreport/report/attachments.h"
@@ -75,7 +76,8 @@ void SendReport(TProcessContext& context, std::unique_ptr<TSendJob> job) {
             sendNow(context, *shared);
         } catch (...) {
             ReportInternalError(
-                DescribeInternalError("16", std::current_exception(), CurrentRaiseAddress()));
+                DescribeInternalError(std::to_string(ReportStepNumber(TReportStep::Send)),
+                                      std::current_exception(), CurrentRaiseAddress()));
         }
         CheckRepeatedCrash(context, *shared->Options, ScreenshotFile(shared->Request.Files));
         if (shared->HandlerKind != hkThreadClass && context.TerminateRequest) {

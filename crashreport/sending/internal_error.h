@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "crashreport/sending/box_flags.h"
 #include "crashreport/sending/internal_warning.h"
 #include "crashreport/sending/send_report.h"
 
@@ -56,7 +57,7 @@ void AppendInternalLog(const std::u16string& file, std::string_view entry);
 // The question about an internal error, its caption and its flags (yes and
 // no, error icon, task-modal, top-most, service notification).
 inline constexpr std::string_view kInternalBugCaption = "Probably internal bug";
-inline constexpr uint32_t kInternalBugFlags = 0x242014;
+inline constexpr uint32_t kInternalBugFlags = kQuestionBoxFlags;
 std::string InternalBugQuestion(std::string_view message);
 // Where, and with what subject and text, the reporter's log goes.
 inline constexpr std::string_view kInternalBugAddress = "crashreport@localhost";

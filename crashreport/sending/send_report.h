@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "crashreport/report/attachments.h"
+#include "crashreport/sending/box_flags.h"
 #include "crashreport/sending/internal_warning.h"
 #include "crashreport/sending/mx_lookup.h"
 #include "crashreport/sending/send_parts.h"
@@ -66,13 +67,6 @@ struct TSendEvents {
     std::function<void(std::vector<std::string>& names, std::vector<std::string>& values)>
         OnWebFields;
 };
-
-// The message boxes' flags: task-modal, top-most, service notification,
-// with the information or the error icon.
-inline constexpr uint32_t kInformationBoxFlags = 0x242040;
-inline constexpr uint32_t kErrorBoxFlags = 0x242010;
-// The message box's answer "Yes" (IDYES).
-inline constexpr int kAnswerYes = 6;
 
 struct TSendRequest {
     // The options, folders, time and choices of the report; MailLogCopy

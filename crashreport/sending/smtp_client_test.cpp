@@ -53,6 +53,7 @@ struct TFaultCase {
     std::vector<std::string> failures;
 };
 
+// Long for its table: one scripted server per way a mail dialogue fails.
 TEST_F(SendTest, SmtpFaultsEndTheMessageWithTheirReason) {
     const std::string user64 = ToBase64("mailuser");
     const std::string pass64 = ToBase64("mailpass");
