@@ -187,6 +187,8 @@ uintptr_t FindDebugSymbol(uint8_t id) {
             if (s.Id == id) return reinterpret_cast<uintptr_t>(program) + CodeBaseOffset + s.Offset;
         }
     } catch (...) {
+        // Damaged data names no symbol: the caller goes on without it, as
+        // for a program without library data.
     }
     return 0;
 }

@@ -97,6 +97,8 @@ runtime::TDateTime fileTimeToDateTime(const FILETIME& utc) {
         return runtime::EncodeDate((dosDate >> 9) + 1980, (dosDate >> 5) & 15, dosDate & 31) +
                runtime::EncodeTime(dosTime >> 11, (dosTime >> 5) & 63, (dosTime & 31) * 2, 0);
     } catch (...) {
+        // A date the file system holds but no calendar has: no date, as
+        // for a file that cannot be read.
         return 0;
     }
 }
@@ -400,6 +402,7 @@ bool TVvModulesList::AddModuleInfo(uintptr_t handle) {
             try {
                 info->Options->LoadFromStream(stream, LibraryDataVersion);
             } catch (...) {
+                // Damaged changes: the module's options as if it had none.
                 info->Options->SetDefaults();
             }
         }

@@ -113,6 +113,7 @@ void InstallThreadCreationHooks() {
         HookImport(program, "msvcrt.dll", true, pool->Real.BeginThread,
                    reinterpret_cast<uintptr_t>(&beginThreadHook), "_beginthreadex");
     } catch (const EHookError&) {
+        // Unhooked, threads show no resumer's stack; nothing else changes.
     }
 }
 

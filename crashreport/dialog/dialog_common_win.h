@@ -128,6 +128,9 @@ INT_PTR CALLBACK ObjectDialogProcedure(HWND window, UINT message, WPARAM wParam,
         auto* object = reinterpret_cast<T*>(::GetWindowLongPtrW(window, DWLP_USER));
         return object != nullptr ? object->Handle(message, wParam, lParam) : FALSE;
     } catch (...) {
+        // Nothing may unwind into the dialog manager, and the reporter
+        // cannot report its own dialog while that dialog shows a report:
+        // the message gets the dialog manager's default handling.
         return FALSE;
     }
 }

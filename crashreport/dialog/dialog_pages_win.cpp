@@ -537,6 +537,8 @@ INT_PTR CALLBACK TDialogPage::procedure(HWND window, UINT message, WPARAM wParam
         auto* page = reinterpret_cast<TDialogPage*>(::GetWindowLongPtrW(window, DWLP_USER));
         return page != nullptr ? page->handle(message, wParam, lParam) : FALSE;
     } catch (...) {
+        // As ObjectDialogProcedure (dialog_common_win.h): the dialog
+        // manager's default handling.
         return FALSE;
     }
 }

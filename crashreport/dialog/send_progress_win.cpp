@@ -127,6 +127,8 @@ DWORD WINAPI progressThread(void* parameter) {
     try {
         TProgressDialog(*state).Run();
     } catch (...) {
+        // The window is only the sending's face: without it the sending
+        // goes on, told nothing (Show answers false).
     }
     ::SetEvent(state->Ready.Get());
     return 0;

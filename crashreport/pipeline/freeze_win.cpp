@@ -38,6 +38,7 @@ bool watchRequested() {
         const TVvModuleOptionsEx& options = CurrentVuvuvuVozOptions();
         return options.Active() != 0 && options.FreezeCheckActive() != 0;
     } catch (...) {
+        // No options (the reporter not started): nothing to watch.
         return false;
     }
 }
@@ -46,6 +47,7 @@ int32_t timeoutMs() {
     try {
         return CurrentVuvuvuVozOptions().FreezeTimeoutSecs() * 1000;
     } catch (...) {
+        // No options (the reporter not started): no time-out.
         return 0;
     }
 }

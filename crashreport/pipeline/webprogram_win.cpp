@@ -182,6 +182,8 @@ void InstallCgiPageCapture() {
         HookImport({runtimeLibrary}, "kernelbase.dll", true, made->RealBaseWriteFile,
                    reinterpret_cast<uintptr_t>(&writeFileHook), "WriteFile");
     } catch (const EHookError&) {
+        // Unhooked, no page is kept for the report's files; the error page
+        // is still written.
     }
 }
 

@@ -59,6 +59,7 @@ std::string StepFailureMessage(std::string_view step, const std::exception_ptr& 
     } catch (const std::exception& e) {
         return "[" + std::string(step) + "] " + e.what();
     } catch (...) {
+        // Anything else carries no message: the general text below says so.
     }
     return "General '" + std::string(step) + "' error.";
 }
