@@ -25,9 +25,8 @@ uint64_t Mixed(uint64_t hash, uint64_t word) {
     return hash ^ (hash >> 29);
 }
 
-}  // namespace
-
-size_t TscScope::NameHash::operator()(std::string_view name) const noexcept {
+// Names equal but for ASCII case hash alike.
+uint32_t NameHash(std::string_view name) {
     uint64_t hash = name.size();
     const char* p = name.data();
     size_t left = name.size();
@@ -42,12 +41,13 @@ size_t TscScope::NameHash::operator()(std::string_view name) const noexcept {
             word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
         hash = Mixed(hash, word);
     }
-    return static_cast<size_t>(hash);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-bool TscScope::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    return runtime::SameText(a, b);
-}
+// The smallest name index, in slots.
+constexpr size_t kMinNameSlots = 8;
+
+}  // namespace
 
 namespace {
 
@@ -179,9 +179,37 @@ TscScope::~TscScope() {
 
 // ---- the table -----------------------------------------------------------------------
 
+// The slot of the name's latest entry, or the free slot where it goes.
 void TscScope::Index(size_t at) {
-    const auto [found, added] = latest_.try_emplace(entries_[at].name, at);
-    if (!added) found->second = at;
+    if ((indexedNames_ + 1) * 2 > latest_.size()) GrowIndex();
+    const std::string& name = entries_[at].name;
+    const uint32_t hash = NameHash(name);
+    const size_t mask = latest_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        NameSlot& probe = latest_[slot];
+        if (probe.entry == kNoEntry) {
+            probe = {hash, static_cast<uint32_t>(at)};
+            ++indexedNames_;
+            return;
+        }
+        if (probe.hash == hash && runtime::SameText(entries_[probe.entry].name, name)) {
+            probe.entry = static_cast<uint32_t>(at);
+            return;
+        }
+    }
+}
+
+// Twice the slots, each name moved by the hash it keeps.
+void TscScope::GrowIndex() {
+    std::vector<NameSlot> slots(std::max(kMinNameSlots, latest_.size() * 2));
+    const size_t mask = slots.size() - 1;
+    for (const NameSlot& moved : latest_) {
+        if (moved.entry == kNoEntry) continue;
+        size_t slot = moved.hash & mask;
+        while (slots[slot].entry != kNoEntry) slot = (slot + 1) & mask;
+        slots[slot] = moved;
+    }
+    latest_ = std::move(slots);
 }
 
 bool TscScope::FreeItem(const runtime::TObject& object) {
@@ -192,6 +220,7 @@ bool TscScope::FreeItem(const runtime::TObject& object) {
 
 void TscScope::Reindex() {
     latest_.clear();
+    indexedNames_ = 0;
     for (size_t i = 0; i < entries_.size(); ++i) Index(i);
     ++tableVersion_;
 }
@@ -238,8 +267,17 @@ const std::string& TscScope::GetItemName(int index) const {
 }
 
 TscCustomVariable* TscScope::FindLocal(std::string_view name) const {
-    const auto found = latest_.find(name);
-    return found != latest_.end() ? entries_[found->second].item : nullptr;
+    if (indexedNames_ == 0) return nullptr;
+    const uint32_t hash = NameHash(name);
+    const size_t mask = latest_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const NameSlot& probe = latest_[slot];
+        if (probe.entry == kNoEntry) return nullptr;
+        if (probe.hash == hash) {
+            const Entry& entry = entries_[probe.entry];
+            if (runtime::SameText(entry.name, name)) return entry.item;
+        }
+    }
 }
 
 TscCustomVariable* TscScope::Find(std::string_view name) const {

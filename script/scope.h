@@ -20,7 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/object.h"
@@ -298,22 +297,25 @@ class TscScope {
     std::vector<Entry> entries_;  // in the order of adding
 
   private:
-    // Case-insensitive hashing of names, for lookups by any view.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const noexcept;
+    // A slot of the name index: the hash of a name (ASCII case ignored) and
+    // its latest entry. Slots are probed in a row, so that a lookup touches
+    // one cache line of the index and, when the hash matches, the entry:
+    // a table of tens of thousands of names is not a chain of nodes.
+    struct NameSlot {
+        uint32_t hash = 0;
+        uint32_t entry = kNoEntry;  // into entries_
     };
-    struct NameEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
+    static constexpr uint32_t kNoEntry = ~uint32_t{0};
 
     void Index(size_t at);
     void Reindex();
+    void GrowIndex();
     void SortedView() const;
 
-    // Each name's latest entry: its index into entries_.
-    std::unordered_map<std::string, size_t, NameHash, NameEqual> latest_;
+    // Each name's latest entry, by open addressing; at most half full, its
+    // size a power of two (none while the table is empty).
+    std::vector<NameSlot> latest_;
+    size_t indexedNames_ = 0;
     uint64_t nextSerial_ = 0;
     uint64_t tableVersion_ = 0;
     mutable std::vector<size_t> sorted_;

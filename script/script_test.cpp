@@ -135,6 +135,42 @@ TEST(ScriptTest, ClearKeepsModuleItemsAndTheParentChain) {
 
 // Compile reads the text as it was set, its line ends of any kind counting
 // as the lines would join them; the lines follow whichever was set last.
+// The item table finds each name's latest entry in any case, however many
+// names it holds, and after an entry is freed finds the one it shadowed.
+TEST(ScriptTest, TheItemTableFindsTheLatestOfEachName) {
+    constexpr int kNames = 2000;  // the table grows many times over
+    TestHost host;
+    TscScript& table = host.script;
+    const auto add = [&](const std::string& name, int value) -> TscVariable& {
+        auto item = std::make_unique<TscVariable>(name, "Integer", fskInt);
+        item->Value = Variant(int32_t{value});
+        return table.Add(name, std::move(item));
+    };
+    std::vector<TscVariable*> shadowing;
+    for (int i = 0; i < kNames; ++i) add("Name" + std::to_string(i), i);
+    // Every tenth name again, written in another case: it shadows the first.
+    for (int i = 0; i < kNames; i += 10) shadowing.push_back(&add("NAME" + std::to_string(i), -i));
+    for (int i = 0; i < kNames; ++i) {
+        const TscCustomVariable* found = table.FindLocal("name" + std::to_string(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_TRUE(found->Value == Variant(int32_t{i % 10 == 0 ? -i : i})) << i;
+    }
+    for (const char* missing : {"Name", "Name2000", "Name-1", "ame1", "", "Name1 "})
+        EXPECT_EQ(table.FindLocal(missing), nullptr) << missing;
+    // Freeing the shadowing entries brings the first ones back.
+    for (TscVariable* item : shadowing) ASSERT_TRUE(table.FreeItem(*item));
+    for (int i = 0; i < kNames; i += 10) {
+        const TscCustomVariable* found = table.FindLocal("Name" + std::to_string(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_TRUE(found->Value == Variant(int32_t{i})) << i;
+    }
+    table.Clear();
+    EXPECT_EQ(table.FindLocal("Name1"), nullptr);
+    EXPECT_NE(table.Find("Trace"), nullptr);
+    add("Again", 1);
+    EXPECT_NE(table.FindLocal("AGAIN"), nullptr);
+}
+
 TEST(ScriptTest, TextCompilesAsItsLinesWouldJoin) {
     struct Row {
         const char* text;
