@@ -7,15 +7,22 @@
 // which joins the pieces with table.concat), CPython (/usr/bin/python3,
 // str +=) and Free Pascal (fpc -O2); each runs its own copy of the
 // workloads (bench/script_peers) in a process of its own and reports the
-// time of the work alone. Also the time to compile a 500-line engine-like
-// script (bench/data/engine_like.pas), the time to compile programs of 2k,
-// 8k and 32k declared names (it should grow in proportion), and how long
-// Stop takes to end a run busy in long built-in functions.
+// time of the work alone. Lua, the peer every aim is set against, runs
+// paired with the engine: five times each workload, the engine's run and
+// Lua's one after the other, so that both meet the same load, each timed
+// as the CPU time of its work (Lua's os.clock). Also the time to compile a
+// 500-line engine-like script (bench/data/engine_like.pas) beside Lua's
+// compile of the same script in Lua (engine_like.lua), the time to compile
+// programs of 2k, 8k and 32k declared names beside Lua's compile of the
+// same declarations (the cost per name should stay about the same), and
+// how long Stop takes to end a run busy in long built-in functions. The
+// machine's load is printed at the start and at the end.
 //
 // Prints each figure and its ratio to Lua. Build without sanitizers, in
 // Release, for figures that mean anything:
-//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERPLOW_SANITIZE=OFF
+//   tools/configure.sh release
 //   cmake --build build/release --target script_bench && build/release/bench/script_bench
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "loadavg.h"
 #include "runtime/exceptions.h"
 #include "runtime/variant.h"
 #include "script/init.h"
@@ -44,11 +53,16 @@ namespace {
 namespace fs = std::filesystem;
 using runtime::Variant;
 
-constexpr int kRuns = 3;  // each figure is the best of this many runs
+constexpr int kRuns = 3;   // CPython's and fpc's figures are the best of this many runs
+constexpr int kPairs = 5;  // runs of the engine and Lua, one after the other
 constexpr int kWarmUpRuns = 3;
-constexpr int kCompileRuns = 200;
+constexpr int kCompileRuns = 200;  // the compile's figure is their median
+constexpr int kDeclarationRounds = 3;
 constexpr size_t kPageSize = 266 * 1024;
 constexpr double kCompileAimMs = 1.0;
+// The compile's cost per name at 32k names within this many times its cost
+// at 2k.
+constexpr double kPerNameGrowthAim = 1.5;
 
 // The workloads of the engine and its peers, and the engine-like script,
 // beside this file.
@@ -175,6 +189,23 @@ std::string MakeResultPage() {
 
 // ---- timing ---------------------------------------------------------------------
 
+// The CPU time of the calling thread, in milliseconds: what Lua's os.clock
+// tells of its single-threaded process, so that a pair compares like with
+// like, and time the thread waits for a core on a busy machine counts for
+// neither.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+template <typename F>
+double CpuMillisecondsOf(F&& work) {
+    const double start = ThreadCpuMs();
+    work();
+    return ThreadCpuMs() - start;
+}
+
 template <typename F>
 double MillisecondsOf(F&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -183,12 +214,33 @@ double MillisecondsOf(F&& work) {
         .count();
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The load averages natively, else as Wine shows them.
+std::string Load() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (file >> one >> five >> fifteen) return one + " " + five + " " + fifteen;
+    return bench::LoadAverage();
+}
+
 // ---- the engine -----------------------------------------------------------------
+
+// The time of a compile of the engine-like script: CPU and wall-clock
+// medians of many compiles, and their wall-clock mean.
+struct CompileFigures {
+    double cpuMedian = 0;
+    double wallMedian = 0;
+    double wallMean = 0;
+};
 
 class Engine {
   public:
@@ -212,53 +264,51 @@ class Engine {
     }
     ~Engine() { script::shutdown(); }
 
-    Figure Run(const Workload& w) {
-        Variant args;
-        if (w.name == std::string("loop") || w.name == std::string("sum"))
-            args = Variant::ArrayOf({Variant(int32_t{10000000})});
-        else if (w.name == std::string("fib"))
-            args = Variant::ArrayOf({Variant(int32_t{30})});
-        else
-            args = Variant::ArrayOf({Variant(page_), Variant(int32_t{50})});
-        // Runs first, untimed: the program runs scripts all day, and the
-        // first runs in a fresh process pay for the allocator settling on
-        // the page's large blocks (the first page scans take up to twice as
-        // long).
+    // Runs first, untimed: the program runs scripts all day, and the first
+    // runs in a fresh process pay for the allocator settling on the page's
+    // large blocks (the first page scans take up to twice as long).
+    void WarmUp(const Workload& w) {
+        const Variant args = Arguments(w);
         for (int run = 0; run < kWarmUpRuns; ++run) workloads_.CallScriptFunction(w.function, args);
-        Figure best;
-        for (int run = 0; run < kRuns; ++run) {
-            Variant result;
-            const double ms =
-                MillisecondsOf([&] { result = workloads_.CallScriptFunction(w.function, args); });
-            if (run == 0 || ms < best.ms) best = {ms, result.AsInt64()};
-        }
-        return best;
     }
 
-    // The mean time of a compile of the engine-like script, and how many
-    // links its search finds on the page (a check that it is a working
-    // script, not only a compiling one).
-    double CompileMs(int& links) {
+    // One timed run, in CPU time.
+    Figure Run(const Workload& w) {
+        const Variant args = Arguments(w);
+        Variant result;
+        const double ms =
+            CpuMillisecondsOf([&] { result = workloads_.CallScriptFunction(w.function, args); });
+        return {ms, result.AsInt64()};
+    }
+
+    // Compiles of the engine-like script, and how many links its search
+    // finds on the page (a check that it is a working script, not only a
+    // compiling one).
+    CompileFigures Compiles(int& links) {
         const std::string text = ReadFile(BenchDir() / "data" / "engine_like.pas");
         script::TscScript engine;
         engine.ParentScript = script::GlobalScript();
         Compile(engine, text);
         // The time of Compile alone: freeing the previous program is not part of it.
-        double total = 0;
+        std::vector<double> cpu, wall;
         for (int i = 0; i < kCompileRuns; ++i) {
             engine.Clear();
-            total += MillisecondsOf([&] { Compile(engine, text); });
+            const double cpuStart = ThreadCpuMs();
+            wall.push_back(MillisecondsOf([&] { Compile(engine, text); }));
+            cpu.push_back(ThreadCpuMs() - cpuStart);
         }
         engine.Execute();
         links_ = 0;
         engine.CallScriptFunction(
             "Search", Variant::ArrayOf({Variant("rank tracker"), Variant(int32_t{100})}));
         links = links_;
-        return total / kCompileRuns;
+        double sum = 0;
+        for (double ms : wall) sum += ms;
+        return {Median(cpu), Median(wall), sum / double(wall.size())};
     }
 
-    // The time of one compile of a program declaring `count` variables in
-    // one list and `count` procedures (the best of a few).
+    // The CPU time of one compile of a program declaring `count` variables
+    // in one list and `count` procedures.
     static double DeclarationsCompileMs(int count) {
         std::string text = "var\r\n";
         for (int i = 0; i < count; ++i)
@@ -269,13 +319,7 @@ class Engine {
         text += "begin\r\nend.\r\n";
         script::TscScript program;
         program.ParentScript = script::GlobalScript();
-        double best = 0;
-        for (int run = 0; run < kRuns; ++run) {
-            program.Clear();
-            const double ms = MillisecondsOf([&] { Compile(program, text); });
-            if (run == 0 || ms < best) best = ms;
-        }
-        return best;
+        return CpuMillisecondsOf([&] { Compile(program, text); });
     }
 
     // How long Stop takes to end a run busy in long built-in functions:
@@ -323,6 +367,13 @@ class Engine {
     }
 
   private:
+    Variant Arguments(const Workload& w) const {
+        if (w.name == std::string("loop") || w.name == std::string("sum"))
+            return Variant::ArrayOf({Variant(int32_t{10000000})});
+        if (w.name == std::string("fib")) return Variant::ArrayOf({Variant(int32_t{30})});
+        return Variant::ArrayOf({Variant(page_), Variant(int32_t{50})});
+    }
+
     static void Compile(script::TscScript& target, const std::string& text) {
         target.SetText(text);
         if (!target.Compile())
@@ -341,19 +392,31 @@ bool CommandWorks(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::optional<Figure> RunPeer(const Peer& peer, const Workload& w, const fs::path& pagePath) {
+// One run of a peer's command with the given arguments: its figure.
+std::optional<Figure> RunPeerOnce(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    Figure figure;
+    long long checksum = 0;
+    const bool parsed = std::fscanf(pipe, "%lf %lld", &figure.ms, &checksum) == 2;
+    figure.checksum = checksum;
+    if (pclose(pipe) != 0 || !parsed) return std::nullopt;
+    return figure;
+}
+
+// One run of a peer, when it is available.
+std::optional<Figure> RunPeerOnce(const Peer& peer, const std::string& arguments) {
     if (peer.command.empty()) return std::nullopt;
-    const std::string command = peer.command + " " + w.name + " " + pagePath.string();
+    return RunPeerOnce(peer.command + " " + arguments);
+}
+
+std::optional<Figure> RunPeer(const Peer& peer, const std::string& arguments) {
+    if (peer.command.empty()) return std::nullopt;
     std::optional<Figure> best;
     for (int run = 0; run < kRuns; ++run) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return std::nullopt;
-        Figure figure;
-        long long checksum = 0;
-        const bool parsed = std::fscanf(pipe, "%lf %lld", &figure.ms, &checksum) == 2;
-        figure.checksum = checksum;
-        if (pclose(pipe) != 0 || !parsed) return std::nullopt;
-        if (!best || figure.ms < best->ms) best = figure;
+        const std::optional<Figure> figure = RunPeerOnce(peer.command + " " + arguments);
+        if (!figure) return std::nullopt;
+        if (!best || figure->ms < best->ms) best = figure;
     }
     return best;
 }
@@ -382,27 +445,82 @@ std::string Cell(const std::optional<Figure>& figure, const std::optional<Figure
     return text;
 }
 
+// The engine and Lua on one workload, kPairs times one after the other:
+// the medians of each, and the ratio of every pair.
+struct Paired {
+    Figure engine;
+    std::optional<Figure> lua;
+    std::vector<double> ratios;
+    bool checksumsAgree = true;
+};
+
+Paired RunPaired(Engine& engine, const Peer& lua, const Workload& w, const fs::path& pagePath) {
+    Paired paired;
+    engine.WarmUp(w);
+    std::vector<double> mine, theirs;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const Figure ours = engine.Run(w);
+        mine.push_back(ours.ms);
+        paired.engine.checksum = ours.checksum;
+        if (lua.command.empty()) continue;
+        const std::optional<Figure> peer =
+            RunPeerOnce(lua.command + " " + w.name + " " + pagePath.string());
+        if (!peer) continue;
+        theirs.push_back(peer->ms);
+        paired.lua = Figure{0, peer->checksum};
+        if (peer->checksum != ours.checksum) paired.checksumsAgree = false;
+        if (peer->ms > 0) paired.ratios.push_back(ours.ms / peer->ms);
+    }
+    paired.engine.ms = Median(mine);
+    if (paired.lua) paired.lua->ms = Median(theirs);
+    return paired;
+}
+
+std::string Ratios(const std::vector<double>& ratios) {
+    std::string text;
+    char one[16];
+    for (double ratio : ratios) {
+        std::snprintf(one, sizeof one, " %.2f", ratio);
+        text += one;
+    }
+    return text.empty() ? " n/a" : text;
+}
+
 }  // namespace
 
 // `script_bench --only NAME` runs the engine alone on one workload (its
 // peers' argument: loop, sum, fib, scan, build), on "compile" or on
-// "declarations" (the 8k + 8k names program), for a profiler to sample:
+// "declarations" (the 8k + 8k names program, or N + N names with a count
+// after the name), for a profiler to sample:
 // perf record -e cpu-clock script_bench --only fib
-int ProfileOnly(const std::string& name) {
+int ProfileOnly(const std::string& name, int names) {
     const std::string page = MakeResultPage();
     Engine engine(page);
     if (name == "compile") {
         int links = 0;
-        std::printf("compile %.3f ms\n", engine.CompileMs(links));
+        const CompileFigures figures = engine.Compiles(links);
+        std::printf("compile %.3f ms median CPU time, %.3f ms median wall-clock time\n",
+                    figures.cpuMedian, figures.wallMedian);
         return links == 0;
     }
     if (name == "declarations") {
-        std::printf("compile 8k + 8k names %.1f ms\n", Engine::DeclarationsCompileMs(8000));
+        double best = 0;
+        for (int round = 0; round < kDeclarationRounds; ++round) {
+            const double ms = Engine::DeclarationsCompileMs(names);
+            if (round == 0 || ms < best) best = ms;
+        }
+        std::printf("compile %d + %d names %.1f ms\n", names, names, best);
         return 0;
     }
     for (const Workload& w : kWorkloads) {
         if (name != w.name) continue;
-        std::printf("%s %.1f ms\n", w.label, engine.Run(w).ms);
+        engine.WarmUp(w);
+        double best = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            const double ms = engine.Run(w).ms;
+            if (run == 0 || ms < best) best = ms;
+        }
+        std::printf("%s %.1f ms\n", w.label, best);
         return 0;
     }
     std::fprintf(stderr, "script_bench: no workload %s\n", name.c_str());
@@ -410,7 +528,8 @@ int ProfileOnly(const std::string& name) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--only") return ProfileOnly(argv[2]);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--only")
+        return ProfileOnly(argv[2], argc == 4 ? std::atoi(argv[3]) : 8000);
     const fs::path work =
         fs::temp_directory_path() / ("serplow-script-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
@@ -420,29 +539,37 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        std::printf("load average at the start: %s\n", Load().c_str());
         Engine engine(page);
         const std::vector<Peer> peers = FindPeers(work);
+        const Peer& luaPeer = peers[0];
 
         std::printf(
-            "Script engine (after %d warm-up runs) and peers: best of %d runs, "
-            "milliseconds (ratio to Lua)\n\n",
-            kWarmUpRuns, kRuns);
+            "Script engine (after %d warm-up runs) and Lua: medians of %d runs, one after the "
+            "other, CPU time; CPython and fpc: best of %d runs. Milliseconds (ratio to Lua)\n\n",
+            kWarmUpRuns, kPairs, kRuns);
         std::printf("%-24s %-20s", "workload", "engine");
         for (const Peer& peer : peers) std::printf(" %-20s", peer.label);
         std::printf("\n");
 
         std::string verdicts;
         for (const Workload& w : kWorkloads) {
-            const Figure mine = engine.Run(w);
-            std::vector<std::optional<Figure>> theirs;
-            for (const Peer& peer : peers) theirs.push_back(RunPeer(peer, w, pagePath));
-            const std::optional<Figure>& lua = theirs[0];
+            const Paired paired = RunPaired(engine, luaPeer, w, pagePath);
+            const Figure& mine = paired.engine;
+            const std::optional<Figure>& lua = paired.lua;
+            std::vector<std::optional<Figure>> theirs{lua};
+            for (size_t i = 1; i < peers.size(); ++i)
+                theirs.push_back(RunPeer(peers[i], std::string(w.name) + " " + pagePath.string()));
             const std::optional<Figure>& python = theirs[1];
 
             std::printf("%-24s %-20s", w.label, Cell(mine, lua).c_str());
             for (const auto& figure : theirs) std::printf(" %-20s", Cell(figure, lua).c_str());
-            std::printf("\n");
-            for (size_t i = 0; i < peers.size(); ++i) {
+            std::printf("\n  each pair, engine / Lua:%s\n", Ratios(paired.ratios).c_str());
+            if (!paired.checksumsAgree) {
+                std::printf("  lua5.4 computed another result than the engine\n");
+                status = 1;
+            }
+            for (size_t i = 1; i < peers.size(); ++i) {
                 if (theirs[i] && theirs[i]->checksum != mine.checksum) {
                     std::printf("  %s computed %lld, the engine %lld\n", peers[i].label,
                                 static_cast<long long>(theirs[i]->checksum),
@@ -451,45 +578,79 @@ int main(int argc, char** argv) {
                 }
             }
 
+            const bool everyPair = !paired.ratios.empty() &&
+                                   std::all_of(paired.ratios.begin(), paired.ratios.end(),
+                                               [&](double ratio) { return ratio <= w.luaAim; });
             char verdict[200];
             std::snprintf(verdict, sizeof verdict,
                           "  %-24s at most %.1fx CPython's time: %s (%.2fx); within %.0fx of "
-                          "Lua: %s\n",
+                          "Lua in every pair: %s\n",
                           w.label, w.pythonAim,
                           python ? (mine.ms <= w.pythonAim * python->ms ? "yes" : "NO") : "n/a",
                           python && python->ms > 0 ? mine.ms / python->ms : 0.0, w.luaAim,
-                          lua ? (mine.ms <= w.luaAim * lua->ms ? "yes" : "NO") : "n/a");
+                          lua ? (everyPair ? "yes" : "NO") : "n/a");
             verdicts += verdict;
         }
 
         int links = 0;
         const fs::path scriptPath = BenchDir() / "data" / "engine_like.pas";
-        const double compileMs = engine.CompileMs(links);
-        std::printf("%-24s %9.3f ms for %d lines (its search finds %d links on the page)\n",
-                    "compile", compileMs, Engine::LineCount(scriptPath), links);
+        const CompileFigures compile = engine.Compiles(links);
+        const std::optional<Figure> luaCompile =
+            RunPeerOnce(luaPeer, "compile " + (BenchDir() / "data" / "engine_like.lua").string());
+        std::printf(
+            "\n%-24s %9.3f ms median CPU time (wall clock: median %.3f, mean %.3f) for %d "
+            "lines; its search finds %d links on the page\n",
+            "compile", compile.cpuMedian, compile.wallMedian, compile.wallMean,
+            Engine::LineCount(scriptPath), links);
+        if (luaCompile)
+            std::printf("%-24s %9.3f ms median CPU time for %lld lines (%.2fx)\n",
+                        "  lua5.4 compiles its twin", luaCompile->ms,
+                        static_cast<long long>(luaCompile->checksum),
+                        luaCompile->ms > 0 ? compile.cpuMedian / luaCompile->ms : 0.0);
 
-        // Compile time per declared name, which should stay about the same.
-        std::vector<double> perName;
-        for (int count : kDeclarationCounts) {
-            const double ms = Engine::DeclarationsCompileMs(count);
-            perName.push_back(ms * 1000 / (2.0 * count));
-            std::printf("%-24s %9.1f ms (%.2f us per name)\n",
+        // Compile time per declared name, which should stay about the same:
+        // the sizes in turn, each the best of its rounds.
+        std::vector<double> best(kDeclarationCounts.size(), 0);
+        for (int round = 0; round < kDeclarationRounds; ++round) {
+            for (size_t i = 0; i < kDeclarationCounts.size(); ++i) {
+                const double ms = Engine::DeclarationsCompileMs(kDeclarationCounts[i]);
+                if (round == 0 || ms < best[i]) best[i] = ms;
+            }
+        }
+        std::vector<double> perName, luaPerName;
+        for (size_t i = 0; i < kDeclarationCounts.size(); ++i) {
+            const int count = kDeclarationCounts[i];
+            perName.push_back(best[i] * 1000 / (2.0 * count));
+            const std::optional<Figure> lua =
+                RunPeerOnce(luaPeer, "declarations " + std::to_string(count));
+            std::printf("%-24s %9.1f ms (%.2f us per name)",
                         ("compile " + std::to_string(count / 1000) + "k + " +
                          std::to_string(count / 1000) + "k names")
                             .c_str(),
-                        ms, perName.back());
+                        best[i], perName.back());
+            if (lua) {
+                luaPerName.push_back(lua->ms * 1000 / (2.0 * count));
+                std::printf("; lua5.4 %.1f ms (%.2f us per name, %.2fx)", lua->ms,
+                            luaPerName.back(), lua->ms > 0 ? best[i] / lua->ms : 0.0);
+            }
+            std::printf("\n");
         }
-        const bool linear = perName.back() <= 2 * perName.front();
+        const double growth = perName.back() / perName.front();
+        std::printf("%-24s %9.2fx", "  per name, 32k / 2k", growth);
+        if (luaPerName.size() == perName.size())
+            std::printf(" (lua5.4 %.2fx)", luaPerName.back() / luaPerName.front());
+        std::printf("\n");
         const double stopMs = Engine::StopLatencyMs(true);
         std::printf("%-24s %9.1f ms (the longest of four runs in long built-ins)\n",
                     "Stop ends a run in", stopMs);
 
-        std::printf("\nAims:\n%s  %-24s under %.0f ms: %s\n", verdicts.c_str(), "compile",
-                    kCompileAimMs, compileMs < kCompileAimMs ? "yes" : "NO");
-        std::printf("  %-24s linear in names (32k per name within 2x of 2k): %s\n",
-                    "compile declarations", linear ? "yes" : "NO");
+        std::printf("\nAims:\n%s  %-24s median under %.0f ms: %s\n", verdicts.c_str(), "compile",
+                    kCompileAimMs, compile.cpuMedian < kCompileAimMs ? "yes" : "NO");
+        std::printf("  %-24s cost per name at 32k within %.1fx of 2k: %s\n", "compile declarations",
+                    kPerNameGrowthAim, growth <= kPerNameGrowthAim ? "yes" : "NO");
         std::printf("  %-24s within %.0f ms: %s\n", "Stop", kStopAimMs,
                     stopMs <= kStopAimMs ? "yes" : "NO");
+        std::printf("\nload average at the end: %s\n", Load().c_str());
         if (links == 0) status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "script_bench: %s\n", e.what());

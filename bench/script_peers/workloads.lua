@@ -1,6 +1,9 @@
 -- The benchmark's workloads in Lua (see workloads.pas).
 --   lua5.4 workloads.lua loop|sum|fib|scan|build <page file>
--- prints "<milliseconds> <checksum>".
+--   lua5.4 workloads.lua compile <Lua script>   (the median of 200 compiles)
+--   lua5.4 workloads.lua declarations <count>   (the best of 3 compiles of
+--                                                count names and functions)
+-- prints "<milliseconds> <checksum>", the time being the process's CPU time.
 
 local function loop(n)
   local s = 0
@@ -57,8 +60,50 @@ local function build(page, times)
   return total
 end
 
-local workload, pagePath = arg[1], arg[2]
-local file = assert(io.open(pagePath, "rb"))
+-- The CPU time of one compile of `text`, in milliseconds; raises when it
+-- does not compile.
+local function compileMs(text)
+  local start = os.clock()
+  local chunk = load(text)
+  local ms = (os.clock() - start) * 1000
+  assert(chunk, "does not compile")
+  return ms
+end
+
+local workload, argument = arg[1], arg[2]
+
+if workload == "compile" then
+  local file = assert(io.open(argument, "rb"))
+  local text = file:read("a")
+  file:close()
+  local times = {}
+  for i = 1, 200 do times[i] = compileMs(text) end
+  table.sort(times)
+  local _, lines = text:gsub("\n", "")
+  print(string.format("%.4f %d", times[101], lines))
+  return
+end
+
+if workload == "declarations" then
+  -- The shape of the engine's declarations program: a variable and a
+  -- procedure that sets it, for each name.
+  local count = tonumber(argument)
+  local parts = {}
+  for i = 0, count - 1 do parts[#parts + 1] = "v" .. i .. " = 0\n" end
+  for i = 0, count - 1 do
+    parts[#parts + 1] = "function P" .. i .. "() v" .. i .. " = " .. i .. " end\n"
+  end
+  local text = table.concat(parts)
+  local best
+  for _ = 1, 3 do
+    local ms = compileMs(text)
+    if not best or ms < best then best = ms end
+  end
+  print(string.format("%.3f %d", best, count))
+  return
+end
+
+local file = assert(io.open(argument, "rb"))
 local page = file:read("a")
 file:close()
 
