@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "runtime/strings.h"
@@ -75,6 +76,7 @@ CompiledGrammar::CompiledGrammar(const TscXMLItem& root) : root_(root) {
     // Rules take the first slots, so a rule's index is its place among the
     // root's children; their elements are appended after them.
     elements_.resize(static_cast<size_t>(root.Count()));
+    texts_.resize(elements_.size());
     for (int i = 0; i < root.Count(); ++i) Compile(root.Items(i), i, 0);
     program_ = root.Find("program");
 
@@ -84,7 +86,7 @@ CompiledGrammar::CompiledGrammar(const TscXMLItem& root) : root_(root) {
     for (int& child : children_) {
         const GrammarElement& e = elements_[static_cast<size_t>(child)];
         if (e.kind == GrammarKind::Reference && e.target >= 0 && e.nodeRole == NodeRole::None &&
-            e.add.empty() && !e.hasErr && e.childCount == 0)
+            !e.hasAdd && !e.hasErr && e.childCount == 0)
             child = e.target;
     }
 
@@ -114,8 +116,8 @@ CompiledGrammar::CompiledGrammar(const TscXMLItem& root) : root_(root) {
                 break;
         }
         if (!guarded) continue;
-        e.firstGuard = static_cast<int>(guards_.size());
-        e.guardCount = static_cast<int>(guards.size());
+        texts_[i].firstGuard = static_cast<int>(guards_.size());
+        texts_[i].guardCount = static_cast<int>(guards.size());
         guards_.insert(guards_.end(), guards.begin(), guards.end());
     }
     IndexGuardWords();
@@ -125,7 +127,7 @@ CompiledGrammar::CompiledGrammar(const TscXMLItem& root) : root_(root) {
 void CompiledGrammar::MakeGuardSets() {
     const size_t wordWords = (guardWords_.size() + 63) / 64;
     for (GrammarElement& e : elements_) {
-        if (e.guardCount == 0) continue;
+        if (Texts(e).guardCount == 0) continue;
         GuardSet set;
         for (const GrammarGuard& guard : Guards(e)) {
             if (guard.keyword) {
@@ -181,12 +183,12 @@ bool CompiledGrammar::CollectGuards(int index, std::vector<GrammarGuard>& out,
     if (e.hasErr || visiting[static_cast<size_t>(index)]) return false;
     switch (e.kind) {
         case GrammarKind::Char:
-            if (e.text.size() != 1) return false;
-            out.push_back({false, e.skipBlanks, e.text[0], -1});
+            if (e.textSize != 1) return false;
+            out.push_back({false, e.skipBlanks, Text(e)[0], -1});
             return true;
         case GrammarKind::Keyword:
-            if (e.text.empty()) return false;
-            out.push_back({true, true, 0, GuardWordNumber(e.text)});
+            if (e.textSize == 0) return false;
+            out.push_back({true, true, 0, GuardWordNumber(std::string(Text(e)))});
             return true;
         case GrammarKind::Rule:
         case GrammarKind::Sequence:
@@ -221,18 +223,24 @@ int CompiledGrammar::Compile(const TscXMLItem& item, int ruleSlot, int depth) {
     if (depth > kMaxGrammarDepth)
         throw EScriptError(std::string(MessageText(Msg::InvalidLanguageDefinition)));
     GrammarElement e;
+    GrammarTexts texts;
     const std::string name = runtime::LowerCase(item.Name);
     e.kind = ruleSlot >= 0 ? GrammarKind::Rule : KindOf(name);
-    e.text = runtime::LowerCase(item.Prop("text"));
-    e.node = runtime::LowerCase(item.Prop("node"));
-    if (!e.node.empty())
-        e.nodeRole = e.node == "uses"   ? NodeRole::Uses
-                     : e.node == "expr" ? NodeRole::Expr
-                                        : NodeRole::Element;
-    e.add = item.Prop("add");
-    e.hasAdd = !e.add.empty();
-    e.addText = XmlEscape(item.Prop("addtext"));
-    e.hasAddText = !e.addText.empty();
+    const std::string text = runtime::LowerCase(item.Prop("text"));
+    e.textAt = static_cast<uint32_t>(chars_.size());
+    e.textSize = static_cast<uint32_t>(text.size());
+    chars_ += text;
+    if (chars_.size() > UINT32_MAX)
+        throw EScriptError(std::string(MessageText(Msg::InvalidLanguageDefinition)));
+    texts.node = runtime::LowerCase(item.Prop("node"));
+    if (!texts.node.empty())
+        e.nodeRole = texts.node == "uses"   ? NodeRole::Uses
+                     : texts.node == "expr" ? NodeRole::Expr
+                                            : NodeRole::Element;
+    texts.add = item.Prop("add");
+    e.hasAdd = !texts.add.empty();
+    texts.addText = XmlEscape(item.Prop("addtext"));
+    e.hasAddText = !texts.addText.empty();
     const std::string skip = item.Prop("skip");
     e.skipBlanks = skip != "0";
     e.clearsError = skip == "1";
@@ -242,7 +250,7 @@ int CompiledGrammar::Compile(const TscXMLItem& item, int ruleSlot, int depth) {
         e.hasErr = true;
         if (errors_) {
             const int at = errors_->Find(err);
-            if (at >= 0) e.errMessage = errors_->Items(at).Prop("text");
+            if (at >= 0) texts.errMessage = errors_->Items(at).Prop("text");
         }
     }
     if (e.kind == GrammarKind::Reference) e.target = root_.Find(name);
@@ -253,10 +261,12 @@ int CompiledGrammar::Compile(const TscXMLItem& item, int ruleSlot, int depth) {
     const int first = e.firstChild;
     int index = ruleSlot;
     if (ruleSlot >= 0) {
-        elements_[static_cast<size_t>(ruleSlot)] = std::move(e);
+        elements_[static_cast<size_t>(ruleSlot)] = e;
+        texts_[static_cast<size_t>(ruleSlot)] = std::move(texts);
     } else {
         index = static_cast<int>(elements_.size());
-        elements_.push_back(std::move(e));
+        elements_.push_back(e);
+        texts_.push_back(std::move(texts));
     }
     for (int i = 0; i < item.Count(); ++i)
         children_[static_cast<size_t>(first + i)] = Compile(item.Items(i), -1, depth + 1);
@@ -266,7 +276,7 @@ int CompiledGrammar::Compile(const TscXMLItem& item, int ruleSlot, int depth) {
     for (int i = 0; i + 1 < item.Count(); ++i) {
         GrammarElement& dot = At(children_[static_cast<size_t>(first + i)]);
         const GrammarElement& next = At(children_[static_cast<size_t>(first + i + 1)]);
-        if (dot.kind == GrammarKind::Char && dot.text == "." && next.kind == GrammarKind::Keyword)
+        if (dot.kind == GrammarKind::Char && Text(dot) == "." && next.kind == GrammarKind::Keyword)
             dot.memberDot = true;
     }
     return index;

@@ -72,35 +72,46 @@ struct GuardSet {
     }
 };
 
-// The fields the matcher reads on every visit come first, so that a visit
-// touches one cache line of the element.
-struct GrammarElement {
+// What the matcher reads of an element on every visit, in 32 bytes: two
+// elements to a cache line, the whole table of a grammar in a few
+// kilobytes. What an element says in text beside its `text` is in its
+// GrammarTexts, read when it matches or fails.
+struct alignas(32) GrammarElement {
     GrammarKind kind = GrammarKind::Sequence;
     NodeRole nodeRole = NodeRole::None;
-    bool skipBlanks = true;    // `skip` is not "0"
-    bool clearsError = false;  // `skip` is "1"
-    bool terminating = false;  // `term` is "1"
-    bool hasErr = false;
-    bool hasAdd = false;
-    bool hasAddText = false;
+    bool skipBlanks : 1 = true;    // `skip` is not "0"
+    bool clearsError : 1 = false;  // `skip` is "1"
+    bool terminating : 1 = false;  // `term` is "1"
+    bool hasErr : 1 = false;
+    bool hasAdd : 1 = false;
+    bool hasAddText : 1 = false;
     // A char "." directly followed by a keyword element: a member access,
     // which the range operator ".." never starts.
-    bool memberDot = false;
-    int target = -1;  // Reference: the rule's index; -1 when undefined
-    int firstChild = 0;
-    int childCount = 0;
-    int firstGuard = 0;
-    int guardCount = 0;  // 0: unguarded
-    int guardSet = -1;   // into the guard sets, when guarded
+    bool memberDot : 1 = false;
     // Loops and optional parts are guarded by their first part: refused,
     // a loop fails and an optional part matches empty text, both without
     // entering it.
-    bool guardsFirstPart = false;
-    std::string text;  // `text`, lower case
+    bool guardsFirstPart : 1 = false;
+    int target = -1;  // Reference: the rule's index; -1 when undefined
+    int firstChild = 0;
+    int childCount = 0;
+    int guardSet = -1;  // into the guard sets; -1: unguarded
+    // `text`, lower case, in the grammar's character store.
+    uint32_t textAt = 0;
+    uint32_t textSize = 0;
+
+    bool Guarded() const { return guardSet >= 0; }
+};
+static_assert(sizeof(GrammarElement) == 32, "two elements to a cache line");
+
+// The rest of an element: its texts and where its guards are.
+struct GrammarTexts {
     std::string node;  // `node`, lower case
     std::string add;
     std::string addText;  // `addtext`, escaped for the intermediate form
     std::string errMessage;
+    int firstGuard = 0;
+    int guardCount = 0;  // 0: unguarded
 };
 
 class CompiledGrammar {
@@ -111,15 +122,23 @@ class CompiledGrammar {
 
     int Count() const { return static_cast<int>(elements_.size()); }
     const GrammarElement& Element(int index) const { return elements_[static_cast<size_t>(index)]; }
+    // The element's `text`, lower case.
+    std::string_view Text(const GrammarElement& e) const {
+        return std::string_view(chars_).substr(e.textAt, e.textSize);
+    }
+    const GrammarTexts& Texts(const GrammarElement& e) const {
+        return texts_[static_cast<size_t>(&e - elements_.data())];
+    }
     std::span<const int> Children(const GrammarElement& e) const {
         return std::span<const int>(children_).subspan(static_cast<size_t>(e.firstChild),
                                                        static_cast<size_t>(e.childCount));
     }
     std::span<const GrammarGuard> Guards(const GrammarElement& e) const {
-        return std::span<const GrammarGuard>(guards_).subspan(static_cast<size_t>(e.firstGuard),
-                                                              static_cast<size_t>(e.guardCount));
+        const GrammarTexts& texts = Texts(e);
+        return std::span<const GrammarGuard>(guards_).subspan(
+            static_cast<size_t>(texts.firstGuard), static_cast<size_t>(texts.guardCount));
     }
-    // The guards of a guarded element (guardCount > 0) as sets.
+    // The guards of a guarded element as sets.
     const GuardSet& GuardSetOf(const GrammarElement& e) const {
         return guardSets_[static_cast<size_t>(e.guardSet)];
     }
@@ -145,6 +164,8 @@ class CompiledGrammar {
     const TscXMLItem& root_;
     const TscXMLItem* errors_ = nullptr;
     std::vector<GrammarElement> elements_;
+    std::vector<GrammarTexts> texts_;  // by element
+    std::string chars_;                // the elements' `text`s
     std::vector<int> children_;
     std::vector<GrammarGuard> guards_;
     std::vector<GuardSet> guardSets_;

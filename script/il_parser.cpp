@@ -244,7 +244,8 @@ std::string_view TscILParser::LineValue(const OutputLine& line) const {
 std::string_view TscILParser::LineName(const OutputLine& line) const {
     if (line.name < 0) return kFixedNames[static_cast<size_t>(-line.name - 1)];
     const GrammarElement& e = compiled_->Element(line.name);
-    return line.kind == OutputLine::Kind::Empty ? e.add : e.node;
+    const GrammarTexts& texts = compiled_->Texts(e);
+    return line.kind == OutputLine::Kind::Empty ? texts.add : texts.node;
 }
 
 // The surviving lines as a form: each line an element, under the nearest
@@ -425,7 +426,7 @@ bool TscILParser::Match(int element, bool guardsPassed) {
         return false;
     }
     const GrammarElement& e = compiled_->Element(element);
-    if (!guardsPassed && e.guardCount > 0 && !e.guardsFirstPart && !GuardsAllow(e)) return false;
+    if (!guardsPassed && e.Guarded() && !e.guardsFirstPart && !GuardsAllow(e)) return false;
     const int start = tokenizer_.Position();
     const size_t entry = lines_.size();
     // The element a `node` names opens here; the line is dropped with
@@ -459,7 +460,7 @@ bool TscILParser::Match(int element, bool guardsPassed) {
             break;
         case GrammarKind::Ident:
             token = WordAhead(start);
-            if (!token.empty() && tokenizer_.IsReservedWord(token)) token = {};
+            if (!token.empty() && ReservedAhead()) token = {};
             break;
         case GrammarKind::Number:
             tokenizer_.SetPosition(AfterBlanks(start));
@@ -493,9 +494,10 @@ bool TscILParser::Match(int element, bool guardsPassed) {
             break;
     }
     if (IsTokenKind(e.kind)) {
+        const std::string_view text = compiled_->Text(e);
         matched = !token.empty() &&
-                  (e.text.empty() ||
-                   (tokenizer_.CaseSensitive ? token == e.text : runtime::SameText(token, e.text)));
+                  (text.empty() ||
+                   (tokenizer_.CaseSensitive ? token == text : runtime::SameText(token, text)));
         if (matched) ChargeToken();
     }
     if (matched) {
@@ -523,7 +525,7 @@ bool TscILParser::Match(int element, bool guardsPassed) {
 // the match is over or too deep.
 bool TscILParser::Try(int element) {
     const GrammarElement& e = compiled_->Element(element);
-    if (e.guardCount == 0 || aborted_) return Match(element);
+    if (!e.Guarded() || aborted_) return Match(element);
     // The guards of a loop or optional part stand for its first part, one
     // level further in: refusing it there must not skip the depth check.
     if (depth_ + (e.guardsFirstPart ? 2 : 1) > kMaxMatchDepth) return Match(element);
@@ -581,12 +583,19 @@ std::string_view TscILParser::WordAhead(int here) {
     const int from = AfterBlanks(here);
     if (!peek_.hasWord) {
         tokenizer_.SetPosition(from);
-        peek_.word = tokenizer_.ReadWordView();
+        peek_.word = tokenizer_.ReadWordViewHere();
         peek_.wordEnd = tokenizer_.Position();
         peek_.hasWord = true;
     }
     tokenizer_.SetPosition(peek_.wordEnd);
     return peek_.word;
+}
+
+// Whether the word WordAhead read is reserved: the alternatives at one
+// place ask again and again.
+bool TscILParser::ReservedAhead() {
+    if (peek_.reserved < 0) peek_.reserved = tokenizer_.IsReservedWord(peek_.word) ? 1 : 0;
+    return peek_.reserved != 0;
 }
 
 bool TscILParser::MatchSwitch(const GrammarElement& e, int start) {
@@ -616,9 +625,9 @@ bool TscILParser::MatchLoop(const GrammarElement& e, int start) {
         if (!iterationMatched) break;
         lastEnd = tokenizer_.Position();
         lastEndLines = lines_.size();
-        if (!e.text.empty()) {
+        if (e.textSize != 0) {
             tokenizer_.SkipBlanks();
-            if (tokenizer_.ReadPunctuationView() != e.text) {
+            if (tokenizer_.ReadPunctuationView() != compiled_->Text(e)) {
                 tokenizer_.SetPosition(lastEnd);
                 break;
             }
@@ -632,7 +641,7 @@ bool TscILParser::MatchLoop(const GrammarElement& e, int start) {
         // A list whose last part may fail (skip "1") keeps the separator
         // before that part: in "1: a; else b" the ";" belongs to the case
         // list. Other lists end before it, so "f(a, )" stays an error.
-        const bool keepSeparator = e.clearsError && !e.text.empty() && !iterationMatched;
+        const bool keepSeparator = e.clearsError && e.textSize != 0 && !iterationMatched;
         tokenizer_.SetPosition(keepSeparator ? iterationStart : lastEnd);
         DropLinesFrom(lastEndLines);
         matched = true;
@@ -658,7 +667,7 @@ void TscILParser::MatchOptional(const GrammarElement& e, int start) {
 
 void TscILParser::RecordError(const GrammarElement& e, int start) {
     if (!e.hasErr || !errorMessage_.empty()) return;
-    errorMessage_ = e.errMessage;
+    errorMessage_ = compiled_->Texts(e).errMessage;
     errorOffset_ = FirstTokenPosition(start);
     errorPosition_ = tokenizer_.LineColumnTextAt(errorOffset_);
     terminatingError_ = e.terminating;
@@ -704,7 +713,7 @@ int TscILParser::FirstTokenPosition(int start) {
 void TscILParser::EmitAdd(int element, std::string_view token) {
     const GrammarElement& e = compiled_->Element(element);
     PushLine(OutputLine::Kind::Empty, element, tokenizer_.Position(),
-             e.hasAddText ? std::string_view(e.addText) : token, e.hasAddText);
+             e.hasAddText ? std::string_view(compiled_->Texts(e).addText) : token, e.hasAddText);
 }
 
 // A raw literal <...> becomes a call of "Get" with the text as its one

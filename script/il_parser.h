@@ -188,6 +188,7 @@ class TscILParser {
 
     int AfterBlanks(int here);
     std::string_view WordAhead(int here);
+    bool ReservedAhead();
 
     // What lies ahead of position `from` (0: nothing known).
     static constexpr int kNotLookedUp = -2;
@@ -198,6 +199,7 @@ class TscILParser {
         std::string_view word;  // as ReadWordView reads it, in the text
         int wordEnd = 0;
         int guardWord = kNotLookedUp;  // the grammar's guard word it is, -1 none
+        int reserved = -1;             // whether the word is reserved; -1 not looked up
     } peek_;
 };
 

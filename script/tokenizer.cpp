@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "runtime/strings.h"
 #include "script/errors.h"
@@ -54,10 +55,13 @@ std::string_view JoinedLines(std::string_view text, std::string& storage) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        // A plain loop: find_first_of tests each character with a search
-        // of the pair.
-        const char* lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+        // The line feed by memchr, then a carriage return before it: both
+        // searches go many characters at a time, where find_first_of tests
+        // each character with a search of the pair.
+        const auto* feed = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* lineEnd = feed != nullptr ? feed : end;
+        if (const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lineEnd - p))))
+            lineEnd = cr;
         storage.append(p, lineEnd);
         storage += "\r\n";
         p = lineEnd;
@@ -172,8 +176,11 @@ void TscParser::SetSource(std::string_view text) {
     lastLine_ = 0;
     fault_ = LexicalFault();
     lines_.assign(1, 0);
-    for (int i = 0; i < size_; ++i)
-        if (src_[i] == '\n') lines_.push_back(i + 1);
+    const char* const begin = src_.data();
+    const char* const end = begin + size_;
+    for (const char* at = begin;
+         (at = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)))) != nullptr;)
+        lines_.push_back(static_cast<int>(++at - begin));
 }
 
 bool TscParser::TextAt(int position, std::string_view s) const {
@@ -265,6 +272,11 @@ void TscParser::SkipBlanks() {
 
 std::string_view TscParser::ReadWordView() {
     SkipBlanks();
+    return ReadWordViewHere();
+}
+
+std::string_view TscParser::ReadWordViewHere() {
+    tokenStart_ = pos_;
     if (pos_ > size_) return {};
     const char first = src_[pos_ - 1];
     if (!IsIdentifierChar(first) || IsDigit(first)) {

@@ -115,6 +115,9 @@ class TscParser {
     // The same readers without a string per token: the view lies in the
     // text, or in a buffer of the tokenizer that the next read may reuse.
     std::string_view ReadWordView();
+    // ReadWordView where the blanks and comments before the word are known
+    // to be skipped already.
+    std::string_view ReadWordViewHere();
     std::string_view ReadIdentifierView();
     std::string_view ReadPunctuationView();
     std::string_view ReadStringLiteralView();
