@@ -164,7 +164,13 @@ TscRunScope::~TscRunScope() {
 }
 
 TscScope::TscScope()
-    : mainList_(std::make_unique<TscStatement>(*this, std::string(), std::string())) {}
+    : mainList_(std::make_unique<TscStatement>(*this, std::string(), std::string())),
+      ownRun_(std::make_unique<TscRunState>()),
+      run_(ownRun_.get()) {}
+
+TscScope::TscScope(TscRunState& shared)
+    : mainList_(std::make_unique<TscStatement>(*this, std::string(), std::string())),
+      run_(&shared) {}
 
 TscScope::~TscScope() {
     // Statements refer to the items; they go first. Then the entries, last
@@ -227,12 +233,17 @@ void TscScope::Reindex() {
 
 runtime::TObject& TscScope::AddItem(std::string name, std::unique_ptr<runtime::TObject> object) {
     auto* item = dynamic_cast<TscCustomVariable*>(object.get());
-    if (item != nullptr) item->ModuleTag = LoadingTag;
     runtime::TObject& added = *object;
+    AddEntry(std::move(name), std::move(object), item);
+    return added;
+}
+
+void TscScope::AddEntry(std::string name, std::unique_ptr<runtime::TObject> object,
+                        TscCustomVariable* item) {
+    if (item != nullptr) item->ModuleTag = LoadingTag;
     entries_.push_back(Entry{std::move(name), std::move(object), item, true, nextSerial_++});
     Index(entries_.size() - 1);
     ++tableVersion_;
-    return added;
 }
 
 void TscScope::AddItemReference(std::string name, TscCustomVariable& item) {

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/object.h"
@@ -228,7 +229,15 @@ class TscScope {
     runtime::TObject& AddItem(std::string name, std::unique_ptr<runtime::TObject> object);
     template <typename T>
     T& Add(std::string name, std::unique_ptr<T> item) {
-        return static_cast<T&>(AddItem(std::move(name), std::move(item)));
+        // An item's class is known here; a declaration of many names asks
+        // no cast for each.
+        if constexpr (std::is_base_of_v<TscCustomVariable, T>) {
+            T& added = *item;
+            AddEntry(std::move(name), std::move(item), &added);
+            return added;
+        } else {
+            return static_cast<T&>(AddItem(std::move(name), std::move(item)));
+        }
     }
     // An entry for an item this table does not own (a procedure's parameters
     // in its local scope).
@@ -280,6 +289,9 @@ class TscScope {
     }
 
   protected:
+    // A scope that runs in `shared`, another scope's run state.
+    explicit TscScope(TscRunState& shared);
+
     // Frees every entry `keep` refuses (first to last) and drops it from the
     // table; items not owned are only forgotten.
     template <typename Keep>
@@ -307,6 +319,9 @@ class TscScope {
     };
     static constexpr uint32_t kNoEntry = ~uint32_t{0};
 
+    // Adds an entry that owns `object`, which is `item` (nullptr: no item).
+    void AddEntry(std::string name, std::unique_ptr<runtime::TObject> object,
+                  TscCustomVariable* item);
     void Index(size_t at);
     void Reindex();
     void GrowIndex();
@@ -322,8 +337,10 @@ class TscScope {
     mutable uint64_t sortedVersion_ = ~uint64_t{0};
 
     std::unique_ptr<TscStatement> mainList_;
-    TscRunState ownRun_;
-    TscRunState* run_ = &ownRun_;
+    // A program's own run state; none for a scope that runs in another's
+    // from its start (a procedure's, of which a program may have thousands).
+    std::unique_ptr<TscRunState> ownRun_;
+    TscRunState* run_;
 };
 
 template <typename Keep>
@@ -342,7 +359,7 @@ void TscScope::RemoveEntries(Keep keep) {
 // procedures, below the scope that declares it.
 class TscLocalScope final : public TscScope {
   public:
-    explicit TscLocalScope(TscScope& parent) : parent_(parent) { ShareRunState(parent.Run()); }
+    explicit TscLocalScope(TscScope& parent) : TscScope(parent.Run()), parent_(parent) {}
     TscScope* ParentScope() const override { return &parent_; }
 
   private:
