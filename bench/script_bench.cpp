@@ -8,9 +8,9 @@
 // str +=) and Free Pascal (fpc -O2); each runs its own copy of the
 // workloads (bench/script_peers) in a process of its own and reports the
 // time of the work alone. Lua, the peer every aim is set against, runs
-// paired with the engine: five times each workload, the engine's run and
-// Lua's one after the other, so that both meet the same load, each timed
-// as the CPU time of its work (Lua's os.clock). Also the time to compile a
+// paired with the engine: five pairs for each workload, the engine and Lua
+// running by turns within a pair, so that both meet the same load, each
+// timed as the CPU time of its work (Lua's os.clock). Also the time to compile a
 // 500-line engine-like script (bench/data/engine_like.pas) beside Lua's
 // compile of the same script in Lua (engine_like.lua), the time to compile
 // programs of 2k, 8k and 32k declared names beside Lua's compile of the
@@ -53,8 +53,9 @@ namespace {
 namespace fs = std::filesystem;
 using runtime::Variant;
 
-constexpr int kRuns = 3;   // CPython's and fpc's figures are the best of this many runs
-constexpr int kPairs = 5;  // runs of the engine and Lua, one after the other
+constexpr int kRuns = 3;         // CPython's and fpc's figures are the best of this many runs
+constexpr int kPairs = 5;        // pairs of the engine and Lua
+constexpr int kRunsPerPair = 3;  // runs of each side in a pair, by turns
 constexpr int kWarmUpRuns = 3;
 constexpr int kCompileRuns = 200;  // the compile's figure is their median
 constexpr int kDeclarationRounds = 3;
@@ -445,8 +446,8 @@ std::string Cell(const std::optional<Figure>& figure, const std::optional<Figure
     return text;
 }
 
-// The engine and Lua on one workload, kPairs times one after the other:
-// the medians of each, and the ratio of every pair.
+// The engine's and Lua's figures on one workload, and the ratio of every
+// pair.
 struct Paired {
     Figure engine;
     std::optional<Figure> lua;
@@ -454,22 +455,31 @@ struct Paired {
     bool checksumsAgree = true;
 };
 
+// The engine and Lua on one workload in kPairs pairs: in each, the engine
+// and Lua run kRunsPerPair times by turns and each side's best run counts,
+// so that both meet the same load and a moment's stall of either side does
+// not decide the pair. The medians of the pairs' figures, and every pair's
+// ratio.
 Paired RunPaired(Engine& engine, const Peer& lua, const Workload& w, const fs::path& pagePath) {
     Paired paired;
     engine.WarmUp(w);
     std::vector<double> mine, theirs;
     for (int pair = 0; pair < kPairs; ++pair) {
-        const Figure ours = engine.Run(w);
-        mine.push_back(ours.ms);
-        paired.engine.checksum = ours.checksum;
-        if (lua.command.empty()) continue;
-        const std::optional<Figure> peer =
-            RunPeerOnce(lua.command + " " + w.name + " " + pagePath.string());
+        std::optional<Figure> ours, peer;
+        for (int run = 0; run < kRunsPerPair; ++run) {
+            const Figure one = engine.Run(w);
+            if (!ours || one.ms < ours->ms) ours = one;
+            const std::optional<Figure> other =
+                RunPeerOnce(lua, std::string(w.name) + " " + pagePath.string());
+            if (other && (!peer || other->ms < peer->ms)) peer = other;
+        }
+        mine.push_back(ours->ms);
+        paired.engine.checksum = ours->checksum;
         if (!peer) continue;
         theirs.push_back(peer->ms);
         paired.lua = Figure{0, peer->checksum};
-        if (peer->checksum != ours.checksum) paired.checksumsAgree = false;
-        if (peer->ms > 0) paired.ratios.push_back(ours.ms / peer->ms);
+        if (peer->checksum != ours->checksum) paired.checksumsAgree = false;
+        if (peer->ms > 0) paired.ratios.push_back(ours->ms / peer->ms);
     }
     paired.engine.ms = Median(mine);
     if (paired.lua) paired.lua->ms = Median(theirs);
@@ -545,9 +555,10 @@ int main(int argc, char** argv) {
         const Peer& luaPeer = peers[0];
 
         std::printf(
-            "Script engine (after %d warm-up runs) and Lua: medians of %d runs, one after the "
-            "other, CPU time; CPython and fpc: best of %d runs. Milliseconds (ratio to Lua)\n\n",
-            kWarmUpRuns, kPairs, kRuns);
+            "Script engine (after %d warm-up runs) and Lua: medians of %d pairs, each side's "
+            "best of %d runs by turns, CPU time; CPython and fpc: best of %d runs. "
+            "Milliseconds (ratio to Lua)\n\n",
+            kWarmUpRuns, kPairs, kRunsPerPair, kRuns);
         std::printf("%-24s %-20s", "workload", "engine");
         for (const Peer& peer : peers) std::printf(" %-20s", peer.label);
         std::printf("\n");
