@@ -191,8 +191,15 @@ std::string TscExpression::Finish() {
     building_ = false;
 
     std::string error;
-    PostOrder(top_,
-              [&](std::unique_ptr<TscExpressionNode>& slot) { CheckTypes(*slot, script_, error); });
+    // An expression of one operand, most of them, takes no walk.
+    const bool oneOperand = !top_->left && !top_->right;
+    const auto check = [&](std::unique_ptr<TscExpressionNode>& slot) {
+        CheckTypes(*slot, script_, error);
+    };
+    if (oneOperand)
+        check(top_);
+    else
+        PostOrder(top_, check);
     Kind = top_->kind;
     DeclTypeName = top_->typeName;
     const auto* d = AsDesignator(static_cast<const TscExpressionNode*>(top_.get()));
@@ -200,11 +207,16 @@ std::string TscExpression::Finish() {
     // A node's purity is known once its children are folded and marked: one
     // walk does both.
     const bool fold = error.empty();
-    PostOrder(top_, [fold](std::unique_ptr<TscExpressionNode>& slot) {
+    const auto finish = [fold](std::unique_ptr<TscExpressionNode>& slot) {
         if (fold) Fold(slot);
         MarkPure(*slot);
-    });
-    MakeSpines(top_);
+    };
+    if (oneOperand) {
+        finish(top_);
+    } else {
+        PostOrder(top_, finish);
+        MakeSpines(top_);
+    }
     KeepRoot();
     return error;
 }

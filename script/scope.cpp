@@ -278,8 +278,11 @@ const std::string& TscScope::GetItemName(int index) const {
 }
 
 TscCustomVariable* TscScope::FindLocal(std::string_view name) const {
+    return indexedNames_ == 0 ? nullptr : FindHashed(name, NameHash(name));
+}
+
+TscCustomVariable* TscScope::FindHashed(std::string_view name, uint32_t hash) const {
     if (indexedNames_ == 0) return nullptr;
-    const uint32_t hash = NameHash(name);
     const size_t mask = latest_.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const NameSlot& probe = latest_[slot];
@@ -293,11 +296,12 @@ TscCustomVariable* TscScope::FindLocal(std::string_view name) const {
 
 TscCustomVariable* TscScope::Find(std::string_view name) const {
     // Scopes form short chains; the cap only stops a script made its own
-    // ancestor.
+    // ancestor. The name is hashed once for all of them.
+    const uint32_t hash = NameHash(name);
     int depth = 0;
     for (const TscScope* scope = this; scope != nullptr && depth < 256;
          scope = scope->ParentScope(), ++depth)
-        if (TscCustomVariable* item = scope->FindLocal(name)) return item;
+        if (TscCustomVariable* item = scope->FindHashed(name, hash)) return item;
     return nullptr;
 }
 

@@ -322,6 +322,8 @@ class TscScope {
     // Adds an entry that owns `object`, which is `item` (nullptr: no item).
     void AddEntry(std::string name, std::unique_ptr<runtime::TObject> object,
                   TscCustomVariable* item);
+    // FindLocal of a name whose NameHash is `hash`.
+    TscCustomVariable* FindHashed(std::string_view name, uint32_t hash) const;
     void Index(size_t at);
     void Reindex();
     void GrowIndex();
