@@ -170,8 +170,14 @@ class ArithmeticNode final : public OperatorNode {
         return scratch;
     }
     void Combine(Variant& acc) override {
+        if (rightValue != nullptr) {
+            CombineWith(acc, *rightValue);
+            return;
+        }
         Variant rightScratch;
-        const Variant& b = rightValue != nullptr ? *rightValue : Operand(right, rightScratch);
+        CombineWith(acc, Operand(right, rightScratch));
+    }
+    static void CombineWith(Variant& acc, const Variant& b) {
         if constexpr (kOp == Op::Plus)
             AddTo(acc, b);
         else
