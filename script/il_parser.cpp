@@ -190,6 +190,7 @@ bool TscILParser::BuildIntermediate(std::string_view text) {
     errorLocked_ = false;
     aborted_ = false;
     chargedUpTo_ = 0;
+    unchargedTokens_ = 0;
 
     stackLimit_ = StackLimit();
     tokenizer_.SetSource(text);
@@ -211,6 +212,7 @@ bool TscILParser::BuildIntermediate(std::string_view text) {
 
     bool matched = true;
     if (compiled_ && compiled_->ProgramRule() >= 0) matched = Match(compiled_->ProgramRule());
+    ChargeTokens();
     const bool ok = matched && errorMessage_.empty() && !aborted_;
     if (!ok && errorMessage_.empty()) {
         // Only a grammar without error codes fails silently; a failure must
@@ -686,8 +688,15 @@ void TscILParser::ChargeToken() {
     const int end = tokenizer_.Position();
     if (end <= chargedUpTo_) return;
     chargedUpTo_ = end;
+    if (++unchargedTokens_ == kTokensPerCompileCharge) ChargeTokens();
+}
+
+void TscILParser::ChargeTokens() {
+    if (unchargedTokens_ == 0 || aborted_) return;
+    const size_t bytes = unchargedTokens_ * kCompileBytesPerToken;
+    unchargedTokens_ = 0;
     try {
-        script_.ChargeCompiled(kCompileBytesPerToken);
+        script_.ChargeCompiled(bytes);
     } catch (const runtime::EOutOfMemory&) {
         Abort(Msg::CompileOutOfMemory);
     }

@@ -111,9 +111,11 @@ class TscILParser {
     // Fails the whole match with `message` at the place reached, an error no
     // loop can clear.
     void Abort(Msg message);
-    // Charges the token just read once, the first time the match reaches
-    // past it.
+    // Counts the token just read once, the first time the match reaches
+    // past it, and charges the tokens counted every kTokensPerCompileCharge.
     void ChargeToken();
+    // Charges the tokens counted and not charged yet.
+    void ChargeTokens();
     void DropLinesFrom(size_t entry);
     // The position of the first token at or after `start`.
     int FirstTokenPosition(int start);
@@ -182,7 +184,8 @@ class TscILParser {
     // Set for errors no loop may clear: the depth cap and a failed unit.
     bool errorLocked_ = false;
     bool aborted_ = false;
-    int chargedUpTo_ = 0;  // the end of the furthest token charged
+    int chargedUpTo_ = 0;  // the end of the furthest token counted
+    size_t unchargedTokens_ = 0;
     int depth_ = 0;
     std::uintptr_t stackLimit_ = 0;  // the matcher's frames stay above it
 

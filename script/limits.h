@@ -71,6 +71,11 @@ inline constexpr size_t kDefaultMemoryLimit = size_t{512} << 20;
 // without). A text too large for the limit fails to compile with "Out of
 // memory" before the memory is taken.
 inline constexpr size_t kCompileBytesPerToken = 512;
+// Tokens charged at once: a charge takes two atomic operations on the
+// program's account, which cost more than reading a token, and the text
+// read ahead of a charge (32 KB of compiled program at most) does not
+// matter against the limit.
+inline constexpr size_t kTokensPerCompileCharge = 64;
 
 // Longest string a script builds, by "+" or by any built-in function (a
 // result page is a few hundred KB).
