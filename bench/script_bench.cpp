@@ -58,7 +58,7 @@ constexpr int kPairs = 5;        // pairs of the engine and Lua
 constexpr int kRunsPerPair = 3;  // runs of each side in a pair, by turns
 constexpr int kWarmUpRuns = 3;
 constexpr int kCompileRuns = 200;  // the compile's figure is their median
-constexpr int kDeclarationRounds = 3;
+constexpr int kDeclarationRounds = 5;
 constexpr size_t kPageSize = 266 * 1024;
 constexpr double kCompileAimMs = 1.0;
 // The compile's cost per name at 32k names within this many times its cost
