@@ -16,12 +16,14 @@
 // programs of 2k, 8k and 32k declared names beside Lua's compile of the
 // same declarations (the cost per name should stay about the same), and
 // how long Stop takes to end a run busy in long built-in functions. The
+// measurements run on one processor, the peers' with the engine's, and the
 // machine's load is printed at the start and at the end.
 //
 // Prints each figure and its ratio to Lua. Build without sanitizers, in
 // Release, for figures that mean anything:
 //   tools/configure.sh release
 //   cmake --build build/release --target script_bench && build/release/bench/script_bench
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -225,13 +227,31 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The load averages natively, else as Wine shows them.
-std::string Load() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    if (file >> one >> five >> fifteen) return one + " " + five + " " + fifteen;
-    return bench::LoadAverage();
-}
+// Keeps the process on the processor it runs on, and the peers it starts
+// with it, for its life: the engine and a peer then meet the same load (a
+// sibling thread of the core busy, say) instead of whatever load their
+// processors happen to have, which made a pair now and then read half as
+// fast again on one side.
+class CpuPin {
+  public:
+    CpuPin() {
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~CpuPin() {
+        if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    CpuPin(const CpuPin&) = delete;
+    CpuPin& operator=(const CpuPin&) = delete;
+
+  private:
+    cpu_set_t saved_{};
+    bool pinned_ = false;
+};
 
 // ---- the engine -----------------------------------------------------------------
 
@@ -549,9 +569,10 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
-        std::printf("load average at the start: %s\n", Load().c_str());
+        std::printf("load average at the start: %s\n", bench::LoadAverage().c_str());
         Engine engine(page);
         const std::vector<Peer> peers = FindPeers(work);
+        std::optional<CpuPin> pin(std::in_place);
         const Peer& luaPeer = peers[0];
 
         std::printf(
@@ -651,6 +672,9 @@ int main(int argc, char** argv) {
         if (luaPerName.size() == perName.size())
             std::printf(" (lua5.4 %.2fx)", luaPerName.back() / luaPerName.front());
         std::printf("\n");
+        // Stop is asked from another thread, which must not wait for the
+        // busy one's processor.
+        pin.reset();
         const double stopMs = Engine::StopLatencyMs(true);
         std::printf("%-24s %9.1f ms (the longest of four runs in long built-ins)\n",
                     "Stop ends a run in", stopMs);
@@ -661,7 +685,7 @@ int main(int argc, char** argv) {
                     kPerNameGrowthAim, growth <= kPerNameGrowthAim ? "yes" : "NO");
         std::printf("  %-24s within %.0f ms: %s\n", "Stop", kStopAimMs,
                     stopMs <= kStopAimMs ? "yes" : "NO");
-        std::printf("\nload average at the end: %s\n", Load().c_str());
+        std::printf("\nload average at the end: %s\n", bench::LoadAverage().c_str());
         if (links == 0) status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "script_bench: %s\n", e.what());
