@@ -59,18 +59,22 @@ IlText IntermediateForm::KeepEscaped(std::string_view text) {
     return {static_cast<uint32_t>(at), static_cast<uint32_t>(chars_.size() - at)};
 }
 
-// Elements come in the order of the text: many begin where the one before
-// them did, which shares its text, and most on its line, whose number is
-// written once.
+// Elements come in the order of the text: many begin where one of the two
+// before them did or ended (an element's own value is kept at the end of
+// its token, the next one's start after it), which shares its text, and
+// most on the line written last, whose number is written once.
 IlText IntermediateForm::KeepLineColumn(SourcePoint point) {
-    if (point.line == lastPoint_.line && point.column == lastPoint_.column &&
-        lastPointText_.size != 0)
-        return lastPointText_;
+    for (const KeptPoint& kept : keptPoints_)
+        if (kept.point.line == point.line && kept.point.column == point.column &&
+            kept.text.size != 0)
+            return kept.text;
     if (point.line < 0 || point.column < 0) return KeepPosition(point);
     char* const lineEnd = lineText_ + sizeof lineText_;
-    if (point.line != lastPoint_.line || lineDigits_ == 0)
+    if (point.line != digitsLine_ || lineDigits_ == 0) {
         lineDigits_ = static_cast<size_t>(
             lineEnd - PrependDigits(lineEnd, static_cast<unsigned>(point.line)));
+        digitsLine_ = point.line;
+    }
     char text[32];
     char* const end = text + sizeof text;
     char* first = PrependDigits(end, static_cast<unsigned>(point.column));
@@ -80,9 +84,10 @@ IlText IntermediateForm::KeepLineColumn(SourcePoint point) {
     const size_t at = chars_.size();
     chars_.append(first, end);
     if (chars_.size() > UINT32_MAX) ThrowScriptTooLong();
-    lastPoint_ = point;
-    lastPointText_ = {static_cast<uint32_t>(at), static_cast<uint32_t>(chars_.size() - at)};
-    return lastPointText_;
+    keptPoints_[1] = keptPoints_[0];
+    keptPoints_[0] = {point,
+                      {static_cast<uint32_t>(at), static_cast<uint32_t>(chars_.size() - at)}};
+    return keptPoints_[0].text;
 }
 
 IlText IntermediateForm::KeepPosition(SourcePoint point) {

@@ -5,6 +5,7 @@
 // each with its children as a range of one list and its texts in one store;
 // the small-XML tree of a form is made only when asked for.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,10 +115,15 @@ class IntermediateForm {
     std::vector<IlText> names_;
     std::vector<int32_t> nameData_;
     std::unordered_map<std::string, uint32_t> nameNumbers_;
-    // What KeepLineColumn wrote last: the point and its text, and the
-    // digits of its line (at the end of lineText_).
-    SourcePoint lastPoint_;
-    IlText lastPointText_;
+    // The points KeepLineColumn wrote last, the newest first, with their
+    // texts; and the digits of the line it wrote last (at the end of
+    // lineText_).
+    struct KeptPoint {
+        SourcePoint point;
+        IlText text;
+    };
+    std::array<KeptPoint, 2> keptPoints_{};
+    int digitsLine_ = -1;
     char lineText_[12] = {};
     size_t lineDigits_ = 0;
 };
