@@ -88,7 +88,7 @@ std::unique_ptr<TscDesignator> Builder::BuildDesignator(Node element, TscScope& 
         if (kind == El::Expr) {
             // A step's arguments come together: their list is made once.
             if (build.designator->StepCount() != 0) {
-                TscItemList<TscCustomExpression>& args =
+                TscShortItemList<TscCustomExpression>& args =
                     build.designator->Step(build.designator->StepCount() - 1)->Args;
                 if (args.Empty()) {
                     int run = 1;

@@ -177,8 +177,9 @@ class ArgValues {
 
 void ComputeArgs(const TscDesignatorItem& step, const TscCustomVariable& ref, ArgValues& args) {
     const int count = step.ArgCount();
+    const auto* const items = step.Args.begin();
     for (int i = 0; i < count; ++i) {
-        TscCustomExpression* arg = step.Arg(i);
+        TscCustomExpression* arg = items[i].get();
         args[i] =
             ref.IsMacro ? Variant(static_cast<TscExpression*>(arg)->SourceText) : arg->GetValue();
     }
@@ -245,8 +246,9 @@ Variant TscDesignator::Evaluate(const Variant& newValue, bool assign) {
     Variant current = Variant::Null();
     TscCustomVariable* previous = nullptr;
     const int count = steps_.Count();
+    const auto* const steps = steps_.begin();
     for (int s = 0; s < count; ++s) {
-        const TscDesignatorItem& step = *steps_.Items(s);
+        const TscDesignatorItem& step = *steps[s];
         TscCustomVariable* ref = step.Ref;
         const bool last = s + 1 == count;
         const TscItemClass itemClass = ref->ItemClass();
@@ -265,7 +267,7 @@ Variant TscDesignator::Evaluate(const Variant& newValue, bool assign) {
         }
 
         if (!last && TscCustomHelper::HoldsValueInPlace(*ref) && step.ArgCount() == 0 &&
-            IsIndexHelper(*steps_.Items(s + 1)->Ref)) {
+            IsIndexHelper(*steps[s + 1]->Ref)) {
             // The index after it reads and writes this value in place: no
             // copy of a page or an array per element.
             current = Variant::Null();

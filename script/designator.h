@@ -47,7 +47,7 @@ class TscDesignatorItem {
     // The step is an index written straight after an object ("[" on a class
     // with a default property).
     bool IsIndexStep = false;
-    TscItemList<TscCustomExpression> Args;
+    TscShortItemList<TscCustomExpression> Args;
 };
 
 class TscDesignator : public TscCustomVariable {
@@ -98,7 +98,7 @@ class TscDesignator : public TscCustomVariable {
     // One step calling a script procedure: the call without the walk.
     runtime::Variant GetCall();
 
-    TscItemList<TscDesignatorItem> steps_;
+    TscShortItemList<TscDesignatorItem> steps_;
     Fast fast_ = Fast::None;
 };
 

@@ -123,6 +123,67 @@ class TscItemList {
     std::vector<std::unique_ptr<T>> items_;
 };
 
+// TscItemList for lists that mostly hold one item (a designator's steps,
+// a step's arguments): the one item is held without an array of its own,
+// an allocation less for each.
+template <typename T>
+class TscShortItemList {
+  public:
+    TscShortItemList() = default;
+    TscShortItemList(const TscShortItemList&) = delete;
+    TscShortItemList& operator=(const TscShortItemList&) = delete;
+    ~TscShortItemList() { Clear(); }
+
+    int Count() const { return items_.empty() ? (only_ ? 1 : 0) : static_cast<int>(items_.size()); }
+    bool Empty() const { return items_.empty() && !only_; }
+    T* Items(int index) const { return begin()[index].get(); }
+    T* Last() const { return items_.empty() ? only_.get() : items_.back().get(); }
+    T* Add(std::unique_ptr<T> item) {
+        T* added = item.get();
+        if (items_.empty() && !only_) {
+            only_ = std::move(item);
+            return added;
+        }
+        Spread(2);
+        items_.push_back(std::move(item));
+        return added;
+    }
+    void Reserve(int count) {
+        if (count > 1) Spread(static_cast<size_t>(count));
+    }
+    // Takes the child out of the list without freeing it.
+    std::unique_ptr<T> Remove(int index) {
+        if (items_.empty()) return std::move(only_);
+        std::unique_ptr<T> item = std::move(items_[static_cast<size_t>(index)]);
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    void Clear() {
+        only_.reset();
+        for (auto& item : items_) item.reset();
+        items_.clear();
+    }
+    void Swap(TscShortItemList& other) noexcept {
+        only_.swap(other.only_);
+        items_.swap(other.items_);
+    }
+    const std::unique_ptr<T>* begin() const { return items_.empty() ? &only_ : items_.data(); }
+    const std::unique_ptr<T>* end() const { return begin() + Count(); }
+
+  private:
+    // The array with room for `count`, the only item moved into it.
+    void Spread(size_t count) {
+        const bool moveOnly = items_.empty() && only_;
+        items_.reserve(count);
+        if (moveOnly) items_.push_back(std::move(only_));
+    }
+
+    // The only item while the array is empty; once the array holds an
+    // item, it holds them all.
+    std::unique_ptr<T> only_;
+    std::vector<std::unique_ptr<T>> items_;
+};
+
 // What an item is, for the run-time paths that must tell items apart without
 // a dynamic cast.
 enum class TscItemClass : uint8_t {
