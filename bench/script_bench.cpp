@@ -217,9 +217,16 @@ double MillisecondsOf(F&& work) {
         .count();
 }
 
-double Median(std::vector<double> values) {
+// The value that `share` of the values are at most: 0.5 the median, 0.9 the
+// value nine in ten stay within.
+double Quantile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t at = static_cast<size_t>(share * double(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+double Median(std::vector<double> values) {
+    return Quantile(std::move(values), 0.5);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -256,9 +263,11 @@ class CpuPin {
 // ---- the engine -----------------------------------------------------------------
 
 // The time of a compile of the engine-like script: CPU and wall-clock
-// medians of many compiles, and their wall-clock mean.
+// medians of many compiles, their wall-clock mean, and the CPU time nine
+// compiles in ten stay within.
 struct CompileFigures {
     double cpuMedian = 0;
+    double cpuNineInTen = 0;
     double wallMedian = 0;
     double wallMean = 0;
 };
@@ -325,7 +334,7 @@ class Engine {
         links = links_;
         double sum = 0;
         for (double ms : wall) sum += ms;
-        return {Median(cpu), Median(wall), sum / double(wall.size())};
+        return {Median(cpu), Quantile(cpu, 0.9), Median(wall), sum / double(wall.size())};
     }
 
     // The CPU time of one compile of a program declaring `count` variables
@@ -529,8 +538,10 @@ int ProfileOnly(const std::string& name, int names) {
     if (name == "compile") {
         int links = 0;
         const CompileFigures figures = engine.Compiles(links);
-        std::printf("compile %.3f ms median CPU time, %.3f ms median wall-clock time\n",
-                    figures.cpuMedian, figures.wallMedian);
+        std::printf(
+            "compile %.3f ms median CPU time, %.3f ms in 9 of 10 compiles, %.3f ms median "
+            "wall-clock time\n",
+            figures.cpuMedian, figures.cpuNineInTen, figures.wallMedian);
         return links == 0;
     }
     if (name == "declarations") {
@@ -630,10 +641,10 @@ int main(int argc, char** argv) {
         const std::optional<Figure> luaCompile =
             RunPeerOnce(luaPeer, "compile " + (BenchDir() / "data" / "engine_like.lua").string());
         std::printf(
-            "\n%-24s %9.3f ms median CPU time (wall clock: median %.3f, mean %.3f) for %d "
-            "lines; its search finds %d links on the page\n",
-            "compile", compile.cpuMedian, compile.wallMedian, compile.wallMean,
-            Engine::LineCount(scriptPath), links);
+            "\n%-24s %9.3f ms median CPU time, %.3f ms in 9 of 10 compiles (wall clock: median "
+            "%.3f, mean %.3f) for %d lines; its search finds %d links on the page\n",
+            "compile", compile.cpuMedian, compile.cpuNineInTen, compile.wallMedian,
+            compile.wallMean, Engine::LineCount(scriptPath), links);
         if (luaCompile)
             std::printf("%-24s %9.3f ms median CPU time for %lld lines (%.2fx)\n",
                         "  lua5.4 compiles its twin", luaCompile->ms,
@@ -679,8 +690,10 @@ int main(int argc, char** argv) {
         std::printf("%-24s %9.1f ms (the longest of four runs in long built-ins)\n",
                     "Stop ends a run in", stopMs);
 
-        std::printf("\nAims:\n%s  %-24s median under %.0f ms: %s\n", verdicts.c_str(), "compile",
-                    kCompileAimMs, compile.cpuMedian < kCompileAimMs ? "yes" : "NO");
+        std::printf("\nAims:\n%s  %-24s median under %.0f ms: %s; 9 of 10 compiles: %s\n",
+                    verdicts.c_str(), "compile", kCompileAimMs,
+                    compile.cpuMedian < kCompileAimMs ? "yes" : "NO",
+                    compile.cpuNineInTen < kCompileAimMs ? "yes" : "NO");
         std::printf("  %-24s cost per name at 32k within %.1fx of 2k: %s\n", "compile declarations",
                     kPerNameGrowthAim, growth <= kPerNameGrowthAim ? "yes" : "NO");
         std::printf("  %-24s within %.0f ms: %s\n", "Stop", kStopAimMs,
