@@ -24,6 +24,7 @@
 //   tools/configure.sh release
 //   cmake --build build/release --target script_bench && build/release/bench/script_bench
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -209,6 +210,13 @@ double CpuMillisecondsOf(F&& work) {
     return ThreadCpuMs() - start;
 }
 
+// The pages the process has touched for the first time so far.
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 template <typename F>
 double MillisecondsOf(F&& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -337,9 +345,15 @@ class Engine {
         return {Median(cpu), Quantile(cpu, 0.9), Median(wall), sum / double(wall.size())};
     }
 
-    // The CPU time of one compile of a program declaring `count` variables
-    // in one list and `count` procedures.
-    static double DeclarationsCompileMs(int count) {
+    // A compile of a program declaring `count` variables in one list and
+    // `count` procedures: its CPU time, and the pages the process touched
+    // for the first time meanwhile (memory the allocator had handed back to
+    // the system and takes again, each page cleared by the kernel).
+    struct DeclarationsFigure {
+        double ms = 0;
+        long pageFaults = 0;
+    };
+    static DeclarationsFigure DeclarationsCompile(int count) {
         std::string text = "var\r\n";
         for (int i = 0; i < count; ++i)
             text += "  v" + std::to_string(i) + (i + 1 < count ? ",\r\n" : ": Integer;\r\n");
@@ -349,7 +363,9 @@ class Engine {
         text += "begin\r\nend.\r\n";
         script::TscScript program;
         program.ParentScript = script::GlobalScript();
-        return CpuMillisecondsOf([&] { Compile(program, text); });
+        const long faultsBefore = MinorPageFaults();
+        const double ms = CpuMillisecondsOf([&] { Compile(program, text); });
+        return {ms, MinorPageFaults() - faultsBefore};
     }
 
     // How long Stop takes to end a run busy in long built-in functions:
@@ -545,12 +561,13 @@ int ProfileOnly(const std::string& name, int names) {
         return links == 0;
     }
     if (name == "declarations") {
-        double best = 0;
+        Engine::DeclarationsFigure best;
         for (int round = 0; round < kDeclarationRounds; ++round) {
-            const double ms = Engine::DeclarationsCompileMs(names);
-            if (round == 0 || ms < best) best = ms;
+            const Engine::DeclarationsFigure one = Engine::DeclarationsCompile(names);
+            if (round == 0 || one.ms < best.ms) best = one;
         }
-        std::printf("compile %d + %d names %.1f ms\n", names, names, best);
+        std::printf("compile %d + %d names %.1f ms, %ld page faults\n", names, names, best.ms,
+                    best.pageFaults);
         return 0;
     }
     for (const Workload& w : kWorkloads) {
@@ -653,28 +670,30 @@ int main(int argc, char** argv) {
 
         // Compile time per declared name, which should stay about the same:
         // the sizes in turn, each the best of its rounds.
-        std::vector<double> best(kDeclarationCounts.size(), 0);
+        std::vector<Engine::DeclarationsFigure> best(kDeclarationCounts.size());
         for (int round = 0; round < kDeclarationRounds; ++round) {
             for (size_t i = 0; i < kDeclarationCounts.size(); ++i) {
-                const double ms = Engine::DeclarationsCompileMs(kDeclarationCounts[i]);
-                if (round == 0 || ms < best[i]) best[i] = ms;
+                const Engine::DeclarationsFigure one =
+                    Engine::DeclarationsCompile(kDeclarationCounts[i]);
+                if (round == 0 || one.ms < best[i].ms) best[i] = one;
             }
         }
         std::vector<double> perName, luaPerName;
         for (size_t i = 0; i < kDeclarationCounts.size(); ++i) {
             const int count = kDeclarationCounts[i];
-            perName.push_back(best[i] * 1000 / (2.0 * count));
+            perName.push_back(best[i].ms * 1000 / (2.0 * count));
             const std::optional<Figure> lua =
                 RunPeerOnce(luaPeer, "declarations " + std::to_string(count));
-            std::printf("%-24s %9.1f ms (%.2f us per name)",
+            std::printf("%-24s %9.1f ms (%.2f us per name, %.1f page faults per 1000 names)",
                         ("compile " + std::to_string(count / 1000) + "k + " +
                          std::to_string(count / 1000) + "k names")
                             .c_str(),
-                        best[i], perName.back());
+                        best[i].ms, perName.back(),
+                        double(best[i].pageFaults) * 1000 / (2.0 * count));
             if (lua) {
                 luaPerName.push_back(lua->ms * 1000 / (2.0 * count));
                 std::printf("; lua5.4 %.1f ms (%.2f us per name, %.2fx)", lua->ms,
-                            luaPerName.back(), lua->ms > 0 ? best[i] / lua->ms : 0.0);
+                            luaPerName.back(), lua->ms > 0 ? best[i].ms / lua->ms : 0.0);
             }
             std::printf("\n");
         }
