@@ -31,4 +31,9 @@ inline constexpr uint32_t kMaxPngChunkLength = 0x7FFFFFFF;
 // A palette has at most 256 entries of 3 bytes.
 inline constexpr uint32_t kMaxPngPaletteBytes = 768;
 
+// GIF LZW codes have at most 12 bits: a string table of 4096 entries, which
+// is also the longest string a decoder unwinds.
+inline constexpr int kGifMaxCodeSize = 12;
+inline constexpr uint32_t kGifLzwTableSize = 1u << kGifMaxCodeSize;
+
 }  // namespace codecs

@@ -227,7 +227,7 @@ def seeds():
         words(rng, 9000) + "\U0001F600" * 500).encode("utf-7")
     yield "controls/html/html_gif_fuzz_corpus", "large-animation", gif(200, 160, 3, rng)
     yield "codecs/codecs_png_fuzz_corpus", "large-image", png(180, 180, rng)
-    yield "controls/xc/xc_lzw_fuzz_corpus", "large-codes", bytes([63, 63, 0]) + repeated(
+    yield "codecs/codecs_gif_lzw_fuzz_corpus", "large-codes", bytes([63, 63, 0]) + repeated(
         lzw_codes([rng.randrange(256) for _ in range(64 * 64)], 8), 64 * KB)
 
 

@@ -216,7 +216,7 @@ void TGif::ParseImage() {
     images_.push_back(std::move(image));
 }
 
-// The XC GIF image has an LZW decoder of its own (controls/xc/gif_lzw.cpp)
+// The XC GIF image has an LZW decoder of its own (codecs/gif_lzw.cpp)
 // and the two stay apart on purpose: this one refuses data that does not
 // start with a clear code and any code beyond the next free one ("Invalid
 // LZW Data Format"), stops when the gathered data run out and wraps its

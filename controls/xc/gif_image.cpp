@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "codecs/gif_lzw.h"
 #include "controls/xc/color_reduction.h"
-#include "controls/xc/gif_lzw.h"
 #include "controls/xc/limits.h"
 #include "runtime/exceptions.h"
 
@@ -321,8 +321,8 @@ const TDibBitmap& TGifFrame::DecodedBitmap() {
         lzw.WriteBuffer(item.LzwData.data(), int64_t(item.LzwData.size()));
         lzw.SetPosition(0);
         bool damaged = false;
-        DecodeGIFImageData(lzw, item.Width, item.Height, bits, IsInterlaced, nullptr, damaged,
-                           bitmap->Bits.data(), item.ImageBits, DecodeTolerant);
+        codecs::DecodeGIFImageData(lzw, item.Width, item.Height, bits, IsInterlaced, nullptr,
+                                   damaged, bitmap->Bits.data(), item.ImageBits, DecodeTolerant);
         if (damaged) IsDamaged = true;
     }
     bitmap_ = std::move(bitmap);
@@ -360,8 +360,8 @@ void TGifFrame::EncodeBitmap() {
     }
     runtime::TMemoryStream out;
     try {
-        EncodeGIFImageData(out, indexed.Width, indexed.Height, indexed.BitCount, false, nullptr,
-                           indexed.Bits.data());
+        codecs::EncodeGIFImageData(out, indexed.Width, indexed.Height, indexed.BitCount, false,
+                                   nullptr, indexed.Bits.data());
     } catch (const runtime::EAbort&) {
         data_ = std::make_shared<TGifItem>();
         throw;

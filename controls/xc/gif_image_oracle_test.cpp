@@ -2,9 +2,9 @@
 // corpus decodes to the pixels giflib reads, and so does a file giflib wrote.
 #include <gtest/gtest.h>
 
+#include "codecs/gif_lzw_test_support.h"
 #include "controls/xc/gif_image.h"
 #include "controls/xc/gif_image_test_support.h"
-#include "controls/xc/gif_lzw_test_support.h"
 #include "tests/oracles/giflib_support.h"
 
 namespace xc {
@@ -12,7 +12,7 @@ namespace {
 
 std::vector<uint8_t> Pixels(TGifFrame& frame) {
     const TDibBitmap& b = frame.DecodedBitmap();
-    return testing::FromBuffer(b.Bits, b.Width, b.Height, b.BitCount);
+    return codecs::testing::FromBuffer(b.Bits, b.Width, b.Height, b.BitCount);
 }
 
 TEST(XcGifImageOracle, FramesDecodeAsGiflibReadsThem) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "codecs/allocation_cap_test_support.h"
+#include "codecs/gif_lzw_test_support.h"
 #include "controls/xc/gif_image_test_support.h"
-#include "controls/xc/gif_lzw_test_support.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 
@@ -32,7 +32,7 @@ std::string Save(TGifContainer& image) {
 
 std::vector<uint8_t> FramePixels(TGifFrame& frame) {
     const TDibBitmap& b = frame.DecodedBitmap();
-    return testing::FromBuffer(b.Bits, b.Width, b.Height, b.BitCount);
+    return codecs::testing::FromBuffer(b.Bits, b.Width, b.Height, b.BitCount);
 }
 
 TEST(XcGifImage, CorpusLoadsAndSavesByteForByte) {

@@ -2,15 +2,15 @@
 
 // The GIF files the container's tests read: made here, byte by byte, from
 // a description (screen, tables, frames with their extensions, comments,
-// loop blocks), with the LZW data of the landed codec.
+// loop blocks), with the LZW data of the codec library's encoder.
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "controls/xc/gif_lzw.h"
-#include "controls/xc/gif_lzw_test_support.h"
+#include "codecs/gif_lzw.h"
+#include "codecs/gif_lzw_test_support.h"
 #include "runtime/streams.h"
 
 namespace xc::testing {
@@ -97,9 +97,10 @@ inline std::string Build(const TCorpusFile& file) {
         if (f.LocalBits > 0) gif += Table(f.LocalBits, seed++);
         const int tableBits = f.LocalBits > 0 ? f.LocalBits : gb;
         const int bits = tableBits == 1 ? 1 : tableBits <= 4 ? 4 : 8;
-        std::vector<uint8_t> buffer = ToBuffer(f.Pixels, f.Width, f.Height, bits);
+        std::vector<uint8_t> buffer = codecs::testing::ToBuffer(f.Pixels, f.Width, f.Height, bits);
         runtime::TStringStream lzw;
-        EncodeGIFImageData(lzw, f.Width, f.Height, bits, f.Interlaced, nullptr, buffer.data());
+        codecs::EncodeGIFImageData(lzw, f.Width, f.Height, bits, f.Interlaced, nullptr,
+                                   buffer.data());
         gif += lzw.DataString();
     }
     for (const auto& c : file.TrailingComments) gif += std::string("!\xFE", 2) + SubBlocks(c);

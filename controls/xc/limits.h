@@ -6,10 +6,6 @@
 
 namespace xc {
 
-// Entries of an LZW string table (12-bit codes) and the longest string the
-// decoder may unwind.
-inline constexpr int kLzwTableSize = 4096;
-
 // A GIF whose length comes in front of it (clipboard and form data) is read
 // in pieces, the first of this many bytes, each further one as large as
 // what came before: however large the claim, the memory taken stays within

@@ -1,4 +1,4 @@
-#include "controls/xc/gif_lzw.h"
+#include "codecs/gif_lzw.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/xc/gif_lzw_test_support.h"
+#include "codecs/gif_lzw_test_support.h"
 #include "runtime/exceptions.h"
 
-namespace xc {
+namespace codecs {
 namespace {
 
 // LZW data by hand: the minimum code size, then the codes (value, size)
@@ -222,4 +222,4 @@ TEST(GifLzw, AnAbortFromProgressEndsTheEncodingAfterReportingIt) {
 }
 
 }  // namespace
-}  // namespace xc
+}  // namespace codecs

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace xc::testing {
+namespace codecs::testing {
 
 inline size_t RowBytes(int32_t width, int32_t bits) {
     return ((size_t(width) * bits + 31) / 32) * 4;
@@ -42,4 +42,4 @@ inline std::vector<uint8_t> FromBuffer(const std::vector<uint8_t>& buffer, int32
     return values;
 }
 
-}  // namespace xc::testing
+}  // namespace codecs::testing

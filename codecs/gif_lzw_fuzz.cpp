@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/xc/gif_lzw.h"
+#include "codecs/gif_lzw.h"
 #include "runtime/exceptions.h"
 #include "runtime/streams.h"
 #include "tests/support/fuzz_end.h"
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> pixels(((size_t(width) * bits + 31) / 32) * 4 * height, 0);
     bool damaged = false;
     try {
-        xc::DecodeGIFImageData(lzw, width, height, bits, interlaced, nullptr, damaged,
-                               pixels.data(), colorBits, tolerant);
+        codecs::DecodeGIFImageData(lzw, width, height, bits, interlaced, nullptr, damaged,
+                                   pixels.data(), colorBits, tolerant);
         serplow::fuzz::ReachedEnd();
     } catch (const runtime::Exception&) {
     }

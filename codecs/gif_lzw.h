@@ -10,8 +10,7 @@
 // one takes a code beyond the next free one as the string being defined,
 // tolerates and flags damage (with its own error texts), masks pixels to the
 // colour bits and packs them into DIB rows, while the viewer's refuses such
-// codes and data without a leading clear code, and cycles its interlace
-// passes. So the two stay apart.
+// codes.
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +18,7 @@
 
 #include "runtime/streams.h"
 
-namespace xc {
+namespace codecs {
 
 inline constexpr const char* SGifCodeSize = "GIF code size not in range 2 to 9";
 inline constexpr const char* SGifCorrupt = "GIF encoded data is corrupt";
@@ -51,4 +50,4 @@ void DecodeGIFImageData(runtime::TStream& lzw, int32_t width, int32_t height, in
 void EncodeGIFImageData(runtime::TStream& out, int32_t width, int32_t height, int32_t bitsPerPixel,
                         bool interlaced, const TProgressEvent& progress, const uint8_t* pixels);
 
-}  // namespace xc
+}  // namespace codecs

@@ -4,11 +4,11 @@
 
 #include <random>
 
-#include "controls/xc/gif_lzw.h"
-#include "controls/xc/gif_lzw_test_support.h"
+#include "codecs/gif_lzw.h"
+#include "codecs/gif_lzw_test_support.h"
 #include "tests/oracles/giflib_support.h"
 
-namespace xc {
+namespace codecs {
 namespace {
 
 using testing::FromBuffer;
@@ -69,4 +69,4 @@ TEST(GifLzwOracle, GiflibDecodesOurDataAndWeDecodeGiflibs) {
 }
 
 }  // namespace
-}  // namespace xc
+}  // namespace codecs

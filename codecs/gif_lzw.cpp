@@ -1,13 +1,13 @@
-#include "controls/xc/gif_lzw.h"
+#include "codecs/gif_lzw.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "controls/xc/limits.h"
+#include "codecs/limits.h"
 #include "runtime/exceptions.h"
 
-namespace xc {
+namespace codecs {
 
 namespace {
 
@@ -139,9 +139,9 @@ class Decoder {
         const uint8_t pixelMask = uint8_t((1u << std::clamp(colorBits, 1, 8)) - 1);
         const int64_t size = lzw_.Size();
         CodeReader reader(lzw_);
-        std::vector<uint16_t> prefix(kLzwTableSize, 0);
-        std::vector<uint8_t> suffix(kLzwTableSize, 0);
-        std::vector<uint8_t> stack(kLzwTableSize + 1);
+        std::vector<uint16_t> prefix(kGifLzwTableSize, 0);
+        std::vector<uint8_t> suffix(kGifLzwTableSize, 0);
+        std::vector<uint8_t> stack(kGifLzwTableSize + 1);
         int codeSize = minimum + 1;
         uint32_t limit = 1u << codeSize, nextFree = firstFree;
         bool full = false;
@@ -180,7 +180,7 @@ class Decoder {
                 // Literals are the codes below the clear code, whatever the
                 // colour table's size.
                 while (walk >= firstFree) {
-                    if (pushed >= size_t(kLzwTableSize)) break;
+                    if (pushed >= size_t(kGifLzwTableSize)) break;
                     stack[pushed++] = suffix[walk];
                     walk = prefix[walk];
                 }
@@ -285,7 +285,7 @@ void Encode(runtime::TStream& out, int32_t width, int32_t height, int32_t bitsPe
         uint16_t prefix, code;
         uint8_t suffix;
     };
-    std::vector<Entry> entries(kLzwTableSize);
+    std::vector<Entry> entries(kGifLzwTableSize);
     std::vector<int16_t> slots(kHashSize, -1);
     size_t used = 0;
     CodeWriter writer(out);
@@ -395,4 +395,4 @@ void EncodeGIFImageData(runtime::TStream& out, int32_t width, int32_t height, in
     if (progress) progress(TProgressStage::psEnding, 100, {});
 }
 
-}  // namespace xc
+}  // namespace codecs
