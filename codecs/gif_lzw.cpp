@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "codecs/dib.h"
 #include "codecs/limits.h"
 #include "runtime/exceptions.h"
 
@@ -11,224 +12,95 @@ namespace codecs {
 
 namespace {
 
+// The minimum code sizes a frame may have.
+constexpr uint8_t kLowestMinimumCodeSize = 2;
+constexpr uint8_t kHighestMinimumCodeSize = 9;
+
+// A sub-block's length is one byte.
+constexpr size_t kMaxSubBlock = 255;
+
+// The encoder's string hash: a string's hash is made from its last pixel,
+// its length and the hash of the string without that pixel, and placed in
+// a table of kHashSize slots, probed linearly.
 constexpr uint32_t kHashSize = 17777;
-
-size_t RowBytes(int32_t width, int32_t bitsPerPixel) {
-    return ((size_t(width) * size_t(bitsPerPixel) + 31) / 32) * 4;
+constexpr uint64_t kHashLengthOffset = 4;
+constexpr uint64_t FirstHash(uint32_t pixel) {
+    return uint64_t(pixel) * 301 + 903;
 }
+// The encoder starts a new table when its next code reaches this, two
+// codes short of a full one.
+constexpr uint32_t kClearAtCode = kGifLzwTableSize - 2;
 
-// Reads codes from data sub-blocks, least significant bit first.
-class CodeReader {
+// The data sub-blocks of a stream, one at a time; the stream's position
+// says how far decoding has come.
+class TSubBlockStream final : public TGifLzwInput {
   public:
-    explicit CodeReader(runtime::TStream& stream) : stream_(stream) {}
+    TSubBlockStream(runtime::TStream& stream, const TProgressEvent& progress)
+        : stream_(stream), progress_(progress), size_(stream.Size()) {}
 
-    // False once the data are exhausted (the end of the stream, or the 0
-    // sub-block) before the code is complete.
-    bool Fetch(int size, uint32_t& code) {
-        while (count_ < size) {
-            if (at_ == length_ && !NextBlock()) return false;
-            bits_ |= uint64_t(block_[at_++]) << count_;
-            count_ += 8;
-        }
-        code = uint32_t(bits_ & ((uint64_t{1} << size) - 1));
-        bits_ >>= size;
-        count_ -= size;
-        return true;
-    }
-
-    [[nodiscard]] int64_t Position() { return stream_.Position(); }
-
-  private:
-    bool NextBlock() {
-        if (ended_) return false;
+    bool NextRun(const uint8_t*& bytes, size_t& count) override {
         uint8_t n = 0;
-        if (stream_.Read(&n, 1) != 1 || n == 0) {
+        if (ended_ || stream_.Read(&n, 1) != 1 || n == 0) {
             ended_ = true;
             return false;
         }
-        length_ = size_t(stream_.Read(block_.data(), n));
-        at_ = 0;
-        if (length_ < n) ended_ = true;
-        return length_ > 0;
+        const size_t got = size_t(stream_.Read(block_.data(), n));
+        if (got < n) ended_ = true;
+        if (got == 0) return false;
+        ReportProgress();
+        bytes = block_.data();
+        count = got;
+        return true;
+    }
+
+  private:
+    void ReportProgress() {
+        if (!progress_ || size_ <= 0) return;
+        const int percent = int(std::min<int64_t>(100, stream_.Position() * 100 / size_));
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
+        progress_(TProgressStage::psRunning, uint8_t(percent), {});
     }
 
     runtime::TStream& stream_;
-    std::array<uint8_t, 255> block_{};
-    size_t length_ = 0, at_ = 0;
-    bool ended_ = false;
-    uint64_t bits_ = 0;
-    int count_ = 0;
-};
-
-// Writes pixels into a bottom-up DIB buffer row by row, in plain or GIF
-// interlaced order.
-class PixelWriter {
-  public:
-    PixelWriter(uint8_t* pixels, int32_t width, int32_t height, int32_t bitsPerPixel,
-                bool interlaced)
-        : pixels_(pixels),
-          width_(width),
-          height_(height),
-          bits_(bitsPerPixel),
-          interlaced_(interlaced),
-          rowBytes_(RowBytes(width, bitsPerPixel)),
-          valueMask_(uint8_t((1u << bitsPerPixel) - 1)) {
-        SetRow();
-    }
-
-    [[nodiscard]] bool Done() const { return row_ >= height_; }
-
-    void Put(uint8_t value) {
-        if (row_ >= height_) return;
-        value &= valueMask_;
-        switch (bits_) {
-            case 1:
-                if (column_ % 8 == 0)
-                    line_[column_ / 8] = uint8_t(value << 7);
-                else
-                    line_[column_ / 8] |= uint8_t(value << (7 - column_ % 8));
-                break;
-            case 4:
-                if (column_ % 2 == 0)
-                    line_[column_ / 2] = uint8_t(value << 4);
-                else
-                    line_[column_ / 2] |= value;
-                break;
-            default:
-                line_[column_] = value;
-                break;
-        }
-        if (++column_ == width_) {
-            column_ = 0;
-            row_ = interlaced_ ? NextInterlacedRow(row_, height_, pass_) : row_ + 1;
-            SetRow();
-        }
-    }
-
-  private:
-    void SetRow() {
-        if (row_ < height_) line_ = pixels_ + rowBytes_ * size_t(height_ - 1 - row_);
-    }
-
-    uint8_t* pixels_;
-    int32_t width_, height_, bits_;
-    bool interlaced_;
-    size_t rowBytes_;
-    uint8_t valueMask_;
-    uint8_t* line_ = nullptr;
-    int32_t column_ = 0, row_ = 0, pass_ = 0;
-};
-
-class Decoder {
-  public:
-    Decoder(runtime::TStream& lzw, bool& damaged, bool tolerant, const TProgressEvent& progress)
-        : lzw_(lzw), damaged_(damaged), tolerant_(tolerant), progress_(progress) {}
-
-    void Run(PixelWriter& out, int32_t colorBits) {
-        uint8_t minimum = 0;
-        if (lzw_.Read(&minimum, 1) != 1) {
-            Damage();
-            return;
-        }
-        if (minimum < 2 || minimum > 9) {
-            if (!tolerant_) throw runtime::EInvalidGraphicOperation(SGifCodeSize);
-            damaged_ = true;
-            minimum = std::clamp<uint8_t>(minimum, 2, 9);
-        }
-        const uint32_t clear = 1u << minimum, end = clear + 1, firstFree = clear + 2;
-        const uint8_t pixelMask = uint8_t((1u << std::clamp(colorBits, 1, 8)) - 1);
-        const int64_t size = lzw_.Size();
-        CodeReader reader(lzw_);
-        std::vector<uint16_t> prefix(kGifLzwTableSize, 0);
-        std::vector<uint8_t> suffix(kGifLzwTableSize, 0);
-        std::vector<uint8_t> stack(kGifLzwTableSize + 1);
-        int codeSize = minimum + 1;
-        uint32_t limit = 1u << codeSize, nextFree = firstFree;
-        bool full = false;
-        int64_t previous = -1;  // none until the first string
-        uint8_t firstChar = 0;
-        int lastPercent = -1;
-
-        uint32_t code = 0;
-        if (!reader.Fetch(codeSize, code)) return;
-        while (code != end && !out.Done()) {
-            if (code == clear) {
-                codeSize = minimum + 1;
-                limit = 1u << codeSize;
-                nextFree = firstFree;
-                full = false;
-                if (!reader.Fetch(codeSize, code)) return;
-                if (code == clear) continue;
-                if (code == end) break;
-                firstChar = uint8_t(code & pixelMask);
-                out.Put(firstChar);
-                previous = code;
-            } else {
-                if (damaged_) break;
-                size_t pushed = 0;
-                uint32_t walk = code;
-                if (code >= nextFree) {
-                    // The string being defined: the previous one and its
-                    // own first character.
-                    if (previous < 0) {
-                        Damage();
-                        break;
-                    }
-                    stack[pushed++] = firstChar;
-                    walk = uint32_t(previous);
-                }
-                // Literals are the codes below the clear code, whatever the
-                // colour table's size.
-                while (walk >= firstFree) {
-                    if (pushed >= size_t(kGifLzwTableSize)) break;
-                    stack[pushed++] = suffix[walk];
-                    walk = prefix[walk];
-                }
-                if (walk >= firstFree) {
-                    Damage();
-                    break;
-                }
-                firstChar = uint8_t(walk & pixelMask);
-                stack[pushed++] = firstChar;
-                while (pushed > 0) out.Put(stack[--pushed]);
-                if (!full && previous >= 0) {
-                    prefix[nextFree] = uint16_t(previous);
-                    suffix[nextFree] = firstChar;
-                    if (++nextFree >= limit) {
-                        if (codeSize >= 12) {
-                            full = true;
-                        } else {
-                            ++codeSize;
-                            limit <<= 1;
-                        }
-                    }
-                }
-                previous = code;
-            }
-            if (!reader.Fetch(codeSize, code)) break;
-            if (progress_ && size > 0) {
-                int percent = int(std::min<int64_t>(100, reader.Position() * 100 / size));
-                if (percent != lastPercent) {
-                    lastPercent = percent;
-                    progress_(TProgressStage::psRunning, uint8_t(percent), {});
-                }
-            }
-        }
-    }
-
-  private:
-    void Damage() {
-        if (!tolerant_) throw runtime::EInvalidGraphicOperation(SGifCorrupt);
-        damaged_ = true;
-    }
-
-    runtime::TStream& lzw_;
-    bool& damaged_;
-    bool tolerant_;
     const TProgressEvent& progress_;
+    const int64_t size_;
+    std::array<uint8_t, kMaxSubBlock> block_{};
+    bool ended_ = false;
+    int lastPercent_ = -1;
 };
 
-// Packs codes least significant bit first into 255-byte sub-blocks.
+void Decode(runtime::TStream& lzw, int32_t width, int32_t height, int32_t bitsPerPixel,
+            bool interlaced, const TProgressEvent& progress, bool& damaged, uint8_t* pixels,
+            int32_t colorBits, bool tolerant, const TGifLzwRules& rules) {
+    const auto damage = [&](const char* text) {
+        if (!tolerant) throw runtime::EInvalidGraphicOperation(text);
+        damaged = true;
+    };
+    uint8_t minimum = 0;
+    if (lzw.Read(&minimum, 1) != 1) {
+        damage(SGifCorrupt);
+        return;
+    }
+    if (minimum < kLowestMinimumCodeSize || minimum > kHighestMinimumCodeSize) {
+        damage(SGifCodeSize);
+        minimum = std::clamp(minimum, kLowestMinimumCodeSize, kHighestMinimumCodeSize);
+    }
+    const size_t rowBytes = DibRowSize(width, bitsPerPixel);
+    TGifRows rows;
+    rows.TopRow = pixels + rowBytes * size_t(height - 1);
+    rows.RowStep = -ptrdiff_t(rowBytes);
+    rows.Width = width;
+    rows.Height = height;
+    rows.BitsPerPixel = bitsPerPixel;
+    rows.Interlaced = interlaced;
+    rows.ValueMask = uint8_t((1u << std::clamp(colorBits, 1, 8)) - 1);
+    TSubBlockStream input(lzw, progress);
+    if (DecodeGifLzw(minimum, input, rows, rules, damaged) != TGifLzwFault::lzwNone)
+        damage(SGifCorrupt);
+}
+
+// Packs codes least significant bit first into full sub-blocks.
 class CodeWriter {
   public:
     explicit CodeWriter(runtime::TStream& out) : out_(out) {}
@@ -240,7 +112,7 @@ class CodeWriter {
             block_[length_++] = uint8_t(bits_);
             bits_ >>= 8;
             count_ -= 8;
-            if (length_ == 255) WriteBlock();
+            if (length_ == kMaxSubBlock) WriteBlock();
         }
     }
 
@@ -250,7 +122,7 @@ class CodeWriter {
             block_[length_++] = uint8_t(bits_);
             bits_ = 0;
             count_ = 0;
-            if (length_ == 255) WriteBlock();
+            if (length_ == kMaxSubBlock) WriteBlock();
         }
         if (length_ > 0) WriteBlock();
         uint8_t zero = 0;
@@ -266,7 +138,7 @@ class CodeWriter {
     }
 
     runtime::TStream& out_;
-    std::array<uint8_t, 255> block_{};
+    std::array<uint8_t, kMaxSubBlock> block_{};
     size_t length_ = 0;
     uint64_t bits_ = 0;
     int count_ = 0;
@@ -293,22 +165,20 @@ void Encode(runtime::TStream& out, int32_t width, int32_t height, int32_t bitsPe
 
     uint32_t stringCode = 0;
     uint64_t hash = 0, counter = 0;
-    const size_t rowBytes = RowBytes(width, bitsPerPixel);
+    const size_t rowBytes = DibRowSize(width, bitsPerPixel);
     int32_t pass = 0;
     int32_t done = 0;
     for (int32_t row = 0; row < height;
          row = interlaced ? NextInterlacedRow(row, height, pass) : row + 1) {
         const uint8_t* line = pixels + rowBytes * size_t(height - 1 - row);
         for (int32_t x = 0; x < width; ++x) {
-            uint32_t p = bitsPerPixel == 8   ? line[x]
-                         : bitsPerPixel == 4 ? (line[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
-                                             : (line[x / 8] >> (7 - x % 8)) & 1;
+            const uint32_t p = DibPixelIndex(line, x, bitsPerPixel);
             if (++counter == 1) {
                 stringCode = p;
-                hash = p * 301 + 903;
+                hash = FirstHash(p);
                 continue;
             }
-            hash = ((p + counter + 4) * hash) % kHashSize;
+            hash = ((p + counter + kHashLengthOffset) * hash) % kHashSize;
             uint32_t slot = uint32_t(hash);
             while (slots[slot] >= 0) {
                 const Entry& e = entries[size_t(slots[slot])];
@@ -324,12 +194,12 @@ void Encode(runtime::TStream& out, int32_t width, int32_t height, int32_t bitsPe
             entries[used] = {uint16_t(stringCode), uint16_t(nextCode), uint8_t(p)};
             slots[slot] = int16_t(used++);
             stringCode = p;
-            hash = p * 301 + 903;
+            hash = FirstHash(p);
             counter = 1;
             if (nextCode >= limit) {
                 limit <<= 1;
                 ++codeSize;
-            } else if (nextCode >= 4094) {
+            } else if (nextCode >= kClearAtCode) {
                 writer.Emit(stringCode, codeSize);
                 writer.Emit(clear, codeSize);
                 counter = 0;
@@ -351,27 +221,18 @@ void Encode(runtime::TStream& out, int32_t width, int32_t height, int32_t bitsPe
 
 }  // namespace
 
-int32_t NextInterlacedRow(int32_t row, int32_t height, int32_t& pass) {
-    static constexpr int32_t kStep[4] = {8, 8, 4, 2};
-    static constexpr int32_t kStart[4] = {0, 4, 2, 1};
-    if (pass < 0 || pass > 3) return height;
-    if (row + kStep[pass] < height) return row + kStep[pass];
-    while (++pass <= 3)
-        if (kStart[pass] < height) return kStart[pass];
-    return height;
-}
-
 void DecodeGIFImageData(runtime::TStream& lzw, int32_t width, int32_t height, int32_t bitsPerPixel,
                         bool interlaced, const TProgressEvent& progress, bool& damaged,
-                        uint8_t* pixels, int32_t colorBits, bool tolerant) {
+                        uint8_t* pixels, int32_t colorBits, bool tolerant,
+                        const TGifLzwRules& rules) {
     damaged = false;
     if (progress) progress(TProgressStage::psStarting, 0, {});
     try {
         if (width > 0 && height > 0) {
             if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8)
                 throw runtime::EInvalidGraphicOperation(SGifCorrupt);
-            PixelWriter out(pixels, width, height, bitsPerPixel, interlaced);
-            Decoder(lzw, damaged, tolerant, progress).Run(out, colorBits);
+            Decode(lzw, width, height, bitsPerPixel, interlaced, progress, damaged, pixels,
+                   colorBits, tolerant, rules);
         }
     } catch (const runtime::Exception& e) {
         if (progress) progress(TProgressStage::psEnding, 100, e.Message());

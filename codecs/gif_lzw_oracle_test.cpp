@@ -14,6 +14,10 @@ namespace {
 using testing::FromBuffer;
 using testing::ToBuffer;
 
+// Data that giflib writes are read whole by the strictest rules.
+constexpr TGifLzwRules kStrict{TLzwCodePastNextFree::lzwDamage,
+                               TLzwCodeAfterClear::lzwLiteralOrZero};
+
 std::vector<uint8_t> Values(std::mt19937& rng, int32_t w, int32_t h, int32_t bits, bool noisy) {
     std::vector<uint8_t> v(size_t(w) * h);
     for (size_t i = 0; i < v.size(); ++i)
@@ -62,7 +66,7 @@ TEST(GifLzwOracle, GiflibDecodesOurDataAndWeDecodeGiflibs) {
                     std::vector<uint8_t> decoded(buffer.size(), 0);
                     bool damaged = false;
                     DecodeGIFImageData(lzw, w, h, bits, interlaced, nullptr, damaged,
-                                       decoded.data(), bits, false);
+                                       decoded.data(), bits, false, kStrict);
                     EXPECT_FALSE(damaged);
                     EXPECT_EQ(FromBuffer(decoded, w, h, bits), values);
                 }

@@ -15,26 +15,17 @@ namespace {
 // LZW data by hand: the minimum code size, then the codes (value, size)
 // packed least significant bit first into one sub-block (or none), with
 // or without the 0 terminator.
-std::string Pack(uint8_t minimum, const std::vector<std::pair<uint32_t, int>>& codes,
-                 bool terminator = true) {
-    std::string bytes;
-    uint64_t bits = 0;
-    int count = 0;
-    for (auto [code, size] : codes) {
-        bits |= uint64_t(code) << count;
-        count += size;
-        while (count >= 8) {
-            bytes += char(bits & 0xFF);
-            bits >>= 8;
-            count -= 8;
-        }
-    }
-    if (count > 0) bytes += char(bits);
+std::string Pack(uint8_t minimum, const testing::TCodes& codes, bool terminator = true) {
+    const std::string bytes = testing::PackCodes(codes);
     std::string out(1, char(minimum));
     if (!bytes.empty()) out += char(bytes.size()) + bytes;
     if (terminator) out += '\0';
     return out;
 }
+
+// The rules of a reader that takes what lenient encoders write.
+constexpr TGifLzwRules kLenient{TLzwCodePastNextFree::lzwDefining,
+                                TLzwCodeAfterClear::lzwAnyCodeIsPixel};
 
 struct Decoded {
     std::vector<uint8_t> pixels;  // one byte per pixel, top row first
@@ -47,7 +38,7 @@ Decoded Decode(const std::string& data, int32_t w, int32_t h, int32_t bits, int3
     runtime::TStringStream s(data);
     Decoded d;
     DecodeGIFImageData(s, w, h, bits, interlaced, nullptr, d.damaged, buffer.data(), colorBits,
-                       tolerant);
+                       tolerant, kLenient);
     d.pixels = testing::FromBuffer(buffer, w, h, bits);
     return d;
 }
@@ -198,7 +189,8 @@ TEST(GifLzw, StrictDecodingRaises) {
             events.push_back(std::to_string(int(stage)) + ":" + text);
         };
         try {
-            DecodeGIFImageData(s, 1, 1, 8, false, progress, damaged, buffer.data(), 8, false);
+            DecodeGIFImageData(s, 1, 1, 8, false, progress, damaged, buffer.data(), 8, false,
+                               kLenient);
             ADD_FAILURE() << message;
         } catch (const runtime::EInvalidGraphicOperation& e) {
             EXPECT_EQ(e.Message(), message);

@@ -1,12 +1,29 @@
 #pragma once
 
-// Pixel values (one byte each, top row first) to and from the codec's
-// bottom-up DIB buffers of 1, 4 or 8 bits per pixel.
+// LZW data by hand, and pixel values (one byte each, top row first) to
+// and from the codec's bottom-up DIB buffers of 1, 4 or 8 bits per pixel.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace codecs::testing {
+
+// Codes given as (value, bit count), packed least significant bit first.
+using TCodes = std::vector<std::pair<uint32_t, int>>;
+inline std::string PackCodes(const TCodes& codes) {
+    std::string bytes;
+    uint64_t bits = 0;
+    int count = 0;
+    for (auto [code, size] : codes) {
+        bits |= uint64_t(code) << count;
+        count += size;
+        for (; count >= 8; count -= 8, bits >>= 8) bytes += char(bits & 0xFF);
+    }
+    if (count > 0) bytes += char(bits);
+    return bytes;
+}
 
 inline size_t RowBytes(int32_t width, int32_t bits) {
     return ((size_t(width) * bits + 31) / 32) * 4;

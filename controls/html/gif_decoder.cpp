@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "codecs/gif_lzw_decoder.h"
 #include "controls/html/limits.h"
 #include "runtime/exceptions.h"
 
@@ -19,59 +20,11 @@ namespace {
 // decoding ends there and the images read stand.
 struct EndOfUsableData {};
 
-constexpr int kMaxCodeSize = 12;
-constexpr int kTableSize = 1 << kMaxCodeSize;
-
-// Interlaced row order: start row and step of passes 1 to 4.
-constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
-constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
-
-// Places the decoded index bytes in image order, plain or interlaced;
-// anything beyond the image is dropped.
-class PixelSink {
-  public:
-    PixelSink(TGifImage& image)
-        : out_(image.Pixels.data()),
-          width_(image.Width),
-          height_(image.Height),
-          interlaced_(image.Interlaced),
-          size_(image.Pixels.size()) {}
-
-    [[nodiscard]] bool Full() const { return done_; }
-
-    void Put(const uint8_t* bytes, size_t count) {
-        if (!interlaced_) {
-            size_t n = std::min(count, size_ - at_);
-            std::memcpy(out_ + at_, bytes, n);
-            at_ += n;
-            done_ = at_ >= size_;
-            return;
-        }
-        for (size_t i = 0; i < count && !done_; ++i) {
-            out_[size_t(row_) * width_ + column_] = bytes[i];
-            if (++column_ == width_) {
-                column_ = 0;
-                row_ += kPassStep[pass_];
-                while (row_ >= height_) {
-                    if (++pass_ == 4) {
-                        done_ = true;
-                        break;
-                    }
-                    row_ = kPassStart[pass_];
-                }
-            }
-        }
-    }
-
-  private:
-    uint8_t* out_;
-    int32_t width_, height_;
-    bool interlaced_;
-    size_t size_;
-    size_t at_ = 0;
-    int32_t row_ = 0, column_ = 0, pass_ = 0;
-    bool done_ = false;
-};
+// Images refuse a code beyond the next free one, and an end code right
+// after a clear code; a code there beyond the literals reads as literal 0.
+// Damage raises "Invalid LZW Data Format".
+constexpr codecs::TGifLzwRules kImageLzwRules{codecs::TLzwCodePastNextFree::lzwDamage,
+                                              codecs::TLzwCodeAfterClear::lzwLiteralOrZero};
 
 }  // namespace
 
@@ -216,95 +169,22 @@ void TGif::ParseImage() {
     images_.push_back(std::move(image));
 }
 
-// The XC GIF image has an LZW decoder of its own (codecs/gif_lzw.cpp)
-// and the two stay apart on purpose: this one refuses data that does not
-// start with a clear code and any code beyond the next free one ("Invalid
-// LZW Data Format"), stops when the gathered data run out and wraps its
-// interlace passes; that one takes a code beyond the next free one as the
-// string being defined, tolerates and flags damage, masks pixels to the
-// frame's colour bits and packs them into 1-, 4- or 8-bit bottom-up rows.
-// Each viewer's pictures and error texts follow from its own.
+// Index bytes top row first, whole (not masked to the table's size).
 void TGif::DecodePixels(TGifImage& image, const std::vector<uint8_t>& data) {
-    if (image.Pixels.empty()) return;
-    const int minimum = image.CodeSize;
-    if (minimum + 1 > kMaxCodeSize) Fail(geInvalidLzwCodeSize);
-    const uint32_t clear = 1u << minimum, end = clear + 1;
-    // prefix, suffix and the first byte of each string; literals are their
-    // own first byte.
-    std::vector<uint16_t> prefix(kTableSize);
-    std::vector<uint8_t> suffix(kTableSize), first(kTableSize);
-    for (uint32_t c = 0; c < clear; ++c) suffix[c] = first[c] = uint8_t(c);
-    std::vector<uint8_t> stack(kTableSize);
-    PixelSink sink(image);
-
-    int codeSize = minimum + 1;
-    uint32_t limit = 1u << codeSize, nextFree = end + 1;
-    int64_t previous = -1;
-    uint64_t bits = 0;
-    int held = 0;
-    size_t at = 0;
-    // Every code the data hold completely is decoded, the last ones too.
-    auto fetch = [&](uint32_t& code) {
-        while (held < codeSize) {
-            if (at == data.size()) return false;
-            bits |= uint64_t(data[at++]) << held;
-            held += 8;
-        }
-        code = uint32_t(bits) & ((1u << codeSize) - 1);
-        bits >>= codeSize;
-        held -= codeSize;
-        return true;
-    };
-    auto emit = [&](uint32_t code) {
-        size_t n = 0;
-        while (code > end) {
-            stack[kTableSize - 1 - n++] = suffix[code];
-            code = prefix[code];
-            if (n >= size_t(kTableSize) - 1) Fail(geInvalidLzwData);
-        }
-        stack[kTableSize - 1 - n++] = uint8_t(code);
-        sink.Put(&stack[kTableSize - n], n);
-    };
-    // A new string: the previous one and one more byte; nothing once the
-    // table is full (until a clear code).
-    auto add = [&](uint8_t lastByte) {
-        if (nextFree < uint32_t(kTableSize) && nextFree <= limit) {
-            prefix[nextFree] = uint16_t(previous);
-            suffix[nextFree] = lastByte;
-            first[nextFree] = first[uint32_t(previous)];
-            ++nextFree;
-        }
-        if (nextFree >= limit && codeSize < kMaxCodeSize) {
-            ++codeSize;
-            limit <<= 1;
-        }
-    };
-
-    uint32_t code = 0;
-    while (!sink.Full() && fetch(code)) {
-        if (code == clear) {
-            codeSize = minimum + 1;
-            limit = 1u << codeSize;
-            nextFree = end + 1;
-            bool got;
-            while ((got = fetch(code)) && code == clear) {
-            }
-            if (!got) break;
-            if (code == end) Fail(geInvalidLzwData);
-            if (code >= nextFree) code = 0;
-            emit(code);
-        } else if (code == end) {
-            break;
-        } else if (code < nextFree) {
-            emit(code);
-            if (previous >= 0) add(first[code]);
-        } else if (code == nextFree && previous >= 0) {
-            add(first[uint32_t(previous)]);
-            emit(code);
-        } else {
+    codecs::TGifRows rows;
+    rows.TopRow = image.Pixels.data();
+    rows.RowStep = image.Width;
+    rows.Width = image.Width;
+    rows.Height = image.Pixels.empty() ? 0 : image.Height;
+    rows.Interlaced = image.Interlaced;
+    codecs::TGifLzwBytes input(data.data(), data.size());
+    switch (codecs::DecodeGifLzw(image.CodeSize, input, rows, kImageLzwRules)) {
+        case codecs::TGifLzwFault::lzwNone:
+            return;
+        case codecs::TGifLzwFault::lzwCodeSize:
+            Fail(geInvalidLzwCodeSize);
+        case codecs::TGifLzwFault::lzwData:
             Fail(geInvalidLzwData);
-        }
-        previous = code;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "codecs/gif_lzw_test_support.h"
+
 namespace html::testing {
 
 inline std::string Le16(int v) {
@@ -19,25 +21,14 @@ inline std::string LiteralLzw(int minimum, const std::vector<uint8_t>& pixels, b
                               bool leadingClear = true) {
     const uint32_t clear = 1u << minimum;
     const int size = minimum + 1;
-    std::string bytes;
-    uint64_t bits = 0;
-    int count = 0;
-    auto put = [&](uint32_t code) {
-        bits |= uint64_t(code) << count;
-        count += size;
-        while (count >= 8) {
-            bytes += char(bits & 0xFF);
-            bits >>= 8;
-            count -= 8;
-        }
-    };
+    codecs::testing::TCodes codes;
     const size_t perClear = clear - 2;
     for (size_t i = 0; i < pixels.size(); ++i) {
-        if (i % perClear == 0 && (leadingClear || i > 0)) put(clear);
-        put(pixels[i]);
+        if (i % perClear == 0 && (leadingClear || i > 0)) codes.emplace_back(clear, size);
+        codes.emplace_back(pixels[i], size);
     }
-    if (end) put(clear + 1);
-    if (count > 0) bytes += char(bits);
+    if (end) codes.emplace_back(clear + 1, size);
+    const std::string bytes = codecs::testing::PackCodes(codes);
     std::string out(1, char(minimum));
     for (size_t at = 0; at < bytes.size(); at += 255) {
         std::string piece = bytes.substr(at, 255);

@@ -16,6 +16,12 @@ uint8_t DefaultReductionMethod = rmPopularity;
 
 namespace {
 
+// Frames read what lenient encoders write: a code beyond the next free one
+// is taken as the string being defined, and whatever follows a clear code
+// is a pixel of its own value, or the end of the image.
+constexpr codecs::TGifLzwRules kFrameLzwRules{codecs::TLzwCodePastNextFree::lzwDefining,
+                                              codecs::TLzwCodeAfterClear::lzwAnyCodeIsPixel};
+
 constexpr uint8_t kExtensionIntroducer = '!';
 constexpr uint8_t kImageSeparator = ',';
 constexpr uint8_t kTrailer = ';';
@@ -322,7 +328,8 @@ const TDibBitmap& TGifFrame::DecodedBitmap() {
         lzw.SetPosition(0);
         bool damaged = false;
         codecs::DecodeGIFImageData(lzw, item.Width, item.Height, bits, IsInterlaced, nullptr,
-                                   damaged, bitmap->Bits.data(), item.ImageBits, DecodeTolerant);
+                                   damaged, bitmap->Bits.data(), item.ImageBits, DecodeTolerant,
+                                   kFrameLzwRules);
         if (damaged) IsDamaged = true;
     }
     bitmap_ = std::move(bitmap);
