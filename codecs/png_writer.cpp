@@ -271,7 +271,7 @@ void WritePngImageData(runtime::TStream& stream, const TPngFormat& format,
 
     runtime::TMemoryStream compressed;
     {
-        TZCompressionStream z(compressed, Z_BEST_COMPRESSION);
+        TZCompressionStream z(compressed, format.CompressionLevel);
         for (uint32_t y = 0; y < format.Height; ++y) {
             packRow(y, raw.data());
             size_t best = 0;

@@ -8,6 +8,8 @@
 // the writing of a file whose format the caller has chosen, for images
 // that come as rows of samples already (a screen's palette picture).
 
+#include <zlib.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -34,6 +36,8 @@ struct TPngFormat {
     bool AdaptiveFilters = false;
     // The image data are split into IDAT chunks of at most this many bytes.
     uint32_t MaxDataChunk = kMaxPngChunkLength;
+    // zlib's level, from Z_BEST_SPEED to Z_BEST_COMPRESSION.
+    int CompressionLevel = Z_BEST_COMPRESSION;
 };
 
 // Bytes of one row of samples, without its filter byte.
@@ -45,7 +49,7 @@ void WritePngHeader(runtime::TStream& stream, const TPngFormat& format);
 // Fills `row` (PngRowBytes bytes) with the samples of row `y`.
 using TPngRowPacker = std::function<void(uint32_t y, uint8_t* row)>;
 
-// The rows, filtered and deflated at level 9, as IDAT chunks.
+// The rows, filtered and deflated at the format's level, as IDAT chunks.
 void WritePngImageData(runtime::TStream& stream, const TPngFormat& format,
                        const TPngRowPacker& packRow);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "codecs/png_reader.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/graphic.h"
@@ -86,6 +87,21 @@ TEST_F(GuiGraphics, BitmapsRoundTripTheirFileFormatAndReadOthers) {
     EXPECT_EQ(PixelAt(paletted, 0, 0), 0x0000FFu);
     EXPECT_EQ(PixelAt(paletted, 1, 0), 0xFF0000u);
     EXPECT_EQ(PixelAt(paletted, 0, 1), 0xFF0000u);
+}
+
+// A test's snapshot is a PNG of the bitmap's colours, its top row first.
+TEST_F(GuiGraphics, SnapshotsArePngOfTheBitmap) {
+    TBitmap bitmap(3, 2);
+    Fill(bitmap, clWhite, {0, 0, 3, 2});
+    bitmap.ScanLine(0)[0] = 0x00112233;
+    bitmap.ScanLine(1)[2] = 0x00ABCDEF;
+    runtime::TStringStream png(testing::EncodePng(bitmap));
+    codecs::TPNGReader reader;
+    reader.ReadPNG(png);
+    ASSERT_EQ(reader.Width(), 3u);
+    ASSERT_EQ(reader.Height(), 2u);
+    EXPECT_EQ(reader.Pixels(), (std::vector<uint32_t>{0xFF112233, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                      0xFFFFFFFF, 0xFFFFFFFF, 0xFFABCDEF}));
 }
 
 TEST_F(GuiGraphics, DamagedBitmapFilesAreRefused) {

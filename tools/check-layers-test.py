@@ -32,6 +32,7 @@ HEADERS = {
     "controls/xc/bitmap.h": "",
     "crashreport/options/options.h": "",
     "crashreport/pipeline/reporter.h": "",
+    "codecs/png_writer.h": "",
 }
 NATIVE = {
     "runtime/strings.cpp": '#include "runtime/strings.h"\n',
@@ -61,6 +62,11 @@ CASES = [
      '#include "controls/tree/tree.h"\n', False,
      ["controls/common/frames_win.cpp:1: #include controls/tree/tree.h: "
       "controls/common may not use controls/tree"]),
+    ("gui's testing library writes PNG through codecs", "gui/testing_png.cpp",
+     '#include "codecs/png_writer.h"\n', False, []),
+    ("gui itself does not use codecs", "gui/canvas_win.cpp",
+     '#include "codecs/png_writer.h"\n', False,
+     ["gui/canvas_win.cpp:1: #include codecs/png_writer.h: gui may not use codecs"]),
     ("a portable file uses the kit's Windows part", "controls/xc/spin.cpp",
      '#include "controls/common/drawing_win.h"\n', True,
      ["controls/xc/spin.cpp:1: #include controls/common/drawing_win.h: "

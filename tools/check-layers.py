@@ -35,7 +35,10 @@ includes its own headers and those of the floors below it, never one above
 The portable files of controls/unicode are also open to core and script
 (they hold the wide text conversions and string lists the core runs on).
 The test helpers under tests/ are for test code only; test code may also
-use another folder's test helpers. Nothing portable
+use another folder's test helpers. The test code of gui (its testing
+library) may also use codecs: it writes its snapshots as PNG, only test
+programs link it, and codecs sees no more of gui than its geometry
+headers. Nothing portable
 includes a Windows header outside *_win files. A file is portable when the
 native tree compiles it or when a file the native tree compiles includes it,
 which is why the check reads that tree's compile commands. What a portable
@@ -78,6 +81,10 @@ MAP = {
     TOOLS: [(unit, False) for unit in PROGRAMS + [TOOLS]],
     "bench": [(unit, False) for unit in PROGRAMS + ["ui"]],
     TESTS: [(unit, False) for unit in PROGRAMS],
+}
+# What a folder's test code may include beyond its map.
+TEST_MAP = {
+    "gui": [("codecs", False)],
 }
 # What the portable files of a folder may include, where it is less.
 PORTABLE_MAP = {
@@ -244,11 +251,12 @@ def floor_fault(unit, path, target):
     return None
 
 
-def allowed(unit, portable):
+def allowed(unit, portable, test_side=False):
     key = map_key(unit)
-    if portable and key in PORTABLE_MAP:
-        return PORTABLE_MAP[key]
-    return MAP.get(key)
+    rules = PORTABLE_MAP[key] if portable and key in PORTABLE_MAP else MAP.get(key)
+    if rules is not None and test_side:
+        rules = rules + TEST_MAP.get(key, [])
+    return rules
 
 
 def check(root, compile_commands):
@@ -262,7 +270,8 @@ def check(root, compile_commands):
         if unit is None:
             continue
         is_portable = path in portable
-        rules = allowed(unit, is_portable)
+        test_side = bool(TEST_SIDE.search(path))
+        rules = allowed(unit, is_portable, test_side)
         if rules is None:
             faults.append("%s: the folder %s is not in the layer map (tools/check-layers.py)"
                           % (path, unit))
@@ -275,7 +284,7 @@ def check(root, compile_commands):
                     faults.append(where + ": a Windows header in a portable file (only *_win files)")
                 continue
             # A portable file's #ifdef _WIN32 part is its Windows half.
-            side_rules = allowed(unit, False) if windows_side else rules
+            side_rules = allowed(unit, False, test_side) if windows_side else rules
             side_portable = is_portable and not windows_side
             target = resolve(root, path, name)
             if target is None:
