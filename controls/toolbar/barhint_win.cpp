@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "controls/common/widehint.h"
 #include "gui/handles.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -19,6 +20,14 @@ namespace {
 
 constexpr UINT kBarHintFormat = DT_WORDBREAK | DT_NOPREFIX;
 
+// UTF-8 holds no zero byte, so a string that decodes as a carried wide hint
+// is one.
+std::u16string HintText(const std::string& hint) {
+    std::u16string wide;
+    if (controls::common::DecodeWideHint(hint, wide)) return wide;
+    return runtime::Utf8ToWide(hint);
+}
+
 }  // namespace
 
 TBarHintWindow::TBarHintWindow(runtime::TComponent* owner) : THintWindow(owner) {}
@@ -35,7 +44,7 @@ gui::TRect TBarHintWindow::TextExtent(int maxWidth, const std::u16string& text) 
 }
 
 gui::TRect TBarHintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void*) {
-    const gui::TRect r = TextExtent(maxWidth, runtime::Utf8ToWide(hint));
+    const gui::TRect r = TextExtent(maxWidth, HintText(hint));
     return {0, 0, r.Right + 6, r.Bottom + 2};
 }
 
@@ -45,7 +54,7 @@ void TBarHintWindow::ShowHintText(const gui::TRect& rect, const std::string& hin
     activating_ = true;
     try {
         THintWindow::ShowHintText(rect, hint);
-        SetTextW(runtime::Utf8ToWide(hint));
+        SetTextW(HintText(hint));
     } catch (...) {
         activating_ = false;
         throw;

@@ -3,8 +3,10 @@
 // The hint window of tool bars and their items. A tool bar's hints are wide
 // text; the application's hint machinery carries 8-bit strings, so the
 // text a tool bar hands to its hint window travels as UTF-8 and only this
-// window decodes it. Everything else that shows a hint (Application.Hint,
-// a status bar) gets the class library's own 8-bit text.
+// window decodes it. Like every control library's hint window it also
+// shows a wide hint carried the kit's way (controls/common/widehint.h).
+// Everything else that shows a hint (Application.Hint, a status bar) gets
+// the class library's own 8-bit text.
 
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ class TBarHintWindow : public gui::THintWindow {
   public:
     explicit TBarHintWindow(runtime::TComponent* owner);
 
-    // The hint is UTF-8.
+    // The hint is UTF-8, or carries a wide hint.
     gui::TRect MeasureHintRect(int maxWidth, const std::string& hint, void* data) override;
     void ShowHintText(const gui::TRect& rect, const std::string& hint) override;
     void SetBounds(int left, int top, int width, int height) override;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/common/widehint.h"
 #include "controls/toolbar/barhint_win.h"
 #include "gui/extctrls.h"
 #include "gui/forms.h"
@@ -107,6 +108,22 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
     gui::Application->CancelHint();
     form.reset();
     gui::testing::Pump();
+}
+
+// A hint string carrying a wide hint the way the other control libraries
+// hand theirs over shows whole too, measured as its wide text.
+TEST(BarHintWindow, AHintCarriedWideShowsWhole) {
+    gui::testing::EnsureGui();
+    TBarHintWindow window(nullptr);
+    const std::u16string shown = u"\u0421\u043E\u0445\u0440\u0430\u043D\u0438\u0442\u044C";
+    const std::string carried = controls::common::EncodeWideHint(shown);
+    const gui::TRect measured = window.MeasureHintRect(1000, carried, nullptr);
+    const gui::TSize text = Extent(*window.Font(), shown);
+    EXPECT_EQ(measured.Right, text.Width + 6);
+    EXPECT_EQ(measured.Bottom, text.Height + 2);
+    window.ShowHintText({300, 300, 500, 330}, carried);
+    EXPECT_EQ(window.TextW(), shown);
+    window.HideHint();
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "controls/toolbar/baractions_win.h"
 #include "controls/toolbar/barchevron_testing.h"
 #include "controls/toolbar/barcommon_win.h"
-#include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barview.h"
 #include "controls/toolbar/barviewwindow_win.h"
@@ -18,6 +17,7 @@
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
 #include "gui/graphics.h"
+#include "gui/handles.h"
 #include "gui/imagelist.h"
 #include "gui/testing.h"
 #include "runtime/objectstream.h"
@@ -43,50 +43,6 @@ class BarWindowTest : public ::testing::Test {
         RegisterBarItemClasses();
     }
 };
-
-// ---- hooks --------------------------------------------------------------------------
-
-std::vector<THookCode> heard;
-UINT probe = 0;
-void Listen(THookCode code, HWND, WPARAM, LPARAM lParam) {
-    if (code == hcMessageRetrieved && reinterpret_cast<const MSG*>(lParam)->message != probe)
-        return;
-    heard.push_back(code);
-}
-
-TEST_F(BarWindowTest, HooksAreSharedByTheirUsers) {
-    probe = RegisterWindowMessageW(L"SerplowBarHookProbe");
-    int a = 0, b = 0;
-    AddThreadHookUser(&a, Listen, HookCodeBit(hcMessageRetrieved));
-    AddThreadHookUser(&b, Listen, HookCodeBit(hcMessageRetrieved));
-    EXPECT_TRUE(ThreadHookInstalled(WH_GETMESSAGE));
-    EXPECT_EQ(ThreadHookUseCount(WH_GETMESSAGE), 2);
-    EXPECT_FALSE(ThreadHookInstalled(WH_CBT));
-
-    heard.clear();
-    PostThreadMessageW(GetCurrentThreadId(), probe, 0, 0);
-    gui::testing::Pump();
-    EXPECT_EQ(heard.size(), 1u);  // once, however many users
-
-    // A later user's code is heard too.
-    AddThreadHookUser(&b, Listen, HookCodeBit(hcWindowDestroying));
-    EXPECT_TRUE(ThreadHookInstalled(WH_CBT));
-    heard.clear();
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                  nullptr, nullptr);
-    DestroyWindow(window);
-    EXPECT_EQ(heard, std::vector<THookCode>{hcWindowDestroying});
-
-    RemoveThreadHookUser(&a, Listen);
-    EXPECT_TRUE(ThreadHookInstalled(WH_GETMESSAGE));
-    RemoveThreadHookUser(&b, Listen);
-    EXPECT_FALSE(ThreadHookInstalled(WH_GETMESSAGE));
-    EXPECT_FALSE(ThreadHookInstalled(WH_CBT));
-    heard.clear();
-    PostThreadMessageW(GetCurrentThreadId(), probe, 0, 0);
-    gui::testing::Pump();
-    EXPECT_TRUE(heard.empty());
-}
 
 // ---- deferred clicks and shortcut texts -----------------------------------------------
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/barhooks_win.h"
+#include "controls/common/threadhooks_win.h"
 #include "controls/toolbar/dock_win.h"
 #include "controls/toolbar/dockable_win.h"
 #include "controls/toolbar/floathost_win.h"
@@ -21,6 +21,8 @@
 
 namespace toolbar {
 namespace {
+
+using controls::common::ThreadHookInstalled;
 
 using gui::testing::PumpUntil;
 using gui::testing::SendButton;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "controls/common/threadhooks_win.h"
 #include "controls/toolbar/barcommon_win.h"
-#include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/floathost_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
@@ -16,6 +16,13 @@
 #include "runtime/strings.h"
 
 namespace toolbar {
+
+using controls::common::AddThreadHookUser;
+using controls::common::HookCodeBit;
+using controls::common::RemoveThreadHookUser;
+using controls::common::THookCode;
+using controls::common::THookCodes;
+using enum controls::common::THookCode;
 
 RUNTIME_BEGIN_CLASS(TBarCustomDockableWindow, gui::TCustomControl)
 RUNTIME_END_CLASS

@@ -7,7 +7,6 @@
 #include "controls/toolbar/baraccessible_win.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barhint_win.h"
-#include "controls/toolbar/barhooks_win.h"
 #include "controls/toolbar/barmodal_win.h"
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/floathost_win.h"

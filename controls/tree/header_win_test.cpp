@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "controls/common/widehint.h"
 #include "controls/tree/errors.h"
 #include "controls/tree/header.h"
 #include "controls/tree/init.h"
-#include "controls/tree/widehint.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"
@@ -22,6 +22,8 @@
 
 namespace controls::tree {
 namespace {
+
+using common::EncodeWideHint;
 
 using testing::Px;
 using testing::SaveShot;

@@ -2,7 +2,8 @@
 
 // TGtHintWindow: the family's pop-up hint window. It shows Unicode text,
 // measured and drawn with the family's wide-text drawing, and understands
-// hint strings that carry a wide hint after their 8-bit text (widehint.h),
+// hint strings that carry a wide hint after their 8-bit text
+// (controls/common/widehint.h),
 // so a control's wide hint shows whole when the application's hints use
 // this window. It stays on the work area of the monitor it shows on.
 // Windows only.
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "controls/common/widehint.h"
 #include "gui/application.h"
 #include "gui/hints.h"
 
@@ -56,9 +58,11 @@ class TGtHintWindow : public gui::THintWindow {
 // starts before the left or top edge.
 gui::TRect KeepOnWorkArea(gui::TRect r);
 
-// The hint string's text as the hint window shows it: the wide hint it
-// carries, else its 8-bit text up to the first zero.
-std::u16string HintStringText(const std::string& hint);
+// The family's hints are carried as every control library's are.
+using common::DecodeWideHint;
+using common::EncodeWideHint;
+using common::HintStringText;
+using common::ShortHintWide;
 
 // A control's wide hint handed to the class library: the control's 8-bit
 // hint becomes the encoded form.

@@ -1,18 +1,11 @@
 #include "controls/tree/drawing.h"
 #include "controls/tree/hintwindow.h"
-#include "controls/tree/widehint.h"
 #include "gui/handles.h"
 #include "gui/screen.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
 namespace controls::tree {
-
-std::u16string HintStringText(const std::string& hint) {
-    std::u16string wide;
-    if (DecodeWideHint(hint, wide)) return wide;
-    return runtime::AnsiToWide(std::string_view(hint).substr(0, hint.find('\0')));
-}
 
 gui::TRect KeepOnWorkArea(gui::TRect r) {
     if (gui::Screen == nullptr) return r;

@@ -4,7 +4,6 @@
 
 #include "controls/tree/hintwindow.h"
 #include "controls/tree/init.h"
-#include "controls/tree/widehint.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"

@@ -11,7 +11,6 @@
 #include "controls/tree/hintwindow.h"
 #include "controls/tree/init.h"
 #include "controls/tree/scrollbar.h"
-#include "controls/tree/widehint.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"

@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "controls/common/timers.h"
+#include "controls/common/widehint.h"
 #include "controls/tree/cellstyle.h"
 #include "controls/tree/headersections.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
-#include "controls/tree/widehint.h"
 #include "controls/tree/widestrings.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
@@ -262,7 +262,7 @@ void TGtTreeView::HintShowRequest(gui::THintInfo& info) {
         return;
     }
     if (info.HintStr == gui::GetShortHint(runtime::WideToAnsi(t.HintW()))) text = UpToBar(text);
-    info.HintStr = EncodeWideHint(text);
+    info.HintStr = common::EncodeWideHint(text);
     info.HintWindowClass = [](runtime::TComponent* owner) -> std::unique_ptr<gui::THintWindow> {
         return std::make_unique<TGtHintWindow>(owner);
     };

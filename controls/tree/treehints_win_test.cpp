@@ -6,14 +6,16 @@
 
 #include <string>
 
+#include "controls/common/widehint.h"
 #include "controls/tree/headersections.h"
 #include "controls/tree/interacttest_win.h"
-#include "controls/tree/widehint.h"
 #include "controls/tree/widestrings.h"
 #include "gui/application.h"
 
 namespace controls::tree {
 namespace {
+
+using common::EncodeWideHint;
 
 using testing::TakeLog;
 

@@ -62,8 +62,11 @@ TUniAppIdleEventControl::TUniAppIdleEventControl(runtime::TComponent* owner)
 TUniApplication::TUniApplication() : runtime::TComponent(nullptr) {
     hookId_ =
         gui::Application->HookMainWindow([this](gui::TMessage& msg) { return HookMessage(msg); });
-    messageHook_ = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
-    if (messageHook_ == nullptr) {
+    common::AddThreadHookUser(this, &MessageRetrieved,
+                              common::HookCodeBit(common::hcMessageRetrieved));
+    messageHooked_ = common::ThreadHookInstalled(WH_GETMESSAGE);
+    if (!messageHooked_) {
+        common::RemoveThreadHookUser(this, &MessageRetrieved);
         gui::Application->UnhookMainWindow(hookId_);
         runtime::RaiseLastOSError();
     }
@@ -71,7 +74,7 @@ TUniApplication::TUniApplication() : runtime::TComponent(nullptr) {
 
 TUniApplication::~TUniApplication() {
     // Nothing here may throw: the hook goes as far as it can.
-    if (messageHook_ != nullptr) UnhookWindowsHookEx(messageHook_);
+    if (messageHooked_) common::RemoveThreadHookUser(this, &MessageRetrieved);
     if (idleControl_ != nullptr) {
         idleControl_->RemoveFreeNotification(this);
         delete idleControl_;
@@ -79,9 +82,9 @@ TUniApplication::~TUniApplication() {
     if (gui::Application != nullptr) gui::Application->UnhookMainWindow(hookId_);
 }
 
-LRESULT CALLBACK TUniApplication::GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+void TUniApplication::MessageRetrieved(common::THookCode, HWND, WPARAM wParam, LPARAM) {
     TUniApplication* app = UniApplication();
-    if (code >= 0 && wParam == PM_REMOVE && app != nullptr && !app->idleControlLookedFor_) {
+    if (wParam == PM_REMOVE && app != nullptr && !app->idleControlLookedFor_) {
         try {
             app->PlaceIdleControl();
         } catch (...) {
@@ -91,12 +94,11 @@ LRESULT CALLBACK TUniApplication::GetMessageHook(int code, WPARAM wParam, LPARAM
         // character already reaches its window whole: with the idle control
         // placed the hook has nothing left to do, and every message it sees
         // costs a trip to the system (about 0.1 ms under Wine).
-        if (app->idleControlLookedFor_ && app->messageHook_ != nullptr) {
-            UnhookWindowsHookEx(app->messageHook_);
-            app->messageHook_ = nullptr;
+        if (app->idleControlLookedFor_ && app->messageHooked_) {
+            common::RemoveThreadHookUser(app, &MessageRetrieved);
+            app->messageHooked_ = false;
         }
     }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void TUniApplication::PlaceIdleControl() {

@@ -11,14 +11,14 @@
 // the mouse. A hint the application hands on as a THintAction (no OnHint
 // handler) goes on as a TUniHintAction carrying the wide hint.
 //
-// The idle control is put on the main form from a WH_GETMESSAGE hook of the
-// main thread. The class library's message loop is wide, so characters
-// above 255 reach Unicode windows as they are and the hook leaves WM_CHAR
-// alone.
+// The idle control is put on the main form from the main thread's shared
+// WH_GETMESSAGE hook (controls/common/threadhooks_win.h). The class library's message loop is wide,
+// so characters above 255 reach Unicode windows as they are and the hook leaves WM_CHAR alone.
 
 #include <string>
 #include <string_view>
 
+#include "controls/common/threadhooks_win.h"
 #include "gui/controls.h"
 #include "gui/graphics.h"
 #include "gui/messages.h"
@@ -42,21 +42,21 @@ class TUniApplication : public runtime::TComponent {
     gui::TControl* IdleControl() const { return idleControl_; }
     // Whether the thread's message hook is still in place: it goes once it
     // has put the idle control on the main form.
-    bool MessageHookInstalled() const { return messageHook_ != nullptr; }
+    bool MessageHookInstalled() const { return messageHooked_; }
 
   protected:
     void Notification(runtime::TComponent* component, runtime::TOperation operation) override;
 
   private:
     bool HookMessage(gui::TMessage& msg);
-    static LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+    static void MessageRetrieved(common::THookCode code, HWND window, WPARAM wParam, LPARAM lParam);
     void PlaceIdleControl();
 
     bool idleControlLookedFor_ = false;
     std::u16string hint_;
     gui::TControl* idleControl_ = nullptr;
     int hookId_ = 0;
-    HHOOK messageHook_ = nullptr;
+    bool messageHooked_ = false;
 };
 
 // Draws nothing; its action's update keeps the wide application hint.

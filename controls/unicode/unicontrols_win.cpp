@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "controls/common/widehint.h"
 #include "controls/unicode/widecaption.h"
 #include "gui/actions.h"
 #include "gui/graphics.h"
@@ -155,20 +156,35 @@ void TUniHintWindow::Paint() {
     Canvas().DrawText(TextW(), r, DT_WORDBREAK | DT_NOPREFIX);
 }
 
+namespace {
+
+// The wide text of a tagged hint, or of a hint string that carries a wide
+// hint as every control library's hint windows read it; false for a plain
+// 8-bit hint.
+bool WideTextOf(const std::string& hint, void* data, std::u16string& text) {
+    if (const gui::THintInfo* info = TaggedHintInfo(data)) {
+        text = WideHintText(*info, hint);
+        return true;
+    }
+    return common::DecodeWideHint(hint, text);
+}
+
+}  // namespace
+
 gui::TRect TUniHintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void* data) {
-    const gui::THintInfo* info = TaggedHintInfo(data);
-    if (info == nullptr) return gui::THintWindow::MeasureHintRect(maxWidth, hint, data);
-    const gui::TRect r = MeasureWide(*this, WideHintText(*info, hint), maxWidth);
+    std::u16string text;
+    if (!WideTextOf(hint, data, text))
+        return gui::THintWindow::MeasureHintRect(maxWidth, hint, data);
+    const gui::TRect r = MeasureWide(*this, text, maxWidth);
     return {0, 0, r.Right + 6, r.Bottom + 2};
 }
 
 void TUniHintWindow::ShowHintWithData(const gui::TRect& rect, const std::string& hint, void* data) {
-    const gui::THintInfo* info = TaggedHintInfo(data);
-    if (info == nullptr) {
+    std::u16string text;
+    if (!WideTextOf(hint, data, text)) {
         gui::THintWindow::ShowHintWithData(rect, hint, data);
         return;
     }
-    const std::u16string text = WideHintText(*info, hint);
     activating_ = paintingBlocked_ = true;
     try {
         SetTextW(text);

@@ -53,8 +53,9 @@ class TUniHintWindow : public gui::THintWindow {
   public:
     explicit TUniHintWindow(runtime::TComponent* owner) : gui::THintWindow(owner) {}
 
-    // A tagged hint: the wide text's DT_CALCRECT rectangle, right + 6 and
-    // bottom + 2.
+    // A tagged hint, or a string carrying a wide hint the way every control
+    // library's hint windows read (controls/common/widehint.h): the wide
+    // text's DT_CALCRECT rectangle, right + 6 and bottom + 2.
     gui::TRect MeasureHintRect(int maxWidth, const std::string& hint, void* data) override;
     void ShowHintText(const gui::TRect& rect, const std::string& hint) override;
     void ShowHintWithData(const gui::TRect& rect, const std::string& hint, void* data) override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/common/widehint.h"
 #include "controls/unicode/hotkeys.h"
 #include "controls/unicode/uniactions_win.h"
 #include "controls/unicode/uniapp_win.h"
@@ -386,6 +387,23 @@ TEST_F(UniControlsTest, HintWindowSizes) {
     const gui::TSize line = TextSize(window, kSavesFile, 0);
     EXPECT_EQ(window.Width(), line.Width + 6);
     EXPECT_EQ(window.Height(), line.Height + 6);
+    window.HideHint();
+}
+
+// A hint string that carries a wide hint, as the tree's and the tool bars'
+// controls hand theirs over, shows whole in the window too.
+TEST_F(UniControlsTest, HintWindowShowsHintsCarriedWide) {
+    TUniHintWindow window(nullptr);
+    window.HandleNeeded();
+    const std::string carried = common::EncodeWideHint(kSave);
+    const gui::TSize wrapped = TextSize(window, kSave, DT_WORDBREAK | DT_NOPREFIX);
+    const gui::TRect measured = window.MeasureHintRect(1000, carried, nullptr);
+    EXPECT_EQ(measured.Right, wrapped.Width + 6);
+    EXPECT_EQ(measured.Bottom, wrapped.Height + 2);
+    window.ShowHintWithData({300, 300, 600, 340}, carried, nullptr);
+    EXPECT_EQ(window.TextW(), kSave);
+    EXPECT_EQ(window.Width(), 300);
+    EXPECT_EQ(window.Height(), 40);
     window.HideHint();
 }
 

@@ -1,11 +1,11 @@
-#include "controls/tree/widehint.h"
+#include "controls/common/widehint.h"
 
 #include <gtest/gtest.h>
 
-namespace controls::tree {
+namespace controls::common {
 namespace {
 
-TEST(GtWideHint, ShortPartAndEncoding) {
+TEST(WideHint, ShortPartAndEncoding) {
     EXPECT_EQ(ShortHintWide(u"short|long"), u"short");
     EXPECT_EQ(ShortHintWide(u"only"), u"only");
 
@@ -22,4 +22,4 @@ TEST(GtWideHint, ShortPartAndEncoding) {
 }
 
 }  // namespace
-}  // namespace controls::tree
+}  // namespace controls::common

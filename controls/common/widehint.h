@@ -1,12 +1,14 @@
 #pragma once
 
-// Hints of the tree family's controls: the short part of a wide hint, and
-// a wide hint carried in the class library's 8-bit hint string. Portable.
+// Wide hints through the class library's 8-bit hint strings, the one way
+// the control libraries' hint windows carry them: the short part of a wide
+// hint, a wide hint encoded in a hint string, and the text a hint window
+// shows for a string, encoded or plain. Portable.
 
 #include <string>
 #include <string_view>
 
-namespace controls::tree {
+namespace controls::common {
 
 // The text before the first "|", or the whole hint when it has none.
 std::u16string ShortHintWide(std::u16string_view hint);
@@ -18,5 +20,9 @@ std::u16string ShortHintWide(std::u16string_view hint);
 std::string EncodeWideHint(std::u16string_view text);
 // The wide text of an encoded hint; false for a plain 8-bit hint.
 bool DecodeWideHint(std::string_view hint, std::u16string& text);
+// The hint string's text as a hint window shows it: the wide hint it
+// carries, else its 8-bit text (in the system code page) up to the first
+// zero.
+std::u16string HintStringText(const std::string& hint);
 
-}  // namespace controls::tree
+}  // namespace controls::common

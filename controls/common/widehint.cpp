@@ -1,8 +1,8 @@
-#include "controls/tree/widehint.h"
+#include "controls/common/widehint.h"
 
 #include "runtime/strings.h"
 
-namespace controls::tree {
+namespace controls::common {
 
 std::u16string ShortHintWide(std::u16string_view hint) {
     return std::u16string(hint.substr(0, hint.find(u'|')));
@@ -35,4 +35,10 @@ bool DecodeWideHint(std::string_view hint, std::u16string& text) {
     return true;
 }
 
-}  // namespace controls::tree
+std::u16string HintStringText(const std::string& hint) {
+    std::u16string wide;
+    if (DecodeWideHint(hint, wide)) return wide;
+    return runtime::AnsiToWide(std::string_view(hint).substr(0, hint.find('\0')));
+}
+
+}  // namespace controls::common

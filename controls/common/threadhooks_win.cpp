@@ -1,11 +1,13 @@
-#include "controls/toolbar/barhooks_win.h"
+#include "controls/common/threadhooks_win.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
 
-namespace toolbar {
+#include "gui/handles.h"
+
+namespace controls::common {
 
 namespace {
 
@@ -40,12 +42,8 @@ struct Entry {
 
 struct ThreadHooks {
     std::unique_ptr<std::vector<Entry>> entries;
-    std::array<HHOOK, 3> handles{};
+    std::array<gui::THookHandle, 3> handles;
     std::array<int, 3> counts{};
-    ~ThreadHooks() {
-        for (HHOOK& h : handles)
-            if (h != nullptr) UnhookWindowsHookEx(h);
-    }
 };
 
 thread_local ThreadHooks hooks;
@@ -133,9 +131,9 @@ bool AddThreadHookUser(const void* user, TThreadHookProc proc, THookCodes codes)
         ++hooks.counts[k];
     }
     for (size_t k = 0; k < kKinds.size(); ++k) {
-        if ((node->Kinds & (1u << k)) == 0 || hooks.handles[k] != nullptr) continue;
-        hooks.handles[k] =
-            SetWindowsHookExW(kKinds[k].WindowsHook, kProcs[k], nullptr, GetCurrentThreadId());
+        if ((node->Kinds & (1u << k)) == 0 || hooks.handles[k]) continue;
+        hooks.handles[k].Reset(
+            SetWindowsHookExW(kKinds[k].WindowsHook, kProcs[k], nullptr, GetCurrentThreadId()));
     }
     return first;
 }
@@ -154,17 +152,14 @@ void RemoveThreadHookUser(const void* user, TThreadHookProc proc) {
     if (entry->Users.empty()) entries.erase(entry);
     for (size_t k = 0; k < kKinds.size(); ++k) {
         if ((kinds & (1u << k)) == 0) continue;
-        if (--hooks.counts[k] == 0 && hooks.handles[k] != nullptr) {
-            UnhookWindowsHookEx(hooks.handles[k]);
-            hooks.handles[k] = nullptr;
-        }
+        if (--hooks.counts[k] == 0) hooks.handles[k].Reset();
     }
     if (entries.empty()) hooks.entries.reset();
 }
 
 bool ThreadHookInstalled(int kind) {
     for (size_t k = 0; k < kKinds.size(); ++k)
-        if (kKinds[k].WindowsHook == kind) return hooks.handles[k] != nullptr;
+        if (kKinds[k].WindowsHook == kind) return static_cast<bool>(hooks.handles[k]);
     return false;
 }
 
@@ -174,4 +169,4 @@ int ThreadHookUseCount(int kind) {
     return 0;
 }
 
-}  // namespace toolbar
+}  // namespace controls::common

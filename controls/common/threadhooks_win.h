@@ -1,16 +1,17 @@
 #pragma once
 
-// Windows hooks that several components of one GUI thread share: each hook
-// kind is installed once per thread while any user needs it, and each
-// registered procedure hears the events it asked for. A procedure
-// registered by several users hears every code any of them asked for, once
-// per event.
+// Windows hooks that several components of one GUI thread share, whatever
+// library they belong to: each hook kind is installed once per thread while
+// any user needs it, and each registered procedure hears the events it
+// asked for. A procedure registered by several users hears every code any
+// of them asked for, once per event. A procedure may add or remove users,
+// itself included, while it runs.
 
 #include <windows.h>
 
 #include <cstdint>
 
-namespace toolbar {
+namespace controls::common {
 
 enum THookCode {
     hcActivate,          // WM_ACTIVATE through the call-window-procedure hook
@@ -36,4 +37,4 @@ void RemoveThreadHookUser(const void* user, TThreadHookProc proc);
 bool ThreadHookInstalled(int kind);
 int ThreadHookUseCount(int kind);
 
-}  // namespace toolbar
+}  // namespace controls::common
