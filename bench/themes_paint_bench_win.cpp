@@ -36,8 +36,8 @@ class TBenchList : public IBarImageList, public IThemeImageSource {
         HDC dc = CreateCompatibleDC(screen);
         ReleaseDC(nullptr, screen);
         HGDIOBJ old = SelectObject(dc, image);
-        FillRectEx(dc, {0, 0, 16, 16}, gui::clFuchsia);
-        FillRectEx(dc, {3, 3, 13, 13}, gui::clNavy);
+        FillSolid(dc, {0, 0, 16, 16}, gui::clFuchsia);
+        FillSolid(dc, {3, 3, 13, 13}, gui::clNavy);
         SelectObject(dc, old);
         DeleteDC(dc);
         ImageList_AddMasked(list_, image, RGB(255, 0, 255));

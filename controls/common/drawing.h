@@ -23,9 +23,14 @@ gui::TColor InvertColor(gui::TColor colour);
 // Fills x, y .. x + width, y + height (a negative extent reaches left or
 // up) by opaque empty text output; the context's background colour is kept.
 void FillSolid(HDC dc, int x, int y, gui::TColor colour, int height, int width);
+// r filled; nothing for an empty r or clNone.
+void FillSolid(HDC dc, const gui::TRect& r, gui::TColor colour);
 // Top and left lines in topLeft, right and bottom lines in bottomRight.
 void Draw3DRect(HDC dc, int x, int y, gui::TColor bottomRight, gui::TColor topLeft, int height,
                 int width);
+// The same frame on r, where clNone leaves its lines out and an empty r
+// draws nothing.
+void Draw3DRect(HDC dc, const gui::TRect& r, gui::TColor topLeft, gui::TColor bottomRight);
 // Two rings of system colours (indexes): outer, then inner one pixel in.
 void DrawDoubleFrame(HDC dc, const gui::TRect& r, int outerTopLeft, int innerBottomRight,
                      int innerTopLeft, int outerBottomRight);

@@ -28,6 +28,18 @@ void FillSolid(HDC dc, int x, int y, gui::TColor colour, int height, int width) 
     SetBkColor(dc, old);
 }
 
+void FillSolid(HDC dc, const gui::TRect& r, gui::TColor colour) {
+    if (colour == gui::clNone || r.IsEmpty()) return;
+    FillSolid(dc, r.Left, r.Top, colour, r.Height(), r.Width());
+}
+
+void Draw3DRect(HDC dc, const gui::TRect& r, gui::TColor topLeft, gui::TColor bottomRight) {
+    FillSolid(dc, {r.Left, r.Top, r.Right - 1, r.Top + 1}, topLeft);
+    FillSolid(dc, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, topLeft);
+    FillSolid(dc, {r.Right - 1, r.Top, r.Right, r.Bottom}, bottomRight);
+    FillSolid(dc, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, bottomRight);
+}
+
 void Draw3DRect(HDC dc, int x, int y, gui::TColor bottomRight, gui::TColor topLeft, int height,
                 int width) {
     FillSolid(dc, x, y, topLeft, 1, width - 1);

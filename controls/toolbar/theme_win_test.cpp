@@ -18,6 +18,7 @@
 #include "controls/toolbar/themeofficexp.h"
 #include "gui/graphic.h"
 #include "gui/graphics.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
 
@@ -33,7 +34,7 @@ uint32_t Px(TColor c) {
 
 std::unique_ptr<gui::TBitmap> Blank(int w, int h, uint32_t rgb = 0xFFFFFF) {
     auto b = std::make_unique<gui::TBitmap>(w, h);
-    FillRectEx(b->Canvas().Handle(), {0, 0, w, h}, gui::MakeColor(rgb));
+    FillSolid(b->Canvas().Handle(), {0, 0, w, h}, gui::MakeColor(rgb));
     return b;
 }
 
@@ -53,13 +54,12 @@ class TSystemList : public IBarImageList, public IThemeImageSource {
     TSystemList() {
         list_ = ImageList_Create(kImageSize, kImageSize, ILC_COLOR24 | ILC_MASK, 1, 1);
         // A bitmap of its own, not selected anywhere when it is added.
-        HDC screen = GetDC(nullptr);
-        gui::TBitmapHandle image(CreateCompatibleBitmap(screen, kImageSize, kImageSize));
-        gui::TDCHandle dc(CreateCompatibleDC(screen));
-        ReleaseDC(nullptr, screen);
+        const gui::TWindowDC screen(nullptr);
+        gui::TBitmapHandle image(CreateCompatibleBitmap(screen.Get(), kImageSize, kImageSize));
+        gui::TDCHandle dc(CreateCompatibleDC(screen.Get()));
         HGDIOBJ old = SelectObject(dc.Get(), image.Get());
-        FillRectEx(dc.Get(), {0, 0, kImageSize, kImageSize}, gui::clFuchsia);
-        FillRectEx(dc.Get(), {kSquareFrom, kSquareFrom, kSquareTo, kSquareTo}, gui::clRed);
+        FillSolid(dc.Get(), {0, 0, kImageSize, kImageSize}, gui::clFuchsia);
+        FillSolid(dc.Get(), {kSquareFrom, kSquareFrom, kSquareTo, kSquareTo}, gui::clRed);
         SelectObject(dc.Get(), old);
         ImageList_AddMasked(list_, image.Get(), RGB(255, 0, 255));
     }

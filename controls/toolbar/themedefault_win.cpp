@@ -63,7 +63,7 @@ void TBarXTheme::DrawViewBackground(HDC dc, const gui::TRect&, const gui::TRect&
                                     const gui::TRect& paint, TColor colour, int32_t viewType) {
     const gui::TRect area{std::max(clip.Left, paint.Left), std::max(clip.Top, paint.Top),
                           std::min(clip.Right, paint.Right), std::min(clip.Bottom, paint.Bottom)};
-    FillRectEx(dc, area, colour == clDefault ? GetViewFillColor(viewType) : colour);
+    FillSolid(dc, area, colour == clDefault ? GetViewFillColor(viewType) : colour);
 }
 
 void TBarXDefaultTheme::DrawItemButton(HDC dc, const gui::TRect& r, const TItemPaintState& s) {
@@ -74,7 +74,7 @@ void TBarXDefaultTheme::DrawItemButton(HDC dc, const gui::TRect& r, const TItemP
         const int part = kParts[s.ComboPart & 3];
         const bool opaque = s.ViewType & vtItemsOpaque;
         if (opaque || (s.ItemOptions & ioDesigning)) {
-            const gui::TRect area = s.ComboPart == 3 ? Offset(r, -1, 0) : r;
+            const gui::TRect area = s.ComboPart == 3 ? r.Offset(-1, 0) : r;
             gui::TRegionHandle region(gui::TThemeServices::Instance().BackgroundRegion(
                 ThemeHandle(thToolbar), dc, part, 2, area));
             if (!region)
@@ -92,12 +92,12 @@ void TBarXDefaultTheme::DrawItemButton(HDC dc, const gui::TRect& r, const TItemP
     }
     const bool active = s.Enabled && (s.Pushed || s.Checked);
     if (menuBar && Flat()) {
-        if (active || hot) FillRectEx(dc, r, SysColor(sciHighlight));
+        if (active || hot) FillSolid(dc, r, SysColor(sciHighlight));
         return;
     }
     gui::TRect face = r;
     if (s.ComboPart == 3 && !menuBar) face.Right -= 2;
-    if (Flat() && (active || hot)) FillRectEx(dc, face, ThemeToolbarColor);
+    if (Flat() && (active || hot)) FillSolid(dc, face, ThemeToolbarColor);
     if (s.ViewType & vtItemsOpaque) {
         const bool raised = hot && s.Enabled && !s.Pushed && !s.Checked;
         gui::TRect edge = face;
@@ -128,10 +128,10 @@ void TBarXDefaultTheme::DrawItemText(HDC dc, const gui::TRect& r, const TItemPai
     if (!(!s.Enabled && MenuStyle(s) && s.HoverKind == 1)) {
         if (s.Enabled && !MenuStyle(s) && (s.Pushed || s.Checked) &&
             !(IsKind(s, vtMenuBar) && Flat())) {
-            box = Offset(box, 1, 1);
+            box = box.Offset(1, 1);
         }
         if (!s.Enabled && !Styled()) {
-            ThemeDrawText(dc, caption, Offset(box, 1, 1), SysColor(sciBtnHighlight), format);
+            ThemeDrawText(dc, caption, box.Offset(1, 1), SysColor(sciBtnHighlight), format);
             colour = SysColor(sciBtnShadow);
         }
     }
@@ -163,10 +163,10 @@ void TBarXDefaultTheme::DrawChevronGlyph(HDC dc, const gui::TRect& r, const TIte
     Embossed(s.Enabled, SysColor(sciBtnText), [&](int d, TColor c) {
         if (s.IsVertical) {
             const gui::TRect at{r.Right - 9, r.Top, r.Right - 4, r.Bottom};
-            DrawGlyphPattern(dc, Offset(at, shift + d, shift + d), 5, c, kChevronVertBits, 8);
+            DrawGlyphPattern(dc, at.Offset(shift + d, shift + d), 5, c, kChevronVertBits, 8);
         } else {
             const gui::TRect at{r.Left, r.Top + 4, r.Right, r.Top + 9};
-            DrawGlyphPattern(dc, Offset(at, shift + d, shift + d), 8, c, kChevronHorzBits, 5);
+            DrawGlyphPattern(dc, at.Offset(shift + d, shift + d), 8, c, kChevronHorzBits, 5);
         }
     });
 }
@@ -219,7 +219,7 @@ void TBarXDefaultTheme::DrawMenuItemBack(HDC dc, const gui::TRect& r, const TIte
     }
     if (s.Enabled && imageArea && (hot || s.Checked)) {
         const gui::TRect column{r.Left, r.Top, r.Left + s.PopupMargin, r.Bottom};
-        if (Flat()) FillRectEx(dc, column, ThemeToolbarColor);
+        if (Flat()) FillSolid(dc, column, ThemeToolbarColor);
         TItemPaintState button = s;
         button.ItemOptions |= ioToolbarStyle;
         DrawItemButton(dc, column, button);
@@ -227,13 +227,13 @@ void TBarXDefaultTheme::DrawMenuItemBack(HDC dc, const gui::TRect& r, const TIte
 }
 
 void TBarXDefaultTheme::DrawMenuItemHot(HDC dc, const gui::TRect& r, const TItemPaintState& s) {
-    if (IsHot(s)) FillRectEx(dc, r, SysColor(sciHighlight));
+    if (IsHot(s)) FillSolid(dc, r, SysColor(sciHighlight));
 }
 
 void TBarXDefaultTheme::DrawItemImage(HDC dc, const gui::TRect& r, const TItemPaintState& s,
                                       IBarImageList* images, int index) {
     const bool menuLine = IsKind(s, vtPopupMenu) && MenuStyle(s);
-    const gui::TRect at = s.Pushed || s.Checked ? Offset(r, 1, 1) : r;
+    const gui::TRect at = s.Pushed || s.Checked ? r.Offset(1, 1) : r;
     if ((Flat() && menuLine) || (Styled() && !menuLine)) {
         if (!s.Enabled) {
             DrawImageDimmed(dc, at, images, 0, index);
@@ -291,13 +291,14 @@ void TBarXDefaultTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
     if (f.BorderStyle == 1) {
         if (Styled()) {
             const TColor base = colour == clNone ? SysColor(sciBtnFace) : colour;
-            Frame3DEx(dc, area, gui::MakeColor(ShiftColorChannels(base, 24)),
-                      gui::MakeColor(ShiftColorChannels(base, -32)), true);
+            Draw3DRect(dc, area, gui::MakeColor(ShiftColorChannels(base, 24)),
+                       gui::MakeColor(ShiftColorChannels(base, -32)));
+            area = area.Inflate(-1, -1);
         } else {
             DrawEdgeEx(dc, area, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
         }
     }
-    FillRectEx(dc, area, colour);
+    FillSolid(dc, area, colour);
     if (!f.AllowDrag) return;
     const int size = DragHandleSize(f);
     const bool close = f.CloseButtonState & cbsShown;
@@ -332,9 +333,9 @@ void TBarXDefaultTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
     }
     if (close) {
         const int trim = Styled() ? 1 : 2;
-        gui::TRect button = Offset(DockedCloseButtonRect(f), r.Left, r.Top);
+        gui::TRect button = DockedCloseButtonRect(f).Offset(r.Left, r.Top);
         button.Bottom -= trim;
-        button = f.IsVertical ? Offset(button, 0, trim) : Offset(button, trim, 0);
+        button = f.IsVertical ? button.Offset(0, trim) : button.Offset(trim, 0);
         const bool pressed = f.CloseButtonState & cbsPressed;
         const bool hot = f.CloseButtonState & cbsHot;
         if (Styled()) {
@@ -346,7 +347,7 @@ void TBarXDefaultTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
             gui::TRect edge = button;
             DrawEdgeEx(dc, edge, BDR_RAISEDINNER, BF_RECT);
         }
-        DrawGlyphPattern(dc, pressed ? Offset(button, 1, 1) : button, 7, SysColor(sciBtnText),
+        DrawGlyphPattern(dc, pressed ? button.Offset(1, 1) : button, 7, SysColor(sciBtnText),
                          kToolbarCloseBits, 7);
     }
 }
@@ -354,7 +355,7 @@ void TBarXDefaultTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
 void TBarXDefaultTheme::DrawFloatingFrame(HDC dc, const gui::TRect& r,
                                           const TFloatingFrameState& f) {
     const int captionHeight = ThemeEnv().Metrics.SmallCaptionHeight;
-    const gui::TRect inner = Inflated(r, -f.BorderSize.X, -f.BorderSize.Y);
+    const gui::TRect inner = r.Inflate(-f.BorderSize.X, -f.BorderSize.Y);
     gui::TRect caption{inner.Left, inner.Top, inner.Right, inner.Bottom - f.ClientHeight};
     const bool closeShown = f.CloseButtonState & cbsShown;
     gui::TRect button{caption.Right - caption.Height(), caption.Top, caption.Right, caption.Bottom};
@@ -379,7 +380,7 @@ void TBarXDefaultTheme::DrawFloatingFrame(HDC dc, const gui::TRect& r,
             const int state = (f.CloseButtonState & cbsPressed) ? 3
                               : (f.CloseButtonState & cbsHot)   ? 2
                                                                 : 1;
-            DrawPart(thWindow, dc, 19, state, Inflated(button, -2, -2));
+            DrawPart(thWindow, dc, 19, state, button.Inflate(-2, -2));
         }
         return;
     }
@@ -398,16 +399,16 @@ void TBarXDefaultTheme::DrawFloatingFrame(HDC dc, const gui::TRect& r,
             DC_SMALLCAP | DC_TEXT | (f.Active ? DC_ACTIVE : 0u) | (gradient ? DC_GRADIENT : 0u);
         HWND window = f.WindowHandle;
         if (window != nullptr) DrawCaption(window, dc, &rc, flags);
-        FillRectEx(dc, {caption.Left, caption.Bottom - 1, caption.Right, caption.Bottom},
-                   SysColor(sciBtnFace));
+        FillSolid(dc, {caption.Left, caption.Bottom - 1, caption.Right, caption.Bottom},
+                  SysColor(sciBtnFace));
     }
     if (closeShown) {
         const TSysColorIndex fill =
             gradient ? (f.Active ? sciGradientActiveCaption : sciGradientInactiveCaption)
                      : (f.Active ? sciActiveCaption : sciInactiveCaption);
-        FillRectEx(dc, {button.Left, button.Top, button.Right, button.Bottom - 1}, SysColor(fill));
+        FillSolid(dc, {button.Left, button.Top, button.Right, button.Bottom - 1}, SysColor(fill));
         if (f.RedrawParts & rpCloseButton) {
-            RECT rc = gui::ToRECT(Inflated(button, -2, -2));
+            RECT rc = gui::ToRECT(button.Inflate(-2, -2));
             DrawFrameControl(
                 dc, &rc, DFC_CAPTION,
                 DFCS_CAPTIONCLOSE | ((f.CloseButtonState & cbsPressed) ? DFCS_PUSHED : 0u));
@@ -430,7 +431,7 @@ void TBarXDefaultTheme::DrawEditItemFrame(HDC dc, const gui::TRect& r, const TIt
     if (Styled()) {
         Rings(dc, ring, {opaque ? SysColor(sciBtnShadow) : ThemeToolbarColor});
         if (active || (s.ItemOptions & ioDesigning)) DrawPart(thComboBox, dc, 0, 0, ring);
-        gui::TRect inner = Inflated(r, -2, -2);
+        gui::TRect inner = r.Inflate(-2, -2);
         FrameRectEx(dc, inner, SysColor(sciWindow), false);
         return;
     }
@@ -438,7 +439,7 @@ void TBarXDefaultTheme::DrawEditItemFrame(HDC dc, const gui::TRect& r, const TIt
         if (active) {
             DrawEdgeEx(dc, ring, EDGE_SUNKEN, BF_RECT);
         } else {
-            gui::TRect inset = Inflated(r, -1, -1);
+            gui::TRect inset = r.Inflate(-1, -1);
             DrawEdgeEx(dc, inset, BDR_SUNKENOUTER, BF_RECT | BF_FLAT);
         }
         return;
@@ -446,7 +447,7 @@ void TBarXDefaultTheme::DrawEditItemFrame(HDC dc, const gui::TRect& r, const TIt
     if (active || (s.ItemOptions & ioDesigning)) {
         DrawEdgeEx(dc, ring, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     } else {
-        ring = Inflated(ring, -1, -1);
+        ring = ring.Inflate(-1, -1);
     }
     Rings(dc, ring, {ThemeToolbarColor, SysColor(sciWindow)});
 }
@@ -454,8 +455,8 @@ void TBarXDefaultTheme::DrawEditItemFrame(HDC dc, const gui::TRect& r, const TIt
 void TBarXDefaultTheme::DrawEditBox(HDC dc, const gui::TRect& r, const TItemPaintState& s,
                                     const TEditBoxState& box) {
     DrawEditItemFrame(dc, r, s);
-    const gui::TRect field = Inflated(r, -GetMetricInt(60), -GetMetricInt(60));
-    if (box.FillField) FillRectEx(dc, field, SysColor(sciWindow));
+    const gui::TRect field = r.Inflate(-GetMetricInt(60), -GetMetricInt(60));
+    if (box.FillField) FillSolid(dc, field, SysColor(sciWindow));
     if (box.RightButtonWidth > 0) {
         DrawEditBoxButton(
             dc, {field.Right - box.RightButtonWidth, field.Top, field.Right, field.Bottom}, s,
@@ -486,7 +487,7 @@ void TBarXDefaultTheme::DrawEditBoxButton(HDC dc, const gui::TRect& r, const TIt
         return;
     }
     DrawLineEx(dc, r.Left, r.Top, r.Left, r.Bottom, SysColor(sciBtnShadow));
-    DrawScrollArrow(dc, Offset(r, 1, 0), 2, arrow);
+    DrawScrollArrow(dc, r.Offset(1, 0), 2, arrow);
 }
 
 void TBarXDefaultTheme::DrawMdiButton(HDC dc, const gui::TRect& r, const TItemPaintState& s,
@@ -538,14 +539,12 @@ void TBarXDefaultTheme::DrawStatusBarPart(HDC dc, const gui::TRect& r, int part)
     if (Styled() && DrawPart(thStatus, dc, part, 0, r)) return;
     switch (part) {
         case 0:
-            FillRectEx(dc, r, ThemeStatusColor);
+            FillSolid(dc, r, ThemeStatusColor);
             break;
         case 1:
-        case 2: {
-            gui::TRect frame = r;
-            Frame3DEx(dc, frame, SysColor(sciBtnShadow), SysColor(sciBtnHighlight), false);
+        case 2:
+            Draw3DRect(dc, r, SysColor(sciBtnShadow), SysColor(sciBtnHighlight));
             break;
-        }
         default: {
             for (int i = 0; i < 3; ++i) {
                 const int d = 4 * i + 2;
@@ -574,7 +573,7 @@ void TBarXDefaultTheme::DrawPanelNonClient(HDC dc, const gui::TRect& r, const TP
         GradFill(dc, edge, gui::MakeColor(ShiftColorChannels(ThemeToolbarColor, 12)),
                  f.VerticalCaption, gui::MakeColor(ShiftColorChannels(ThemeToolbarColor, -12)));
     } else {
-        FillRectEx(dc, edge, ThemeToolbarColor);
+        FillSolid(dc, edge, ThemeToolbarColor);
     }
     gui::TRect text = edge;
     if (f.CloseButtonState & cbsShown) {

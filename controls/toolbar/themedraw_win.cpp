@@ -11,6 +11,7 @@
 #include "controls/toolbar/color_effects.h"
 #include "gui/geometry_win.h"
 #include "gui/graphics.h"
+#include "runtime/os/kernel_handles.h"
 
 namespace toolbar {
 
@@ -26,19 +27,6 @@ HBRUSH BrushOf(TColor c, gui::TBrushHandle& owned) {
     owned = gui::TBrushHandle(CreateSolidBrush(ToColorRef(c)));
     return owned.Get();
 }
-
-// Selects an object for the scope.
-class TSelected {
-  public:
-    TSelected(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~TSelected() { SelectObject(dc_, old_); }
-    TSelected(const TSelected&) = delete;
-    TSelected& operator=(const TSelected&) = delete;
-
-  private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
 
 struct TScratch {
     std::unique_ptr<TDIB32> Device;  // the device's pixels
@@ -72,10 +60,11 @@ void MakeScratch() {
     auto s = std::make_unique<TScratch>();
     s->Device = std::make_unique<TDIB32>();
     s->Image = std::make_unique<TDIB32>();
-    HDC screen = GetDC(nullptr);
-    s->MatchDc = gui::TDCHandle(CreateCompatibleDC(screen));
-    s->MatchBitmap = gui::TBitmapHandle(CreateCompatibleBitmap(screen, 8, 8));
-    ReleaseDC(nullptr, screen);
+    {
+        const gui::TWindowDC screen(nullptr);
+        s->MatchDc = gui::TDCHandle(CreateCompatibleDC(screen.Get()));
+        s->MatchBitmap = gui::TBitmapHandle(CreateCompatibleBitmap(screen.Get(), 8, 8));
+    }
     if (s->MatchDc && s->MatchBitmap)
         s->MatchOld = SelectObject(s->MatchDc.Get(), s->MatchBitmap.Get());
     NONCLIENTMETRICSW metrics{};
@@ -144,8 +133,8 @@ TDrawBindings& DrawBindings() {
 
 namespace {
 struct TDrawModules {
-    HMODULE User32 = nullptr;
-    HMODULE Msimg32 = nullptr;
+    runtime::os::TModuleHandle User32;
+    runtime::os::TModuleHandle Msimg32;
 };
 TDrawModules& DrawModules() {
     static TDrawModules modules;
@@ -155,12 +144,13 @@ TDrawModules& DrawModules() {
 
 void BindDrawEntries() {
     TDrawModules& m = DrawModules();
-    if (m.User32 == nullptr) m.User32 = LoadLibraryW(L"user32.dll");
-    if (m.Msimg32 == nullptr) m.Msimg32 = LoadLibraryW(L"msimg32.dll");
+    if (!m.User32) m.User32 = runtime::os::TModuleHandle(LoadLibraryW(L"user32.dll"));
+    if (!m.Msimg32) m.Msimg32 = runtime::os::TModuleHandle(LoadLibraryW(L"msimg32.dll"));
     TDrawBindings& b = DrawBindings();
-    b.UpdateLayeredWindow = m.User32 ? GetProcAddress(m.User32, "UpdateLayeredWindow") : nullptr;
-    b.AlphaBlend = m.Msimg32 ? GetProcAddress(m.Msimg32, "AlphaBlend") : nullptr;
-    b.GradientFill = m.Msimg32 ? GetProcAddress(m.Msimg32, "GradientFill") : nullptr;
+    b.UpdateLayeredWindow =
+        m.User32 ? GetProcAddress(m.User32.Get(), "UpdateLayeredWindow") : nullptr;
+    b.AlphaBlend = m.Msimg32 ? GetProcAddress(m.Msimg32.Get(), "AlphaBlend") : nullptr;
+    b.GradientFill = m.Msimg32 ? GetProcAddress(m.Msimg32.Get(), "GradientFill") : nullptr;
     // Wine's own export, which no Windows has.
     b.LayeredWindowsComposed =
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
@@ -169,8 +159,6 @@ void BindDrawEntries() {
 void UnbindDrawEntries() {
     DrawBindings() = {};
     TDrawModules& m = DrawModules();
-    if (m.User32) FreeLibrary(m.User32);
-    if (m.Msimg32) FreeLibrary(m.Msimg32);
     m = {};
     GradientRamps().Clear();
 }
@@ -190,13 +178,6 @@ gui::TBrushHandle CreateBrushFor(TColor c) {
     return gui::TBrushHandle(CreateSolidBrush(ToColorRef(c)));
 }
 
-void FillRectEx(HDC dc, const gui::TRect& r, TColor c) {
-    if (IsNone(c) || r.Right <= r.Left || r.Bottom <= r.Top) return;
-    gui::TBrushHandle owned;
-    const RECT rc = gui::ToRECT(r);
-    FillRect(dc, &rc, BrushOf(c, owned));
-}
-
 void FrameRectEx(HDC dc, gui::TRect& r, TColor c, bool shrink) {
     if (!IsNone(c) && r.Right > r.Left && r.Bottom > r.Top) {
         gui::TBrushHandle owned;
@@ -209,7 +190,7 @@ void FrameRectEx(HDC dc, gui::TRect& r, TColor c, bool shrink) {
 void DrawLineEx(HDC dc, int x1, int y1, int x2, int y2, TColor c) {
     if (IsNone(c)) return;
     gui::TPenHandle pen = CreatePenFor(c);
-    TSelected selected(dc, pen.Get());
+    const gui::TSelectObject selected(dc, pen.Get());
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
 }
@@ -217,7 +198,7 @@ void DrawLineEx(HDC dc, int x1, int y1, int x2, int y2, TColor c) {
 void PolyLineEx(HDC dc, std::span<const POINT> points, TColor c) {
     if (IsNone(c) || points.empty()) return;
     gui::TPenHandle pen = CreatePenFor(c);
-    TSelected selected(dc, pen.Get());
+    const gui::TSelectObject selected(dc, pen.Get());
     Polyline(dc, points.data(), static_cast<int>(points.size()));
 }
 
@@ -225,7 +206,7 @@ void PolygonEx(HDC dc, std::span<const POINT> points, TColor fill, TColor line) 
     if ((IsNone(fill) && IsNone(line)) || points.empty()) return;
     gui::TPenHandle pen = CreatePenFor(line);
     gui::TBrushHandle brush = CreateBrushFor(fill);
-    TSelected p(dc, pen.Get()), b(dc, brush.Get());
+    const gui::TSelectObject p(dc, pen.Get()), b(dc, brush.Get());
     Polygon(dc, points.data(), static_cast<int>(points.size()));
 }
 
@@ -234,16 +215,8 @@ void RoundRectEx(HDC dc, const gui::TRect& r, TColor line, TColor fill, int corn
     if (IsNone(fill) && IsNone(line)) return;
     gui::TPenHandle pen = CreatePenFor(line);
     gui::TBrushHandle brush = CreateBrushFor(fill);
-    TSelected p(dc, pen.Get()), b(dc, brush.Get());
+    const gui::TSelectObject p(dc, pen.Get()), b(dc, brush.Get());
     RoundRect(dc, r.Left, r.Top, r.Right, r.Bottom, cornerWidth, cornerHeight);
-}
-
-void Frame3DEx(HDC dc, gui::TRect& r, TColor topLeft, TColor bottomRight, bool adjust) {
-    FillRectEx(dc, {r.Left, r.Top, r.Right - 1, r.Top + 1}, topLeft);
-    FillRectEx(dc, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, topLeft);
-    FillRectEx(dc, {r.Right - 1, r.Top, r.Right, r.Bottom}, bottomRight);
-    FillRectEx(dc, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, bottomRight);
-    if (adjust) r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
 }
 
 void DitherRect(HDC dc, const gui::TRect& r, TColor c1, TColor c2) {
@@ -326,7 +299,7 @@ void GradFill(HDC dc, const gui::TRect& r, TColor c1, bool vertical, TColor c2) 
         }
         const gui::TRect line = vertical ? gui::TRect{r.Left, at, r.Right, at + 1}
                                          : gui::TRect{at, r.Top, at + 1, r.Bottom};
-        FillRectEx(dc, line, gui::MakeColor(ramp[static_cast<size_t>(i)]));
+        FillSolid(dc, line, gui::MakeColor(ramp[static_cast<size_t>(i)]));
     }
 }
 
@@ -385,7 +358,7 @@ void ThemeDrawText(HDC dc, std::u16string_view s, const gui::TRect& r, TColor c,
         controls::common::DrawTextWide(dc, s.data(), static_cast<int>(s.size()),
                                        flags & ~kRotationMask, box);
     } else if (gui::TFontHandle font = CreateRotatedFont(dc, flags)) {
-        TSelected selected(dc, font.Get());
+        const gui::TSelectObject selected(dc, font.Get());
         TEXTMETRICW tm{};
         GetTextMetricsW(dc, &tm);
         const auto width = [dc](std::u16string_view t) { return WideTextWidth(dc, t, false); };
@@ -641,13 +614,13 @@ void DrawImageMono(HDC dc, int x, int y, TColor c, int index, HIMAGELIST list) {
     ImageList_GetIconSize(list, &w, &h);
     gui::TBitmapHandle mask(CreateBitmap(w, h, 1, 1, nullptr));
     gui::TDCHandle maskDc(CreateCompatibleDC(dc));
-    TSelected selectedMask(maskDc.Get(), mask.Get());
+    const gui::TSelectObject selectedMask(maskDc.Get(), mask.Get());
     PatBlt(maskDc.Get(), 0, 0, w, h, WHITENESS);
     ImageList_Draw(list, index, maskDc.Get(), 0, 0, ILD_MASK);
     // The image's pixels become the set bits the raster operation paints.
     PatBlt(maskDc.Get(), 0, 0, w, h, DSTINVERT);
     gui::TBrushHandle owned;
-    TSelected selectedBrush(dc, BrushOf(c, owned));
+    const gui::TSelectObject selectedBrush(dc, BrushOf(c, owned));
     const COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
     const COLORREF oldBack = SetBkColor(dc, RGB(255, 255, 255));
     // Where the mask is set the brush goes down; elsewhere the device stays.

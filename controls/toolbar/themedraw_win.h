@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "controls/common/drawing.h"
 #include "controls/toolbar/baractions_win.h"
 #include "controls/toolbar/dib32.h"
 #include "controls/toolbar/theme.h"
@@ -54,16 +55,17 @@ inline COLORREF ToColorRef(TColor c) {
 }
 
 // ---- shapes -------------------------------------------------------------------------
+// Fills and 3-D frames are the kit's (controls/common/drawing.h).
+using controls::common::Draw3DRect;
+using controls::common::FillSolid;
 gui::TPenHandle CreatePenFor(TColor c);
 gui::TBrushHandle CreateBrushFor(TColor c);
-void FillRectEx(HDC dc, const gui::TRect& r, TColor c);
 void FrameRectEx(HDC dc, gui::TRect& r, TColor c, bool shrink);
 void DrawLineEx(HDC dc, int x1, int y1, int x2, int y2, TColor c);
 void PolyLineEx(HDC dc, std::span<const POINT> points, TColor c);
 void PolygonEx(HDC dc, std::span<const POINT> points, TColor fill, TColor line);
 void RoundRectEx(HDC dc, const gui::TRect& r, TColor line, TColor fill, int cornerWidth,
                  int cornerHeight);
-void Frame3DEx(HDC dc, gui::TRect& r, TColor topLeft, TColor bottomRight, bool adjust);
 void DitherRect(HDC dc, const gui::TRect& r, TColor c1, TColor c2);
 void DrawFocusRectBW(HDC dc, const gui::TRect& r);
 // A width x height one-bit pattern (rows of one byte, or two when wider
@@ -95,12 +97,6 @@ void DrawImageMono(HDC dc, int x, int y, TColor c, int index, HIMAGELIST list);
 void DrawImagePlain(HDC dc, const gui::TRect& r, IBarImageList* list, int index, bool enabled);
 
 // ---- shared by both themes' painters --------------------------------------------------
-constexpr gui::TRect Inflated(const gui::TRect& r, int dx, int dy) {
-    return {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
-}
-constexpr gui::TRect Offset(const gui::TRect& r, int dx, int dy) {
-    return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-}
 // DrawEdge on a theme rectangle; with BF_ADJUST r receives the inside.
 void DrawEdgeEx(HDC dc, gui::TRect& r, UINT edge, UINT flags);
 // A triangle filled and outlined in c.

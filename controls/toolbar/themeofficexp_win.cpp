@@ -58,7 +58,7 @@ bool MenuStyle(const TItemPaintState& s) {
 void FrameAndFill(HDC dc, const gui::TRect& r, const TItemColors& c) {
     gui::TRect inside = r;
     FrameRectEx(dc, inside, c.Frame, true);
-    FillRectEx(dc, inside, c.Fill);
+    FillSolid(dc, inside, c.Fill);
 }
 
 // The outline of r with one-pixel cut corners.
@@ -99,7 +99,7 @@ void TBarXOfficeXPTheme::DrawItemButton(HDC dc, const gui::TRect& r, const TItem
     gui::TRect inside = frame;
     FrameRectEx(dc, inside, c.Frame, true);
     if (s.ComboPart == 2 && s.OwnsOpenPopup) inside.Right += 1;
-    FillRectEx(dc, inside, c.Fill);
+    FillSolid(dc, inside, c.Fill);
     if (s.ComboPart == 3) DrawDropArrow(dc, r, s);
 }
 
@@ -150,8 +150,8 @@ void TBarXOfficeXPTheme::DrawItemImage(HDC dc, const gui::TRect& r, const TItemP
         gui::TRect at = r;
         if (!s.Checked && (!s.Pushed || s.OwnsOpenPopup)) {
             DrawImageDimmed(dc, r, images, 1, index);
-            DrawImageDimmed(dc, Offset(r, 1, 1), images, 1, index);
-            at = Offset(r, -1, -1);
+            DrawImageDimmed(dc, r.Offset(1, 1), images, 1, index);
+            at = r.Offset(-1, -1);
         }
         DrawThemedImage(dc, at, images, dark, index);
     } else if (s.Enabled) {
@@ -169,7 +169,7 @@ void TBarXOfficeXPTheme::DrawItemImage(HDC dc, const gui::TRect& r, const TItemP
 
 void TBarXOfficeXPTheme::DrawMenuItemHot(HDC dc, const gui::TRect& r, const TItemPaintState& s) {
     if (ViewKindOf(s.ViewType) != vtToolboxPopup) {
-        FillRectEx(dc, {r.Left, r.Top, r.Left + s.PopupMargin + 2, r.Bottom}, colors_.ToolbarBack);
+        FillSolid(dc, {r.Left, r.Top, r.Left + s.PopupMargin + 2, r.Bottom}, colors_.ToolbarBack);
     }
     DrawEditItemFrame(dc, {r.Left + 1, r.Top, r.Right - 1, r.Bottom}, s);
 }
@@ -192,7 +192,7 @@ void TBarXOfficeXPTheme::DrawMenuItemBack(HDC dc, const gui::TRect& r, const TIt
     }
     if (s.Checked && s.Enabled) {
         const gui::TRect box{r.Left + 1, r.Top, r.Left + 1 + s.PopupMargin, r.Bottom};
-        FrameAndFill(dc, Inflated(box, -1, -1), ItemColors(s, true));
+        FrameAndFill(dc, box.Inflate(-1, -1), ItemColors(s, true));
     }
 }
 
@@ -210,7 +210,7 @@ void TBarXOfficeXPTheme::DrawSeparatorLine(HDC dc, const gui::TRect& r, const TI
         if (s.Enabled) DrawLineEx(dc, r.Left, y, r.Right, y, colors_.ToolbarSeparator);
         return;
     }
-    FillRectEx(dc, {r.Left, r.Top, r.Left + s.PopupMargin + 2, r.Bottom}, colors_.ToolbarBack);
+    FillSolid(dc, {r.Left, r.Top, r.Left + s.PopupMargin + 2, r.Bottom}, colors_.ToolbarBack);
     if (s.Enabled) DrawLineEx(dc, r.Left + s.PopupMargin + 9, y, r.Right, y, colors_.MenuSeparator);
 }
 
@@ -218,11 +218,11 @@ void TBarXOfficeXPTheme::DrawPopupNonClient(HDC dc, const gui::TRect& r,
                                             const TPopupFrameState& f) {
     gui::TRect inside = r;
     FrameRectEx(dc, inside, colors_.PopupFrame, true);
-    const gui::TRect client = Inflated(r, -f.BorderSize.X, -f.BorderSize.Y);
-    FillRectEx(dc, {inside.Left, inside.Top, inside.Right, client.Top}, colors_.PopupBack);
-    FillRectEx(dc, {inside.Left, client.Bottom, inside.Right, inside.Bottom}, colors_.PopupBack);
-    FillRectEx(dc, {inside.Left, client.Top, client.Left, client.Bottom}, colors_.PopupBack);
-    FillRectEx(dc, {client.Right, client.Top, inside.Right, client.Bottom}, colors_.PopupBack);
+    const gui::TRect client = r.Inflate(-f.BorderSize.X, -f.BorderSize.Y);
+    FillSolid(dc, {inside.Left, inside.Top, inside.Right, client.Top}, colors_.PopupBack);
+    FillSolid(dc, {inside.Left, client.Bottom, inside.Right, inside.Bottom}, colors_.PopupBack);
+    FillSolid(dc, {inside.Left, client.Top, client.Left, client.Bottom}, colors_.PopupBack);
+    FillSolid(dc, {client.Right, client.Top, inside.Right, client.Bottom}, colors_.PopupBack);
 
     const gui::TRect& item = f.ParentItemRect;
     if (item.Right <= item.Left || item.Bottom <= item.Top) return;
@@ -230,13 +230,13 @@ void TBarXOfficeXPTheme::DrawPopupNonClient(HDC dc, const gui::TRect& r,
     // read as one shape.
     const TColor t = colors_.ToolbarBack;
     if (item.Bottom == inside.Top) {
-        FillRectEx(dc, {item.Left + 1, r.Top, item.Right - 1, r.Top + 1}, t);
+        FillSolid(dc, {item.Left + 1, r.Top, item.Right - 1, r.Top + 1}, t);
     } else if (item.Top == inside.Bottom) {
-        FillRectEx(dc, {item.Left + 1, r.Bottom - 1, item.Right - 1, r.Bottom}, t);
+        FillSolid(dc, {item.Left + 1, r.Bottom - 1, item.Right - 1, r.Bottom}, t);
     } else if (item.Right == inside.Left) {
-        FillRectEx(dc, {r.Left, item.Top + 1, r.Left + 1, item.Bottom - 1}, t);
+        FillSolid(dc, {r.Left, item.Top + 1, r.Left + 1, item.Bottom - 1}, t);
     } else if (item.Left == inside.Right) {
-        FillRectEx(dc, {r.Right - 1, item.Top + 1, r.Right, item.Bottom - 1}, t);
+        FillSolid(dc, {r.Right - 1, item.Top + 1, r.Right, item.Bottom - 1}, t);
     }
 }
 
@@ -246,7 +246,7 @@ void TBarXOfficeXPTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
     gui::TRect area = r;
     if (f.BorderStyle == 1) {
         const int lightness = ColorLightness(SysColor(sciBtnFace));
-        const gui::TRect inner = Inflated(r, -1, -1);
+        const gui::TRect inner = r.Inflate(-1, -1);
         if ((!ThemeEnv().LowColorDisplay && lightness >= 50 && lightness <= 254) ||
             ViewKindOf(f.ViewType) == vtMenuBar) {
             const auto octagon = Octagon(inner);
@@ -260,11 +260,11 @@ void TBarXOfficeXPTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
             DitherRect(dc, {r.Left + 1, r.Bottom - 1, r.Right - 1, r.Bottom}, colour, other);
             DitherRect(dc, {r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}, colour, other);
             DitherRect(dc, {r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1}, colour, other);
-            FillRectEx(dc, inner, colour);
+            FillSolid(dc, inner, colour);
         }
-        area = Inflated(r, -2, -2);
+        area = r.Inflate(-2, -2);
     } else {
-        FillRectEx(dc, area, colour);
+        FillSolid(dc, area, colour);
     }
     if (!f.AllowDrag) return;
     const int size = DragHandleSize(f);
@@ -276,12 +276,12 @@ void TBarXOfficeXPTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
             if (f.IsVertical) {
                 const int y = area.Top + offset;
                 for (int x = area.Left + start + 3; x < area.Right - 3; x += 2) {
-                    FillRectEx(dc, {x, y, x + 1, y + 3}, colors_.DragHandle);
+                    FillSolid(dc, {x, y, x + 1, y + 3}, colors_.DragHandle);
                 }
             } else {
                 const int x = area.Left + offset;
                 for (int y = area.Top + start + 3; y < area.Bottom - 3; y += 2) {
-                    FillRectEx(dc, {x, y, x + 3, y + 1}, colors_.DragHandle);
+                    FillSolid(dc, {x, y, x + 3, y + 1}, colors_.DragHandle);
                 }
             }
         }
@@ -291,7 +291,7 @@ void TBarXOfficeXPTheme::DrawToolbarNonClient(HDC dc, const gui::TRect& r,
                           : (f.CloseButtonState & cbsHot)   ? 4
                                                             : 0;
         const TItemColors& c = colors_.Items[static_cast<size_t>(state)];
-        const gui::TRect button = Offset(DockedCloseButtonRect(f), r.Left, r.Top);
+        const gui::TRect button = DockedCloseButtonRect(f).Offset(r.Left, r.Top);
         FrameAndFill(dc, button, c);
         DrawGlyphPattern(dc, button, 8, c.Text, kCloseBits, 7);
     }
@@ -303,13 +303,13 @@ void TBarXOfficeXPTheme::DrawFloatingFrame(HDC dc, const gui::TRect& r,
     const bool panel = f.ViewType & 0x400;
     const TCaptionColors& border =
         panel ? colors_.FloatingPanel[active] : colors_.FloatingToolbar[active];
-    const gui::TRect inner = Inflated(r, -f.BorderSize.X, -f.BorderSize.Y);
+    const gui::TRect inner = r.Inflate(-f.BorderSize.X, -f.BorderSize.Y);
     if (f.RedrawParts & rpBorder) {
-        FillRectEx(dc, {r.Left, r.Top, r.Right, inner.Top}, border.Border);
-        FillRectEx(dc, {r.Left, inner.Bottom, r.Right, r.Bottom}, border.Border);
-        FillRectEx(dc, {r.Left, inner.Top, inner.Left, inner.Bottom}, border.Border);
-        FillRectEx(dc, {inner.Right, inner.Top, r.Right, inner.Bottom}, border.Border);
-        const gui::TRect outline = Inflated(inner, 1, 1);
+        FillSolid(dc, {r.Left, r.Top, r.Right, inner.Top}, border.Border);
+        FillSolid(dc, {r.Left, inner.Bottom, r.Right, r.Bottom}, border.Border);
+        FillSolid(dc, {r.Left, inner.Top, inner.Left, inner.Bottom}, border.Border);
+        FillSolid(dc, {inner.Right, inner.Top, r.Right, inner.Bottom}, border.Border);
+        const gui::TRect outline = inner.Inflate(1, 1);
         if (panel) {
             gui::TRect o = outline;
             FrameRectEx(dc, o, f.Color, false);
@@ -322,17 +322,17 @@ void TBarXOfficeXPTheme::DrawFloatingFrame(HDC dc, const gui::TRect& r,
     const TCaptionColors& caption = ViewClassOf(f.ViewType) == 1 ? colors_.FloatingToolbar[active]
                                                                  : colors_.FloatingPanel[active];
     const int height = ThemeEnv().Metrics.SmallCaptionHeight;
-    const gui::TRect bar = Offset(FloatingCaptionRect(f, true, false, height), r.Left, r.Top);
+    const gui::TRect bar = FloatingCaptionRect(f, true, false, height).Offset(r.Left, r.Top);
     const bool closeShown = f.CloseButtonState & cbsShown;
     const gui::TRect button{bar.Right - bar.Height(), bar.Top, bar.Right, bar.Bottom};
     if (f.RedrawParts & rpCaption) {
         DrawLineEx(dc, bar.Left, bar.Bottom, bar.Right, bar.Bottom, f.Color);
         gui::TRect text = bar;
         if (closeShown) text.Right = button.Left;
-        FillRectEx(dc, text, caption.Caption);
+        FillSolid(dc, text, caption.Caption);
         if (f.Caption != nullptr) {
             HGDIOBJ old = SelectObject(dc, SmallCaptionFont());
-            ThemeDrawText(dc, f.Caption, Inflated(text, -2, 0), caption.Text,
+            ThemeDrawText(dc, f.Caption, text.Inflate(-2, 0), caption.Text,
                           DT_SINGLELINE | tfVCenter | tfNoPrefix | tfEndEllipsis);
             SelectObject(dc, old);
         }
@@ -340,7 +340,7 @@ void TBarXOfficeXPTheme::DrawFloatingFrame(HDC dc, const gui::TRect& r,
     if (closeShown) {
         DrawLineEx(dc, button.Left, button.Top, button.Left, button.Bottom, f.Color);
         const gui::TRect square{button.Left + 1, button.Top, button.Right, button.Bottom};
-        FillRectEx(dc, square, caption.Caption);
+        FillSolid(dc, square, caption.Caption);
         const int state = !f.Active                           ? 1
                           : (f.CloseButtonState & cbsPressed) ? 3
                           : (f.CloseButtonState & cbsHot)     ? 4
@@ -384,7 +384,7 @@ void TBarXOfficeXPTheme::DrawCheckOrRadio(HDC dc, const gui::TRect& r, int kind,
     const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
     if (kind == 2) {
         RoundRectEx(dc, r, frame, fill, r.Width(), r.Height());
-        if (checked) RoundRectEx(dc, Inflated(r, -3, -3), mark, mark, r.Width(), r.Height());
+        if (checked) RoundRectEx(dc, r.Inflate(-3, -3), mark, mark, r.Width(), r.Height());
         return;
     }
     gui::TRect inside = r;
@@ -392,7 +392,7 @@ void TBarXOfficeXPTheme::DrawCheckOrRadio(HDC dc, const gui::TRect& r, int kind,
     if (mixed && !disabled && !pressed && !hot) {
         DitherRect(dc, inside, SysColor(sciWindow), SysColor(sciBtnFace));
     } else {
-        FillRectEx(dc, inside, fill);
+        FillSolid(dc, inside, fill);
     }
     if (checked || mixed) {
         const POINT points[] = {{x - 4, y - 1}, {x - 2, y + 1}, {x + 2, y - 3}, {x + 2, y - 2},
@@ -404,7 +404,7 @@ void TBarXOfficeXPTheme::DrawCheckOrRadio(HDC dc, const gui::TRect& r, int kind,
 void TBarXOfficeXPTheme::DrawStatusBarPart(HDC dc, const gui::TRect& r, int part) {
     switch (part) {
         case 0:
-            FillRectEx(dc, r, SysColor(sciBtnFace));
+            FillSolid(dc, r, SysColor(sciBtnFace));
             break;
         case 1:
         case 2: {
@@ -432,12 +432,12 @@ void TBarXOfficeXPTheme::DrawStatusBarPart(HDC dc, const gui::TRect& r, int part
 void TBarXOfficeXPTheme::DrawEditBox(HDC dc, const gui::TRect& r, const TItemPaintState& s,
                                      const TEditBoxState& box) {
     DrawEditItemFrame(dc, r, s);
-    gui::TRect field = Inflated(r, -GetMetricInt(60), -GetMetricInt(60));
+    gui::TRect field = r.Inflate(-GetMetricInt(60), -GetMetricInt(60));
     const TColor ring = !s.Enabled ? colors_.Items[1].Text
                         : IsHot(s) ? SysColor(sciWindow)
                                    : colors_.ToolbarBack;
     FrameRectEx(dc, field, ring, true);
-    if (box.FillField) FillRectEx(dc, field, SysColor(sciWindow));
+    if (box.FillField) FillSolid(dc, field, SysColor(sciWindow));
     if (box.RightButtonWidth > 0) {
         DrawEditBoxButton(
             dc, {field.Right - box.RightButtonWidth, field.Top, field.Right, field.Bottom}, s,
@@ -476,13 +476,13 @@ void TBarXOfficeXPTheme::DrawPanelNonClient(HDC dc, const gui::TRect& r,
     gui::TRect ring = r;
     if (ThemeEnv().LowColorDisplay || lightness < 50 || lightness > 254) {
         DitherRect(dc, r, back, colors_.Items[1].Text);
-        ring = Inflated(r, -1, -1);
+        ring = r.Inflate(-1, -1);
     }
     const auto octagon = Octagon(ring);
     PolygonEx(dc, std::span<const POINT>(octagon.data(), 8), back, back);
     if (!f.ShowCaption) return;
     const int height = ThemeEnv().Metrics.SmallCaptionHeight;
-    const gui::TRect inner = Inflated(ring, -f.BorderSize.X, -f.BorderSize.Y);
+    const gui::TRect inner = ring.Inflate(-f.BorderSize.X, -f.BorderSize.Y);
     const gui::TRect bar =
         f.VerticalCaption ? gui::TRect{inner.Left, inner.Top, inner.Left + height, inner.Bottom}
                           : gui::TRect{inner.Left, inner.Top, inner.Right, inner.Top + height};
