@@ -5,6 +5,8 @@
 // The owner is the runtime's (runtime/os/unique_handle.h), which owns the
 // kernel handles below this library too.
 
+#include <utility>
+
 #include "gui/win.h"
 #include "runtime/os/unique_handle.h"
 
@@ -69,21 +71,46 @@ using THookHandle = TUniqueHandle<detail::HookTraits>;
 using TKernelHandle = TUniqueHandle<detail::KernelTraits>;
 
 // A window's device context from GetDC (its client area), or with
-// wholeWindow from GetWindowDC (frame included), released with ReleaseDC.
+// wholeWindow from GetWindowDC (frame included), or from GetDCEx with its
+// flags, or one the window's context was got by another way (Adopt),
+// released with ReleaseDC. Movable, so a context held over several messages
+// lives in its owner's members.
 class TWindowDC {
   public:
+    TWindowDC() = default;
     explicit TWindowDC(HWND window, bool wholeWindow = false)
         : window_(window), dc_(wholeWindow ? GetWindowDC(window) : GetDC(window)) {}
-    ~TWindowDC() {
-        if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    TWindowDC(HWND window, HRGN clip, DWORD flags)
+        : window_(window), dc_(GetDCEx(window, clip, flags)) {}
+    static TWindowDC Adopt(HWND window, HDC dc) {
+        TWindowDC owner;
+        owner.window_ = window;
+        owner.dc_ = dc;
+        return owner;
     }
+    TWindowDC(TWindowDC&& other) noexcept
+        : window_(other.window_), dc_(std::exchange(other.dc_, nullptr)) {}
+    TWindowDC& operator=(TWindowDC&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            window_ = other.window_;
+            dc_ = std::exchange(other.dc_, nullptr);
+        }
+        return *this;
+    }
+    ~TWindowDC() { Reset(); }
     TWindowDC(const TWindowDC&) = delete;
     TWindowDC& operator=(const TWindowDC&) = delete;
     HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+    // Releases the context now.
+    void Reset() {
+        if (dc_ != nullptr) ReleaseDC(window_, std::exchange(dc_, nullptr));
+    }
 
   private:
-    HWND window_;
-    HDC dc_;
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;
 };
 
 // Selects an object into a device context and selects the previous one back.

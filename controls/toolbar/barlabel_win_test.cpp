@@ -1,4 +1,5 @@
 #include "controls/toolbar/barlabel_win.h"
+#include "controls/common/drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,8 @@ class TProbeDock : public TBarDock {
   public:
     using TBarDock::TBarDock;
     void DrawBackground(HDC dc, const gui::TRect& rect) override {
-        HBRUSH brush = CreateSolidBrush(gui::ColorToRGB(kProbeBackground));
-        const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
+        controls::common::FillSolid(dc, rect.Left, rect.Top, kProbeBackground, rect.Height(),
+                                    rect.Width());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "controls/toolbar/barviewwindow_win.h"
 #include "gui/application.h"
 #include "gui/forms.h"
+#include "gui/handles.h"
 #include "gui/hints.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
@@ -455,15 +456,16 @@ LRESULT CALLBACK RecordSysCommand(HWND window, UINT msg, WPARAM wParam, LPARAM l
 // system-menu key goes to its window, and help goes to the application, as
 // a popup when the active form has the help button.
 TEST_F(BarTrackingTest, SystemMenuAndHelpOutcomesAreCarriedOut) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    const gui::TWindowHandle owned(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10,
+                                                   nullptr, nullptr, GetModuleHandleW(nullptr),
+                                                   nullptr));
+    HWND window = owned.Get();
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordSysCommand));
     TBarTrackingOutcome systemMenu;
     systemMenu.Action = toSystemMenu;
     systemMenu.Extra = ' ';
     systemMenu.Window = reinterpret_cast<uintptr_t>(window);
     EXPECT_EQ(ProcessTrackingOutcome(systemMenu, false), nullptr);
-    DestroyWindow(window);
 
     gui::THelpHandler saved = gui::Application->OnHelp;
     gui::Application->OnHelp = [](UINT command, ULONG_PTR data) {

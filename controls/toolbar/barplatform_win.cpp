@@ -10,6 +10,7 @@
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barviewer.h"
 #include "gui/application.h"
+#include "gui/handles.h"
 #include "gui/shortcuts.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/windows_version_win.h"
@@ -88,17 +89,10 @@ LRESULT CALLBACK DeferredClickProc(HWND window, UINT message, WPARAM wParam,
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-struct DeferredClickWindow {
-    HWND Window = nullptr;
-    ~DeferredClickWindow() {
-        if (Window != nullptr) DestroyWindow(Window);
-    }
-};
-
-thread_local DeferredClickWindow deferredWindow;
+thread_local gui::TWindowHandle deferredWindow;
 
 HWND DeferredWindow() {
-    if (deferredWindow.Window != nullptr) return deferredWindow.Window;
+    if (deferredWindow) return deferredWindow.Get();
     static const ATOM atom = [] {
         WNDCLASSW wc{};
         wc.lpfnWndProc = DeferredClickProc;
@@ -107,9 +101,9 @@ HWND DeferredWindow() {
         return RegisterClassW(&wc);
     }();
     (void)atom;
-    deferredWindow.Window = CreateWindowExW(0, kDeferredClickClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    return deferredWindow.Window;
+    deferredWindow.Reset(CreateWindowExW(0, kDeferredClickClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                         nullptr, GetModuleHandleW(nullptr), nullptr));
+    return deferredWindow.Get();
 }
 
 }  // namespace
@@ -120,13 +114,11 @@ void PostDeferredClickMessage(uintptr_t wParam, intptr_t slot) {
 }
 
 void FreeDeferredClickWindow() {
-    if (deferredWindow.Window == nullptr) return;
-    DestroyWindow(deferredWindow.Window);
-    deferredWindow.Window = nullptr;
+    deferredWindow.Reset();
 }
 
 HWND DeferredClickWindowHandle() {
-    return deferredWindow.Window;
+    return deferredWindow.Get();
 }
 
 void HandleBarException() {

@@ -17,6 +17,7 @@
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "gui/forms.h"
 #include "gui/graphics.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
 
@@ -373,16 +374,12 @@ bool Layered(HWND window) {
     return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
 }
 bool HasRegion(HWND window) {
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    const int kind = GetWindowRgn(window, region);
-    DeleteObject(region);
-    return kind != ERROR;
+    const gui::TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+    return GetWindowRgn(window, region.Get()) != ERROR;
 }
 uint32_t ScreenPixel(int x, int y) {
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, x, y);
-    ReleaseDC(nullptr, screen);
-    return c;
+    const gui::TWindowDC screen(nullptr);
+    return GetPixel(screen.Get(), x, y);
 }
 
 TEST_F(BarPopupTest, FadeEndsOpaqueWithoutTheLayeredStyle) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "controls/toolbar/barpopupanim.h"
+#include "gui/handles.h"
 
 namespace toolbar {
 
@@ -51,9 +52,10 @@ struct Animation {
     std::unique_ptr<TPopupAnimationState> State;
     std::thread Worker;
     HWND Window = nullptr;
-    HDC WindowDC = nullptr;
-    HDC MemoryDC = nullptr;
-    HBITMAP Bitmap = nullptr;
+    // Declared so that the memory DC goes before the bitmap it may hold.
+    gui::TWindowDC WindowDC;
+    gui::TBitmapHandle Bitmap;
+    gui::TDCHandle MemoryDC;
     HGDIOBJ OldBitmap = nullptr;
 };
 
@@ -77,8 +79,9 @@ void SetAlpha(HWND window, HDC source, POINT* at, SIZE* size, BYTE alpha) {
 }
 
 void SetRegion(HWND window, int left, int top, int right, int bottom) {
-    HRGN region = CreateRectRgn(left, top, right, bottom);
-    if (region != nullptr && !SetWindowRgn(window, region, FALSE)) DeleteObject(region);
+    // The window owns the region once it took it.
+    gui::TRegionHandle region(CreateRectRgn(left, top, right, bottom));
+    if (region && SetWindowRgn(window, region.Get(), FALSE)) (void)region.Release();
 }
 
 // Puts the window back as it is without animation and frees the capture.
@@ -89,11 +92,9 @@ void Restore(Animation& a) {
                           GetWindowLongPtrW(window, GWL_EXSTYLE) & ~LONG_PTR(WS_EX_LAYERED));
     else
         SetWindowRgn(window, nullptr, FALSE);
-    BitBlt(a.WindowDC, 0, 0, a.State->Width, a.State->Height, a.MemoryDC, 0, 0, SRCCOPY);
-    SelectObject(a.MemoryDC, a.OldBitmap);
-    DeleteDC(a.MemoryDC);
-    DeleteObject(a.Bitmap);
-    ReleaseDC(window, a.WindowDC);
+    BitBlt(a.WindowDC.Get(), 0, 0, a.State->Width, a.State->Height, a.MemoryDC.Get(), 0, 0,
+           SRCCOPY);
+    SelectObject(a.MemoryDC.Get(), a.OldBitmap);
     static_cast<Animation&>(a) = Animation{};
     SendNotifyMessageW(window, AnimationEndedMessage, 0, 0);
 }
@@ -133,11 +134,11 @@ void StartPopupAnimation(HWND window, bool fade, uint8_t directions) {
     GetWindowRect(window, &bounds);
     s.Width = bounds.right - bounds.left;
     s.Height = bounds.bottom - bounds.top;
-    a.WindowDC = GetDCEx(window, nullptr, DCX_WINDOW | DCX_CACHE);
-    a.Bitmap = CreateCompatibleBitmap(a.WindowDC, s.Width, s.Height);
-    a.MemoryDC = CreateCompatibleDC(a.WindowDC);
-    a.OldBitmap = SelectObject(a.MemoryDC, a.Bitmap);
-    SendMessageW(window, WM_PRINT, WPARAM(a.MemoryDC),
+    a.WindowDC = gui::TWindowDC(window, nullptr, DCX_WINDOW | DCX_CACHE);
+    a.Bitmap = gui::TBitmapHandle(CreateCompatibleBitmap(a.WindowDC.Get(), s.Width, s.Height));
+    a.MemoryDC = gui::TDCHandle(CreateCompatibleDC(a.WindowDC.Get()));
+    a.OldBitmap = SelectObject(a.MemoryDC.Get(), a.Bitmap.Get());
+    SendMessageW(window, WM_PRINT, WPARAM(a.MemoryDC.Get()),
                  PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
 
     if (s.Fade) {
@@ -147,7 +148,7 @@ void StartPopupAnimation(HWND window, bool fade, uint8_t directions) {
         s.Step = kFadeStartAlpha;
         POINT at{bounds.left, bounds.top};
         SIZE size{s.Width, s.Height};
-        SetAlpha(window, a.MemoryDC, &at, &size, kFadeStartAlpha);
+        SetAlpha(window, a.MemoryDC.Get(), &at, &size, kFadeStartAlpha);
     } else {
         s.Duration = kSlideDuration;
         s.Step = 0;
@@ -193,7 +194,7 @@ void PopupAnimationStep(HWND window, LPARAM sequence) {
             const int w = a.State->Width, h = a.State->Height;
             const int dx = frame.Offset.X, dy = frame.Offset.Y;
             SetRegion(window, dx, dy, dx + w, dy + h);
-            BitBlt(a.WindowDC, dx, dy, w, h, a.MemoryDC, 0, 0, SRCCOPY);
+            BitBlt(a.WindowDC.Get(), dx, dy, w, h, a.MemoryDC.Get(), 0, 0, SRCCOPY);
             break;
         }
     }

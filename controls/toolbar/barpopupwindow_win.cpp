@@ -9,6 +9,7 @@
 #include "controls/toolbar/barpopupanim_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/messages.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -221,9 +222,9 @@ void TBarPopupWindow::PaintScrollArrows() {
     HDC dc = Canvas().Handle();
     const gui::TRect client = ClientRect();
     HBRUSH brush = GetSysColorBrush(COLOR_MENUTEXT);
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_MENUTEXT));
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const gui::TPenHandle pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_MENUTEXT)));
+    const gui::TSelectObject brushIn(dc, brush);
+    const gui::TSelectObject penIn(dc, pen.Get());
     auto arrow = [&](int bandTop, bool up) {
         const int x = (client.Left + client.Right) / 2;
         const int y = bandTop + kScrollArrowBand / 2 - 1;
@@ -241,19 +242,15 @@ void TBarPopupWindow::PaintScrollArrows() {
     };
     if (view_->ShowUpArrow()) arrow(client.Top, true);
     if (view_->ShowDownArrow()) arrow(client.Bottom - kScrollArrowBand, false);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
 }
 
 void TBarPopupWindow::PaintPopupFrame(HDC dc, const RECT& bounds) {
     RECT r = bounds;
     if (FlatMenusEnabled()) {
         FillFrame(dc, r, GetSysColorBrush(COLOR_BTNSHADOW));
-        HBRUSH inner = CreateSolidBrush(gui::ColorToRGB(Color()));
-        FillFrame(dc, r, inner);
-        FillFrame(dc, r, inner);
-        DeleteObject(inner);
+        const gui::TBrushHandle inner(CreateSolidBrush(gui::ColorToRGB(Color())));
+        FillFrame(dc, r, inner.Get());
+        FillFrame(dc, r, inner.Get());
     } else {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         FillFrame(dc, r, GetSysColorBrush(COLOR_BTNFACE));
@@ -276,7 +273,8 @@ void TBarPopupWindow::WMNCCalcSize(gui::TMessage& msg) {
 
 void TBarPopupWindow::WMNCPaint(gui::TMessage& msg) {
     HWND window = WindowHandle();
-    HDC dc = GetWindowDC(window);
+    const gui::TWindowDC windowDC(window, true);
+    HDC dc = windowDC.Get();
     if (dc == nullptr) return;
     ClipToNonClientUpdate(window, dc, reinterpret_cast<HRGN>(msg.WParam));
     const gui::TSize frame = NonClientSize();
@@ -285,7 +283,6 @@ void TBarPopupWindow::WMNCPaint(gui::TMessage& msg) {
     OffsetRect(&r, -r.left, -r.top);
     ExcludeClipRect(dc, frame.Width, frame.Height, r.right - frame.Width, r.bottom - frame.Height);
     PaintPopupFrame(dc, r);
-    ReleaseDC(window, dc);
     msg.Result = 0;
 }
 

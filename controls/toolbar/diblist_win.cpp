@@ -4,6 +4,7 @@
 #include "controls/common/colormath.h"
 #include "controls/toolbar/color_effects.h"
 #include "controls/toolbar/diblist.h"
+#include "gui/handles.h"
 
 namespace toolbar {
 
@@ -25,10 +26,10 @@ void TDIBList32::Draw(int32_t index, int32_t overlay, HDC dc, int32_t x, int32_t
                  GetSysColor(COLOR_HIGHLIGHT));
     if (plan.Fill) {
         const uint32_t c = plan.FillColor;
-        HBRUSH brush = CreateSolidBrush(RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
+        const gui::TBrushHandle brush(
+            CreateSolidBrush(RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)));
         const RECT r{plan.Target.Left, plan.Target.Top, plan.Target.Right, plan.Target.Bottom};
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
+        FillRect(dc, &r, brush.Get());
     }
     RunDrawPlanImages(
         plan, [&](const TRect& r, uint8_t opacity) { strip_.BlendToDC(dc, x, y, r, opacity); },

@@ -5,6 +5,7 @@
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/dockable_win.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "runtime/exceptions.h"
 #include "runtime/properties.h"
 
@@ -392,11 +393,10 @@ void TBarDock::PaintNonClientOf(HWND, HDC dc, void* self) {
 
 void PaintNonClientOnWindowDC(HWND window, WPARAM updateRegion,
                               void (*painter)(HWND window, HDC dc, void* self), void* self) {
-    HDC dc = GetWindowDC(window);
-    if (dc == nullptr) return;
-    ClipToNonClientUpdate(window, dc, reinterpret_cast<HRGN>(updateRegion));
-    painter(window, dc, self);
-    ReleaseDC(window, dc);
+    const gui::TWindowDC dc(window, true);
+    if (!dc) return;
+    ClipToNonClientUpdate(window, dc.Get(), reinterpret_cast<HRGN>(updateRegion));
+    painter(window, dc.Get(), self);
 }
 
 void TBarDock::WMNCPaint(gui::TMessage& msg) {

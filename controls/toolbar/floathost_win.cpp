@@ -10,6 +10,7 @@
 #include "controls/toolbar/mouseloop_win.h"
 #include "gui/application.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/screen.h"
 #include "runtime/properties.h"
 
@@ -109,10 +110,8 @@ gui::TRect TBarFloatingWindowParent::GetCloseButtonRect(bool addBorder) const {
 
 void TBarFloatingWindowParent::RedrawFloatingNC(unsigned parts) {
     if (!HandleAllocated() || !IsWindowVisible(WindowHandle())) return;
-    HDC dc = GetWindowDC(WindowHandle());
-    if (dc == nullptr) return;
-    PaintFloatingNC(dc, parts);
-    ReleaseDC(WindowHandle(), dc);
+    const gui::TWindowDC dc(WindowHandle(), true);
+    if (dc) PaintFloatingNC(dc.Get(), parts);
 }
 
 // ---- frame ------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ void RegisterShadowClass() {
 // a layered one still holds. A few nested submenus' worth are kept; the
 // rest are destroyed.
 struct TPooledShadow {
-    HWND Window = nullptr;
+    gui::TWindowHandle Window;
     bool Layered = false;
     bool Horizontal = false;
     uint8_t Ends = 0;
@@ -44,9 +44,10 @@ struct TPooledShadow {
 constexpr size_t kPoolLimit = 18;
 thread_local std::vector<TPooledShadow> pool;
 
-TPooledShadow PooledShape(HWND window, const TShadowPiece& piece, int opacity, TShadowStyle style) {
-    return {window,  style == ssLayered,   piece.Horizontal,     piece.Ends,
-            opacity, piece.Bounds.Width(), piece.Bounds.Height()};
+TPooledShadow PooledShape(gui::TWindowHandle window, const TShadowPiece& piece, int opacity,
+                          TShadowStyle style) {
+    return {std::move(window), style == ssLayered,   piece.Horizontal,     piece.Ends,
+            opacity,           piece.Bounds.Width(), piece.Bounds.Height()};
 }
 
 bool SameImage(const TPooledShadow& a, const TPooledShadow& b) {
@@ -63,27 +64,32 @@ TPooledShadow TakePooledWindow(HWND owner, const TPooledShadow& wanted) {
         break;
     }
     while (!pool.empty()) {
-        const TPooledShadow taken = pool.back();
+        TPooledShadow taken = std::move(pool.back());
         pool.pop_back();
-        if (!IsWindow(taken.Window)) continue;
-        if (static_cast<ATOM>(GetClassLongPtrW(taken.Window, GCW_ATOM)) == shadowClass &&
-            GetWindow(taken.Window, GW_OWNER) == owner)
+        // A window gone with its owner is no longer ours to destroy.
+        if (!IsWindow(taken.Window.Get())) {
+            (void)taken.Window.Release();
+            continue;
+        }
+        if (static_cast<ATOM>(GetClassLongPtrW(taken.Window.Get(), GCW_ATOM)) == shadowClass &&
+            GetWindow(taken.Window.Get(), GW_OWNER) == owner)
             return taken;
-        DestroyWindow(taken.Window);
+        // Any other window in the pool goes as `taken` does.
     }
     return {};
 }
 
-void GiveBackToPool(const TPooledShadow& shadow) {
-    if (!IsWindow(shadow.Window)) return;
-    if (pool.size() >= kPoolLimit) {
-        DestroyWindow(shadow.Window);
+void GiveBackToPool(TPooledShadow shadow) {
+    if (!IsWindow(shadow.Window.Get())) {
+        (void)shadow.Window.Release();
         return;
     }
-    SetWindowPos(shadow.Window, nullptr, 0, 0, 0, 0,
+    // Past the limit the window goes with `shadow`.
+    if (pool.size() >= kPoolLimit) return;
+    SetWindowPos(shadow.Window.Get(), nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
                      SWP_NOOWNERZORDER);
-    pool.push_back(shadow);
+    pool.push_back(std::move(shadow));
 }
 
 // The piece's alpha image in a DIB section (premultiplied: black).
@@ -109,17 +115,17 @@ TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
     RegisterShadowClass();
     HWND owner = gui::Application != nullptr ? gui::Application->Handle() : nullptr;
     const gui::TRect& r = piece.Bounds;
-    const TPooledShadow wanted = PooledShape(nullptr, piece, opacity, style);
-    const TPooledShadow taken = TakePooledWindow(owner, wanted);
-    window_ = taken.Window;
-    if (window_ == nullptr) {
-        window_ =
-            CreateWindowExW(WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP, r.Left, r.Top, r.Width(),
-                            r.Height(), owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (window_ == nullptr) return;
-        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+    const TPooledShadow wanted = PooledShape({}, piece, opacity, style);
+    TPooledShadow taken = TakePooledWindow(owner, wanted);
+    window_ = std::move(taken.Window);
+    if (!window_) {
+        window_ = gui::TWindowHandle(CreateWindowExW(WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP,
+                                                     r.Left, r.Top, r.Width(), r.Height(), owner,
+                                                     nullptr, GetModuleHandleW(nullptr), nullptr));
+        if (!window_) return;
+        SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     }
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // A window taken from the pool is placed when it is shown: one call
     // instead of a move and a show, each a trip to the server under Wine.
     if (style_ == ssLayered) {
@@ -127,14 +133,15 @@ TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
         if (!SameImage(taken, wanted)) PushLayeredImage();
         return;
     }
-    const LONG_PTR ex = GetWindowLongPtrW(window_, GWL_EXSTYLE);
-    if ((ex & WS_EX_LAYERED) != 0) SetWindowLongPtrW(window_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+    const LONG_PTR ex = GetWindowLongPtrW(window_.Get(), GWL_EXSTYLE);
+    if ((ex & WS_EX_LAYERED) != 0)
+        SetWindowLongPtrW(window_.Get(), GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
 }
 
 TShadow::~TShadow() {
-    if (window_ == nullptr) return;
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    GiveBackToPool(PooledShape(window_, piece_, opacity_, style_));
+    if (!window_) return;
+    SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+    GiveBackToPool(PooledShape(std::move(window_), piece_, opacity_, style_));
 }
 
 namespace {
@@ -143,21 +150,21 @@ constexpr UINT kShowFlags =
 }  // namespace
 
 void TShadow::ShowBehind(HWND window) {
-    if (window_ == nullptr) return;
+    if (!window_) return;
     const gui::TRect& r = piece_.Bounds;
-    SetWindowPos(window_, window, r.Left, r.Top, r.Width(), r.Height(), kShowFlags);
+    SetWindowPos(window_.Get(), window, r.Left, r.Top, r.Width(), r.Height(), kShowFlags);
     PaintShown();
 }
 
 // Shown without the system's erase and paint: the piece paints itself at
 // once, in one blit (a layered window shows the image it holds).
 void TShadow::PaintShown() {
-    if (window_ == nullptr || style_ == ssLayered) return;
+    if (!window_ || style_ == ssLayered) return;
     {
-        const gui::TWindowDC dc(window_);
+        const gui::TWindowDC dc(window_.Get());
         Paint(dc.Get());
     }
-    ValidateRect(window_, nullptr);
+    ValidateRect(window_.Get(), nullptr);
 }
 
 void TShadow::Paint(HDC dc) {
@@ -175,16 +182,15 @@ void TShadow::PushLayeredImage() {
     if (update == nullptr) return;
     gui::TDibSection image = ShadowImage(piece_);
     if (!image) return;
-    HWND window = window_;
+    HWND window = window_.Get();
     const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if ((ex & WS_EX_LAYERED) == 0) SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-    HDC screen = GetDC(nullptr);
+    const gui::TWindowDC screen(nullptr);
     POINT at{piece_.Bounds.Left, piece_.Bounds.Top};
     SIZE size{piece_.Bounds.Width(), piece_.Bounds.Height()};
     POINT origin{0, 0};
     BLENDFUNCTION blend = Blend(opacity_);
-    update(window, screen, &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
-    ReleaseDC(nullptr, screen);
+    update(window, screen.Get(), &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
 }
 
 void TShadow::TakeBelow(HDC screen) {
@@ -279,8 +285,8 @@ void TShadows::Show(HWND popup) {
 }
 
 void DestroyShadowPool() {
-    for (const TPooledShadow& shadow : pool)
-        if (IsWindow(shadow.Window)) DestroyWindow(shadow.Window);
+    for (TPooledShadow& shadow : pool)
+        if (!IsWindow(shadow.Window.Get())) (void)shadow.Window.Release();
     pool.clear();
 }
 

@@ -30,7 +30,7 @@ class TShadow {
     TShadow(const TShadow&) = delete;
     TShadow& operator=(const TShadow&) = delete;
 
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.Get(); }
     const TShadowPiece& Piece() const { return piece_; }
     TShadowStyle Style() const { return style_; }
     // Places and shows the piece just below `window` without activating it.
@@ -52,7 +52,7 @@ class TShadow {
     TShadowPiece piece_;
     int opacity_;
     TShadowStyle style_;
-    HWND window_ = nullptr;
+    gui::TWindowHandle window_;
     gui::TDibSection blended_;
 };
 

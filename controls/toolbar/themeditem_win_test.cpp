@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/common/drawing.h"
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "controls/toolbar/init_win.h"
@@ -41,10 +42,7 @@ class TChevronProbeTheme : public TBarXOfficeXPTheme {
   public:
     using TBarXOfficeXPTheme::TBarXOfficeXPTheme;
     void DrawChevronGlyph(HDC dc, const gui::TRect& r, const TItemPaintState&) override {
-        HBRUSH brush = CreateSolidBrush(gui::ColorToRGB(kProbeGlyph));
-        const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
-        FillRect(dc, &rc, brush);
-        DeleteObject(brush);
+        controls::common::FillSolid(dc, r.Left, r.Top, kProbeGlyph, r.Height(), r.Width());
     }
 };
 

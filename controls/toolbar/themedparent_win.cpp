@@ -15,10 +15,9 @@ namespace toolbar {
 namespace {
 
 void Fill(HDC dc, const gui::TRect& r, gui::TColor colour) {
-    HBRUSH brush = CreateSolidBrush(gui::ColorToRGB(colour));
+    const gui::TBrushHandle brush(CreateSolidBrush(gui::ColorToRGB(colour)));
     RECT rc = gui::ToRECT(r);
-    FillRect(dc, &rc, brush);
-    DeleteObject(brush);
+    FillRect(dc, &rc, brush.Get());
 }
 
 // What shows behind a control where its parent draws nothing for it: the

@@ -224,14 +224,15 @@ void TBarXPopupWindow::WMNCPaint(gui::TMessage& msg) {
     HWND window = WindowHandle();
     // Without a device context there is nothing to paint the frame on; the
     // next WM_NCPAINT paints it.
-    HDC dc = XPopupSystem().GetWindowDC(window);
+    const gui::TWindowDC windowDC =
+        gui::TWindowDC::Adopt(window, XPopupSystem().GetWindowDC(window));
+    HDC dc = windowDC.Get();
     if (dc == nullptr) return;
     ClipToNonClientUpdate(window, dc, reinterpret_cast<HRGN>(msg.WParam));
     RECT r;
     GetWindowRect(window, &r);
     OffsetRect(&r, -r.left, -r.top);
     PaintPopupNC(dc, r);
-    ReleaseDC(window, dc);
 }
 
 void TBarXPopupWindow::ViewTypeQuery(gui::TMessage& msg) {

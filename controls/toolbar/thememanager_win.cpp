@@ -6,6 +6,7 @@
 #include "controls/toolbar/themedraw_win.h"
 #include "controls/toolbar/themeofficexp.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 
 namespace toolbar {
 
@@ -23,7 +24,7 @@ constexpr int kTextColor = 3803;
 constexpr int kCaptionMargins = 3603;
 
 struct TManagerWindow {
-    HWND Window = nullptr;
+    gui::TWindowHandle Window;
     std::array<gui::TThemeHandle, kThemeClassCount> Handles;
 };
 
@@ -44,7 +45,7 @@ bool OpenThemeHandles(TThemeEnvironment& env, bool enabled) {
     try {
         for (int i = 0; i < kThemeClassCount; ++i) {
             State().Handles[static_cast<size_t>(i)] =
-                gui::TThemeHandle(State().Window, kClassNames[i]);
+                gui::TThemeHandle(State().Window.Get(), kClassNames[i]);
         }
     } catch (...) {
         CloseThemeHandles();
@@ -68,7 +69,8 @@ void ReadStyleValues(TThemeEnvironment& env) {
     env.Styles.ToolbarText = StyleColor(thToolbar, kTextColor);
     env.Styles.RebarFill = StyleColor(thRebar, kFillColor);
     env.Styles.StatusFill = StyleColor(thStatus, kFillColor);
-    HDC screen = GetDC(nullptr);
+    const gui::TWindowDC screenDC(nullptr);
+    HDC screen = screenDC.Get();
     gui::TThemeMargins m;
     if (services.Margins(ThemeHandle(thToolbar), screen, 1, 2, kCaptionMargins, m)) {
         env.Styles.ToolbarCaptionMargins = {m.LeftWidth, m.RightWidth, m.TopHeight, m.BottomHeight};
@@ -83,7 +85,6 @@ void ReadStyleValues(TThemeEnvironment& env) {
     if (services.PartSize(ThemeHandle(thToolbar), screen, 4, 1, split)) {
         env.Styles.SplitDropDownWidth = split.Width;
     }
-    ReleaseDC(nullptr, screen);
 }
 
 void DetectSystem(TThemeEnvironment& env, const TBarXThemeManager& manager) {
@@ -96,9 +97,11 @@ void DetectSystem(TThemeEnvironment& env, const TBarXThemeManager& manager) {
     env.Metrics = {GetSystemMetrics(SM_CXFIXEDFRAME), GetSystemMetrics(SM_CYFIXEDFRAME),
                    GetSystemMetrics(SM_CXSIZEFRAME),  GetSystemMetrics(SM_CYSIZEFRAME),
                    GetSystemMetrics(SM_CXMENUCHECK),  GetSystemMetrics(SM_CYSMCAPTION)};
-    HDC screen = GetDC(nullptr);
-    SetScreenState(env, GetDeviceCaps(screen, BITSPIXEL), GetDeviceCaps(screen, PLANES));
-    ReleaseDC(nullptr, screen);
+    {
+        const gui::TWindowDC screen(nullptr);
+        SetScreenState(env, GetDeviceCaps(screen.Get(), BITSPIXEL),
+                       GetDeviceCaps(screen.Get(), PLANES));
+    }
 
     CloseThemeHandles();
     OpenThemeHandles(env, manager.VisualStylesEnabled());
@@ -163,7 +166,7 @@ gui::HTHEME_ ThemeHandle(TThemeClass cls) {
 }
 
 HWND ThemeManagerWindow() {
-    return State().Window;
+    return State().Window.Get();
 }
 
 void ThemesInit() {
@@ -171,7 +174,7 @@ void ThemesInit() {
     CreateScratchObjects();
     ReadHotLightColor();
     ThemeRegistryClear();
-    State().Window = CreateManagerWindow();
+    State().Window = gui::TWindowHandle(CreateManagerWindow());
     CreateThemeManager(DetectSystem);
     ThemeRegistryAdd(kOfficeXPThemeName, CreateOfficeXPTheme);
 }
@@ -180,8 +183,7 @@ void ThemesShutdown() {
     ThemeRegistryRemove(kOfficeXPThemeName);
     DestroyThemeManager();
     CloseThemeHandles();
-    if (State().Window != nullptr) DestroyWindow(State().Window);
-    State().Window = nullptr;
+    State().Window.Reset();
     ThemeRegistryClear();
     ReleaseOfficeXPGlyphs();
     FreeScratchObjects();
