@@ -230,10 +230,10 @@ TBarModalHandler::TBarModalHandler(HWND existing) {
     if (existing != nullptr) {
         window_ = existing;
     } else {
-        window_ = CreateWindowExW(0, HandlerWindowClass(), L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+        ownWindow_.Reset(CreateWindowExW(0, HandlerWindowClass(), L"", WS_POPUP, 0, 0, 0, 0,
+                                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+        window_ = ownWindow_.Get();
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        ownsWindow_ = true;
     }
     if (auto lock = TrackingSystem().LockSetForegroundWindow) lock(LSFW_LOCK);
     SetCapture(window_);
@@ -247,31 +247,65 @@ TBarModalHandler::~TBarModalHandler() {
     if (GetCapture() == window_) ReleaseCapture();
     if (menuStartAnnounced_)
         NotifyWinEvent(EVENT_SYSTEM_MENUEND, window_, OBJID_CLIENT, CHILDID_SELF);
-    if (ownsWindow_) DestroyWindow(window_);
 }
 
-void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRightButton,
-                               bool noPriority, bool executeSelected) {
-    view.ClearOutcome();
-    view.EnsureLayout();
-    bool mouseDownOnMenu = false;
-    struct EndOfLoop {
-        TBarView& view;
-        ~EndOfLoop() {
-            view.ReleaseMouse();
-            if (gui::Application != nullptr) gui::Application->SetHint("");
-            DiscardMessages(WM_CHAR, WM_SYSDEADCHAR);
-            DiscardMessages(0x4D, 0x4D);
-        }
-    } end{view};
+namespace {
 
+// One run of the menu loop: the tracked view, how it was started, and what
+// the loop learns on the way (the window active at its start, whether the
+// last press landed on the menu).
+class TMenuLoopSession {
+  public:
+    TMenuLoopSession(HWND captureWindow, TBarView& view, bool trackRightButton)
+        : captureWindow_(captureWindow), view_(view), trackRightButton_(trackRightButton) {}
+
+    // The press (or the unique accelerator) that opened the menu; false
+    // when it already ended the tracking.
+    bool Start(bool startedByMouse, bool noPriority, bool executeSelected);
+    void Run();
+
+  private:
+    bool MayContinue() const {
+        return GetCapture() == captureWindow_ && GetActiveWindow() == active_ &&
+               !view_.IsTrackingFinished();
+    }
+    bool ButtonHeld() const {
+        return GetKeyState(VK_LBUTTON) < 0 || (trackRightButton_ && GetKeyState(VK_RBUTTON) < 0);
+    }
+    // A press still in the queue that lands outside the menu ends the loop;
+    // it is handled as usual once the loop has returned.
+    bool PressEndsLoop(const MSG& msg);
+    void Handle(MSG& msg, gui::TPoint pos);
+    void KeyDown(MSG& msg);
+    void Character(const MSG& msg);
+    void Timer(MSG& msg);
+    void MouseMove(gui::TPoint pos);
+    void Wheel(const MSG& msg, gui::TPoint pos);
+    void ButtonDown(const MSG& msg, gui::TPoint pos);
+    void ButtonUp(const MSG& msg, gui::TPoint pos);
+
+    HWND captureWindow_;
+    TBarView& view_;
+    bool trackRightButton_;
+    // Both as they are once the opening press is handled.
+    HWND trackedWindow_ = nullptr;
+    HWND active_ = nullptr;
+    bool mouseDownOnMenu_ = false;
+};
+
+// Messages the loop swallows: the system's F1 key and timer messages, which
+// have no names in the headers.
+constexpr UINT kKeyF1Message = 0x4D;
+constexpr UINT kSystemTimerMessage = 0x118;
+
+bool TMenuLoopSession::Start(bool startedByMouse, bool noPriority, bool executeSelected) {
     if (startedByMouse) {
-        if (TBarItemViewer* selected = view.Selected()) {
-            const gui::TPoint p = ViewerPoint(view, *selected, MessagePos());
-            selected->MouseDown(false, p.X, p.Y, mouseDownOnMenu);
+        if (TBarItemViewer* selected = view_.Selected()) {
+            const gui::TPoint p = ViewerPoint(view_, *selected, MessagePos());
+            selected->MouseDown(false, p.X, p.Y, mouseDownOnMenu_);
         }
-        if (view.IsTrackingFinished()) return;
-        mouseDownOnMenu = false;
+        if (view_.IsTrackingFinished()) return false;
+        mouseDownOnMenu_ = false;
         // A handler of the press with a message loop of its own may have
         // taken the release: the thread's button state says so, and the
         // loop then gets a release where the pointer is instead of waiting
@@ -281,174 +315,208 @@ void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRi
             !PeekMessageW(&queued, nullptr, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE)) {
             POINT at{};
             GetCursorPos(&at);
-            ScreenToClient(window_, &at);
-            PostMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            ScreenToClient(captureWindow_, &at);
+            PostMessageW(captureWindow_, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
         }
     } else if (executeSelected) {
-        view.ExecuteSelected(!noPriority);
-        if (view.IsTrackingFinished()) return;
+        view_.ExecuteSelected(!noPriority);
+        if (view_.IsTrackingFinished()) return false;
     }
+    active_ = GetActiveWindow();
+    trackedWindow_ = WindowOf(view_);
+    return true;
+}
 
-    const HWND active = GetActiveWindow();
-    HWND trackedWindow = WindowOf(view);
-    auto mayContinue = [&] {
-        return GetCapture() == window_ && GetActiveWindow() == active && !view.IsTrackingFinished();
-    };
-    while (mayContinue()) {
+void TMenuLoopSession::Run() {
+    while (MayContinue()) {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             WaitMessage();
             continue;
         }
-        if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) {
-            const gui::TPoint p{msg.pt.x, msg.pt.y};
-            TBarPopupWindow* popup = PopupWindowOf(WindowFromPoint(msg.pt));
-            if (popup == nullptr || !Descends(&popup->View(), &view)) {
-                // A press outside the menu ends it and is handled as usual
-                // once the loop has returned.
-                if (view.IsPopup()) break;
-                RECT client{};
-                HWND under = WindowFromPoint(msg.pt);
-                if (under != trackedWindow) break;
-                GetClientRect(trackedWindow, &client);
-                POINT c = msg.pt;
-                ScreenToClient(trackedWindow, &c);
-                if (!PtInRect(&client, c)) break;
-                if (msg.message == WM_LBUTTONDOWN) {
-                    TrackMouseInChain(view, p, true);
-                    TBarItemViewer* s = view.Selected();
-                    if (s == nullptr || !view.MouseOverSelected() ||
-                        s->Item()->HasItemStyle(stylePassClicks))
-                        break;
-                }
-            }
-        }
+        if ((msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) && PressEndsLoop(msg))
+            break;
         if (!PeekMessageW(&msg, nullptr, msg.message, msg.message, PM_REMOVE | PM_NOYIELD))
             continue;
         const gui::TPoint pos = MessagePos();
-        switch (msg.message) {
-            case 0x4D:
-            case WM_CONTEXTMENU:
-            case 0x118:
-            case WM_RBUTTONDBLCLK:
-            case WM_MBUTTONDOWN:
-            case WM_MBUTTONUP:
-            case WM_MBUTTONDBLCLK:
-                break;
-            case WM_KEYDOWN:
-            case WM_SYSKEYDOWN: {
-                CancelHint();
-                const bool buttonDown = GetKeyState(VK_LBUTTON) < 0 ||
-                                        (trackRightButton && GetKeyState(VK_RBUTTON) < 0);
-                uint16_t key = uint16_t(msg.wParam);
-                if (key == VK_PROCESSKEY && TrackingSystem().ImmGetVirtualKey != nullptr)
-                    key = uint16_t(TrackingSystem().ImmGetVirtualKey(msg.hwnd));
-                if (buttonDown && key != VK_F1) break;
-                DispatchKeyToView(view, key, KeyShift());
-                if (view.IsTrackingFinished()) break;
-                if (key != 0) TranslateMessage(&msg);
-                break;
-            }
-            case WM_CHAR:
-            case WM_SYSCHAR: {
-                CancelHint();
-                if (GetKeyState(VK_LBUTTON) < 0 ||
-                    (trackRightButton && GetKeyState(VK_RBUTTON) < 0))
-                    break;
-                TBarView& inner = InnermostView(view);
-                bool unique = false;
-                TBarItemViewer* found =
-                    inner.FindAccelerator(inner.Selected(), char16_t(msg.wParam), unique, false);
-                if (found != nullptr) {
-                    inner.Select(found, false);
-                    inner.ScrollSelectedIntoView();
-                    if (unique) inner.ExecuteSelected(true);
-                } else if ((msg.wParam == ' ' || msg.wParam == '-') && view.IsToolbar() &&
-                           view.OpenViewerView() == nullptr && active != nullptr) {
-                    view.RequestSystemMenuOutcome(reinterpret_cast<uintptr_t>(active),
-                                                  int32_t(msg.wParam));
-                } else if (auto beep = TrackingSystem().MessageBeep) {
-                    beep(0);
-                }
-                break;
-            }
-            case WM_TIMER: {
-                TBarPopupWindow* popup = PopupWindowOf(msg.hwnd);
-                if (popup != nullptr && msg.wParam >= UINT_PTR(kViewTimerBase) &&
-                    msg.wParam <= UINT_PTR(kViewTimerBase + vtScrollDown))
-                    popup->View().TimerFired(TBarViewTimer(msg.wParam - kViewTimerBase));
-                else
-                    DispatchMessageW(&msg);
-                break;
-            }
-            case WM_MOUSEMOVE: {
-                if (pos != lastMousePos) {
-                    lastMousePos = pos;
-                    RefreshHoverAndHint(view);
-                }
-                MouseTarget target = FindMouseTarget(view);
-                if (target.Viewer != nullptr) {
-                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
-                    target.Viewer->MouseMove(p.X, p.Y);
-                }
-                break;
-            }
-            case WM_MOUSEWHEEL: {
-                MouseTarget target = FindMouseTarget(view);
-                if (target.Viewer != nullptr) {
-                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
-                    target.Viewer->MouseWheel(GET_WHEEL_DELTA_WPARAM(msg.wParam), p.X, p.Y);
-                }
-                break;
-            }
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-            case WM_RBUTTONDOWN: {
-                if (msg.message == WM_RBUTTONDOWN && !trackRightButton) break;
-                CancelHint();
-                mouseDownOnMenu = false;
-                view.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
-                TrackMouseInChain(view, pos, true);
-                MouseTarget target = FindMouseTarget(view);
-                if (target.Viewer != nullptr) {
-                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
-                    target.Viewer->MouseDown(msg.message == WM_LBUTTONDBLCLK, p.X, p.Y,
-                                             mouseDownOnMenu);
-                }
-                lastMousePos = pos;
-                break;
-            }
-            case WM_LBUTTONUP:
-            case WM_RBUTTONUP: {
-                if (msg.message == WM_RBUTTONUP && !trackRightButton) break;
-                TrackMouseInChain(view, pos, false);
-                MouseTarget target = FindMouseTarget(view);
-                if (target.Viewer != nullptr) {
-                    const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
-                    target.Viewer->MouseReleased(p.X, p.Y, mouseDownOnMenu);
-                } else if ((target.View == nullptr || target.View == &view) && view.IsToolbar()) {
-                    if (view.HasTrackingFlag(tsIgnoreFirstButtonUp))
-                        view.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
-                    else
-                        view.CancelTracking();
-                }
-                break;
-            }
-            default:
-                // The other key messages (releases, dead keys) are dropped.
-                if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
-                    CancelHint();
-                else
-                    DispatchMessageW(&msg);
-                break;
-        }
-        if (!mayContinue()) break;
+        Handle(msg, pos);
+        if (!MayContinue()) break;
         if (lastMousePos.X == kStale) {
             lastMousePos = pos;
-            RefreshHoverAndHint(view);
+            RefreshHoverAndHint(view_);
         }
-        RefreshApplicationHint(view);
+        RefreshApplicationHint(view_);
     }
+}
+
+bool TMenuLoopSession::PressEndsLoop(const MSG& msg) {
+    TBarPopupWindow* popup = PopupWindowOf(WindowFromPoint(msg.pt));
+    if (popup != nullptr && Descends(&popup->View(), &view_)) return false;
+    if (view_.IsPopup()) return true;
+    if (WindowFromPoint(msg.pt) != trackedWindow_) return true;
+    RECT client{};
+    GetClientRect(trackedWindow_, &client);
+    POINT c = msg.pt;
+    ScreenToClient(trackedWindow_, &c);
+    if (!PtInRect(&client, c)) return true;
+    if (msg.message != WM_LBUTTONDOWN) return false;
+    TrackMouseInChain(view_, {msg.pt.x, msg.pt.y}, true);
+    TBarItemViewer* s = view_.Selected();
+    return s == nullptr || !view_.MouseOverSelected() || s->Item()->HasItemStyle(stylePassClicks);
+}
+
+void TMenuLoopSession::Handle(MSG& msg, gui::TPoint pos) {
+    switch (msg.message) {
+        case kKeyF1Message:
+        case WM_CONTEXTMENU:
+        case kSystemTimerMessage:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+            break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            KeyDown(msg);
+            break;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            Character(msg);
+            break;
+        case WM_TIMER:
+            Timer(msg);
+            break;
+        case WM_MOUSEMOVE:
+            MouseMove(pos);
+            break;
+        case WM_MOUSEWHEEL:
+            Wheel(msg, pos);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+            ButtonDown(msg, pos);
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+            ButtonUp(msg, pos);
+            break;
+        default:
+            // The other key messages (releases, dead keys) are dropped.
+            if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
+                CancelHint();
+            else
+                DispatchMessageW(&msg);
+            break;
+    }
+}
+
+void TMenuLoopSession::KeyDown(MSG& msg) {
+    CancelHint();
+    const bool buttonDown = ButtonHeld();
+    uint16_t key = uint16_t(msg.wParam);
+    if (key == VK_PROCESSKEY && TrackingSystem().ImmGetVirtualKey != nullptr)
+        key = uint16_t(TrackingSystem().ImmGetVirtualKey(msg.hwnd));
+    if (buttonDown && key != VK_F1) return;
+    DispatchKeyToView(view_, key, KeyShift());
+    if (view_.IsTrackingFinished()) return;
+    if (key != 0) TranslateMessage(&msg);
+}
+
+void TMenuLoopSession::Character(const MSG& msg) {
+    CancelHint();
+    if (ButtonHeld()) return;
+    TBarView& inner = InnermostView(view_);
+    bool unique = false;
+    TBarItemViewer* found =
+        inner.FindAccelerator(inner.Selected(), char16_t(msg.wParam), unique, false);
+    if (found != nullptr) {
+        inner.Select(found, false);
+        inner.ScrollSelectedIntoView();
+        if (unique) inner.ExecuteSelected(true);
+    } else if ((msg.wParam == ' ' || msg.wParam == '-') && view_.IsToolbar() &&
+               view_.OpenViewerView() == nullptr && active_ != nullptr) {
+        view_.RequestSystemMenuOutcome(reinterpret_cast<uintptr_t>(active_), int32_t(msg.wParam));
+    } else if (auto beep = TrackingSystem().MessageBeep) {
+        beep(0);
+    }
+}
+
+void TMenuLoopSession::Timer(MSG& msg) {
+    TBarPopupWindow* popup = PopupWindowOf(msg.hwnd);
+    if (popup != nullptr && msg.wParam >= UINT_PTR(kViewTimerBase) &&
+        msg.wParam <= UINT_PTR(kViewTimerBase + vtScrollDown))
+        popup->View().TimerFired(TBarViewTimer(msg.wParam - kViewTimerBase));
+    else
+        DispatchMessageW(&msg);
+}
+
+void TMenuLoopSession::MouseMove(gui::TPoint pos) {
+    if (pos != lastMousePos) {
+        lastMousePos = pos;
+        RefreshHoverAndHint(view_);
+    }
+    MouseTarget target = FindMouseTarget(view_);
+    if (target.Viewer != nullptr) {
+        const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+        target.Viewer->MouseMove(p.X, p.Y);
+    }
+}
+
+void TMenuLoopSession::Wheel(const MSG& msg, gui::TPoint pos) {
+    MouseTarget target = FindMouseTarget(view_);
+    if (target.Viewer != nullptr) {
+        const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+        target.Viewer->MouseWheel(GET_WHEEL_DELTA_WPARAM(msg.wParam), p.X, p.Y);
+    }
+}
+
+void TMenuLoopSession::ButtonDown(const MSG& msg, gui::TPoint pos) {
+    if (msg.message == WM_RBUTTONDOWN && !trackRightButton_) return;
+    CancelHint();
+    mouseDownOnMenu_ = false;
+    view_.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
+    TrackMouseInChain(view_, pos, true);
+    MouseTarget target = FindMouseTarget(view_);
+    if (target.Viewer != nullptr) {
+        const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+        target.Viewer->MouseDown(msg.message == WM_LBUTTONDBLCLK, p.X, p.Y, mouseDownOnMenu_);
+    }
+    lastMousePos = pos;
+}
+
+void TMenuLoopSession::ButtonUp(const MSG& msg, gui::TPoint pos) {
+    if (msg.message == WM_RBUTTONUP && !trackRightButton_) return;
+    TrackMouseInChain(view_, pos, false);
+    MouseTarget target = FindMouseTarget(view_);
+    if (target.Viewer != nullptr) {
+        const gui::TPoint p = ViewerPoint(*target.View, *target.Viewer, pos);
+        target.Viewer->MouseReleased(p.X, p.Y, mouseDownOnMenu_);
+    } else if ((target.View == nullptr || target.View == &view_) && view_.IsToolbar()) {
+        if (view_.HasTrackingFlag(tsIgnoreFirstButtonUp))
+            view_.SetTrackingFlag(tsIgnoreFirstButtonUp, false);
+        else
+            view_.CancelTracking();
+    }
+}
+
+}  // namespace
+
+void TBarModalHandler::RunLoop(TBarView& view, bool startedByMouse, bool trackRightButton,
+                               bool noPriority, bool executeSelected) {
+    view.ClearOutcome();
+    view.EnsureLayout();
+    struct EndOfLoop {
+        TBarView& view;
+        ~EndOfLoop() {
+            view.ReleaseMouse();
+            if (gui::Application != nullptr) gui::Application->SetHint("");
+            DiscardMessages(WM_CHAR, WM_SYSDEADCHAR);
+            DiscardMessages(kKeyF1Message, kKeyF1Message);
+        }
+    } end{view};
+    TMenuLoopSession session(window_, view, trackRightButton);
+    if (session.Start(startedByMouse, noPriority, executeSelected)) session.Run();
 }
 
 // ---- outcomes and popups -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "controls/toolbar/baritem.h"
 #include "controls/toolbar/barpopupwindow_win.h"
 #include "controls/toolbar/barview.h"
+#include "gui/handles.h"
 #include "gui/menus.h"
 #include "gui/win.h"
 
@@ -43,7 +44,8 @@ class TBarModalHandler {
 
   private:
     HWND window_ = nullptr;
-    bool ownsWindow_ = false;
+    // The hidden window made when none was handed in; it goes last.
+    gui::TWindowHandle ownWindow_;
     bool menuStartAnnounced_ = false;
 };
 
