@@ -225,6 +225,7 @@ class TBarCustomDockableWindow : public gui::TCustomControl {
   private:
     friend class TBarDock;
     friend class TBarFloatingWindowParent;
+    friend class TDragSession;
     int HandleSize() const;
     // Stores a value the dock's rows depend on and lays them out again.
     template <class T>

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "controls/toolbar/barcommon_win.h"
@@ -84,241 +85,272 @@ std::vector<TDragRow> RowsOf(const TBarDock& dock) {
 
 }  // namespace
 
-void TBarCustomDockableWindow::MoveLoop(int x, int y) {
-    HWND self = WindowHandle();
-    if (self == nullptr) return;
-    TAliveGuard alive(*this);
+// One drag of a dockable window: the candidates fixed at its start, the
+// place it started from, and where the window would go now.
+class TDragSession {
+  public:
+    TDragSession(TBarCustomDockableWindow& window, gui::TPoint clientStart);
+    void Run();
 
-    TBarDock* const startDock = currentDock_;
-    const int startRow = dockRow_;
-    const int startPos = dockPos_;
-    Dragging = true;
-    Slide = false;
-    bool slidePossible = false;
-    if (docked_) {
-        RowOverflowed = false;
-        currentDock_->SetCommitPositions();
-        currentDock_->LayoutRows();
-        slidePossible = RowOverflowed;
+  private:
+    void CollectTargets();
+    // Puts the window where the drag rectangle says.
+    void Apply(const TDragTarget* to, const gui::TRect& d, gui::TPoint cursor);
+    void ApplyDocked(const TDragTarget& to, const gui::TRect& d, gui::TPoint cursor);
+    // The target under the cursor and the drag rectangle there, shown as
+    // the outline or applied live.
+    void Update(gui::TPoint pos, bool dockingDisabled);
+    const TDragTarget* TargetAt(gui::TPoint pos, bool dockingDisabled);
+    void ShowCursorShape(bool nowhere) const;
+    // Control toggles docking; Escape cancels (true).
+    bool Key(const MSG& key);
+    void Finish();
+    void Restore();
+
+    TBarCustomDockableWindow& w_;
+    HWND self_;
+    TBarCustomDockableWindow::TAliveGuard alive_;
+    TBarDock* const startDock_;
+    const int startRow_;
+    const int startPos_;
+    const bool smooth_;
+    const bool cannotFloat_;
+    bool slidePossible_ = false;
+    bool noDocking_ = false;
+    gui::TPoint startCursor_;
+    TDragGrab grab_;
+    std::vector<TDragTarget> targets_;  // the floating one first
+    gui::TSize floatingBorder_;
+    int floatingTop_ = 0;
+    HCURSOR startCursorShape_ = nullptr;
+    std::optional<TDesktopOutline> outline_;  // none while dragging live
+    const TDragTarget* target_ = nullptr;     // nullptr: floating
+    gui::TRect dragRect_;
+    gui::TPoint lastPos_;
+    bool finished_ = false;
+};
+
+TDragSession::TDragSession(TBarCustomDockableWindow& window, gui::TPoint clientStart)
+    : w_(window),
+      self_(window.WindowHandle()),
+      alive_(window),
+      startDock_(window.currentDock_),
+      startRow_(window.dockRow_),
+      startPos_(window.dockPos_),
+      smooth_(window.smoothDrag_),
+      cannotFloat_(window.dockMode_ != dmCanFloat) {
+    w_.Dragging = true;
+    w_.Slide = false;
+    if (w_.docked_) {
+        w_.RowOverflowed = false;
+        w_.currentDock_->SetCommitPositions();
+        w_.currentDock_->LayoutRows();
+        slidePossible_ = w_.RowOverflowed;
     }
-    SmoothDragging = smoothDrag_;
-    const bool smooth = smoothDrag_;
-
-    const gui::TPoint startCursor = ClientToScreen({x, y});
+    w_.SmoothDragging = smooth_;
+    startCursor_ = w_.ClientToScreen(clientStart);
     const gui::TRect outer =
-        WindowRectOf(floating_ && Parent() != nullptr ? Parent()->WindowHandle() : self);
-    const TDragGrab grab{{startCursor.X - outer.Left, startCursor.Y - outer.Top}, outer.Size()};
-    bool noDocking = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-    const bool cannotFloat = dockMode_ != dmCanFloat;
+        WindowRectOf(w_.floating_ && w_.Parent() != nullptr ? w_.Parent()->WindowHandle() : self_);
+    grab_ = {{startCursor_.X - outer.Left, startCursor_.Y - outer.Top}, outer.Size()};
+    noDocking_ = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    CollectTargets();
+    floatingBorder_ = w_.GetFloatingBorderSize();
+    floatingTop_ = toolbar::FloatingMargins(w_.FloatingFrame(), FloatingSystemMetrics()).Top;
+    FlushPaintMessages();
+    if (!smooth_) outline_.emplace();
+    startCursorShape_ = GetCursor();
+    lastPos_ = startCursor_;
+}
 
-    // The candidates and what the window would be on each.
+void TDragSession::CollectTargets() {
     std::vector<TBarDock*> docks;
-    if (dockMode_ == dmCannotFloatOrChangeDocks) {
-        if (docked_) docks.push_back(currentDock_);
+    if (w_.dockMode_ == dmCannotFloatOrChangeDocks) {
+        if (w_.docked_) docks.push_back(w_.currentDock_);
     } else {
-        if (docked_ && currentDock_->AllowsDrag(this) && IsDockableTo(currentDock_))
-            docks.push_back(currentDock_);
-        if (gui::TCustomForm* form = GetHostForm()) CollectDocks(*form, *this, docks);
+        if (w_.docked_ && w_.currentDock_->AllowsDrag(&w_) && w_.IsDockableTo(w_.currentDock_))
+            docks.push_back(w_.currentDock_);
+        if (gui::TCustomForm* form = w_.GetHostForm()) CollectDocks(*form, w_, docks);
     }
     for (TBarDock* dock : docks) dock->CommitPositions();
-    const TBarDockKind kind = DockKindOf(currentDock_, floating_);
-    std::vector<TDragTarget> targets;
-    {
-        const gui::TRect m = toolbar::FloatingMargins(FloatingFrame(), FloatingSystemMetrics());
-        const gui::TSize content = OrderContents(false, kind, nullptr, true);
-        targets.push_back({nullptr,
-                           {},
-                           {content.Width + m.Left + m.Right, content.Height + m.Top + m.Bottom},
-                           {}});
-    }
+    const TBarDockKind kind = DockKindOf(w_.currentDock_, w_.floating_);
+    const gui::TRect m = toolbar::FloatingMargins(w_.FloatingFrame(), FloatingSystemMetrics());
+    const gui::TSize content = w_.OrderContents(false, kind, nullptr, true);
+    targets_.push_back(
+        {nullptr, {}, {content.Width + m.Left + m.Right, content.Height + m.Top + m.Bottom}, {}});
     for (TBarDock* dock : docks) {
-        TDragTarget t{dock, WindowRectOf(dock->Handle()), {Width(), Height()}, RowsOf(*dock)};
-        if (dock != currentDock_) {
-            const gui::TSize content = OrderContents(false, kind, dock, false);
-            const gui::TSize nc = DockedNCArea(
-                {dock->Vertical(), dock->AllowDrag(), dragHandleStyle_, closeButtonWhenDocked_});
-            t.Size = {content.Width + nc.Width, content.Height + nc.Height};
+        TDragTarget t{dock, WindowRectOf(dock->Handle()), {w_.Width(), w_.Height()}, RowsOf(*dock)};
+        if (dock != w_.currentDock_) {
+            const gui::TSize inside = w_.OrderContents(false, kind, dock, false);
+            const gui::TSize nc = DockedNCArea({dock->Vertical(), dock->AllowDrag(),
+                                                w_.dragHandleStyle_, w_.closeButtonWhenDocked_});
+            t.Size = {inside.Width + nc.Width, inside.Height + nc.Height};
         }
-        targets.push_back(std::move(t));
+        targets_.push_back(std::move(t));
     }
-    const gui::TSize floatingBorder = GetFloatingBorderSize();
-    const int floatingTop = toolbar::FloatingMargins(FloatingFrame(), FloatingSystemMetrics()).Top;
+}
 
-    FlushPaintMessages();
-    HDC desktop = nullptr;
-    gui::TBrushHandle outlineBrush;
-    if (!smooth) {
-        LockWindowUpdate(GetDesktopWindow());
-        desktop =
-            GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
-        outlineBrush = CreateHalftoneBrush();
+void TDragSession::ApplyDocked(const TDragTarget& to, const gui::TRect& d, gui::TPoint cursor) {
+    TBarDock& dock = *to.Dock;
+    const bool vertical = dock.Vertical();
+    const gui::TRect rel = d.Offset(-to.DockRect.Left, -to.DockRect.Top);
+    int row = w_.dockRow_;
+    bool newRow = false;
+    if (!w_.Slide) {
+        const int centre = vertical ? (rel.Left + rel.Right) / 2 : (rel.Top + rel.Bottom) / 2;
+        const TRowMatch m = MatchRow(to.Rows, centre, w_.fullSize_);
+        row = m.Row;
+        newRow = m.NewRow;
+        if (newRow) slidePossible_ = false;
     }
-
-    const HCURSOR startCursorShape = GetCursor();
-    const TDragTarget* target = nullptr;  // nullptr: floating
-    gui::TRect dragRect;
-    bool outlineShown = false;
-    gui::TSize outlineThickness;
-
-    auto moveOutline = [&](const gui::TRect* to, gui::TSize toThickness) {
-        const gui::TRect* from = outlineShown ? &dragRect : nullptr;
-        DrawInvertFrames(desktop, to, from, outlineBrush.Get(), outlineBrush.Get(),
-                         outlineThickness, toThickness);
-        outlineShown = to != nullptr;
-        outlineThickness = toThickness;
-    };
-
-    // Puts the window where the drag rectangle says.
-    auto apply = [&](const TDragTarget* to, const gui::TRect& d, gui::TPoint cursor) {
-        if (to != nullptr) {
-            TBarDock& dock = *to->Dock;
-            const bool vertical = dock.Vertical();
-            const gui::TRect rel = d.Offset(-to->DockRect.Left, -to->DockRect.Top);
-            int row = dockRow_;
-            bool newRow = false;
-            if (!Slide) {
-                const int centre =
-                    vertical ? (rel.Left + rel.Right) / 2 : (rel.Top + rel.Bottom) / 2;
-                const TRowMatch m = MatchRow(to->Rows, centre, fullSize_);
-                row = m.Row;
-                newRow = m.NewRow;
-                if (newRow) slidePossible = false;
+    if (slidePossible_) {
+        if (&dock == startDock_ && row == startRow_) {
+            if (SlideStarts(startCursor_, cursor, vertical)) {
+                w_.Slide = true;
+                ::SetCursor(LoadCursorW(nullptr, vertical ? IDC_SIZENS : IDC_SIZEWE));
             }
-            if (slidePossible) {
-                if (&dock == startDock && row == startRow) {
-                    if (SlideStarts(startCursor, cursor, vertical)) {
-                        Slide = true;
-                        ::SetCursor(LoadCursorW(nullptr, vertical ? IDC_SIZENS : IDC_SIZEWE));
-                    }
-                } else {
-                    slidePossible = false;
-                }
-            }
-            dockRow_ = row;
-            dockPos_ = vertical ? rel.Top : rel.Left;
-            if (!SmoothDragging) dock.SetCommitPositions();
-            NewRowRequest = newRow;
-            try {
-                if (Parent() != &dock)
-                    SetParent(&dock);
-                else
-                    dock.LayoutRows();
-            } catch (...) {
-                NewRowRequest = false;
-                throw;
-            }
-            NewRowRequest = false;
         } else {
-            slidePossible = false;
-            SetFloatingPosition(d);
-            if (!floating_) SetFloating(true);
-            KeepOnScreen(true);
+            slidePossible_ = false;
         }
-        if (alive.Alive() && HandleAllocated())
-            RedrawWindow(WindowHandle(), nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    };
-
-    auto update = [&](gui::TPoint pos, bool dockingDisabled) {
-        const TDragTarget* to = nullptr;
-        if (Slide) {
-            for (const TDragTarget& t : targets)
-                if (t.Dock == startDock) to = &t;
-        } else if (!dockingDisabled && !noDocking) {
-            for (const TDragTarget& t : targets) {
-                if (t.Dock == nullptr) continue;
-                const gui::TRect d = DragRect(pos, t.Size, grab);
-                if (!DockHitTest(t.DockRect, t.Dock->Vertical(), pos, grab, d)) continue;
-                bool accept = true;
-                t.Dock->OnRequestDock(t.Dock, this, accept);
-                if (accept) {
-                    to = &t;
-                    break;
-                }
-            }
-        }
-        if (to == nullptr) pos = ClampPointToRect(pos, MonitorRectOfPoint(pos, true));
-        const TDragTarget& measured = to != nullptr ? *to : targets.front();
-        gui::TRect d = DragRect(pos, measured.Size, grab);
-        if (to == nullptr)
-            d = KeepFloatingDragRect(d, MonitorRectOfPoint(pos, true), floatingBorder, floatingTop);
-        if (cannotFloat && to == nullptr) {
-            d = {};
-            ::SetCursor(LoadCursorW(nullptr, IDC_NO));
-        } else if (Slide) {
-            ::SetCursor(LoadCursorW(nullptr, startDock->Vertical() ? IDC_SIZENS : IDC_SIZEWE));
-        } else {
-            ::SetCursor(startCursorShape);
-        }
-        if (!smooth) {
-            const gui::TSize thickness = to != nullptr ? gui::TSize{1, 1} : floatingBorder;
-            moveOutline(d.IsEmpty() ? nullptr : &d, thickness);
-        } else if (!d.IsEmpty()) {
-            apply(to, d, pos);
-        }
-        target = to;
-        dragRect = d;
-    };
-
-    bool accepted = false;
-    bool finished = false;
-    auto finish = [&] {
-        if (finished) return;
-        finished = true;
-        if (alive.Alive() && GetCapture() == WindowHandle()) ReleaseCapture();
-        if (!smooth) {
-            if (outlineShown) moveOutline(nullptr, {});
-            ReleaseDC(GetDesktopWindow(), desktop);
-            LockWindowUpdate(nullptr);
-        }
-        SmoothDragging = false;
-    };
-    auto restore = [&] {
-        if (!alive.Alive()) return;
-        if (!docked_) {
-            dockRow_ = startRow;
-            dockPos_ = startPos;
-        }
-        Dragging = false;
-        Slide = false;
-        NewRowRequest = false;
-    };
-
+    }
+    w_.dockRow_ = row;
+    w_.dockPos_ = vertical ? rel.Top : rel.Left;
+    if (!w_.SmoothDragging) dock.SetCommitPositions();
+    w_.NewRowRequest = newRow;
     try {
-        SetCapture(self);
-        update(startCursor, floating_);
-        gui::TPoint lastPos = startCursor;
-        accepted = RunMouseLoop(self, startCursor,
-                                {[&](gui::TPoint pos) {
-                                     lastPos = pos;
-                                     update(pos, false);
-                                 },
-                                 [&](const MSG& key) {
-                                     if (key.wParam == VK_CONTROL) {
-                                         const bool down = key.message == WM_KEYDOWN;
-                                         if (noDocking != down) {
-                                             noDocking = down;
-                                             update(lastPos, false);
-                                         }
-                                         return false;
-                                     }
-                                     return key.wParam == VK_ESCAPE && key.message == WM_KEYDOWN;
-                                 },
-                                 [&] { return alive.Alive(); }});
-        finish();
-        if (!alive.Alive()) return;
-        // The last move once more, now writing its rows and positions back.
-        if (accepted && !dragRect.IsEmpty()) apply(target, dragRect, lastPos);
-        if (!alive.Alive()) return;
-        if (useLastDock_ && currentDock_ != nullptr) SetLastDock(currentDock_);
-        if (floatingParent_ != nullptr && Parent() != floatingParent_.get())
-            floatingParent_.reset();
+        if (w_.Parent() != &dock)
+            w_.SetParent(&dock);
+        else
+            dock.LayoutRows();
     } catch (...) {
-        finish();
-        restore();
+        w_.NewRowRequest = false;
         throw;
     }
-    restore();
+    w_.NewRowRequest = false;
+}
+
+void TDragSession::Apply(const TDragTarget* to, const gui::TRect& d, gui::TPoint cursor) {
+    if (to != nullptr) {
+        ApplyDocked(*to, d, cursor);
+    } else {
+        slidePossible_ = false;
+        w_.SetFloatingPosition(d);
+        if (!w_.floating_) w_.SetFloating(true);
+        w_.KeepOnScreen(true);
+    }
+    if (alive_.Alive() && w_.HandleAllocated())
+        RedrawWindow(w_.WindowHandle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+const TDragTarget* TDragSession::TargetAt(gui::TPoint pos, bool dockingDisabled) {
+    if (w_.Slide) {
+        const TDragTarget* to = nullptr;
+        for (const TDragTarget& t : targets_)
+            if (t.Dock == startDock_) to = &t;
+        return to;
+    }
+    if (dockingDisabled || noDocking_) return nullptr;
+    for (const TDragTarget& t : targets_) {
+        if (t.Dock == nullptr) continue;
+        const gui::TRect d = DragRect(pos, t.Size, grab_);
+        if (!DockHitTest(t.DockRect, t.Dock->Vertical(), pos, grab_, d)) continue;
+        bool accept = true;
+        t.Dock->OnRequestDock(t.Dock, &w_, accept);
+        if (accept) return &t;
+    }
+    return nullptr;
+}
+
+void TDragSession::ShowCursorShape(bool nowhere) const {
+    if (nowhere)
+        ::SetCursor(LoadCursorW(nullptr, IDC_NO));
+    else if (w_.Slide)
+        ::SetCursor(LoadCursorW(nullptr, startDock_->Vertical() ? IDC_SIZENS : IDC_SIZEWE));
+    else
+        ::SetCursor(startCursorShape_);
+}
+
+void TDragSession::Update(gui::TPoint pos, bool dockingDisabled) {
+    const TDragTarget* to = TargetAt(pos, dockingDisabled);
+    if (to == nullptr) pos = ClampPointToRect(pos, MonitorRectOfPoint(pos, true));
+    const TDragTarget& measured = to != nullptr ? *to : targets_.front();
+    gui::TRect d = DragRect(pos, measured.Size, grab_);
+    if (to == nullptr)
+        d = KeepFloatingDragRect(d, MonitorRectOfPoint(pos, true), floatingBorder_, floatingTop_);
+    const bool nowhere = cannotFloat_ && to == nullptr;
+    if (nowhere) d = {};
+    ShowCursorShape(nowhere);
+    if (outline_) {
+        const gui::TSize thickness = to != nullptr ? gui::TSize{1, 1} : floatingBorder_;
+        outline_->Move(d.IsEmpty() ? nullptr : &d, thickness);
+    } else if (!d.IsEmpty()) {
+        Apply(to, d, pos);
+    }
+    target_ = to;
+    dragRect_ = d;
+}
+
+bool TDragSession::Key(const MSG& key) {
+    if (key.wParam == VK_CONTROL) {
+        const bool down = key.message == WM_KEYDOWN;
+        if (noDocking_ != down) {
+            noDocking_ = down;
+            Update(lastPos_, false);
+        }
+        return false;
+    }
+    return key.wParam == VK_ESCAPE && key.message == WM_KEYDOWN;
+}
+
+void TDragSession::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (alive_.Alive() && GetCapture() == w_.WindowHandle()) ReleaseCapture();
+    outline_.reset();
+    w_.SmoothDragging = false;
+}
+
+void TDragSession::Restore() {
+    if (!alive_.Alive()) return;
+    if (!w_.docked_) {
+        w_.dockRow_ = startRow_;
+        w_.dockPos_ = startPos_;
+    }
+    w_.Dragging = false;
+    w_.Slide = false;
+    w_.NewRowRequest = false;
+}
+
+void TDragSession::Run() {
+    try {
+        SetCapture(self_);
+        Update(startCursor_, w_.floating_);
+        const bool accepted = RunMouseLoop(
+            self_, startCursor_,
+            {[this](gui::TPoint pos) {
+                 lastPos_ = pos;
+                 Update(pos, false);
+             },
+             [this](const MSG& key) { return Key(key); }, [this] { return alive_.Alive(); }});
+        Finish();
+        if (!alive_.Alive()) return;
+        // The last move once more, now writing its rows and positions back.
+        if (accepted && !dragRect_.IsEmpty()) Apply(target_, dragRect_, lastPos_);
+        if (!alive_.Alive()) return;
+        if (w_.useLastDock_ && w_.currentDock_ != nullptr) w_.SetLastDock(w_.currentDock_);
+        if (w_.floatingParent_ != nullptr && w_.Parent() != w_.floatingParent_.get())
+            w_.floatingParent_.reset();
+    } catch (...) {
+        Finish();
+        Restore();
+        throw;
+    }
+    Restore();
+}
+
+void TBarCustomDockableWindow::MoveLoop(int x, int y) {
+    if (WindowHandle() == nullptr) return;
+    TDragSession(*this, {x, y}).Run();
 }
 
 }  // namespace toolbar

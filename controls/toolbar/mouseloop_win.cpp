@@ -1,5 +1,7 @@
 #include "controls/toolbar/mouseloop_win.h"
 
+#include "controls/toolbar/barcommon_win.h"
+
 namespace toolbar {
 
 bool RunMouseLoop(HWND window, gui::TPoint start, const TMouseLoopHandlers& handlers) {
@@ -43,6 +45,27 @@ bool RunMouseLoop(HWND window, gui::TPoint start, const TMouseLoopHandlers& hand
         }
     }
     return false;
+}
+
+TDesktopOutline::TDesktopOutline() {
+    LockWindowUpdate(GetDesktopWindow());
+    desktop_ =
+        gui::TWindowDC(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+    brush_ = CreateHalftoneBrush();
+}
+
+TDesktopOutline::~TDesktopOutline() {
+    if (shown_) Move(nullptr, {});
+    desktop_.Reset();
+    LockWindowUpdate(nullptr);
+}
+
+void TDesktopOutline::Move(const gui::TRect* to, gui::TSize thickness) {
+    DrawInvertFrames(desktop_.Get(), to, shown_ ? &rect_ : nullptr, brush_.Get(), brush_.Get(),
+                     thickness_, thickness);
+    shown_ = to != nullptr;
+    if (to != nullptr) rect_ = *to;
+    thickness_ = thickness;
 }
 
 }  // namespace toolbar

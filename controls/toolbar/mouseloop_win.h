@@ -3,13 +3,15 @@
 // The message loop of a mouse gesture that holds the capture (the drag and
 // size loops of dockable windows): it runs while the window keeps the
 // capture, reports cursor moves and keys, swallows the other buttons and
-// dispatches everything else.
+// dispatches everything else. And the inverted outline such a gesture
+// draws on the desktop when windows do not follow the mouse live.
 
 #include <windows.h>
 
 #include <functional>
 
 #include "gui/geometry.h"
+#include "gui/handles.h"
 
 namespace toolbar {
 
@@ -26,5 +28,27 @@ struct TMouseLoopHandlers {
 // for Escape (as Key decides), another press, a lost capture or a quit
 // message, which is posted again.
 bool RunMouseLoop(HWND window, gui::TPoint start, const TMouseLoopHandlers& handlers);
+
+// A halftone frame inverted on the desktop, whose updates are locked while
+// it exists so nothing paints over it; it is erased when it goes.
+class TDesktopOutline {
+  public:
+    TDesktopOutline();
+    ~TDesktopOutline();
+    TDesktopOutline(const TDesktopOutline&) = delete;
+    TDesktopOutline& operator=(const TDesktopOutline&) = delete;
+
+    // Shows the frame on `to`, `thickness` thick, erasing the one shown;
+    // nullptr only erases.
+    void Move(const gui::TRect* to, gui::TSize thickness);
+    bool Shown() const { return shown_; }
+
+  private:
+    gui::TWindowDC desktop_;
+    gui::TBrushHandle brush_;
+    gui::TRect rect_;
+    gui::TSize thickness_;
+    bool shown_ = false;
+};
 
 }  // namespace toolbar

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/dockable_win.h"
 #include "controls/toolbar/dockdrag.h"
@@ -52,33 +54,20 @@ void TBarCustomDockableWindow::SizeLoop(int edge) {
     };
 
     BeginSizing(edge);
-    HDC desktop = nullptr;
-    gui::TBrushHandle outlineBrush;
-    gui::TRect shown;  // the outline on the desktop; empty when none
+    std::optional<TDesktopOutline> outline;  // none while sizing live
     bool finished = false;
     auto finish = [&] {
         if (finished) return;
         finished = true;
         if (alive.Alive() && GetCapture() == WindowHandle()) ReleaseCapture();
         ClipCursor(nullptr);
-        if (!smooth) {
-            if (!shown.IsEmpty())
-                DrawInvertFrames(desktop, nullptr, &shown, outlineBrush.Get(), outlineBrush.Get(),
-                                 border, border);
-            ReleaseDC(GetDesktopWindow(), desktop);
-            LockWindowUpdate(nullptr);
-        }
+        outline.reset();
     };
     try {
         FlushPaintMessages();
         if (!smooth) {
-            LockWindowUpdate(GetDesktopWindow());
-            desktop =
-                GetDCEx(GetDesktopWindow(), nullptr, DCX_WINDOW | DCX_CACHE | DCX_LOCKWINDOWUPDATE);
-            outlineBrush = CreateHalftoneBrush();
-            DrawInvertFrames(desktop, &start, nullptr, outlineBrush.Get(), outlineBrush.Get(),
-                             border, border);
-            shown = start;
+            outline.emplace();
+            outline->Move(&start, border);
         }
         SetCapture(self);
         if (clipCursor_ && !HasMultipleMonitors()) {
@@ -97,12 +86,11 @@ void TBarCustomDockableWindow::SizeLoop(int edge) {
                      start, side, {pos.X - startCursor.X, pos.Y - startCursor.Y}, limits);
                  gui::TRect r = proposed;
                  AdjustSizingRect(r, proposed);
-                 if (smooth) {
-                     if (!(r == last)) apply(r);
-                 } else if (!(r == shown)) {
-                     DrawInvertFrames(desktop, &r, &shown, outlineBrush.Get(), outlineBrush.Get(),
-                                      border, border);
-                     shown = r;
+                 if (!(r == last)) {
+                     if (smooth)
+                         apply(r);
+                     else
+                         outline->Move(&r, border);
                  }
                  last = r;
              },
