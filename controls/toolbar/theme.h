@@ -181,6 +181,26 @@ class IThemeListener {
 // ---- the contract -------------------------------------------------------------------
 enum : int { mkToolbarItem = 1, mkMenuItem = 2, mkStatusPane = 3 };
 
+// The integer metrics a theme answers (GetMetricInt), by what they measure.
+enum TThemeIntMetric : int {
+    tmiSplitArrowWidth = 10,       // the arrow part of a split toolbar item
+    tmiDropArrowWidth = 20,        // a drop-down arrow
+    tmiDropArrowMargin = 21,       // around a drop-down arrow
+    tmiMenuImageGap = 32,          // menu: left of the image column
+    tmiMenuTextGap = 33,           // menu: between the image column and the caption
+    tmiMenuRightGap = 34,          // menu: added to every line after the caption gap
+    tmiMenuSeparatorSize = 35,     // negative: the separator's standard size
+    tmiToolbarSeparatorSize = 50,  // the same in toolbars
+    tmiEditFrameInset = 60,        // an edit item's frame
+};
+// The Boolean metrics (GetMetricBool).
+enum TThemeBoolMetric : int {
+    tmbOverlapParentItem = 1,     // a popup overlaps its parent item's edge by a pixel
+    tmbThemedDockArea = 5,        // a dock in the theme colour is painted by the theme
+    tmbNoNCParentBackground = 6,  // a docked toolbar's frame skips the parent's background
+    tmbFillThemeColor = 7,        // toolbars in the theme colour are filled with it
+};
+
 class TBarXTheme : public IThemeListener {
   public:
     explicit TBarXTheme(std::string name);

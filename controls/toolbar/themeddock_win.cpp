@@ -100,7 +100,8 @@ void TBarXDock::UpdateThemeColor() {
 
 bool TBarXDock::UsingThemeBackground() const {
     TBarXTheme* theme = CurrentTheme();
-    return Background() == nullptr && useThemeColor_ && theme != nullptr && theme->GetMetricBool(5);
+    return Background() == nullptr && useThemeColor_ && theme != nullptr &&
+           theme->GetMetricBool(tmbThemedDockArea);
 }
 
 bool TBarXDock::UsingBackground() const {

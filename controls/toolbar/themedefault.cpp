@@ -128,7 +128,7 @@ TEdgeMargins TBarXDefaultTheme::GetViewInnerMargins(int32_t viewType) {
 }
 
 int TBarXDefaultTheme::GetMetricInt(int index) {
-    if (index == 10 && ThemeEnv().UsingVisualStyles) {
+    if (index == tmiSplitArrowWidth && ThemeEnv().UsingVisualStyles) {
         return ThemeEnv().Styles.SplitDropDownWidth + 2;
     }
     const TThemeMetricRow* row = FindThemeMetric(kThemeIntMetrics, index);
@@ -136,7 +136,7 @@ int TBarXDefaultTheme::GetMetricInt(int index) {
 }
 
 bool TBarXDefaultTheme::GetMetricBool(int index) {
-    if (index == 5) return ThemeEnv().UsingVisualStyles;
+    if (index == tmbThemedDockArea) return ThemeEnv().UsingVisualStyles;
     const TThemeMetricRow* row = FindThemeMetric(kThemeBoolMetrics, index);
     return row && row->Default != 0;
 }

@@ -192,7 +192,8 @@ void TBarXDefaultTheme::DrawMenuItemBack(HDC dc, const gui::TRect& r, const TIte
     const bool hot = IsHot(s);
     const bool split = s.ItemOptions & ioCombo;
     const bool imageArea = s.ImageWidth > 0 || s.Checked;
-    gui::TRect rest{r.Left + GetMetricInt(32) + s.PopupMargin, r.Top, r.Right, r.Bottom};
+    gui::TRect rest{r.Left + GetMetricInt(tmiMenuImageGap) + s.PopupMargin, r.Top, r.Right,
+                    r.Bottom};
     if (split && s.Enabled) rest.Right -= w;
     DrawMenuItemHot(dc, rest, s);
     if (split) {
@@ -455,7 +456,8 @@ void TBarXDefaultTheme::DrawEditItemFrame(HDC dc, const gui::TRect& r, const TIt
 void TBarXDefaultTheme::DrawEditBox(HDC dc, const gui::TRect& r, const TItemPaintState& s,
                                     const TEditBoxState& box) {
     DrawEditItemFrame(dc, r, s);
-    const gui::TRect field = r.Inflate(-GetMetricInt(60), -GetMetricInt(60));
+    const gui::TRect field =
+        r.Inflate(-GetMetricInt(tmiEditFrameInset), -GetMetricInt(tmiEditFrameInset));
     if (box.FillField) FillSolid(dc, field, SysColor(sciWindow));
     if (box.RightButtonWidth > 0) {
         DrawEditBoxButton(

@@ -58,7 +58,8 @@ void RegisterThemedItemClasses() {
 
 bool ThemedPopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p, bool playSound) {
     TBarXTheme* theme = CurrentTheme();
-    if (theme == nullptr || !theme->GetMetricBool(1)) return PopupPosition(parent, p);
+    if (theme == nullptr || !theme->GetMetricBool(tmbOverlapParentItem))
+        return PopupPosition(parent, p);
     // The popup overlaps its row by the pixel it shares with the item; the
     // viewers give up that pixel as the item does, or the row would count
     // as covered and the popup would leave its item for a place above it.

@@ -81,12 +81,12 @@ gui::TSize MenuLineSize(const TThemedItemFacts& f, const TThemedItemMetrics& met
 
 TThemedItemMetrics ThemedItemMetricsOf(TBarXTheme& theme) {
     TThemedItemMetrics m;
-    m.SplitArrowWidth = theme.GetMetricInt(10);
-    m.DropArrowWidth = theme.GetMetricInt(20);
-    m.ArrowMargin = theme.GetMetricInt(21);
-    m.MenuImageGap = theme.GetMetricInt(32);
-    m.MenuTextGap = theme.GetMetricInt(33);
-    m.MenuRightGap = theme.GetMetricInt(34);
+    m.SplitArrowWidth = theme.GetMetricInt(tmiSplitArrowWidth);
+    m.DropArrowWidth = theme.GetMetricInt(tmiDropArrowWidth);
+    m.ArrowMargin = theme.GetMetricInt(tmiDropArrowMargin);
+    m.MenuImageGap = theme.GetMetricInt(tmiMenuImageGap);
+    m.MenuTextGap = theme.GetMetricInt(tmiMenuTextGap);
+    m.MenuRightGap = theme.GetMetricInt(tmiMenuRightGap);
     m.MenuMargins = theme.GetMarginSet(mkMenuItem);
     return m;
 }

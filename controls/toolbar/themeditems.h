@@ -22,12 +22,12 @@ RUNTIME_ENUM(TBarXItemLayout, barxlAuto, barxlGlyphLeft, barxlGlyphTop)
 
 // The theme's numbers a themed viewer measures and places with.
 struct TThemedItemMetrics {
-    int SplitArrowWidth = 0;     // integer metric 10
-    int DropArrowWidth = 0;      // 20
-    int ArrowMargin = 0;         // 21
-    int MenuImageGap = 0;        // 32, before the image column
-    int MenuTextGap = 0;         // 33, after it
-    int MenuRightGap = 0;        // 34
+    int SplitArrowWidth = 0;     // tmiSplitArrowWidth
+    int DropArrowWidth = 0;      // tmiDropArrowWidth
+    int ArrowMargin = 0;         // tmiDropArrowMargin
+    int MenuImageGap = 0;        // tmiMenuImageGap, before the image column
+    int MenuTextGap = 0;         // tmiMenuTextGap, after it
+    int MenuRightGap = 0;        // tmiMenuRightGap
     TEdgeMargins MenuMargins{};  // margin set 2
 };
 

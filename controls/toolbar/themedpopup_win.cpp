@@ -268,7 +268,7 @@ std::unique_ptr<TBarPopupWindow> TBarXRootItem::NewPopupWindow(TBarView* parentV
 bool TBarXRootItem::PopupPosition(const TBarPopupParent& parent, TBarPopupPlacement& p) {
     bool leftward = TBarRootItem::PopupPosition(parent, p);
     TBarXTheme* theme = CurrentTheme();
-    if (theme == nullptr || !theme->GetMetricBool(1)) return leftward;
+    if (theme == nullptr || !theme->GetMetricBool(tmbOverlapParentItem)) return leftward;
     // The overlap starts from the place the plain popup took.
     leftward = ThemedPopupPosition(parent, p, false) || leftward;
     // A popup menu that joins its point opens silently.

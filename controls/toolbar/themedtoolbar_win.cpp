@@ -23,7 +23,7 @@ bool DockShowsThrough(const TBarDock* dock) {
 }
 
 bool DockedWithThemeColour(const TBarXToolbar& bar, TBarXTheme& theme) {
-    return bar.Docked() && bar.UseThemeColor() && !theme.GetMetricBool(7);
+    return bar.Docked() && bar.UseThemeColor() && !theme.GetMetricBool(tmbFillThemeColor);
 }
 
 }  // namespace
@@ -318,7 +318,7 @@ void TBarXToolbar::PaintBackground(HDC dc) {
     UpdateThemeColor();
     TColor colour = useThemeColor_ ? gui::clDefault : Color();
     TBarDock* dock = Docked() ? CurrentDock() : nullptr;
-    if (!theme->GetMetricBool(7)) {
+    if (!theme->GetMetricBool(tmbFillThemeColor)) {
         if (DockShowsThrough(dock) || DockedWithThemeColour(*this, *theme)) colour = gui::clNone;
         PaintParentBackground(*this, dc, client);
     }
@@ -359,7 +359,7 @@ void TBarXToolbar::PaintNonClient(HDC dc) {
     ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
     const bool showThrough =
         DockShowsThrough(CurrentDock()) || DockedWithThemeColour(*this, *theme);
-    if (!theme->GetMetricBool(6) || showThrough) {
+    if (!theme->GetMetricBool(tmbNoNCParentBackground) || showThrough) {
         if (showThrough) state.Color = gui::clNone;
         // The parent's background lies against the client origin.
         gui::TSaveDC aligned(dc);

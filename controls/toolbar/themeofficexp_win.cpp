@@ -432,7 +432,8 @@ void TBarXOfficeXPTheme::DrawStatusBarPart(HDC dc, const gui::TRect& r, int part
 void TBarXOfficeXPTheme::DrawEditBox(HDC dc, const gui::TRect& r, const TItemPaintState& s,
                                      const TEditBoxState& box) {
     DrawEditItemFrame(dc, r, s);
-    gui::TRect field = r.Inflate(-GetMetricInt(60), -GetMetricInt(60));
+    gui::TRect field =
+        r.Inflate(-GetMetricInt(tmiEditFrameInset), -GetMetricInt(tmiEditFrameInset));
     const TColor ring = !s.Enabled ? colors_.Items[1].Text
                         : IsHot(s) ? SysColor(sciWindow)
                                    : colors_.ToolbarBack;
