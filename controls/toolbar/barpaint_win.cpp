@@ -3,11 +3,13 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "controls/common/textdraw.h"
 #include "controls/toolbar/barcommon_win.h"
 #include "controls/toolbar/barpaint_win.h"
+#include "controls/toolbar/barpaintplan.h"
 #include "controls/toolbar/barview.h"
 #include "gui/geometry_win.h"
 
@@ -119,151 +121,103 @@ void DrawCheck(HDC dc, const gui::TRect& column, bool radio) {
     Polyline(dc, x, y, {{-3, -2}, {-3, -1}, {0, 2}, {5, -3}, {5, -5}}, COLOR_BTNHIGHLIGHT);
 }
 
-int MenuImageColumn(IBarImageList* images, int height) {
-    if (images == nullptr) return height;
-    return (images->Width() + 3) * height / (images->Height() + 3);
-}
+// By TClassicEdge.
+constexpr std::array<UINT, 3> kEdges{BDR_RAISEDINNER, BDR_SUNKENOUTER, EDGE_ETCHED};
 
 }  // namespace
+
+TClassicItemFacts TBarItemViewer::ClassicPaintFacts(const gui::TRect& r, bool isSelected,
+                                                    bool isPushed) {
+    TBarCustomItem* item = Item();
+    TBarView* view = View();
+    IBarImageList* images = EffectiveImageList();
+    TClassicItemFacts f;
+    f.Client = r;
+    f.ToolbarStyle = UsesToolbarStyle();
+    f.VerticalView = view->Orientation() == boVertical;
+    f.Split = item->HasItemStyle(styleSplitButton);
+    f.Submenu = item->HasItemStyle(styleSubmenu);
+    f.Arrow = f.Submenu && (f.Split || item->EffectiveOptions().Contains(tboDropdownArrow));
+    f.Enabled = item->Enabled() || view->Customizing();
+    f.Selected = isSelected;
+    f.Pushed = isPushed;
+    f.ViewCapture = view->Capture();
+    f.Checked = item->Checked();
+    f.Radio = item->RadioItem();
+    f.ImageShown = ImageShown();
+    f.HasImages = images != nullptr;
+    if (images != nullptr) f.ImageSize = {images->Width(), images->Height()};
+    f.ImageAbove = IsRotated() || item->EffectiveOptions().Contains(tboImageAboveCaption);
+    f.ShowsCaption = ShowsCaption();
+    f.ShortCut = !f.ToolbarStyle && !item->ShortCutDisplayText().empty();
+    f.HidePrefix =
+        !view->HasTrackingFlag(tsAccelsVisible) && (view->ViewStyle() & vsHiddenAccels) != 0;
+    f.MenuCheckWidth = MenuCheckWidth();
+    return f;
+}
 
 void TBarItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& r, bool isSelected,
                                  bool isPushed, bool useDisabledShadow) {
     HDC dc = context.Dc();
-    TBarCustomItem* item = Item();
-    TBarView* view = View();
-    const bool enabled = item->Enabled() || view->Customizing();
-    const bool toolbarStyle = UsesToolbarStyle();
-    const bool vertical = view->Orientation() == boVertical;
-    const bool split = item->HasItemStyle(styleSplitButton);
-    const bool arrow = item->HasItemStyle(styleSubmenu) &&
-                       (split || item->EffectiveOptions().Contains(tboDropdownArrow));
-    IBarImageList* images = EffectiveImageList();
+    const TClassicItemFacts facts = ClassicPaintFacts(r, isSelected, isPushed);
     const COLORREF fontColour = GetTextColor(dc);
-    gui::TRect content = r;
-    const bool checked = item->Checked();
-
-    if (toolbarStyle) {
-        gui::TRect arrowRect;
-        if (split) {
-            arrowRect = {r.Right - 11, r.Top, r.Right - 2, r.Bottom};
-            content.Right = r.Right - 11;
-        } else if (arrow) {
-            arrowRect = vertical ? gui::TRect{r.Left, r.Bottom - 11, r.Right, r.Bottom - 3}
-                                 : gui::TRect{r.Right - 11, r.Top, r.Right - 3, r.Bottom};
-        }
-        const bool framed = (isSelected && enabled) || checked;
-        if (framed) {
-            if (split) {
-                const bool buttonDown = (isPushed && view->Capture()) || checked;
-                Edge(dc, content, buttonDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER);
-                const bool arrowDown = isPushed && !view->Capture();
-                Edge(dc, {content.Right, r.Top, r.Right, r.Bottom},
-                     arrowDown ? BDR_SUNKENOUTER : BDR_RAISEDINNER);
-            } else {
-                Edge(dc, r, isPushed || checked ? BDR_SUNKENOUTER : BDR_RAISEDINNER);
-            }
-        }
-        if (checked && !isSelected) FillDither(dc, content.Inflate(-1, -1));
-        const int shift = checked || isPushed ? 1 : 0;
-        if (arrow) {
-            const int ax = arrowRect.Left + (arrowRect.Width() - 5) / 2 + shift;
-            const int ay = arrowRect.Top + (arrowRect.Height() - 3) / 2 + shift;
-            DrawArrow(dc, ax, ay, true, enabled, fontColour);
-            if (!split) {
-                if (vertical)
-                    content.Bottom = arrowRect.Top;
-                else
-                    content.Right = arrowRect.Left;
-            }
-        }
-        content = content.Offset(shift, shift);
-    } else if (isSelected) {
-        const int column = MenuImageColumn(images, r.Height());
-        gui::TRect fill = r;
-        if (ImageShown() || checked) fill.Left = column + 1;
-        if (split && enabled) fill.Right -= MenuCheckWidth();
-        FillSys(dc, fill, FlatMenusEnabled() ? COLOR_MENUHILIGHT : COLOR_HIGHLIGHT);
-    }
-
-    SetBkMode(dc, TRANSPARENT);
-    const bool bold = item->EffectiveOptions().Contains(tboDefault);
+    // Text is drawn transparent, bold for the default item, from the first
+    // thing drawn after the button's frame and arrow or the line's fill.
     gui::TFontHandle boldFont;
-    if (bold) {
+    std::optional<gui::TSelectObject> selectBold;
+    auto textSetUp = [&, done = false]() mutable {
+        if (std::exchange(done, true)) return;
+        SetBkMode(dc, TRANSPARENT);
+        if (!Item()->EffectiveOptions().Contains(tboDefault)) return;
         LOGFONTW font{};
         GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
         font.lfWeight = FW_BOLD;
         boldFont = gui::TFontHandle(CreateFontIndirectW(&font));
-    }
-    std::optional<gui::TSelectObject> selectBold;
-    if (bold) selectBold.emplace(dc, boldFont.Get());
-    UINT hide = view->HasTrackingFlag(tsAccelsVisible) || (view->ViewStyle() & vsHiddenAccels) == 0
-                    ? 0
-                    : DT_HIDEPREFIX;
-    const bool showImage = ImageShown() && images != nullptr;
-    const std::u16string caption = CaptionText();
-    if (toolbarStyle) {
-        gui::TRect textRect = content;
-        if (showImage) {
-            const bool above =
-                IsRotated() || item->EffectiveOptions().Contains(tboImageAboveCaption);
-            gui::TRect imageArea;
-            if (above) {
-                imageArea = {content.Left, content.Top + 3, content.Right,
-                             content.Top + 3 + images->Height() + 2};
-                textRect.Top = imageArea.Bottom;
-            } else {
-                imageArea = {content.Left + 3, content.Top, content.Left + 3 + images->Width() + 2,
-                             content.Bottom};
-                textRect.Left = imageArea.Right;
-            }
-            if (!ShowsCaption()) imageArea = content;
-            images->Draw(context, imageArea.Left + (imageArea.Width() - images->Width()) / 2,
-                         imageArea.Top + (imageArea.Height() - images->Height()) / 2,
-                         item->ImageIndex(), enabled);
-        }
-        if (ShowsCaption())
-            DrawCaption(context, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | hide,
-                        useDisabledShadow, caption);
-        return;
-    }
-    const int column = MenuImageColumn(images, r.Height());
-    gui::TRect textRect{column + 3, r.Top, r.Right - r.Height(), r.Bottom};
-    if (ShowsCaption())
-        DrawCaption(context, textRect, DT_VCENTER | DT_SINGLELINE | hide, useDisabledShadow,
-                    caption);
-    const std::u16string shortCut = item->ShortCutDisplayText();
-    if (!shortCut.empty()) {
-        gui::TRect keys{column + 3, r.Top, r.Right - r.Height(), r.Bottom};
-        DrawCaption(context, keys, DT_RIGHT | DT_NOPREFIX | DT_VCENTER | DT_SINGLELINE,
-                    useDisabledShadow, shortCut);
-    }
-    if (item->HasItemStyle(styleSubmenu)) {
-        const int check = MenuCheckWidth();
-        gui::TRect arrowRect{r.Right - check, r.Top + (r.Height() - check) / 2, r.Right,
-                             r.Top + (r.Height() - check) / 2 + check};
-        if (split) {
-            gui::TRect line{r.Right - check - 2, r.Top, r.Right - check, r.Bottom};
-            Edge(dc, line, isSelected ? BDR_SUNKENOUTER : EDGE_ETCHED, BF_LEFT);
-        }
-        if (enabled) {
-            DrawMenuArrow(dc, arrowRect, GetTextColor(dc));
-        } else {
-            DrawMenuArrow(dc, arrowRect.Offset(1, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
-            DrawMenuArrow(dc, arrowRect, GetSysColor(COLOR_BTNSHADOW));
+        selectBold.emplace(dc, boldFont.Get());
+    };
+    for (const TClassicPaintItem& p : PlanClassicItemPaint(facts)) {
+        if (p.Op != TClassicOp::Edge && p.Op != TClassicOp::Dither &&
+            p.Op != TClassicOp::DropArrow && p.Op != TClassicOp::SelectionFill)
+            textSetUp();
+        switch (p.Op) {
+            case TClassicOp::Edge:
+                Edge(dc, p.Rect, kEdges[static_cast<size_t>(p.Edge)],
+                     p.Sides == TClassicSides::Left ? BF_LEFT : BF_RECT);
+                break;
+            case TClassicOp::Dither:
+                FillDither(dc, p.Rect);
+                break;
+            case TClassicOp::DropArrow:
+                DrawArrow(dc, p.Rect.Left, p.Rect.Top, true, facts.Enabled, fontColour);
+                break;
+            case TClassicOp::SelectionFill:
+                FillSys(dc, p.Rect, FlatMenusEnabled() ? COLOR_MENUHILIGHT : COLOR_HIGHLIGHT);
+                break;
+            case TClassicOp::Caption:
+                DrawCaption(context, p.Rect, p.TextFlags, useDisabledShadow, CaptionText());
+                break;
+            case TClassicOp::ShortCut:
+                DrawCaption(context, p.Rect, p.TextFlags, useDisabledShadow,
+                            Item()->ShortCutDisplayText());
+                break;
+            case TClassicOp::MenuArrow:
+                if (facts.Enabled) {
+                    DrawMenuArrow(dc, p.Rect, GetTextColor(dc));
+                } else {
+                    DrawMenuArrow(dc, p.Rect.Offset(1, 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+                    DrawMenuArrow(dc, p.Rect, GetSysColor(COLOR_BTNSHADOW));
+                }
+                break;
+            case TClassicOp::Image:
+                EffectiveImageList()->Draw(context, p.Rect.Left, p.Rect.Top, Item()->ImageIndex(),
+                                           facts.Enabled);
+                break;
+            case TClassicOp::Check:
+                DrawCheck(dc, p.Rect, p.Radio);
+                break;
         }
     }
-    const gui::TRect imageColumn{r.Left, r.Top, r.Left + column, r.Bottom};
-    if (showImage) {
-        if ((isSelected && enabled) || checked)
-            Edge(dc, imageColumn, checked ? BDR_SUNKENOUTER : BDR_RAISEDINNER);
-        if (checked && !isSelected) FillDither(dc, imageColumn.Inflate(-1, -1));
-        const int shift = checked ? 1 : 0;
-        images->Draw(context, imageColumn.Left + (column - images->Width()) / 2 + shift,
-                     imageColumn.Top + (r.Height() - images->Height()) / 2 + shift,
-                     item->ImageIndex(), enabled);
-    } else if (checked) {
-        DrawCheck(dc, imageColumn, item->RadioItem());
-    }
+    textSetUp();
 }
 
 void TBarItemViewer::DrawCaption(TBarPaintContext& context, gui::TRect r, unsigned format,

@@ -17,6 +17,8 @@
 
 namespace toolbar {
 
+struct TClassicItemFacts;
+
 class TBarView;
 // What painting needs (a canvas and the view's colours): Windows only.
 class TBarPaintContext;
@@ -117,6 +119,9 @@ class TBarItemViewer : public runtime::TObject, public IBarDeferredTarget {
     void DeferredClick(bool execute) override;
 
   private:
+    // What the classic paint decides its display list from (barpaintplan.h).
+    TClassicItemFacts ClassicPaintFacts(const gui::TRect& r, bool isSelected, bool isPushed);
+
     TBarView* view_;
     TBarCustomItem* item_;
     int groupLevel_;

@@ -8,6 +8,7 @@
 #include "controls/toolbar/barview.h"
 #include "controls/toolbar/barviewwindow_win.h"
 #include "controls/toolbar/themeditem_win.h"
+#include "controls/toolbar/themeditemplan.h"
 #include "controls/toolbar/themeditems.h"
 #include "controls/toolbar/themenexus.h"
 #include "gui/handles.h"
@@ -18,8 +19,6 @@ namespace toolbar {
 namespace {
 
 constexpr int kRoleButtonDropDownGrid = 0x3A;
-// The caption reads downwards.
-constexpr uint32_t kTextRotatedDown = 0x2000000;
 
 bool HasOption(const TBarCustomItem* item, TBarItemOption option) {
     return item->EffectiveOptions().Contains(option);
@@ -72,17 +71,6 @@ void TakeTraits(gui::TFont& font, const TFontTraits& t) {
     if (font.Style() != style) font.SetStyle(style);
 }
 
-gui::TRect Shrunk(const gui::TRect& r, const TEdgeMargins& m) {
-    return {r.Left + m.LeftWidth, r.Top + m.TopHeight, r.Right - m.RightWidth,
-            r.Bottom - m.BottomHeight};
-}
-
-gui::TRect CentredIn(const gui::TRect& column, gui::TSize size) {
-    const int left = (column.Left + column.Right - size.Width) / 2;
-    const int top = (column.Top + column.Bottom - size.Height) / 2;
-    return {left, top, left + size.Width, top + size.Height};
-}
-
 uint8_t HoverKindOf(const TBarItemViewer& viewer, bool selected, bool enabled) {
     if (!selected) return 0;
     if (enabled) return 2;
@@ -133,7 +121,8 @@ bool TBarXItemViewer::InButtonPart(int x, int y) const {
     TBarXTheme* theme = CurrentTheme();
     if (theme == nullptr) return TBarItemViewer::InButtonPart(x, y);
     if (!Item()->HasItemStyle(styleSplitButton)) return !Item()->HasItemStyle(styleSubmenu);
-    const int arrow = UsesToolbarStyle() ? theme->GetMetricInt(10) : MenuCheckWidth();
+    const int arrow =
+        UsesToolbarStyle() ? theme->GetMetricInt(tmiSplitArrowWidth) : MenuCheckWidth();
     return x < BoundsRect.Width() - arrow;
 }
 
@@ -286,29 +275,15 @@ void TBarXItemViewer::PaintImage(gui::TCanvas& canvas, const gui::TRect& r,
                       StateFlagsOf(state));
 }
 
-void TBarXItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& clientRect,
-                                  bool isSelected, bool isPushed, bool useDisabledShadow) {
-    TBarXTheme* theme = CurrentTheme();
-    if (theme == nullptr) {
-        TBarItemViewer::PaintViewer(context, clientRect, isSelected, isPushed, useDisabledShadow);
-        return;
-    }
+TThemedPaintStart TBarXItemViewer::PaintStart(bool isSelected, bool isPushed, gui::TSize image,
+                                              int popupMargin) {
     TBarView& view = *View();
     TBarCustomItem* item = Item();
-    auto* themed = dynamic_cast<TBarXCustomItem*>(item);
-    const bool toolbarStyle = UsesToolbarStyle();
-    const bool vertical = IsVerticalView(view);
-    const bool split = item->HasItemStyle(styleSplitButton);
-    const bool submenu = item->HasItemStyle(styleSubmenu);
-    gui::TSize image = ImageSize();
-    if (image.Width <= 0 || image.Height <= 0) image = {};
-    const int popupMargin = toolbarStyle ? 0 : PopupMargin();
-
     TThemedPaintFacts f;
     f.ViewType = ViewTypeOfView(view);
-    f.ToolbarStyle = toolbarStyle;
-    f.Split = split;
-    f.Submenu = submenu;
+    f.ToolbarStyle = UsesToolbarStyle();
+    f.Split = item->HasItemStyle(styleSplitButton);
+    f.Submenu = item->HasItemStyle(styleSubmenu);
     f.Designing = item->ComponentState().Contains(runtime::csDesigning);
     f.AppActive = HasActiveWindow();
     f.ItemEnabled = item->Enabled();
@@ -321,149 +296,119 @@ void TBarXItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& c
     f.ShowsImage = ShowsImage() && image.Width > 0;
     f.Image = image;
     f.TrackingOpenSubmenu = view.HasTrackingFlag(tsTracking) && view.OpenViewer() == this;
-    f.VerticalView = vertical;
+    f.VerticalView = IsVerticalView(view);
     f.PopupMargin = popupMargin;
-    TThemedPaintStart start = BuildItemPaintState(f);
-    TItemPaintState& state = start.State;
+    return BuildItemPaintState(f);
+}
 
-    const bool arrow = submenu && (split || HasOption(item, tboDropdownArrow));
-    const bool imageOrCheck = state.ImageShown || (!toolbarStyle && state.Checked);
-
-    TScopedCanvas scoped(context.Dc());
-    gui::TCanvas& canvas = *scoped;
-    HDC dc = canvas.Handle();
-    canvas.SetFont(ViewFontOf(view));
-    canvas.Font().SetColor(theme->GetItemFontColor(state));
-    const int stateFlags = StateFlagsOf(state);
-    ApplyFontAdjustments(canvas.Font(), stateFlags);
-    const TColor textColour = canvas.Font().Color();
-    unsigned textFlags = TextFormatFlags();
+TThemedItemPaintFacts TBarXItemViewer::MeasurePaint(gui::TCanvas& canvas, TBarXTheme& theme,
+                                                    const TItemPaintState& state,
+                                                    const gui::TRect& clientRect, gui::TSize image,
+                                                    int popupMargin, int stateFlags) {
+    TBarCustomItem* item = Item();
+    auto* themed = dynamic_cast<TBarXCustomItem*>(item);
+    TThemedItemPaintFacts f;
+    f.Client = clientRect;
+    f.ToolbarStyle = UsesToolbarStyle();
+    f.VerticalView = IsVerticalView(*View());
+    f.Split = item->HasItemStyle(styleSplitButton);
+    f.Arrow = item->HasItemStyle(styleSubmenu) && (f.Split || HasOption(item, tboDropdownArrow));
+    f.ImageShown = state.ImageShown;
+    f.CheckShown = !f.ToolbarStyle && state.Checked;
+    f.Image = image;
+    f.PopupMargin = popupMargin;
+    f.ItemMargins = theme.GetMarginSet(MarginKind());
+    f.Metrics = ThemedItemMetricsOf(theme);
 
     // The caption as measuring sees it.
-    const TBarXItemLayout layout = themed != nullptr ? themed->Layout() : barxlAuto;
     TThemedItemFacts facts;
-    facts.VerticalView = vertical;
+    facts.VerticalView = f.VerticalView;
     facts.ImageAboveCaption = HasOption(item, tboImageAboveCaption);
-    facts.Layout = layout;
-    const TBarXItemLayout resolved = ResolvedLayout(facts);
-    const bool showsCaption = ShowsCaption();
-    bool rotated =
-        vertical && toolbarStyle && showsCaption && layout == barxlAuto && !facts.ImageAboveCaption;
-    if (rotated || !toolbarStyle) textFlags |= controls::common::kDtSingleLine;
-    const std::u16string caption = CaptionText();
-    const gui::TSize text =
-        showsCaption ? MeasureText(canvas, caption, stateFlags, rotated, textFlags) : gui::TSize{};
+    facts.Layout = themed != nullptr ? themed->Layout() : barxlAuto;
+    f.Layout = facts.Layout;
+    f.ImageAboveCaption = facts.ImageAboveCaption;
+    f.Resolved = ResolvedLayout(facts);
+    f.ShowsCaption = ShowsCaption();
+    f.Rotated = f.VerticalView && f.ToolbarStyle && f.ShowsCaption && f.Layout == barxlAuto &&
+                !f.ImageAboveCaption;
+    f.TextFlags = TextFormatFlags();
+    if (f.Rotated || !f.ToolbarStyle) f.TextFlags |= controls::common::kDtSingleLine;
+    if (f.ShowsCaption)
+        f.Caption = MeasureText(canvas, CaptionText(), stateFlags, f.Rotated, f.TextFlags);
     const TEXTMETRICW tm = MetricsOf(canvas);
-    const bool arrowUnderImage =
-        arrow && !split && toolbarStyle &&
-        (layout == barxlGlyphTop || (layout == barxlAuto && facts.ImageAboveCaption)) &&
-        image.Width > 0 && text.Width > 0 && !rotated;
-
-    gui::TRect r = clientRect;
-    const int imageTop = (r.Top + 2 + r.Bottom - 2 - image.Height - text.Height - 2) / 2;
-    if (toolbarStyle) {
-        gui::TRect arrowRect{};
-        if (arrow) state.ComboPart = 1;
-        if (split) {
-            state.ComboPart = 2;
-            arrowRect = r;
-            arrowRect.Left = r.Right - theme->GetMetricInt(10);
-            r.Right = arrowRect.Left;
-            theme->DrawItemButton(dc, r, state);
-            const TItemPaintState saved = state;
-            state.Pushed = start.ArrowPressed;
-            state.Checked = false;
-            state.ComboPart = 3;
-            theme->DrawItemButton(dc, arrowRect, state);
-            state = saved;
-        } else {
-            theme->DrawItemButton(dc, r, state);
-            if (arrow) {
-                const int width = theme->GetMetricInt(20);
-                if (arrowUnderImage) {
-                    arrowRect.Right = (width + image.Width + r.Left + r.Right + 4) / 2;
-                    arrowRect.Left = arrowRect.Right - width;
-                    arrowRect.Top = imageTop;
-                    arrowRect.Bottom = imageTop + image.Height;
-                } else {
-                    const int margin = theme->GetMetricInt(21);
-                    if (vertical)
-                        arrowRect = {0, r.Bottom - width - margin, r.Right, r.Bottom - margin};
-                    else
-                        arrowRect = {r.Right - width - margin, 0, r.Right - margin, r.Bottom};
-                }
-                theme->DrawDropArrow(dc, arrowRect, state);
-                if (!arrowUnderImage) (vertical ? r.Bottom : r.Right) -= width;
-            }
-        }
-        r = {r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2};
-    } else {
-        theme->DrawMenuItemBack(dc, clientRect, state);
-        r = Shrunk(r, theme->GetMarginSet(MarginKind()));
+    f.FontHeight = tm.tmHeight;
+    f.ExternalLeading = tm.tmExternalLeading;
+    if (!f.ToolbarStyle) {
+        const std::u16string shortCut = item->ShortCutDisplayText();
+        f.ShortCut = !shortCut.empty();
+        if (f.ShortCut)
+            f.ShortCutWidth =
+                AnsiTextWidth(canvas.TextHandle(), runtime::WideToAnsi(shortCut), true);
     }
+    return f;
+}
 
-    // The caption.
-    if (showsCaption) {
-        gui::TRect at = r;
-        unsigned flags = textFlags;
-        if (toolbarStyle) {
-            flags |= DT_CENTER | DT_VCENTER;
-            if (state.ImageShown && resolved == barxlGlyphLeft) {
-                flags &= ~static_cast<unsigned>(DT_CENTER);
-                at.Left = (image.Width + r.Left + r.Right - text.Width + 3) / 2;
-                at.Right = at.Left + text.Width;
-            } else if (state.ImageShown) {
-                at.Top = r.Top + image.Height + (rotated ? 4 : 1);
-            }
-        } else {
-            flags |= DT_VCENTER;
-            const TEdgeMargins m = theme->GetMarginSet(MarginKind());
-            at.Left = r.Left + theme->GetMetricInt(32) + popupMargin + theme->GetMetricInt(33);
-            if (at.Height() == tm.tmHeight + m.BottomHeight) --at.Bottom;
-            at.Top += tm.tmExternalLeading;
-            at.Right = at.Left + text.Width;
-        }
+void TBarXItemViewer::PlayPaint(const TThemedItemPaintPlan& plan, gui::TCanvas& canvas,
+                                TBarXTheme& theme, TThemedPaintStart& start,
+                                const gui::TRect& clientRect, bool rotated, TColor textColour) {
+    HDC dc = canvas.Handle();
+    TItemPaintState& state = start.State;
+    state.ComboPart = plan.ComboPart;
+    if (plan.Button) theme.DrawItemButton(dc, plan.ButtonRect, state);
+    if (plan.SplitArrow) {
+        TItemPaintState arrow = state;
+        arrow.Pushed = start.ArrowPressed;
+        arrow.Checked = false;
+        arrow.ComboPart = 3;
+        theme.DrawItemButton(dc, plan.SplitArrowRect, arrow);
+    }
+    if (plan.DropArrow) theme.DrawDropArrow(dc, plan.DropArrowRect, state);
+    if (plan.MenuBack) theme.DrawMenuItemBack(dc, clientRect, state);
+    if (plan.Caption) {
+        gui::TRect at = plan.CaptionRect;
         bool drawIt = true;
         CaptionPaintHook(canvas, clientRect, drawIt, rotated, at);
         HDC textDc = canvas.TextHandle();
         if (drawIt)
-            theme->DrawItemText(textDc, at, state, caption,
-                                flags | (rotated ? kTextRotatedDown : 0), textColour);
-        const std::u16string shortCut = toolbarStyle ? u"" : item->ShortCutDisplayText();
-        if (!shortCut.empty()) {
-            const int width = AnsiTextWidth(textDc, runtime::WideToAnsi(shortCut), true);
-            const int right = r.Right - (r.Bottom - r.Top);
-            theme->DrawItemText(textDc, {right - width, at.Top, right, at.Bottom}, state, shortCut,
-                                flags, textColour);
+            theme.DrawItemText(textDc, at, state, CaptionText(), plan.CaptionFlags, textColour);
+        if (plan.ShortCut) {
+            const gui::TRect r{plan.ShortCutRect.Left, at.Top, plan.ShortCutRect.Right, at.Bottom};
+            theme.DrawItemText(textDc, r, state, Item()->ShortCutDisplayText(), plan.ShortCutFlags,
+                               textColour);
         }
     }
-
-    // The image, or the check of a menu line.
-    if (!imageOrCheck) return;
-    gui::TRect column = r;
-    if (toolbarStyle) {
-        if (arrowUnderImage) {
-            const int shift = (theme->GetMetricInt(20) - 1) / 2;
-            column.Left -= shift;
-            column.Right -= shift;
-        }
-        if (showsCaption && resolved == barxlGlyphLeft) {
-            column.Right = column.Left + image.Width + 2;
-        } else if (showsCaption) {
-            column.Top = (r.Top + r.Bottom - image.Height - text.Height - 2) / 2;
-            column.Bottom = column.Top + image.Height;
-        }
-    } else {
-        column.Left = r.Left + theme->GetMetricInt(32);
-        column.Right = column.Left + popupMargin;
-    }
-    if (state.ImageShown) {
-        PaintImage(canvas, CentredIn(column, image), state);
-    } else {
+    if (plan.Glyph == TItemGlyph::Image) {
+        PaintImage(canvas, plan.GlyphRect, state);
+    } else if (plan.Glyph == TItemGlyph::Check) {
         TItemPaintState check = state;
-        if (item->RadioItem()) check.ItemOptions |= ioRadioItem;
-        theme->DrawCheckGlyph(dc, column, check);
+        if (Item()->RadioItem()) check.ItemOptions |= ioRadioItem;
+        theme.DrawCheckGlyph(dc, plan.GlyphRect, check);
     }
+}
+
+void TBarXItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& clientRect,
+                                  bool isSelected, bool isPushed, bool useDisabledShadow) {
+    TBarXTheme* theme = CurrentTheme();
+    if (theme == nullptr) {
+        TBarItemViewer::PaintViewer(context, clientRect, isSelected, isPushed, useDisabledShadow);
+        return;
+    }
+    gui::TSize image = ImageSize();
+    if (image.Width <= 0 || image.Height <= 0) image = {};
+    const int popupMargin = UsesToolbarStyle() ? 0 : PopupMargin();
+    TThemedPaintStart start = PaintStart(isSelected, isPushed, image, popupMargin);
+
+    TScopedCanvas scoped(context.Dc());
+    gui::TCanvas& canvas = *scoped;
+    canvas.SetFont(ViewFontOf(*View()));
+    canvas.Font().SetColor(theme->GetItemFontColor(start.State));
+    const int stateFlags = StateFlagsOf(start.State);
+    ApplyFontAdjustments(canvas.Font(), stateFlags);
+    const TColor textColour = canvas.Font().Color();
+    const TThemedItemPaintFacts facts =
+        MeasurePaint(canvas, *theme, start.State, clientRect, image, popupMargin, stateFlags);
+    PlayPaint(PlanThemedItemPaint(facts), canvas, *theme, start, clientRect, facts.Rotated,
+              textColour);
 }
 
 // ---- separator and chevron ------------------------------------------------------------------
@@ -486,7 +431,8 @@ void TBarXSeparatorItemViewer::MeasureSize(IBarMeasureCanvas& canvas, int& width
         return;
     }
     const bool toolbarStyle = UsesToolbarStyle();
-    const int themeSize = theme->GetMetricInt(toolbarStyle ? 50 : 35);
+    const int themeSize =
+        theme->GetMetricInt(toolbarStyle ? tmiToolbarSeparatorSize : tmiMenuSeparatorSize);
     const std::optional<gui::TSize> size =
         ThemedSeparatorSize(item->Size(), toolbarStyle, themeSize);
     if (!size) {

@@ -9,6 +9,7 @@
 
 #include "controls/toolbar/barviewer.h"
 #include "controls/toolbar/theme.h"
+#include "controls/toolbar/themeditemplan.h"
 #include "gui/graphics.h"
 
 namespace toolbar {
@@ -59,6 +60,14 @@ class TBarXItemViewer : public TBarItemViewer {
 
   private:
     int MeasureStateFlags() const;
+    // Painting decides a plan from what the canvas measures, then plays it.
+    TThemedPaintStart PaintStart(bool isSelected, bool isPushed, gui::TSize image, int popupMargin);
+    TThemedItemPaintFacts MeasurePaint(gui::TCanvas& canvas, TBarXTheme& theme,
+                                       const TItemPaintState& state, const gui::TRect& clientRect,
+                                       gui::TSize image, int popupMargin, int stateFlags);
+    void PlayPaint(const TThemedItemPaintPlan& plan, gui::TCanvas& canvas, TBarXTheme& theme,
+                   TThemedPaintStart& start, const gui::TRect& clientRect, bool rotated,
+                   TColor textColour);
 };
 
 class TBarXSeparatorItemViewer : public TBarSeparatorItemViewer {
