@@ -336,6 +336,57 @@ void UsePopupWindowsForSubmenus() {
     SetBarPopupOpener(OpenSubmenuWindow);
 }
 
+namespace {
+
+// The rectangle the popup opens from and the monitor it opens on: the
+// parent viewer's on screen, or the request's point; with a parent view,
+// the screen rectangles of its shown viewers.
+std::vector<gui::TRect> PlaceAtParent(const TBarPopupRequest& request,
+                                      gui::TWinControl* parentControl, TBarPopupPlacement& p) {
+    std::vector<gui::TRect> viewerRects;
+    TBarView* parentView = request.ParentView;
+    if (parentView == nullptr) {
+        p.ParentRect = {request.Point.X, request.Point.Y, request.Point.X, request.Point.Y};
+        p.MonitorRect = MonitorRectOfPoint(request.Point, false);
+        return viewerRects;
+    }
+    parentView->EnsureLayout();
+    gui::TRect bounds =
+        request.ParentViewer != nullptr ? request.ParentViewer->BoundsRect : gui::TRect{};
+    const gui::TPoint origin =
+        parentControl != nullptr ? parentControl->ClientToScreen({0, 0}) : gui::TPoint{};
+    p.ParentRect = bounds.Offset(origin.X, origin.Y);
+    auto* parentPopup = dynamic_cast<TBarPopupView*>(parentView);
+    p.MonitorRect = parentPopup != nullptr && !parentPopup->MonitorRect.IsEmpty()
+                        ? parentPopup->MonitorRect
+                        : MonitorRectOfRect(p.ParentRect, false);
+    for (int i = 0; i < parentView->ViewerCount(); ++i) {
+        const TBarItemViewer* v = parentView->Viewers(i);
+        if (v->Shown) viewerRects.push_back(v->BoundsRect.Offset(origin.X, origin.Y));
+    }
+    return viewerRects;
+}
+
+// Shows the window with the menu sound when asked and enabled.
+void ShowWithSound(TBarPopupWindow& window, bool playSound) {
+    TBarPopupSystem& system = PopupSystem();
+    if (!playSound || !system.SoundEventEnabled("MenuPopup")) {
+        window.SetVisible(true);
+    } else if (MenuPopupSoundPlayed()) {
+        system.PlayMenuSound(L"MenuPopup");
+        window.SetVisible(true);
+    } else {
+        // The first popup of the process is painted before its sound, which
+        // takes a while to load the first time.
+        MenuPopupSoundPlayed() = true;
+        window.SetVisible(true);
+        window.Update();
+        system.PlayMenuSound(L"MenuPopup");
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopupRequest& request) {
     // Views open their submenus through these windows from now on.
     UsePopupWindowsForSubmenus();
@@ -367,27 +418,8 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     const gui::TSize frame = window->NonClientSize();
     p.FrameX = frame.Width;
     p.FrameY = frame.Height;
-    std::vector<gui::TRect> viewerRects;
     gui::TWinControl* parentControl = WindowControlOf(parentView);
-    if (parentView != nullptr) {
-        parentView->EnsureLayout();
-        gui::TRect bounds =
-            request.ParentViewer != nullptr ? request.ParentViewer->BoundsRect : gui::TRect{};
-        const gui::TPoint origin =
-            parentControl != nullptr ? parentControl->ClientToScreen({0, 0}) : gui::TPoint{};
-        p.ParentRect = bounds.Offset(origin.X, origin.Y);
-        auto* parentPopup = dynamic_cast<TBarPopupView*>(parentView);
-        p.MonitorRect = parentPopup != nullptr && !parentPopup->MonitorRect.IsEmpty()
-                            ? parentPopup->MonitorRect
-                            : MonitorRectOfRect(p.ParentRect, false);
-        for (int i = 0; i < parentView->ViewerCount(); ++i) {
-            const TBarItemViewer* v = parentView->Viewers(i);
-            if (v->Shown) viewerRects.push_back(v->BoundsRect.Offset(origin.X, origin.Y));
-        }
-    } else {
-        p.ParentRect = {request.Point.X, request.Point.Y, request.Point.X, request.Point.Y};
-        p.MonitorRect = MonitorRectOfPoint(request.Point, false);
-    }
+    const std::vector<gui::TRect> viewerRects = PlaceAtParent(request, parentControl, p);
     view.MonitorRect = p.MonitorRect;
     if (chevron != nullptr)
         view.SetWrapOffset(p.MonitorRect.Width() - 2 * p.FrameX);
@@ -425,20 +457,7 @@ std::unique_ptr<TBarPopupWindow> ShowPopup(TBarCustomItem& item, const TBarPopup
     }
 
     view.SetTrackingFlag(tsFullRedraw, true);
-    TBarPopupSystem& system = PopupSystem();
-    if (!p.PlayPopupSound || !system.SoundEventEnabled("MenuPopup")) {
-        window->SetVisible(true);
-    } else if (MenuPopupSoundPlayed()) {
-        system.PlayMenuSound(L"MenuPopup");
-        window->SetVisible(true);
-    } else {
-        // The first popup of the process is painted before its sound, which
-        // takes a while to load the first time.
-        MenuPopupSoundPlayed() = true;
-        window->SetVisible(true);
-        window->Update();
-        system.PlayMenuSound(L"MenuPopup");
-    }
+    ShowWithSound(*window, p.PlayPopupSound);
     NotifyWinEvent(EVENT_SYSTEM_MENUPOPUPSTART, window->WindowHandle(), OBJID_CLIENT, CHILDID_SELF);
     if (view.Selected() != nullptr) view.NotifyFocus();
     return window;

@@ -106,6 +106,7 @@ TDockRowsParams Vertical(int length) {
     return p;
 }
 
+// Long: a table with a row per layout rule of the rows.
 TEST(DockRows, LayoutTable) {
     const LayoutCase cases[] = {
         {"requested gap kept",

@@ -532,6 +532,7 @@ constexpr uint32_t kSheetPixel = 0x2468AC;
 
 // Paints every painter of the theme into its own cell; returns the names
 // of the painters whose cells stayed blank.
+// Long: it lists every painter of the theme, one cell each.
 std::vector<std::string> PaintSheet(TBarXTheme& theme, gui::TBitmap& sheet, IBarImageList* list) {
     HDC dc = sheet.Canvas().Handle();
     constexpr int kCell = 48;

@@ -38,6 +38,7 @@ struct FakeCaption {
     }
 };
 
+// Long: a table with a row per kind of button and menu line.
 TEST(ThemedItemMeasure, ToolbarButtonsAndMenuLines) {
     const gui::TSize img32{32, 32};
     const gui::TSize caption{40, 13};
@@ -186,6 +187,7 @@ TEST(ThemedSeparator, SizeFromItemOrTheme) {
     EXPECT_EQ(ThemedSeparatorSize(0, true, 6), S(gui::TSize{0, 0}));
 }
 
+// Long: a table with a row per rule of the paint state.
 TEST(ThemedPaintState, BuiltFromTheViewersState) {
     struct Case {
         const char* name;
