@@ -27,6 +27,10 @@ class TWriter;
 
 namespace toolbar {
 
+// How exceptions of handlers run from the tree reach the user: the
+// application's handler on Windows. Set by the Windows half.
+void HandleBarException();
+
 // ---- message texts ----------------------------------------------------------------
 
 struct TBarResourceString {

@@ -178,10 +178,6 @@ RUNTIME_EVENT_TYPE(TBarPopupEvent, "Sender, FromLink", TBarCustomItem*, bool);
 RUNTIME_EVENT_TYPE(TBarSelectEvent, "Sender, Viewer, Selecting", TBarCustomItem*, runtime::TObject*,
                    bool);
 
-// How exceptions of handlers run from the tree reach the user: the
-// application's handler on Windows. Set by the Windows half.
-void HandleBarException();
-
 class TBarCustomItem : public runtime::TComponent, public IBarDeferredTarget {
     RUNTIME_CLASS(TBarCustomItem)
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "controls/toolbar/dib32.h"
+#include "codecs/dib32.h"
+#include "runtime/exceptions.h"
 #include "runtime/format.h"
 
 namespace toolbar {
@@ -116,7 +117,7 @@ void TColorEffects::Apply(const uint32_t* source, uint32_t* dest, int32_t count)
         }
         uint32_t r = s;
         for (const Entry& e : entries_) r = e.callback(r, d, e.parameter);
-        uint32_t result = (r >> 24) == 0 ? d : (r >> 24) == 0xFF ? r : BlendPixel(d, r);
+        uint32_t result = (r >> 24) == 0 ? d : (r >> 24) == 0xFF ? r : codecs::BlendPixel(d, r);
         dest[i] = result;
         cached = true;
         lastSource = s;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/toolbar/baritem.h"
+#include "controls/toolbar/barcommon.h"
 
 namespace toolbar {
 
