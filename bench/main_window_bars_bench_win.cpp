@@ -45,9 +45,9 @@
 #include <tuple>
 #include <vector>
 
-#include "controls/toolbar/barpopupwindow_win.h"
-#include "controls/toolbar/themedpopup_win.h"
-#include "controls/toolbar/themenexus.h"
+#include "controls/toolbar/popups/barpopupwindow_win.h"
+#include "controls/toolbar/themed/themedpopup_win.h"
+#include "controls/toolbar/themed/themenexus.h"
 #include "gui/desktop.h"
 #include "gui/dibsection.h"
 #include "gui/forms.h"

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "bench/run_self_win.h"
-#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themed/init_win.h"
 #include "controls/tree/init.h"
 #include "controls/tree/treeview.h"
 #include "core/engines.h"

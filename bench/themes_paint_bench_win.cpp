@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "bench/median.h"
-#include "controls/toolbar/baritem.h"
-#include "controls/toolbar/barpaint_win.h"
-#include "controls/toolbar/themedefault.h"
-#include "controls/toolbar/themedraw_win.h"
-#include "controls/toolbar/thememanager_win.h"
-#include "controls/toolbar/themeofficexp.h"
+#include "controls/toolbar/items/baritem.h"
+#include "controls/toolbar/items/barpaint_win.h"
+#include "controls/toolbar/themes/themedefault.h"
+#include "controls/toolbar/themes/themedraw_win.h"
+#include "controls/toolbar/themes/thememanager_win.h"
+#include "controls/toolbar/themes/themeofficexp.h"
 #include "gui/graphic.h"
 #include "gui/graphics.h"
 #include "gui/init.h"

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "controls/toolbar/themeofficexp.h"
+#include "controls/toolbar/themes/themeofficexp.h"
 
 namespace {
 

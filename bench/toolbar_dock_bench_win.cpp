@@ -39,8 +39,8 @@
 
 #include "bench/loadavg.h"
 #include "bench/median.h"
-#include "controls/toolbar/dock_win.h"
-#include "controls/toolbar/toolbar_win.h"
+#include "controls/toolbar/docks/dock_win.h"
+#include "controls/toolbar/docks/toolbar_win.h"
 #include "gui/forms.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"

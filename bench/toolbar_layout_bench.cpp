@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "controls/toolbar/barlayout.h"
+#include "controls/toolbar/items/barlayout.h"
 
 namespace {
 

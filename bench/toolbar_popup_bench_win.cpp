@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/baractions_win.h"
-#include "controls/toolbar/barimagelist_win.h"
-#include "controls/toolbar/baritem.h"
-#include "controls/toolbar/barpopupwindow_win.h"
-#include "controls/toolbar/diblist.h"
+#include "controls/toolbar/items/baractions_win.h"
+#include "controls/toolbar/items/baritem.h"
+#include "controls/toolbar/pictures/barimagelist_win.h"
+#include "controls/toolbar/pictures/diblist.h"
+#include "controls/toolbar/popups/barpopupwindow_win.h"
 #include "gui/graphic.h"
 #include "gui/testing.h"
 #include "median.h"

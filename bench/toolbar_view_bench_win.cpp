@@ -21,9 +21,9 @@
 #include <memory>
 #include <string>
 
-#include "controls/toolbar/baractions_win.h"
-#include "controls/toolbar/barview.h"
-#include "controls/toolbar/barviewwindow_win.h"
+#include "controls/toolbar/items/baractions_win.h"
+#include "controls/toolbar/items/barview.h"
+#include "controls/toolbar/popups/barviewwindow_win.h"
 #include "gui/forms.h"
 #include "gui/graphic.h"
 #include "gui/imagelist.h"

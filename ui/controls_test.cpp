@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controls/html/htmlview_win.h"
-#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themed/init_win.h"
 #include "controls/tree/init.h"
 #include "controls/xc/spin_edit.h"
 #include "gui/comctrls.h"

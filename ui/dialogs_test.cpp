@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themed/init_win.h"
 #include "controls/tree/init.h"
 #include "controls/xc/gif_picture.h"
 #include "core/engines.h"

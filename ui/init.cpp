@@ -2,8 +2,8 @@
 
 #include "controls/html/dither.h"
 #include "controls/html/htmlview_win.h"
-#include "controls/toolbar/barimagelist_win.h"
-#include "controls/toolbar/baritem.h"
+#include "controls/toolbar/items/baritem.h"
+#include "controls/toolbar/pictures/barimagelist_win.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
 #include "controls/unicode/uniapp_win.h"

@@ -32,13 +32,13 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/barimagelist_win.h"
-#include "controls/toolbar/barlabel_win.h"
-#include "controls/toolbar/barswitcher.h"
-#include "controls/toolbar/themeddock_win.h"
-#include "controls/toolbar/themeditem_win.h"
-#include "controls/toolbar/themedpopup_win.h"
-#include "controls/toolbar/themedtoolbar_win.h"
+#include "controls/toolbar/pictures/barimagelist_win.h"
+#include "controls/toolbar/themed/barlabel_win.h"
+#include "controls/toolbar/themed/barswitcher.h"
+#include "controls/toolbar/themed/themeddock_win.h"
+#include "controls/toolbar/themed/themeditem_win.h"
+#include "controls/toolbar/themed/themedpopup_win.h"
+#include "controls/toolbar/themed/themedtoolbar_win.h"
 #include "controls/tree/tree.h"
 #include "core/callbacks.h"
 #include "core/project_file.h"

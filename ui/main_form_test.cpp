@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "codecs/zstream.h"
-#include "controls/toolbar/barcommon_win.h"
-#include "controls/toolbar/barviewwindow_win.h"
+#include "controls/toolbar/items/barcommon_win.h"
+#include "controls/toolbar/popups/barviewwindow_win.h"
 #include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"

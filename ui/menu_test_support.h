@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "controls/toolbar/barview.h"
-#include "controls/toolbar/barviewer.h"
-#include "controls/toolbar/themedpopup_win.h"
+#include "controls/toolbar/items/barview.h"
+#include "controls/toolbar/items/barviewer.h"
+#include "controls/toolbar/themed/themedpopup_win.h"
 #include "gui/geometry_win.h"
 #include "gui/testing.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/toolbar/barcommon_win.h"
-#include "controls/toolbar/baritem.h"
+#include "controls/toolbar/items/barcommon_win.h"
+#include "controls/toolbar/items/baritem.h"
 #include "controls/tree/tree.h"
 #include "core/engines.h"
 #include "core/site.h"

@@ -1,6 +1,6 @@
 #include "ui/program_win.h"
 
-#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themed/init_win.h"
 #include "controls/tree/init.h"
 #include "controls/unicode/uniapp_win.h"
 #include "core/options.h"

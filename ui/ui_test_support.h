@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "controls/html/htmlview_win.h"
-#include "controls/toolbar/init_win.h"
+#include "controls/toolbar/themed/init_win.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"

@@ -1,0 +1,256 @@
+#include "controls/toolbar/themed/shadows_win.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
+
+#include "controls/toolbar/themed/init_win.h"
+#include "controls/toolbar/themed/shadows_testing.h"
+#include "controls/toolbar/themes/themedraw_win.h"
+#include "gui/forms.h"
+#include "gui/geometry_win.h"
+#include "gui/graphics.h"
+#include "gui/handles.h"
+#include "gui/testing.h"
+
+namespace toolbar {
+namespace {
+
+using testing::ScreenPixel;
+
+gui::TRect WindowRectOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+// A borderless top-most window standing for a popup menu.
+class TFakePopup {
+  public:
+    explicit TFakePopup(const gui::TRect& r) {
+        window_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP,
+                                      r.Left, r.Top, r.Width(), r.Height(), nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr));
+        ShowWindow(window_.Get(), SW_SHOWNOACTIVATE);
+    }
+    HWND Handle() const { return window_.Get(); }
+
+  private:
+    gui::TWindowHandle window_;
+};
+
+class ShadowWindows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gui::testing::EnsureGui();
+        init();
+    }
+    static void TearDownTestSuite() { shutdown(); }
+    void SetUp() override { saved_ = DrawBindings(); }
+    void TearDown() override { DrawBindings() = saved_; }
+
+  private:
+    TDrawBindings saved_;
+};
+
+TEST_F(ShadowWindows, StandAtTheirPiecesInEachStyle) {
+    const gui::TRect popup{210, 110, 310, 160};
+    struct Case {
+        const char* name;
+        bool lowColor, layered, blend, composed;
+        TShadowStyle style;
+        int size;
+    } cases[] = {
+        {"layered", false, true, true, true, ssLayered, 4},
+        {"blended where layered windows are not composed", false, true, true, false, ssBlended, 4},
+        {"blended without layered windows", false, false, true, true, ssBlended, 4},
+        {"solid without either service", false, false, false, true, ssSolid, 2},
+        {"solid on a low-colour display", true, true, true, true, ssSolid, 2},
+    };
+    const TDrawBindings bound = DrawBindings();
+    ASSERT_NE(bound.UpdateLayeredWindow, nullptr);
+    ASSERT_NE(bound.AlphaBlend, nullptr);
+    for (const Case& c : cases) {
+        DrawBindings().UpdateLayeredWindow = c.layered ? bound.UpdateLayeredWindow : nullptr;
+        DrawBindings().AlphaBlend = c.blend ? bound.AlphaBlend : nullptr;
+        DrawBindings().LayeredWindowsComposed = c.composed;
+        TFakePopup fake(popup);
+        TShadows shadows({}, c.lowColor, kPopupShadowOpacity, kPopupShadowSize, popup);
+        shadows.Show(fake.Handle());
+        const std::vector<TShadowPiece> expected = ShadowPieces({}, popup, c.size);
+        ASSERT_EQ(shadows.Pieces().size(), expected.size()) << c.name;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const TShadow& piece = *shadows.Pieces()[i];
+            ASSERT_NE(piece.Handle(), nullptr) << c.name;
+            EXPECT_EQ(piece.Style(), c.style) << c.name;
+            EXPECT_EQ(WindowRectOf(piece.Handle()), expected[i].Bounds) << c.name << " #" << i;
+            EXPECT_TRUE(IsWindowVisible(piece.Handle())) << c.name;
+            const LONG_PTR ex = GetWindowLongPtrW(piece.Handle(), GWL_EXSTYLE);
+            EXPECT_EQ((ex & WS_EX_LAYERED) != 0, c.style == ssLayered) << c.name;
+            EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0) << c.name;
+            EXPECT_NE(GetClassLongPtrW(piece.Handle(), GCL_STYLE) & CS_SAVEBITS, 0u) << c.name;
+        }
+        // 100 x 50 at (210, 110): the right piece and the one below.
+        if (c.size == 4) {
+            EXPECT_EQ(WindowRectOf(shadows.Pieces()[0]->Handle()),
+                      (gui::TRect{310, 114, 314, 160}));
+            EXPECT_EQ(WindowRectOf(shadows.Pieces()[1]->Handle()),
+                      (gui::TRect{214, 160, 314, 164}));
+        }
+    }
+}
+
+TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
+    gui::TForm form(nullptr);
+    form.SetBorderStyle(gui::bsNone);
+    form.SetBounds(100, 100, 400, 300);
+    std::vector<gui::TPoint> downs;
+    form.OnMouseDown = [&](runtime::TObject*, runtime::TMouseButton, runtime::TShiftState, int x,
+                           int y) {
+        downs.push_back({x, y});
+    };
+    form.Show();
+    gui::testing::Pump();
+
+    const gui::TRect popup{200, 150, 300, 200};
+    TFakePopup fake(popup);
+    TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+    shadows.Show(fake.Handle());
+    gui::testing::Pump();
+    const gui::TPoint onShadow{302, 180};  // inside the right piece (300, 154)-(304, 200)
+    ASSERT_TRUE(WindowRectOf(shadows.Pieces()[0]->Handle()).Contains(onShadow));
+
+    // The system's hit test passes the shadow by, so a click there goes to
+    // the form. (Real X input under Wine reaches the shadow's own X window,
+    // and Wine passes a transparent hit on only to the window's owner; on
+    // Windows the click is routed by this hit test.)
+    const LPARAM screen = MAKELPARAM(onShadow.X, onShadow.Y);
+    EXPECT_EQ(SendMessageW(shadows.Pieces()[0]->Handle(), WM_NCHITTEST, 0, screen), HTTRANSPARENT);
+    HWND under = WindowFromPoint({onShadow.X, onShadow.Y});
+    ASSERT_EQ(under, form.Handle());
+    POINT client{onShadow.X, onShadow.Y};
+    ScreenToClient(under, &client);
+    PostMessageW(under, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    PostMessageW(under, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    ASSERT_TRUE(gui::testing::PumpUntil([&] { return !downs.empty(); }));
+    EXPECT_EQ(downs[0], (gui::TPoint{202, 80}));
+}
+
+TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
+    const TDrawBindings bound = DrawBindings();
+    struct Case {
+        const char* name;
+        gui::TRect popup;
+        bool services;
+        TShadowStyle style;
+        int size;
+    } cases[] = {
+        {"layered, moved and wider", {400, 300, 560, 380}, true, ssLayered, 4},
+        {"solid", {250, 200, 330, 260}, false, ssSolid, 2},
+        {"layered again", {210, 110, 310, 160}, true, ssLayered, 4},
+    };
+    {
+        // The first popup makes the windows the later ones take.
+        DrawBindings().LayeredWindowsComposed = true;
+        TFakePopup fake({210, 110, 310, 160});
+        TShadows first({}, false, kPopupShadowOpacity, kPopupShadowSize, {210, 110, 310, 160});
+        first.Show(fake.Handle());
+    }
+    for (const Case& c : cases) {
+        DrawBindings().UpdateLayeredWindow = c.services ? bound.UpdateLayeredWindow : nullptr;
+        DrawBindings().AlphaBlend = c.services ? bound.AlphaBlend : nullptr;
+        DrawBindings().LayeredWindowsComposed = true;
+        std::vector<HWND> handles;
+        {
+            testing::TShadowWindowsMade made;
+            ASSERT_TRUE(made.Hooked());
+            TFakePopup fake(c.popup);
+            TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, c.popup);
+            shadows.Show(fake.Handle());
+            EXPECT_EQ(made.Count(), 0) << c.name;
+            const std::vector<TShadowPiece> expected = ShadowPieces({}, c.popup, c.size);
+            ASSERT_EQ(shadows.Pieces().size(), expected.size()) << c.name;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                HWND window = shadows.Pieces()[i]->Handle();
+                handles.push_back(window);
+                EXPECT_EQ(shadows.Pieces()[i]->Style(), c.style) << c.name;
+                EXPECT_EQ(WindowRectOf(window), expected[i].Bounds) << c.name << " #" << i;
+                EXPECT_TRUE(IsWindowVisible(window)) << c.name;
+                EXPECT_EQ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0,
+                          c.style == ssLayered)
+                    << c.name;
+            }
+        }
+        // Gone with their popup: hidden until the next one.
+        for (HWND window : handles) {
+            EXPECT_TRUE(IsWindow(window)) << c.name;
+            EXPECT_FALSE(IsWindowVisible(window)) << c.name;
+        }
+        // The library's end takes them.
+        if (&c == &cases[std::size(cases) - 1]) {
+            DestroyShadowPool();
+            for (HWND window : handles) EXPECT_FALSE(IsWindow(window)) << c.name;
+        }
+    }
+}
+
+TEST_F(ShadowWindows, AReusedLayeredPieceShowsItsImageAtItsNewPlace) {
+    DrawBindings().LayeredWindowsComposed = true;
+    gui::TForm form(nullptr);
+    form.SetBorderStyle(gui::bsNone);
+    form.SetColor(gui::clWhite);
+    form.SetBounds(100, 100, 600, 400);
+    form.Show();
+    gui::testing::Pump();
+    // Two popups of one size: the second's pieces take the first's windows
+    // with the images they hold.
+    const gui::TRect popups[] = {{200, 150, 300, 200}, {420, 300, 520, 350}};
+    for (const gui::TRect& popup : popups) {
+        TFakePopup fake(popup);
+        TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+        shadows.Show(fake.Handle());
+        // Next to the popup in the right piece, where the shadow is darkest.
+        const gui::TPoint inner{popup.Right, (popup.Top + popup.Bottom) / 2};
+        const uint32_t shaded = ScreenPixel(inner);
+        EXPECT_NE(shaded, 0xFFFFFFu) << popup.Left;
+        EXPECT_LT(shaded & 0xFF, 0xF0u) << popup.Left;
+    }
+    // Gone with their popup, they leave the form as it was.
+    EXPECT_EQ(ScreenPixel({popups[1].Right, 325}), 0xFFFFFFu);
+}
+
+// As the system shows them (under Wine: blended over the screen below), the
+// pieces darken what lies below, most at the popup's edge and fading
+// outwards: a soft edge, never a solid strip.
+TEST_F(ShadowWindows, APieceIsASoftDarkeningOfWhatLiesBelow) {
+    gui::TForm form(nullptr);
+    form.SetBorderStyle(gui::bsNone);
+    form.SetColor(gui::clWhite);
+    form.SetBounds(100, 100, 600, 400);
+    form.Show();
+    gui::testing::Pump();
+    const gui::TRect popup{200, 150, 300, 200};
+    TFakePopup fake(popup);
+    TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+    shadows.Show(fake.Handle());
+    gui::testing::Pump();
+    // Across the right piece, from the popup's edge outwards; white below
+    // it, darkened by at most the opacity (61 of 255) at the edge.
+    const int y = (popup.Top + popup.Bottom) / 2;
+    const int deepest = 255 - 255 * kPopupShadowOpacity / 255;
+    int previous = 0;
+    for (int x = popup.Right; x < popup.Right + kPopupShadowSize; ++x) {
+        const uint32_t pixel = ScreenPixel({x, y});
+        const int blue = static_cast<int>(pixel & 0xFF);
+        SCOPED_TRACE(x - popup.Right);
+        EXPECT_GE(blue, deepest - 4);
+        EXPECT_LT(blue, 0xFF);
+        EXPECT_GE(blue, previous) << "lighter outwards";
+        EXPECT_EQ(pixel, (blue << 16) | (blue << 8) | blue) << "a grey, not a colour";
+        previous = blue;
+    }
+}
+
+}  // namespace
+}  // namespace toolbar
