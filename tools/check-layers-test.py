@@ -33,6 +33,8 @@ HEADERS = {
     "crashreport/options/options.h": "",
     "crashreport/pipeline/reporter.h": "",
     "codecs/png_writer.h": "",
+    "controls/toolbar/items/baritem.h": "",
+    "controls/toolbar/docks/dock_win.h": "",
 }
 NATIVE = {
     "runtime/strings.cpp": '#include "runtime/strings.h"\n',
@@ -83,6 +85,12 @@ CASES = [
      '#include "crashreport/options/options.h"\n', True,
      ["crashreport/extra.cpp:1: #include crashreport/options/options.h: "
       "the root of crashreport is not among the floors of crashreport (tools/check-layers.py)"]),
+    ("a toolbar floor uses a lower one", "controls/toolbar/docks/drag_win.cpp",
+     '#include "controls/toolbar/items/baritem.h"\n', False, []),
+    ("a toolbar floor reaches up", "controls/toolbar/items/view_win.cpp",
+     '#include "controls/toolbar/docks/dock_win.h"\n', False,
+     ["controls/toolbar/items/view_win.cpp:1: #include controls/toolbar/docks/dock_win.h: "
+      "controls/toolbar/items may not use controls/toolbar/docks"]),
 ]
 
 

@@ -31,6 +31,8 @@ includes its own headers and those of the floors below it, never one above
 
     crashreport                   options < capture < report < sending <
                                   dialog < pipeline
+    controls/toolbar              pictures < items < popups < docks < themes <
+                                  themed
 
 The portable files of controls/unicode are also open to core and script
 (they hold the wide text conversions and string lists the core runs on).
@@ -96,6 +98,7 @@ PORTABLE_MAP = {
 # floor's headers and those of the floors below it.
 FLOORS = {
     "crashreport": ["options", "capture", "report", "sending", "dialog", "pipeline"],
+    "controls/toolbar": ["pictures", "items", "popups", "docks", "themes", "themed"],
 }
 
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
@@ -239,8 +242,8 @@ def floor_fault(unit, path, target):
     if floors is None or TEST_SIDE.search(path):
         return None
     def floor_of(name):
-        parts = name.split("/")
-        return parts[1] if len(parts) > 2 else None
+        parts = name[len(unit) + 1:].split("/")
+        return parts[0] if len(parts) > 1 else None
     here, there = floor_of(path), floor_of(target)
     for folder in (here, there):
         if folder not in floors:
