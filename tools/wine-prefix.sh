@@ -56,9 +56,15 @@ fi
 # come from WenQuanYi Zen Hei, linked to each real face: a link never
 # stands for a face without a font of its own, for Wine would then draw
 # that face's Latin text with the CJK font's glyphs, one pixel column short
-# ("a" reads "c"), as prefixes made before this set-up did. The set-up is
-# redone when its version changes.
-fonts_version=2
+# ("a" reads "c"), as prefixes made before this set-up did. Edit controls
+# (the log, the keyword edit, the notes) lay their text out by scripts and
+# take no links: a run of a script their face lacks is drawn in the
+# script's fallback face, which for Greek is "Microsoft Sans Serif" again
+# (Tahoma here, which has no Greek letters) and for Chinese, Japanese and
+# Korean faces the prefix lacks; so each of these scripts falls back to
+# WenQuanYi Zen Hei, which has their glyphs. The set-up is redone when its
+# version changes.
+fonts_version=3
 stamp="$prefix/serplow-fonts"
 if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
   for font in marlett.ttf tahoma.ttf tahomabd.ttf sserife.fon; do
@@ -72,6 +78,11 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
     printf '%s' "$1" | od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$/,00,00/'
   }
   cjk="hex(7):$(multi_sz 'wqy-zenhei.ttc,WenQuanYi Zen Hei')"
+  # A script's name in the fallback settings: its four-letter tag read as a
+  # little-endian number, in hexadecimal.
+  script_tag() {
+    printf '%s' "$1" | od -An --endian=little -tx4 | tr -d ' '
+  }
   reg="$prefix/serplow-fonts.reg"
   {
     echo 'REGEDIT4'
@@ -93,6 +104,12 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
     for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" \
         Arial "Times New Roman" "Courier New"; do
       echo "\"$face\"=-"
+    done
+    echo
+    echo '[HKEY_CURRENT_USER\Software\Wine\Uniscribe\Fallback]'
+    # Greek, Han, kana, Hangul, Bopomofo.
+    for script in grek hani kana hang bopo; do
+      echo "\"$(script_tag $script)\"=\"WenQuanYi Zen Hei\""
     done
   } >"$reg"
   quiet wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/toolbar/items/barcommon_win.h"
@@ -45,6 +46,15 @@ using testing::TTempFolder;
 constexpr wchar_t kCjkFace[] = L"WenQuanYi Zen Hei";
 // A keyword in Chinese, as a user types one.
 constexpr char16_t kChineseKeyword[] = u"\u641c\u7d22\u5f15\u64ce";
+// A keyword in Greek, of letters the forms' scalable face has none of.
+constexpr char16_t kGreekKeyword[] = u"\u03b1\u03bd\u03b1\u03b6";
+// Characters no font has a glyph for: they draw as boxes.
+constexpr char16_t kBoxes[] = u"\uE000\uE001\uE002\uE003";
+constexpr char16_t kBox = u'\uE000';
+// Keywords in the scripts besides Latin that users search in.
+constexpr std::u16string_view kKeywordsInScripts[] = {
+    u"\u043f\u043e\u0438\u0441\u043a", kGreekKeyword, kChineseKeyword,
+    u"\u691c\u7d22\u30a8\u30f3\u30b8\u30f3", u"\uac80\uc0c9"};
 
 // Where a glyph drawn alone puts its ink: columns from its origin.
 struct TInk {
@@ -52,6 +62,14 @@ struct TInk {
     int Left = 0;
     int Right = 0;  // one past the last inked column
 };
+
+// Every pixel of a picture, to compare two pictures.
+std::vector<uint32_t> Pixels(const gui::TBitmap& picture) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) pixels.push_back(gt::PixelAt(picture, x, y));
+    return pixels;
+}
 
 // Glyphs drawn one at a time, black on white, on a canvas of their own.
 class TGlyphCanvas {
@@ -87,12 +105,7 @@ class TGlyphCanvas {
     }
 
     // The rows of what the last Draw put down, to compare two drawings.
-    std::vector<uint32_t> Pixels() const {
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) pixels.push_back(gt::PixelAt(*bitmap_, x, y));
-        return pixels;
-    }
+    std::vector<uint32_t> Pixels() const { return ui::Pixels(*bitmap_); }
 
     // The room the font gives a glyph: its advance and its black box.
     std::pair<int, int> Cell(char16_t c) {
@@ -212,8 +225,9 @@ class UiProgramText : public ::testing::Test {
                            {"SEFileName", testing::ProgramFolder() + "SearchEngines\\local.se"}});
         testing::BuildProject(1, 3, 10);
         core::TSite& site = *core::Sites->Items(0);
-        for (const char16_t* name : {u"\u043f\u043e\u0438\u0441\u043a", u"\u03b1\u03bd\u03b1\u03b6",
-                                     static_cast<const char16_t*>(kChineseKeyword)})
+        for (const char16_t* name :
+             {u"\u043f\u043e\u0438\u0441\u043a", static_cast<const char16_t*>(kGreekKeyword),
+              static_cast<const char16_t*>(kChineseKeyword)})
             site.AddKeyword(name);
         testing::SaveBuiltProject(data_.Path());
         return testing::StartProgram(testing::WideFolders(testing::ProgramFolder(), data_.Path()),
@@ -270,7 +284,7 @@ TEST_F(UiProgramText, EveryGlyphIsWholeInTheFaceTheWindowsName) {
     canvas.Use(main.GtTree1->Font()->LogFont());
     const TInk chinese = canvas.Draw(kChineseKeyword);
     const std::vector<uint32_t> shown = canvas.Pixels();
-    canvas.Draw(u"\uE000\uE001\uE002\uE003");
+    canvas.Draw(kBoxes);
     EXPECT_TRUE(chinese.Any);
     EXPECT_TRUE(shown != canvas.Pixels()) << "Chinese keywords draw as boxes";
 
@@ -285,6 +299,38 @@ TEST_F(UiProgramText, EveryGlyphIsWholeInTheFaceTheWindowsName) {
     picture(main, "fonts_main_window.png");
     picture(*windows_.About, "fonts_about_box.png");
     picture(*windows_.ProjectProperties, "fonts_project_dialog.png");
+}
+
+// The Unicode edit controls that show keywords lay their text out by
+// scripts, with fallback fonts of their own rather than the faces' links:
+// Cyrillic, Greek, Chinese, Japanese and Korean keywords in the check log
+// and the keyword edit show their glyphs, not the boxes of characters the
+// face lacks.
+TEST_F(UiProgramText, KeywordsInEveryScriptShowInTheLogAndTheKeywordEdit) {
+    Start();
+    struct TCase {
+        gui::TCustomForm* Form;
+        gui::TWinControl* Control;
+        gui::TWinControl* Elsewhere;  // takes the focus, so no caret blinks in the picture
+    };
+    TForm6& progress = *windows_.Progress;
+    TForm2& project = *windows_.ProjectProperties;
+    for (const TCase& c : {TCase{&progress, progress.Memo1, progress.Button1},
+                           TCase{&project, project.Edit1, project.Button3}}) {
+        c.Form->Show();
+        gt::Pump();
+        c.Elsewhere->SetFocus();
+        const auto shown = [&](std::u16string_view text) {
+            c.Control->SetTextW(std::u16string(text));
+            return Pixels(*gt::CaptureWindow(c.Control->Handle()));
+        };
+        for (std::u16string_view keyword : kKeywordsInScripts)
+            EXPECT_TRUE(shown(keyword) != shown(std::u16string(keyword.size(), kBox)))
+                << c.Form->Name() << "." << c.Control->Name() << " shows \""
+                << runtime::WideToUtf8(std::u16string(keyword)) << "\" as boxes";
+        c.Control->SetTextW(u"");
+        c.Form->Hide();
+    }
 }
 
 }  // namespace
