@@ -64,7 +64,7 @@ fi
 # Korean faces the prefix lacks; so each of these scripts falls back to
 # WenQuanYi Zen Hei, which has their glyphs. The set-up is redone when its
 # version changes.
-fonts_version=3
+fonts_version=4
 stamp="$prefix/serplow-fonts"
 if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
   for font in marlett.ttf tahoma.ttf tahomabd.ttf sserife.fon; do
@@ -96,9 +96,21 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
     echo '"Lucida Console"="DejaVu Sans Mono"'
     echo
     echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]'
-    for face in Tahoma "Liberation Sans" "Liberation Serif" "Liberation Mono" "DejaVu Sans" \
-        "DejaVu Sans Mono"; do
+    # Wine looks a font's links up by the full name of the face it picked,
+    # so each style of a family is linked: without "Liberation Serif Bold"
+    # the news page's bold headings showed Chinese as boxes.
+    for face in Tahoma "Tahoma Bold"; do
       echo "\"$face\"=$cjk"
+    done
+    for family in "Liberation Sans" "Liberation Serif" "Liberation Mono"; do
+      for style in "" " Bold" " Italic" " Bold Italic"; do
+        echo "\"$family$style\"=$cjk"
+      done
+    done
+    for family in "DejaVu Sans" "DejaVu Sans Mono"; do
+      for style in "" " Bold" " Oblique" " Bold Oblique"; do
+        echo "\"$family$style\"=$cjk"
+      done
     done
     # Links of faces that have no font of their own, as earlier set-ups made.
     for face in "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" \

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/html/htmlview_win.h"
 #include "controls/toolbar/items/barcommon_win.h"
 #include "controls/toolbar/items/baritem.h"
 #include "controls/tree/tree.h"
@@ -31,6 +32,7 @@
 #include "runtime/strings.h"
 #include "ui/about_form.h"
 #include "ui/addurl_form.h"
+#include "ui/news_form.h"
 #include "ui/progress_form.h"
 #include "ui/project_form.h"
 #include "ui/ui_test_support.h"
@@ -331,6 +333,30 @@ TEST_F(UiProgramText, KeywordsInEveryScriptShowInTheLogAndTheKeywordEdit) {
         c.Control->SetTextW(u"");
         c.Form->Hide();
     }
+}
+
+// The news page draws its headings and table headings bold: the bold faces
+// take the CJK font's glyphs as the plain ones do, so Chinese, Japanese
+// and Korean news shows in every kind of text on the page.
+TEST_F(UiProgramText, KeywordsInEveryScriptShowInTheNewsPagePlainAndBold) {
+    TForm1& main = Start();
+    std::unique_ptr<TForm9> news(&gui::NewForm<TForm9>(main));
+    news->Show();
+    gt::Pump();
+    const auto shown = [&](const std::string& page, std::u16string_view text) {
+        const size_t at = page.find('%');
+        news->htmlView1->LoadFromString(
+            "<html><head><meta charset=\"utf-8\"></head><body>" + page.substr(0, at) +
+            runtime::WideToUtf8(std::u16string(text)) + page.substr(at + 1) + "</body></html>");
+        gt::Pump();
+        return Pixels(*gt::CaptureWindow(news->htmlView1->PaintPanel()->Handle()));
+    };
+    for (const std::string page : {"<p>%</p>", "<h1>%</h1>", "<h2>%</h2>", "<p><b>%</b></p>",
+                                   "<p><i>%</i></p>", "<table><tr><th>%</th></tr></table>"})
+        for (std::u16string_view keyword : kKeywordsInScripts)
+            EXPECT_TRUE(shown(page, keyword) != shown(page, std::u16string(keyword.size(), kBox)))
+                << page << " shows \"" << runtime::WideToUtf8(std::u16string(keyword))
+                << "\" as boxes";
 }
 
 }  // namespace
