@@ -1,6 +1,7 @@
 #include "core/soap_client.h"
 
 #include "core/download.h"
+#include "core/fetch_text.h"
 #include "net/httpsend.h"
 #include "runtime/strings.h"
 
@@ -47,9 +48,12 @@ class TSoapExchange {
                            static_cast<size_t>(document.Size()));
     }
 
+    // The answer's status line as a reason; an answer without one is named
+    // so rather than as a status nobody sent.
     [[nodiscard]] std::string Status() const {
-        return "HTTP " + std::to_string(http_.ResultCode()) + " " + http_.ResultString();
+        return AnswerStatusText(http_.ResultCode(), http_.ResultString());
     }
+    [[nodiscard]] bool IsHttp() const { return http_.ResultCode() != 0; }
 
   private:
     net::THTTPSend http_;
@@ -76,7 +80,8 @@ TSoapValue TSoapClient::Invoke(const TSoapCall& call) {
         throw;
     } catch (const ESoapError&) {
     }
-    throw ESoapError("The service at " + URL + " answered " + exchange.Status());
+    throw ESoapError("The service at " + URL + (exchange.IsHttp() ? " answered " : ": ") +
+                     exchange.Status());
 }
 
 std::string TSoapClient::Get(const std::string& url) {

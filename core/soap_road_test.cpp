@@ -23,6 +23,7 @@
 #include "core/soap_test_support.h"
 #include "core/state.h"
 #include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
 #include "runtime/datetime.h"
 #include "runtime/strings.h"
 
@@ -448,6 +449,31 @@ TEST_F(SoapRoadTest, CheckFetchesTheNewsFirstUnlessNewsWaits) {
     ASSERT_TRUE(Check(site));
     EXPECT_EQ(program_->Requests(), "/serplow_news.txt 1 0\n");
     EXPECT_EQ(SoapCalls(soapPort_).size(), 2u);
+}
+
+// An answer that is not HTTP is named so on both of the client's roads, not
+// as a status the server never sent.
+TEST(SoapClientTest, AnAnswerThatIsNotHttpIsNamedSo) {
+    constexpr const char* kNotHttp = "the server's answer is not HTTP (it has no status line)";
+    for (const bool invoke : {false, true}) {
+        SCOPED_TRACE(invoke ? "Invoke" : "Get");
+        net::testing::TScriptedPeer peer;
+        peer.Connection().ReadRequest().Send("NONSENSE FROM NOWHERE\r\n\r\n");
+        peer.Start();
+        TSoapClient client;
+        client.URL = "http://127.0.0.1:" + peer.Port() + "/search";
+        try {
+            if (invoke)
+                (void)client.Invoke({"urn:Search", "doSearch", {}});
+            else
+                (void)client.Get(client.URL);
+            ADD_FAILURE() << "an answer that is not HTTP was taken";
+        } catch (const ESoapError& e) {
+            EXPECT_EQ(e.Message(), (invoke ? "The service at " + client.URL + ": "
+                                           : "Unable to read " + client.URL + ": ") +
+                                       kNotHttp);
+        }
+    }
 }
 
 }  // namespace
