@@ -26,6 +26,8 @@
 #include "core/options.h"
 #include "core/site.h"
 #include "core/state.h"
+#include "gui/graphics.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -707,6 +709,36 @@ TEST_F(UiDialogs, ProgressShowsStopsAndLetsTheMainWindowBack) {
     progress.Hide();
     gt::Pump();
     EXPECT_TRUE(main.Enabled());
+}
+
+// The ended check's text shows whole in the label at every width of the
+// dialog, down to its smallest: the counts always, why when there is room.
+TEST_F(UiDialogs, ProgressEndedTextFitsTheDialogsWidth) {
+    TForm6& progress = Make<TForm6>();
+    progress.Show();
+    gt::Pump();
+    progress.ShowEnded({1000, 999});
+    const auto fits = [&] {
+        gui::TCanvas canvas;
+        gui::TWindowDC screen(nullptr);
+        canvas.SetHandle(screen.Get());
+        canvas.Font().Assign(progress.Label1->Font());
+        const int width = canvas.TextWidth(progress.Label1->Text());
+        canvas.SetHandle(nullptr);
+        return progress.Label1->Left() + width <= progress.ClientWidth();
+    };
+    const std::string whole = CheckEndedText({1000, 999});
+    for (const int width : {600, progress.Constraints()->MinWidth(), 600}) {
+        progress.SetWidth(width);
+        gt::Pump();
+        EXPECT_TRUE(fits()) << progress.Label1->Text() << " is cut at width " << width;
+        if (width == 600)
+            EXPECT_EQ(progress.Label1->Text(), whole);
+        else
+            EXPECT_TRUE(progress.Label1->Text().ends_with("999 of 1000 keywords failed."))
+                << progress.Label1->Text();
+    }
+    progress.Hide();
 }
 
 TEST(WaitingTextTest, NamesTheWaitAndCutsTheAddressToFit) {

@@ -1,5 +1,7 @@
 #include "ui/progress_form.h"
 
+#include <iterator>
+
 #include "core/fetch_text.h"
 #include "core/options.h"
 #include "core/site.h"
@@ -40,9 +42,16 @@ TForm6::TForm6(runtime::TComponent* owner) : TForm(owner) {
     Bind(Timer1, "Timer1");
 }
 
-std::string CheckEndedText(const core::TCheckSummary& summary) {
-    return "The check has ended: " + std::to_string(summary.Failed) + " of " +
-           std::to_string(summary.Reported) + " keywords failed. The log below says why.";
+std::string CheckEndedText(const core::TCheckSummary& summary,
+                           const std::function<bool(const std::string&)>& fits) {
+    const std::string counts = std::to_string(summary.Failed) + " of " +
+                               std::to_string(summary.Reported) + " keywords failed.";
+    // From the whole text to the counts alone: the longest that fits.
+    const std::string texts[] = {"The check has ended: " + counts + " The log below says why.",
+                                 "The check has ended: " + counts, counts};
+    for (const std::string& text : texts)
+        if (!fits || fits(text)) return text;
+    return texts[std::size(texts) - 1];
 }
 
 std::string WaitingText(const core::TFetchWait& wait, const std::string& proxy,
@@ -90,6 +99,7 @@ void TForm6::FormShow(runtime::TObject*) {
                  ? "Quering Google Web API... Please wait."
                  : "Quering Google... Please wait.";
     Label1->SetText(label_);
+    ended_.reset();
     Memo1->Clear();
     Timer1->SetEnabled(true);
 }
@@ -111,7 +121,8 @@ void TForm6::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
 void TForm6::ShowEnded(const core::TCheckSummary& summary) {
     checking_ = false;
     Timer1->SetEnabled(false);
-    Label1->SetText(CheckEndedText(summary));
+    ended_ = summary;
+    ShowEndedText();
     Button1->SetText(SProgressClose);
     Button1->SetEnabled(true);
     if (Showing()) FocusControl(Button1);
@@ -130,6 +141,20 @@ void TForm6::Stop() {
     Label1->SetText("Stopping... Please wait.");
 }
 
+bool TForm6::LabelFits(const std::string& text) {
+    return TextWidth(*Label1->Font(), text) <= ClientWidth() - 2 * Label1->Left();
+}
+
+void TForm6::ShowEndedText() {
+    Label1->SetText(
+        CheckEndedText(*ended_, [this](const std::string& text) { return LabelFits(text); }));
+}
+
+void TForm6::Resize() {
+    TForm::Resize();
+    if (ended_ && Label1 != nullptr) ShowEndedText();
+}
+
 void TForm6::Timer1Timer(runtime::TObject*) {
     if (!checking_ || !Button1->Enabled()) return;
     const core::TFetchWait wait = core::LongestFetchWait();
@@ -141,10 +166,8 @@ void TForm6::Timer1Timer(runtime::TObject*) {
     if (core::Options != nullptr && !core::Options->ProxyHost.empty())
         proxy = core::Options->ProxyHost + ":" + core::Options->ProxyPort;
     // The address can be long: the text keeps within the dialog.
-    const int room = ClientWidth() - 2 * Label1->Left();
-    Label1->SetText(WaitingText(wait, proxy, [this, room](const std::string& text) {
-        return TextWidth(*Label1->Font(), text) <= room;
-    }));
+    Label1->SetText(
+        WaitingText(wait, proxy, [this](const std::string& text) { return LabelFits(text); }));
 }
 
 }  // namespace ui

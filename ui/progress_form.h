@@ -12,6 +12,7 @@
 // how many keywords failed, its log saying why, until the user closes it.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "controls/unicode/unistdctrls_win.h"
@@ -52,19 +53,32 @@ class TForm6 : public gui::TForm {
     gui::TButton* Button1 = nullptr;
     gui::TTimer* Timer1 = nullptr;
 
+  protected:
+    // The ended check's text is fitted to the new width.
+    void Resize() override;
+
   private:
     void Stop();
+    // Whether `text` shows whole in the label at the dialog's width.
+    bool LabelFits(const std::string& text);
+    void ShowEndedText();
     // The label's text while no request waits long.
     std::string label_;
     bool checking_ = false;
+    // The summary of the check that ended with failures, while its text shows.
+    std::optional<core::TCheckSummary> ended_;
 };
 
 // A request is named once it has waited this long for its answer.
 inline constexpr int kNameWaitAfterSeconds = 3;
 inline constexpr const char* SProgressStop = "Stop";
 inline constexpr const char* SProgressClose = "Close";
-// What the label says of a check that ended with failures.
-std::string CheckEndedText(const core::TCheckSummary& summary);
+// What the label says of a check that ended with failures: that it ended,
+// how many keywords failed and that the log says why; when `fits` is given,
+// the parts besides the counts are left out, the last first, until the
+// text fits.
+std::string CheckEndedText(const core::TCheckSummary& summary,
+                           const std::function<bool(const std::string&)>& fits = {});
 // What the label says of a request that waits: how long, for what (the
 // address as the log shows it) and through which proxy. When `fits` is
 // given and refuses the whole text, the address is cut short, ending in
