@@ -388,8 +388,15 @@ void TForm1::FitStatusLinkPanel() {
 
 void TForm1::UpdateTopLabel() {
     if (core::Options == nullptr) return;
-    TopLabel->SetText("Top " + std::to_string(core::Options->SearchResults) +
-                      " results are shown. Click here to change the defaults.");
+    // Right of the keyword counts' panel: where the window is too narrow for
+    // the whole text, the hint to click goes first, then all but the count.
+    const gui::TRect counts = StatusBar1->PanelRect(kStatusLinkPanel + 1);
+    const std::string top = "Top " + std::to_string(core::Options->SearchResults);
+    for (const std::string& text : {top + " results are shown. Click here to change the defaults.",
+                                    top + " results are shown.", top}) {
+        TopLabel->SetText(text);
+        if (StatusBar1->Width() - TopLabel->Width() - kTopLabelRightMargin >= counts.Right) break;
+    }
     TopLabel->SetLeft(StatusBar1->Width() - TopLabel->Width() - kTopLabelRightMargin);
 }
 

@@ -1553,6 +1553,29 @@ TEST_F(UiMain, PreferencesChangeTheSettingsTheEngineAndTheStatusLineOnOkOnly) {
               "Top 30 results are shown. Click here to change the defaults.");
 }
 
+// The link to the defaults keeps right of the keyword counts' panel at every
+// width of the window, also when a larger screen setting widens the panels
+// before it: a narrow window shows less of its text.
+TEST_F(UiMain, TopLabelKeepsClearOfTheKeywordCounts) {
+    NotFirstStart();
+    TForm1& main = Start();
+    core::Options->SearchResults = 1000;
+    main.StatusLink->Font()->SetSize(16);
+    main.Show();
+    for (const int width : {1000, main.Constraints()->MinWidth(), 1000}) {
+        main.SetWidth(width);
+        gt::Pump();
+        SCOPED_TRACE(width);
+        EXPECT_TRUE(main.TopLabel->Text().starts_with("Top 1000")) << main.TopLabel->Text();
+        EXPECT_GE(main.TopLabel->Left(), main.StatusBar1->PanelRect(1).Right)
+            << main.TopLabel->Text() << " covers the keyword counts";
+        if (width == 1000) {
+            EXPECT_EQ(main.TopLabel->Text(),
+                      "Top 1000 results are shown. Click here to change the defaults.");
+        }
+    }
+}
+
 TEST_F(UiMain, LatestNewsShowsTheKeptPageElseTheNewsTextElseSaysThereIsNone) {
     NotFirstStart();
     TForm1& main = Start();
