@@ -10,6 +10,7 @@
 #include "core/site_match.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/messages.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -164,7 +165,7 @@ void TLinkList::TakeLinks(TLinkList& source) {
 
 void TLinkList::CheckInsert(void* item) const {
     const auto* link = dynamic_cast<TLink*>(static_cast<runtime::TObject*>(item));
-    if (link == nullptr) throw runtime::EInvalidCast("Invalid class typecast");
+    if (link == nullptr) throw runtime::EInvalidCast(runtime::SInvalidCast);
     if (link->list_ != nullptr) throw runtime::EListError("The link is in a list already");
 }
 

@@ -5,6 +5,7 @@
 #include "gui/geometry_win.h"
 #include "gui/graphic.h"
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
 
@@ -60,7 +61,7 @@ void TBitmap::Allocate(int width, int height) {
     if (width == 0 || height == 0) return;
 
     surface_ = TDibSection(width, height);
-    if (!surface_) throw runtime::EOutOfMemory("Out of system resources");
+    if (!surface_) throw runtime::EOutOfMemory(runtime::SOutOfResources);
 }
 
 void TBitmap::SetSize(int width, int height) {
@@ -85,7 +86,7 @@ void TBitmap::SetSize(int width, int height) {
 
 uint32_t* TBitmap::ScanLine(int row) {
     if (surface_.Pixels() == nullptr || row < 0 || row >= height_)
-        throw runtime::EInvalidOperation("Scan line index out of range");
+        throw runtime::EInvalidOperation(runtime::SScanLine);
     GdiFlush();
     return surface_.Pixels() + static_cast<size_t>(row) * width_;
 }
@@ -198,12 +199,12 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& r) {
 void TBitmap::LoadFromStream(runtime::TStream& stream) {
     BITMAPFILEHEADER file{};
     stream.ReadBuffer(&file, sizeof file);
-    if (file.bfType != 0x4D42) throw EInvalidGraphic("Bitmap image is not valid");
+    if (file.bfType != 0x4D42) throw EInvalidGraphic(runtime::SInvalidBitmap);
     const int64_t start = stream.Position() - static_cast<int64_t>(sizeof file);
     const int64_t available = stream.Size() - start;
     if (file.bfSize < sizeof file + sizeof(BITMAPINFOHEADER) || file.bfSize > available ||
         file.bfOffBits >= file.bfSize)
-        throw EInvalidGraphic("Bitmap image is not valid");
+        throw EInvalidGraphic(runtime::SInvalidBitmap);
     std::vector<uint8_t> rest(file.bfSize - sizeof file);
     stream.ReadBuffer(rest.data(), static_cast<int64_t>(rest.size()));
     const auto* info = reinterpret_cast<const BITMAPINFO*>(rest.data());
@@ -211,13 +212,13 @@ void TBitmap::LoadFromStream(runtime::TStream& stream) {
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > rest.size() || h.biWidth <= 0 ||
         h.biHeight == 0 || h.biHeight == INT32_MIN || h.biPlanes != 1 ||
         file.bfOffBits - sizeof file < h.biSize)
-        throw EInvalidGraphic("Bitmap image is not valid");
+        throw EInvalidGraphic(runtime::SInvalidBitmap);
     const int width = h.biWidth;
     const int height = std::abs(h.biHeight);
     const int64_t stride = ((int64_t{width} * h.biBitCount + 31) / 32) * 4;
     const size_t bitsOffset = file.bfOffBits - sizeof file;
     if (h.biCompression == BI_RGB && bitsOffset + stride * height > rest.size())
-        throw EInvalidGraphic("Bitmap image is not valid");
+        throw EInvalidGraphic(runtime::SInvalidBitmap);
     Allocate(width, height);
     StretchDIBits(surface_.DC(), 0, 0, width, height, 0, 0, width, height, rest.data() + bitsOffset,
                   info, DIB_RGB_COLORS, SRCCOPY);

@@ -7,6 +7,7 @@
 #include "gui/geometry_win.h"
 #include "gui/handles.h"
 #include "runtime/exceptions.h"
+#include "runtime/list.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -46,7 +47,7 @@ void TCheckListBox::CreateHandleDone() {
 
 void TCheckListBox::CheckIndex(int index) const {
     if (index < 0 || index >= static_cast<int>(entries_.size()))
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+        runtime::TList::Error(runtime::SListIndexError, index);
 }
 
 TCheckBoxState TCheckListBox::State(int index) const {

@@ -251,7 +251,7 @@ void TMemoStrings::SetLines(const std::vector<std::string>& lines) {
 std::string TMemoStrings::Get(int index) const {
     const auto lines = Lines();
     if (index < 0 || index >= static_cast<int>(lines.size()))
-        Error("List index out of bounds (%d)", index);
+        Error(runtime::SListIndexError, index);
     return lines[static_cast<size_t>(index)];
 }
 
@@ -262,15 +262,14 @@ int TMemoStrings::GetCount() const {
 void TMemoStrings::Put(int index, std::string_view s) {
     auto lines = Lines();
     if (index < 0 || index >= static_cast<int>(lines.size()))
-        Error("List index out of bounds (%d)", index);
+        Error(runtime::SListIndexError, index);
     lines[static_cast<size_t>(index)] = std::string(s);
     SetLines(lines);
 }
 
 void TMemoStrings::Insert(int index, std::string_view s) {
     auto lines = Lines();
-    if (index < 0 || index > static_cast<int>(lines.size()))
-        Error("List index out of bounds (%d)", index);
+    if (index < 0 || index > static_cast<int>(lines.size())) Error(runtime::SListIndexError, index);
     lines.insert(lines.begin() + index, std::string(s));
     SetLines(lines);
 }
@@ -278,7 +277,7 @@ void TMemoStrings::Insert(int index, std::string_view s) {
 void TMemoStrings::Delete(int index) {
     auto lines = Lines();
     if (index < 0 || index >= static_cast<int>(lines.size()))
-        Error("List index out of bounds (%d)", index);
+        Error(runtime::SListIndexError, index);
     lines.erase(lines.begin() + index);
     SetLines(lines);
 }

@@ -6,6 +6,7 @@
 #include "gui/dibsection.h"
 #include "gui/errors.h"
 #include "gui/graphic.h"
+#include "runtime/messages.h"
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
@@ -23,7 +24,7 @@ constexpr int kMaxStreamImages = 4096;
 TBitmapHandle FreeDib(int width, int height, const uint32_t* pixels, int stride) {
     uint32_t* bits = nullptr;
     TBitmapHandle dib = NewDibSection(width, height, bits);
-    if (!dib) throw runtime::EOutOfMemory("Out of system resources");
+    if (!dib) throw runtime::EOutOfMemory(runtime::SOutOfResources);
     for (int y = 0; y < height; ++y)
         std::memcpy(bits + static_cast<size_t>(y) * width, pixels + static_cast<size_t>(y) * stride,
                     width * sizeof(uint32_t));
@@ -88,7 +89,7 @@ TCustomImageList::~TCustomImageList() {
 
 void TCustomImageList::Recreate() {
     handle_.Reset(ImageList_Create(width_, height_, ILC_COLOR32 | ILC_MASK, 4, 4));
-    if (!handle_) throw runtime::EOutOfMemory("Out of system resources");
+    if (!handle_) throw runtime::EOutOfMemory(runtime::SOutOfResources);
     if (bkColor_ != clNone) ImageList_SetBkColor(handle_.Get(), ColorToRGB(bkColor_));
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/stdctrls.h"
 #include "runtime/exceptions.h"
+#include "runtime/list.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -161,7 +162,7 @@ void TCustomListBox::SetMultiSelect(bool value) {
 
 bool TCustomListBox::Selected(int index) const {
     if (index < 0 || index >= items_->Count())
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+        runtime::TList::Error(runtime::SListIndexError, index);
     if (!HandleAllocated())
         return multiSelect_ ? (static_cast<size_t>(index) < selected_.size() &&
                                selected_[static_cast<size_t>(index)])
@@ -171,7 +172,7 @@ bool TCustomListBox::Selected(int index) const {
 
 void TCustomListBox::SetSelected(int index, bool value) {
     if (index < 0 || index >= items_->Count())
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+        runtime::TList::Error(runtime::SListIndexError, index);
     if (!multiSelect_) {
         if (value)
             SetItemIndex(index);

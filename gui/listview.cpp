@@ -6,6 +6,7 @@
 #include "gui/geometry_win.h"
 #include "gui/setfield.h"
 #include "runtime/exceptions.h"
+#include "runtime/list.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -18,8 +19,7 @@ UINT CheckState(bool checked) {
 }
 
 void CheckIndex(int index, int count) {
-    if (index < 0 || index >= count)
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= count) runtime::TList::Error(runtime::SListIndexError, index);
 }
 
 }  // namespace
@@ -248,7 +248,7 @@ TListItem* TListItems::Add() {
 
 TListItem* TListItems::Insert(int index) {
     if (index < 0 || index > static_cast<int>(items_.size()))
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+        runtime::TList::Error(runtime::SListIndexError, index);
     auto item = std::make_unique<TListItem>(this);
     TListItem* result = item.get();
     items_.insert(items_.begin() + index, std::move(item));

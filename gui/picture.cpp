@@ -7,16 +7,13 @@
 #include "gui/graphic.h"
 #include "runtime/classinfo.h"
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/objectstream.h"
 #include "runtime/properties.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 
 namespace gui {
-
-namespace {
-constexpr const char* SClipboardNotSupported = "Clipboard format not supported";
-}  // namespace
 
 // ---- TGraphic ------------------------------------------------------------------------------
 
@@ -56,11 +53,11 @@ bool TGraphic::CopyInto(TGraphic&) const {
 }
 
 void TGraphic::SaveToClipboardData() {
-    throw EInvalidGraphic(SClipboardNotSupported);
+    throw EInvalidGraphic(runtime::SUnknownClipboardFormat);
 }
 
 void TGraphic::LoadFromClipboardData() {
-    throw EInvalidGraphic(SClipboardNotSupported);
+    throw EInvalidGraphic(runtime::SUnknownClipboardFormat);
 }
 
 // ---- the registry of graphic classes -----------------------------------------------------
@@ -162,7 +159,7 @@ void TPicture::SaveToClipboardFormat() const {
         for (const ClipboardFormat& f : formats.clipboard)
             if (runtime::SameText(f.className, graphic_->ClassName())) format = f.format;
     }
-    if (format == 0) throw EInvalidGraphic(SClipboardNotSupported);
+    if (format == 0) throw EInvalidGraphic(runtime::SUnknownClipboardFormat);
     runtime::TStringStream data;
     graphic_->WriteData(data);
     Clipboard().SetData({{format, data.DataString()}});
@@ -177,7 +174,7 @@ void TPicture::LoadFromClipboardFormat(UINT format) {
             if (f.format == format) factory = f.factory;
     }
     std::optional<std::string> block = factory ? Clipboard().Data(format) : std::nullopt;
-    if (!block) throw EInvalidGraphic(SClipboardNotSupported);
+    if (!block) throw EInvalidGraphic(runtime::SUnknownClipboardFormat);
     // Read against the block: a size inside it never reads past its end.
     runtime::TStringStream data(*block);
     std::unique_ptr<TGraphic> graphic = factory();

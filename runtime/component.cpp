@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/exceptions.h"
+#include "runtime/list.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
 
@@ -83,8 +84,7 @@ void TComponent::SetName(std::string_view name) {
 }
 
 TComponent* TComponent::Components(int index) const {
-    if (index < 0 || index >= ComponentCount())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= ComponentCount()) TList::Error(SListIndexError, index);
     return components_[static_cast<size_t>(index)].get();
 }
 

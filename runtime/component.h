@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/classinfo.h"
+#include "runtime/messages.h"
 #include "runtime/persistent.h"
 #include "runtime/typeinfo.h"
 
@@ -31,10 +32,6 @@ enum TOperation { opInsert, opRemove };
 RUNTIME_ENUM(TComponentStateFlag, csLoading, csReading, csWriting, csDestroying, csDesigning,
              csAncestor, csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance)
 RUNTIME_SET(TComponentState, TComponentStateFlag)
-
-// Messages of EComponentError.
-inline constexpr const char* SInvalidName = "'%s' is not a valid component name";
-inline constexpr const char* SDuplicateName = "A component named %s already exists";
 
 class TComponent;
 using TGetChildProc = std::function<void(TComponent& child)>;

@@ -7,6 +7,7 @@
 
 #include "runtime/component.h"
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/properties.h"
 #include "runtime/variant.h"
 
@@ -329,7 +330,7 @@ void FreeScriptObjectsCharged(const VariantMemoryAccount& account) {
 namespace detail {
 
 void RaiseInvalidCast() {
-    throw EInvalidCast("Invalid class typecast");
+    throw EInvalidCast(SInvalidCast);
 }
 
 void RecordEventAttachment(TObject& holder, TObject& target, const TPropInfo& prop) {

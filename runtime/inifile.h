@@ -45,14 +45,13 @@
 #include <vector>
 
 #include "runtime/datetime.h"
+#include "runtime/messages.h"
 #include "runtime/object.h"
 
 namespace runtime {
 
 class TStrings;
 class TStringList;
-
-inline constexpr const char* SIniFileWriteError = "Unable to write to %s";
 
 // What TIniFile::WriteString is given so that ReadString gives `value`
 // back: a value that the read would trim (blanks at an end) or take out of

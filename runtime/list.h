@@ -22,16 +22,12 @@
 #include <functional>
 #include <vector>
 
+#include "runtime/messages.h"
 #include "runtime/object.h"
 
 namespace runtime {
 
 enum TListNotification { lnAdded, lnExtracted, lnDeleted };
-
-// Messages of EListError; "%d" is the offending index, capacity or count.
-inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
-inline constexpr const char* SListCapacityError = "List capacity out of bounds (%d)";
-inline constexpr const char* SListCountError = "List count out of bounds (%d)";
 
 // The largest count and capacity a list accepts (the class library's
 // MaxListSize); larger values raise EListError.

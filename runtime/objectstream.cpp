@@ -99,8 +99,8 @@ class NestingGuard {
     NestingGuard(int& depth, bool reading) : depth_(depth) {
         if (++depth_ > kMaxStreamNesting) {
             --depth_;
-            if (reading) throw EReadError("Stream nesting too deep");
-            throw EWriteError("Stream nesting too deep");
+            if (reading) throw EReadError(SStreamNestingTooDeep);
+            throw EWriteError(SStreamNestingTooDeep);
         }
     }
     ~NestingGuard() { --depth_; }

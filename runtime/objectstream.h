@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "runtime/datetime.h"
+#include "runtime/messages.h"
 #include "runtime/object.h"
 #include "runtime/variant.h"
 
@@ -101,10 +102,6 @@ inline constexpr uint8_t ffInline = 4;
 
 // How deeply objects, lists and collections may nest in a stream.
 inline constexpr int kMaxStreamNesting = 128;
-
-// Messages of the stream errors.
-inline constexpr const char* SInvalidImage = "Invalid stream format";
-inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
 
 using TReaderProc = std::function<void(TReader& reader)>;
 using TWriterProc = std::function<void(TWriter& writer)>;

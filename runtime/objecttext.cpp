@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/component.h"
+#include "runtime/messages.h"
 #include "runtime/objectstream.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
@@ -273,7 +274,7 @@ class TextWriter {
     void Indent(size_t count) { out_.append(count, ' '); }
 
     void CheckDepth() {
-        if (++depth_ > kMaxStreamNesting) throw EReadError("Stream nesting too deep");
+        if (++depth_ > kMaxStreamNesting) throw EReadError(SStreamNestingTooDeep);
     }
 
     TReader& reader_;

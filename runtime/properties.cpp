@@ -5,6 +5,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/messages.h"
 #include "runtime/strings.h"
 
 namespace runtime {
@@ -50,7 +51,7 @@ void CheckWrite(const TObject& instance, const TPropInfo& prop, bool kindMatches
 void CheckRange(const TPropInfo& prop, int64_t value) {
     const TTypeInfo& type = prop.PropType();
     if (type.Kind() != tkInt64 && (value < type.MinValue() || value > type.MaxValue()))
-        throw ERangeError("Range check error: " + std::to_string(value) +
+        throw ERangeError(std::string(SRangeError) + ": " + std::to_string(value) +
                           " is not a value of property " + prop.Name() + " (" + type.Name() + ")");
 }
 
@@ -84,46 +85,46 @@ uint32_t ParseSet(const TPropInfo& prop, std::string_view text) {
 // ---- TPropAccessor defaults: never reached through the checked functions --------
 
 int64_t TPropAccessor::GetOrd(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetOrd(TObject&, int64_t) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 double TPropAccessor::GetFloat(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetFloat(TObject&, double) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 std::string TPropAccessor::GetStr(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetStr(TObject&, std::string) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 std::u16string TPropAccessor::GetWideStr(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetWideStr(TObject&, std::u16string) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 Variant TPropAccessor::GetVariant(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetVariant(TObject&, const Variant&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 TObject* TPropAccessor::GetObjectValue(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetObjectValue(TObject&, TObject*) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 TMethod TPropAccessor::GetMethod(const TObject&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 void TPropAccessor::SetMethod(TObject&, const TMethod&) const {
-    throw EPropertyError("Invalid property type");
+    throw EPropertyError(SInvalidPropertyType);
 }
 
 // ---- TPropInfo --------------------------------------------------------------------

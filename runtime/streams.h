@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/messages.h"
 #include "runtime/object.h"
 #include "runtime/os/kernel_handles.h"
 
@@ -33,13 +34,6 @@ inline constexpr uint16_t fmShareExclusive = 0x0010;
 inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
-
-// Messages of the stream errors; "%s" is the file name.
-inline constexpr const char* SReadError = "Stream read error";
-inline constexpr const char* SWriteError = "Stream write error";
-inline constexpr const char* SFCreateError = "Cannot create file %s";
-inline constexpr const char* SFOpenError = "Cannot open file %s";
-inline constexpr const char* SMemoryStreamError = "Out of memory while expanding memory stream";
 
 class TStream : public TObject {
   public:

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "runtime/events.h"
+#include "runtime/messages.h"
 #include "runtime/object.h"
 #include "runtime/persistent.h"
 #include "runtime/tiered_array.h"
@@ -35,10 +36,6 @@ namespace runtime {
 class TStream;
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
-
-// Messages of EStringListError.
-inline constexpr const char* SDuplicateString = "String list does not allow duplicates";
-inline constexpr const char* SSortedListError = "Operation not allowed on sorted list";
 
 class TStrings : public TPersistent {
   public:

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/variant.h"
 #include "runtime/variant_internal.h"
 
@@ -26,7 +27,7 @@ constexpr TVarType kElementTypes[] = {
 static_assert(std::size(kElementTypes) == 18);
 
 [[noreturn]] void ThrowCreate() {
-    throw EVariantArrayCreateError("Error creating variant or safe array");
+    throw EVariantArrayCreateError(SVarArrayCreate);
 }
 
 [[noreturn]] void ThrowBadIndex() {
@@ -70,7 +71,7 @@ int64_t ElementCount(std::span<const TVarArrayBound> bounds) {
 }
 
 ArrayHeap& ArrayHeapOf(const Variant& v) {
-    if (!v.IsArray()) throw EVariantNotAnArrayError("Variant is not an array");
+    if (!v.IsArray()) throw EVariantNotAnArrayError(SVarNotArray);
     return V::Array(v);
 }
 
@@ -197,7 +198,7 @@ void Variant::ArrayRedim(int32_t highBound) {
         throw EVariantInvalidArgError("Invalid argument");
     // From a negative low bound the count can pass what a bound holds.
     const int64_t lastCount = int64_t{highBound} - last.LowBound + 1;
-    if (lastCount > INT32_MAX) throw ERangeError("Range check error");
+    if (lastCount > INT32_MAX) throw ERangeError(SRangeError);
     last.ElementCount = static_cast<int32_t>(lastCount);
     std::vector<TVarArrayBound> bounds = array.bounds;
     bounds.back() = last;

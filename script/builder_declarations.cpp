@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/strings.h"
 #include "script/builder_internal.h"
 #include "script/conversions.h"
@@ -246,7 +247,7 @@ void Builder::BuildVariable(Node ident, const std::string& typeText, Node typeEl
             const int64_t high = ends.size() >= 2 ? ends[1] : int64_t{ends[0]} - 1;
             const int64_t count = high - low + 1;
             if (count < 0) {
-                throw runtime::EVariantArrayCreateError("Error creating variant or safe array");
+                throw runtime::EVariantArrayCreateError(runtime::SVarArrayCreate);
             }
             elements *= count;
             // The arrays are made now, and a procedure's afresh at each

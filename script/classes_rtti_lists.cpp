@@ -4,6 +4,7 @@
 
 #include "runtime/collection.h"
 #include "runtime/list.h"
+#include "runtime/messages.h"
 #include "runtime/persistent.h"
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
@@ -329,7 +330,7 @@ Variant StringListSetDuplicates(const HostCall& call) {
     TStringList& list = call.Self<TStringList>();
     const int32_t value = call.Value().AsInteger();
     if (value < runtime::dupIgnore || value > runtime::dupError)
-        throw runtime::ERangeError("Range check error");
+        throw runtime::ERangeError(runtime::SRangeError);
     list.SetDuplicates(static_cast<runtime::TDuplicates>(value));
     return Variant();
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/component.h"
 #include "runtime/format.h"
+#include "runtime/messages.h"
 #include "runtime/streams.h"
 #include "script/classes_rtti_internal.h"
 #include "script/host_memory.h"
@@ -99,7 +100,7 @@ Variant StreamSize(const HostCall& call) {
 // script.
 Variant FileStreamCreate(const HostCall& call) {
     const int32_t mode = call.IntArg(1);
-    if (mode < 0 || mode > 0xFFFF) throw runtime::ERangeError("Range check error");
+    if (mode < 0 || mode > 0xFFFF) throw runtime::ERangeError(runtime::SRangeError);
     auto stream =
         std::make_unique<runtime::TFileStream>(call.StrArg(0), static_cast<uint16_t>(mode));
     return Variant(AdoptMadeObject(std::move(stream)));

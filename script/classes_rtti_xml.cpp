@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/list.h"
 #include "runtime/streams.h"
 #include "script/classes_rtti_internal.h"
 #include "script/errors.h"
@@ -28,7 +29,7 @@ auto ChangeElement(TscXMLItem& item, size_t growthBound, Op&& op) {
 void AttachElement(TscXMLItem& parent, TscXMLItem& item, int index, bool insert) {
     const int last = parent.Count() - (item.Parent() == &parent ? 1 : 0);
     if (insert && (index < 0 || index > last))
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+        runtime::TList::Error(runtime::SListIndexError, index);
     if (item.Parent() == nullptr) {
         for (const TscXMLItem* p = &parent; p != nullptr; p = p->Parent())
             if (p == &item)

@@ -4,6 +4,7 @@
 
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/messages.h"
 #include "script/errors.h"
 
 namespace script {
@@ -118,7 +119,7 @@ void TscCloseEvent::Relay(TObject* sender, runtime::TCloseAction& action) {
     if (const Variant* after = ParamAfterCall(*this, 1)) {
         const int32_t value = after->AsInteger();
         if (value < runtime::caNone || value > runtime::caMinimize)
-            throw runtime::ERangeError("Range check error");
+            throw runtime::ERangeError(runtime::SRangeError);
         action = static_cast<runtime::TCloseAction>(value);
     }
 }

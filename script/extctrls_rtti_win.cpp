@@ -15,6 +15,7 @@
 #include "gui/tabcontrol.h"
 #include "gui/trackbar.h"
 #include "runtime/exceptions.h"
+#include "runtime/list.h"
 #include "script/classes_rtti_internal.h"
 #include "script/event_bridges.h"
 #include "script/gui_rtti.h"
@@ -74,7 +75,7 @@ constexpr EnumRow kEnums[] = {
 static_assert(std::size(kEnums) == 26);
 
 [[noreturn]] void IndexError(int index) {
-    throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    runtime::TList::Error(runtime::SListIndexError, index);
 }
 
 // A pointer the host keeps for the program, as scripts see it: the number.

@@ -8,6 +8,8 @@
 #include "runtime/component.h"
 #include "runtime/exceptions.h"
 #include "runtime/handles.h"
+#include "runtime/list.h"
+#include "runtime/messages.h"
 #include "runtime/properties.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
@@ -68,7 +70,8 @@ TscTypeKind KindOfProperty(const runtime::TPropInfo& prop, std::string& typeName
 
 size_t CheckedIndex(const Variant& index, size_t length) {
     const int64_t i = index.AsInt64();
-    if (i < 1 || static_cast<uint64_t>(i) > length) throw runtime::ERangeError("Range check error");
+    if (i < 1 || static_cast<uint64_t>(i) > length)
+        throw runtime::ERangeError(runtime::SRangeError);
     return static_cast<size_t>(i - 1);
 }
 
@@ -481,12 +484,11 @@ TscMethodHelper::TscMethodHelper(std::string_view syntax, TscScope& script)
 Variant TscMethodHelper::GetParamValue(int index) const {
     if (index >= 0 && index < ParamCount()) return GetParam(index)->Value;
     if (index == ParamCount()) return PendingSetValue;
-    throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    runtime::TList::Error(runtime::SListIndexError, index);
 }
 
 void TscMethodHelper::SetParamValue(int index, const Variant& value) {
-    if (index < 0 || index >= ParamCount())
-        throw runtime::EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= ParamCount()) runtime::TList::Error(runtime::SListIndexError, index);
     GetParam(index)->SetValue(value);
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
+#include "runtime/messages.h"
 #include "runtime/strings.h"
 #include "runtime/variant.h"
 #include "script/formatmask.h"
@@ -109,8 +110,7 @@ Variant Format(const SysCall& call) {
     const ArgText fmt(call.Arg(0));
     const Variant args = call.Arg(1);
     std::vector<runtime::FormatArg> formatArgs;
-    if (args.ArrayDimCount() != 1)
-        throw runtime::EVariantNotAnArrayError("Variant is not an array");
+    if (args.ArrayDimCount() != 1) throw runtime::EVariantNotAnArrayError(runtime::SVarNotArray);
     const int32_t low = args.ArrayLowBound(1);
     const int32_t high = args.ArrayHighBound(1);
     formatArgs.reserve(static_cast<size_t>(int64_t{high} - low + 1));

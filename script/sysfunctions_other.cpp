@@ -9,6 +9,7 @@
 #include "runtime/datetime.h"
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
+#include "runtime/messages.h"
 #include "runtime/strings.h"
 #include "runtime/variant.h"
 #include "script/sysfunctions.h"
@@ -71,24 +72,23 @@ Variant CreateOleObject(const SysCall& call) {
 // Bounds holds low/high pairs, one per dimension.
 Variant VarArrayCreate(const SysCall& call) {
     const Variant bounds = call.Arg(0);
-    if (bounds.ArrayDimCount() != 1)
-        throw runtime::EVariantNotAnArrayError("Variant is not an array");
+    if (bounds.ArrayDimCount() != 1) throw runtime::EVariantNotAnArrayError(runtime::SVarNotArray);
     const int64_t low = bounds.ArrayLowBound(1);
     const int64_t count = int64_t{bounds.ArrayHighBound(1)} - low + 1;
     if (count <= 0 || count % 2 != 0)
-        throw runtime::EVariantArrayCreateError("Error creating variant or safe array");
+        throw runtime::EVariantArrayCreateError(runtime::SVarArrayCreate);
     std::vector<runtime::TVarArrayBound> dims;
     for (int64_t i = low; i < low + count; i += 2) {
         const int64_t lowBound = bounds.GetElement({static_cast<int32_t>(i)}).AsInteger();
         const int64_t highBound = bounds.GetElement({static_cast<int32_t>(i + 1)}).AsInteger();
         const int64_t elements = highBound - lowBound + 1;
         if (elements < 0 || elements > INT32_MAX)
-            throw runtime::EVariantArrayCreateError("Error creating variant or safe array");
+            throw runtime::EVariantArrayCreateError(runtime::SVarArrayCreate);
         dims.push_back({static_cast<int32_t>(lowBound), static_cast<int32_t>(elements)});
     }
     const int32_t type = call.Arg(1).AsInteger();
     if (type < 0 || type > 0xFFFF)
-        throw runtime::EVariantArrayCreateError("Error creating variant or safe array");
+        throw runtime::EVariantArrayCreateError(runtime::SVarArrayCreate);
     // Held to the program's memory (its account refuses more); the elements
     // are made before anything else runs, so their work is charged first.
     uint64_t elements = 1;

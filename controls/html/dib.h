@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/object.h"
 #include "runtime/pixelformat.h"
 
@@ -27,10 +28,10 @@ struct TPaletteEntry {
 };
 using TPalette = std::vector<TPaletteEntry>;
 
-inline constexpr const char* SBitmapNotValid = "Bitmap image is not valid";
+inline constexpr const char* SBitmapNotValid = runtime::SInvalidBitmap;
 inline constexpr const char* SInvalidPixelFormat = "Invalid pixel format";
 inline constexpr const char* SNoDib = "Image has no DIB";
-inline constexpr const char* SScanLineOutOfRange = "Scan line index out of range";
+inline constexpr const char* SScanLineOutOfRange = runtime::SScanLine;
 
 // The error class of the DIB code.
 class GIFException : public runtime::EInvalidGraphic {

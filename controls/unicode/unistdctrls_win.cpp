@@ -289,7 +289,7 @@ void TUniMemoStrings::Replace(size_t from, size_t to, std::u16string_view text) 
 }
 
 void TUniMemoStrings::IndexError(int index) const {
-    Error("List index out of bounds (%d)", index);
+    Error(runtime::SListIndexError, index);
 }
 
 int TUniMemoStrings::CountOf() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codecs/dib.h"
+#include "runtime/messages.h"
 #include "runtime/pixelformat.h"
 #include "runtime/streams.h"
 
@@ -33,7 +34,7 @@ struct TRGBQuad {
     friend bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
 };
 
-inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
+using runtime::SInvalidBitmap;
 
 struct TDibBitmap {
     int32_t Width = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/os/native_thread.h"
 
 namespace runtime::os {
@@ -30,7 +31,7 @@ TNativeThread::TNativeThread(std::size_t stackSize, std::function<void()> body) 
     pthread_t thread;
     const int error = pthread_create(&thread, &attributes, ThreadMain, argument.get());
     pthread_attr_destroy(&attributes);
-    if (error != 0) throw EThread("Thread creation error");
+    if (error != 0) throw EThread(SThreadCreateError);
     (void)argument.release();
     thread_.Reset(static_cast<std::uintptr_t>(thread));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/os/native_thread.h"
 
 namespace runtime::os {
@@ -44,7 +45,7 @@ TNativeThread::TNativeThread(std::size_t stackSize, std::function<void()> body) 
     const std::uintptr_t thread =
         _beginthreadex(nullptr, static_cast<unsigned>(stackSize), ThreadMain, argument.get(),
                        stackSize != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr);
-    if (thread == 0) throw EThread("Thread creation error");
+    if (thread == 0) throw EThread(SThreadCreateError);
     (void)argument.release();
     thread_.Reset(reinterpret_cast<HANDLE>(thread));
 }
