@@ -148,18 +148,6 @@ void PrepareClient(net::THTTPSend& http) {
     UseProxySettings(http);
 }
 
-std::string ReadWholeFile(const std::u16string& fileName) {
-    runtime::TFileStream stream(fileName, runtime::fmOpenRead | runtime::fmShareDenyWrite);
-    std::string bytes(static_cast<size_t>(stream.Size()), '\0');
-    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return bytes;
-}
-
-void WriteWholeFile(const std::u16string& fileName, std::string_view bytes) {
-    runtime::TFileStream stream(fileName, runtime::fmCreate);
-    if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
 // The whole line of the header `name` ("Last-Modified"), the name as the
 // server wrote it; nothing when the head has no such line.
 std::optional<std::string_view> HeaderLine(std::string_view headers, std::string_view name) {
@@ -183,6 +171,12 @@ std::u16string NewsFileName() {
     return TempDir + u"newsblock.txt";
 }
 
+std::optional<std::string> KeptNews() {
+    const std::u16string kept = NewsFileName();
+    if (!runtime::os::FileExists(kept)) return std::nullopt;
+    return runtime::ReadWholeFile(kept);
+}
+
 void FetchNews(const std::atomic<bool>* stop) {
     if (!Options) return;
     net::THTTPSend http;
@@ -195,7 +189,7 @@ void FetchNews(const std::atomic<bool>* stop) {
         return;
     }
     try {
-        WriteWholeFile(NewsFileName(), body);
+        runtime::WriteWholeFile(NewsFileName(), body);
     } catch (const runtime::Exception& e) {
         Log("The news could not be kept: " + e.Message());
     }
@@ -214,8 +208,7 @@ bool DownloadNews(net::THTTPSend& client, std::string& body, const std::atomic<b
     if (client.ResultCode() != 200) return false;
     body = DocumentText(client);
     if (body.empty()) return false;
-    const std::u16string kept = NewsFileName();
-    if (runtime::os::FileExists(kept)) Options->NewsText = ReadWholeFile(kept);
+    if (std::optional<std::string> kept = KeptNews()) Options->NewsText = std::move(*kept);
     if (body == Options->NewsText) return false;
     Options->NewsText = body;
     return UpdateNewsDate(JoinedHeaders(client));

@@ -31,6 +31,9 @@ inline constexpr int kMakerTimeout = 10000;
 
 // The kept copy of the news page: TempDir + "newsblock.txt".
 [[nodiscard]] std::u16string NewsFileName();
+// The kept copy's bytes; nothing when there is none. Runtime errors when
+// it is there but cannot be read.
+[[nodiscard]] std::optional<std::string> KeptNews();
 
 // The news check: when DownloadNews finds a new page, it is written to the
 // kept copy, NeedToShowNews is set and the settings are saved. A copy that

@@ -212,6 +212,42 @@ void TMemoryStream::LoadFromFile(const std::u16string& fileName) {
     LoadFromStream(file);
 }
 
+// ---- whole files ---------------------------------------------------------------------------
+
+namespace {
+
+template <class Name>
+std::string readWhole(const Name& fileName, uint16_t share) {
+    TFileStream file(fileName, fmOpenRead | share);
+    std::string bytes(static_cast<size_t>(file.Size()), '\0');
+    if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+template <class Name>
+void writeWhole(const Name& fileName, std::string_view bytes) {
+    TFileStream file(fileName, fmCreate);
+    if (!bytes.empty()) file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& fileName, uint16_t share) {
+    return readWhole(fileName, share);
+}
+
+std::string ReadWholeFile(const std::u16string& fileName, uint16_t share) {
+    return readWhole(fileName, share);
+}
+
+void WriteWholeFile(const std::string& fileName, std::string_view bytes) {
+    writeWhole(fileName, bytes);
+}
+
+void WriteWholeFile(const std::u16string& fileName, std::string_view bytes) {
+    writeWhole(fileName, bytes);
+}
+
 // ---- TStringStream ------------------------------------------------------------
 
 int64_t TStringStream::Read(void* buffer, int64_t count) {

@@ -163,6 +163,18 @@ class TFileStream : public THandleStream {
     std::string fileName_;
 };
 
+// The bytes of a whole file, opened for reading with `share` (honoured on
+// Windows). EFOpenError when it cannot be opened, EReadError when it gives
+// fewer bytes than its size.
+[[nodiscard]] std::string ReadWholeFile(const std::string& fileName,
+                                        uint16_t share = fmShareDenyWrite);
+[[nodiscard]] std::string ReadWholeFile(const std::u16string& fileName,
+                                        uint16_t share = fmShareDenyWrite);
+// Creates the file, or empties it, and writes the bytes: EFCreateError,
+// EWriteError.
+void WriteWholeFile(const std::string& fileName, std::string_view bytes);
+void WriteWholeFile(const std::u16string& fileName, std::string_view bytes);
+
 // A stream over an 8-bit string. Seeking is kept within 0..length.
 class TStringStream : public TStream {
   public:

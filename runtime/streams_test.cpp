@@ -294,6 +294,20 @@ TEST(StreamsTest, MemoryStreamSizeClearAndFiles) {
     EXPECT_THROW(stream.LoadFromFile(folder.File("missing.bin")), EFOpenError);
 }
 
+TEST(StreamsTest, WholeFilesKeepEveryByteAndReplaceWhatWasThere) {
+    testing::TempFolder folder;
+    const std::string name = folder.File("whole.bin");
+    const std::string bytes("a\0b\r\n\xff", 6);
+    WriteWholeFile(name, std::string(100, 'x'));
+    WriteWholeFile(AnsiToWide(name), bytes);
+    EXPECT_EQ(ReadWholeFile(name), bytes);
+    EXPECT_EQ(ReadWholeFile(AnsiToWide(name), fmShareDenyNone), bytes);
+    WriteWholeFile(name, "");
+    EXPECT_EQ(ReadWholeFile(name), "");
+    EXPECT_THROW((void)ReadWholeFile(folder.File("missing.bin")), EFOpenError);
+    EXPECT_THROW(WriteWholeFile(folder.File("no/such/folder.bin"), bytes), EFCreateError);
+}
+
 TEST(StreamsTest, StringStream) {
     TStringStream stream("hello world");
     EXPECT_EQ(stream.ReadString(5), "hello");

@@ -125,11 +125,6 @@ int Say(const TForm1& form, std::string_view text, const char16_t* caption, UINT
                                      flags);
 }
 
-void WriteWholeFile(const std::u16string& fileName, std::string_view bytes) {
-    runtime::TFileStream file(fileName, runtime::fmCreate);
-    file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
 // ---- links ----------------------------------------------------------------------------------
 
 // The text as a value of a mail or web address: its UTF-8, escaped so
@@ -395,12 +390,8 @@ void TForm1::ShowPendingNews() {
     options.NeedToShowNews = false;
     // The page is kept in the temporary folder: news fetched before a
     // restart shows with its text too.
-    std::string html = options.NewsText;
-    if (html.empty() && runtime::os::FileExists(core::NewsFileName())) {
-        runtime::TFileStream file(core::NewsFileName(), runtime::fmOpenRead);
-        html.resize(static_cast<size_t>(file.Size()));
-        file.ReadBuffer(html.data(), static_cast<int64_t>(html.size()));
-    }
+    const std::string html =
+        options.NewsText.empty() ? core::KeptNews().value_or(std::string()) : options.NewsText;
     if (!html.empty()) ShowNews(html);
     options.Save();
 }
@@ -546,7 +537,7 @@ void TForm1::ExporttoCSV1Click(runtime::TObject*) {
     if (core::CurrentSite == nullptr) return;
     const std::optional<std::u16string> target = ChooseFile(kCsvChoice);
     if (!target) return;
-    WriteWholeFile(*target, core::KeywordCsvBytes(core::CurrentSite->Keywords));
+    runtime::WriteWholeFile(*target, core::KeywordCsvBytes(core::CurrentSite->Keywords));
 }
 
 void TForm1::BarXItem30Click(runtime::TObject*) {
@@ -591,7 +582,7 @@ void TForm1::ExporttoCSV2Click(runtime::TObject*) {
     if (core::CurrentKeyword == nullptr) return;
     const std::optional<std::u16string> target = ChooseFile(kCsvChoice);
     if (!target) return;
-    WriteWholeFile(*target, core::ResultCsvBytes(core::CurrentKeyword->Links));
+    runtime::WriteWholeFile(*target, core::ResultCsvBytes(core::CurrentKeyword->Links));
 }
 
 void TForm1::VisitURL1Click(runtime::TObject*) {

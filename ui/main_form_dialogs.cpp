@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/engines.h"
+#include "core/news.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "gui/dialogs.h"
@@ -49,7 +50,7 @@ void TForm1::ActionRegisterWithGoogleExecute(runtime::TObject*) {
 }
 
 void TForm1::NewsfromTarvenixco1Click(runtime::TObject*) {
-    const std::u16string newsFile = core::TempDir + u"newsblock.txt";
+    const std::u16string newsFile = core::NewsFileName();
     if (runtime::os::FileExists(newsFile)) {
         std::unique_ptr<TForm9> news(&gui::NewForm<TForm9>(*this));
         news->LoadFromFile(newsFile);

@@ -42,9 +42,7 @@ void TForm9::LoadFromFile(const std::u16string& fileName) {
     }
     std::string page;
     try {
-        runtime::TFileStream file(fileName, runtime::fmOpenRead | runtime::fmShareDenyWrite);
-        page.resize(static_cast<size_t>(file.Size()));
-        if (!page.empty()) file.ReadBuffer(page.data(), static_cast<int64_t>(page.size()));
+        page = runtime::ReadWholeFile(fileName);
     } catch (const runtime::Exception&) {
         throw runtime::EInOutError("Can't locate file: " + ansi);
     }

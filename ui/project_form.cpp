@@ -24,13 +24,6 @@ bool AskYesNo(const char* question) {
     return gui::MessageBox(question, "Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-std::string ReadWholeFile(const std::u16string& fileName) {
-    runtime::TFileStream file(fileName, runtime::fmOpenRead | runtime::fmShareDenyWrite);
-    std::string bytes(static_cast<size_t>(file.Size()), '\0');
-    if (!bytes.empty()) file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    return bytes;
-}
-
 }  // namespace
 
 RUNTIME_BEGIN_CLASS(TForm2, gui::TForm)
@@ -160,7 +153,7 @@ void TForm2::Button6Click(runtime::TObject*) {
     if (!OpenDialog1->Execute()) return;
     // Read first: a file that cannot be read changes nothing.
     const std::vector<std::u16string> keywords =
-        core::ReadKeywordLines(ReadWholeFile(OpenDialog1->FileNameW()));
+        core::ReadKeywordLines(runtime::ReadWholeFile(OpenDialog1->FileNameW()));
     const int answer =
         gui::MessageBox(SClearBeforeImportQuestion, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return;
@@ -172,8 +165,7 @@ void TForm2::Button6Click(runtime::TObject*) {
 void TForm2::Button4Click(runtime::TObject*) {
     if (!SaveDialog1->Execute()) return;
     const std::string bytes = core::KeywordFileBytes(Keywords());
-    runtime::TFileStream file(core::ExportFileName(SaveDialog1->FileNameW()), runtime::fmCreate);
-    if (!bytes.empty()) file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    runtime::WriteWholeFile(core::ExportFileName(SaveDialog1->FileNameW()), bytes);
 }
 
 void TForm2::Copytoclipboard1Click(runtime::TObject*) {

@@ -106,13 +106,6 @@ class THourGlass {
     gui::TCursor saved_ = gui::crDefault;
 };
 
-std::string ReadWholeFile(const std::string& name) {
-    runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyWrite);
-    std::string data(static_cast<size_t>(file.Size()), '\0');
-    if (!data.empty()) file.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
-    return data;
-}
-
 }  // namespace
 
 // The document's animation timer, a window timer of the control.
@@ -566,7 +559,7 @@ void ThtmlView::LoadFile(const std::string& fileName, int fileType) {
     if (fileType == 2)
         text = "<IMG SRC=\"" + expanded + "\">";
     else
-        text = ReadWholeFile(expanded);
+        text = runtime::ReadWholeFile(expanded);
     currentFile_ = expanded;
     fileType_ = fileType;
     ParseDocument(text, fileType == 1);

@@ -228,11 +228,7 @@ std::string MailtoLink(std::string_view recipients, std::string_view subject, st
 
 std::optional<std::string> ReadFileBytes(const std::u16string& fileName) {
     try {
-        runtime::TFileStream file(fileName, runtime::fmOpenRead | runtime::fmShareDenyNone);
-        const int64_t size = file.Size();
-        std::string bytes(static_cast<size_t>(size), '\0');
-        if (size > 0) file.ReadBuffer(bytes.data(), size);
-        return bytes;
+        return runtime::ReadWholeFile(fileName, runtime::fmShareDenyNone);
     } catch (const runtime::Exception&) {
         return std::nullopt;
     }
