@@ -698,6 +698,7 @@ class TBackupCopy {
                 try {
                     copied = runtime::os::CopyFile(path, temp_, false);
                 } catch (...) {
+                    // A copy that failed is no copy: the backup stays as it was.
                 }
                 std::lock_guard lock(mutex_);
                 copied_ = copied;

@@ -105,6 +105,7 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT msg, WPARAM wParam,
         try {
             app->HandleException(app);
         } catch (...) {
+            // Reporting failed too; the message loop still goes on.
         }
         return 0;
     }
@@ -275,6 +276,7 @@ void TApplication::HandleException(TObject* sender) {
     } catch (const runtime::EAbort&) {
         return;
     } catch (...) {
+        // Any other error goes on to be reported.
     }
     bool taken = false;
     if (OnException) {

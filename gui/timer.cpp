@@ -72,6 +72,7 @@ void CALLBACK TTimer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
             const bool alive = Timers().count(id) != 0;
             if (Application != nullptr) Application->HandleException(alive ? timer : nullptr);
         } catch (...) {
+            // Reporting failed too; the message loop still goes on.
         }
     }
 }

@@ -44,6 +44,7 @@ LRESULT CALLBACK TUtilityWindow::WindowProc(HWND window, UINT msg, WPARAM wParam
         try {
             if (Application != nullptr) Application->HandleException(nullptr);
         } catch (...) {
+            // Reporting failed too; the message loop still goes on.
         }
         return 0;
     }

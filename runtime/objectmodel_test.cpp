@@ -48,6 +48,7 @@ bool Raises(const std::function<void()>& access) {
     } catch (const E&) {
         return true;
     } catch (...) {
+        // Another error is not the one asked about.
     }
     return false;
 }

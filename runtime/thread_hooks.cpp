@@ -25,6 +25,7 @@ void NotifyThreadStarted(TThread& thread) noexcept {
         try {
             hook(thread);
         } catch (...) {
+            // The hook's own failure is not the thread's: the thread's handling goes on.
         }
     }
 }
@@ -34,6 +35,7 @@ void NotifyThreadException(TThread& thread) noexcept {
         try {
             hook(thread);
         } catch (...) {
+            // The hook's own failure is not the thread's: the thread's handling goes on.
         }
     }
 }

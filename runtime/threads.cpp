@@ -263,6 +263,7 @@ void TThread::WaitUntilInDestructor(Condition condition) noexcept {
             WaitUntil(condition);
             return;
         } catch (...) {
+            // The destructor must wait all the same: the error has nowhere to go.
         }
     }
 }

@@ -897,6 +897,7 @@ TEST_F(HtmlView, ErrorsOfAClickGoToTheApplicationOnce) {
         } catch (const runtime::Exception& e) {
             message = e.Message();
         } catch (...) {
+            // Not one of the runtime's errors: the count is what the test reads.
         }
     };
     struct TRestore {

@@ -93,10 +93,10 @@ void TGtTreeInplaceEditor::DoStopOperation() {
     if (view == nullptr || !view->CanFocus() || !tree_->CanFocus() || tree_->Parent() == nullptr ||
         !tree_->Parent()->CanFocus())
         return;
-    // Giving the focus back is a courtesy: the edit has ended either way.
     try {
         view->SetFocus();
     } catch (...) {
+        // Giving the focus back is a courtesy: the edit has ended either way.
     }
 }
 

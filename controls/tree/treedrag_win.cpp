@@ -485,6 +485,7 @@ void TGtTreeView::EndInteraction() {
     try {
         DoEndEdit(true);
     } catch (...) {
+        // The interaction ends whatever ending the edit raised: its editor goes next.
     }
     ClearEditor();
     HideLineHint();
@@ -500,10 +501,10 @@ void TGtTreeView::ForgetInteraction(const TGtTreeItem* item) {
     if (item == hintedItem_) HideLineHint();
     if (item == lastClickedItem_) lastClickedItem_ = nullptr;
     if (item == editingItem_ && editor_ != nullptr) {
-        // The edit cannot store into a row that is gone.
         try {
             DoEndEdit(true);
         } catch (...) {
+            // The edit cannot store into a row that is gone.
         }
         ClearEditor();
     }

@@ -48,10 +48,10 @@ TGtFieldType CellTypeOf(TCustomGtTree& tree, TGtTreeItem* item, int sectionIndex
 void TCustomGtTree::EditItem(TGtTreeItem* item, int sectionIndex) {
     if (!doInplaceEdit_ || view_ == nullptr) return;
     if (view_->Editor() != nullptr) {
-        // The new edit goes ahead whatever the old editor does on its way out.
         try {
             view_->DoEndEdit(true);
         } catch (...) {
+            // The new edit goes ahead whatever the old editor does on its way out.
         }
     }
     view_->DoEditItem(item, sectionIndex);
