@@ -22,6 +22,7 @@
 #include "crashreport/dialog/dialog_win.h"
 #include "crashreport/dialog/listview_items.h"
 #include "crashreport/pipeline/reporter.h"
+#include "gui/handles.h"
 #include "runtime/strings.h"
 
 namespace {
@@ -124,15 +125,17 @@ TSplit best(Run run) {
 
 // A call-stack list as the page makes it, in the host window `page`.
 struct TBenchList {
+    gui::TWindowHandle Owned;  // goes after the items and window that use it
     HWND List;
     std::unique_ptr<crashreport::TListViewWindow> Window;
     std::unique_ptr<crashreport::TListViewItems> Items;
 
     TBenchList(HWND page, TPageHost& host) {
-        List = ::CreateWindowExW(
+        Owned.Reset(::CreateWindowExW(
             0, WC_LISTVIEWW, L"",
             WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_OWNERDATA | LVS_SINGLESEL,
-            0, 0, 700, 400, page, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+            0, 0, 700, 400, page, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+        List = Owned.Get();
         ::SendMessageW(List, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
                        LVS_EX_FULLROWSELECT);
         std::vector<crashreport::TColumnAlign> aligns;
@@ -150,11 +153,6 @@ struct TBenchList {
         Items = std::make_unique<crashreport::TListViewItems>(*Window);
         host = {Window.get(), Items.get()};
     }
-    ~TBenchList() {
-        Items.reset();
-        Window.reset();
-        ::DestroyWindow(List);
-    }
     TBenchList(const TBenchList&) = delete;
     TBenchList& operator=(const TBenchList&) = delete;
 };
@@ -168,9 +166,10 @@ void pageFigures() {
     hostClass.lpszClassName = L"SerplowBenchPage";
     ::RegisterClassW(&hostClass);
     TPageHost host;
-    const HWND page =
+    const gui::TWindowHandle ownedPage(
         ::CreateWindowExW(0, hostClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0, 720, 420,
-                          nullptr, nullptr, hostClass.hInstance, nullptr);
+                          nullptr, nullptr, hostClass.hInstance, nullptr));
+    const HWND page = ownedPage.Get();
     ::SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&host));
     constexpr int threads = 20, frames = 256;
     std::vector<crashreport::TPageRow> rows;
@@ -220,7 +219,6 @@ void pageFigures() {
         "paint %.1f) (aim 30)\n",
         frames, folded.Total(), folded.Change, folded.Paint, unfolded.Total(), unfolded.Change,
         unfolded.Paint);
-    ::DestroyWindow(page);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "gui/application.h"
 #include "gui/forms.h"
+#include "gui/handles.h"
 #include "gui/init.h"
 #include "runtime/classinfo.h"
 #include "runtime/properties.h"
@@ -149,10 +150,11 @@ LRESULT CALLBACK BarePanelProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
 void BareForm(HFONT font) {
     RECT frame{0, 0, 760, 520};
     AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND form = CreateWindowExW(0, L"SerplowBenchForm", L"Sixty controls",
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    gui::TWindowHandle owned(CreateWindowExW(0, L"SerplowBenchForm", L"Sixty controls",
+                                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40,
+                                             frame.right - frame.left, frame.bottom - frame.top,
+                                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    HWND form = owned.Get();
     auto child = [&](DWORD exStyle, const wchar_t* cls, const std::wstring& text, DWORD style,
                      int x, int y, int w, int h) {
         HWND c = CreateWindowExW(exStyle, cls, text.c_str(),
@@ -163,19 +165,19 @@ void BareForm(HFONT font) {
     };
     g_bareLabels.clear();
     g_bareFont = font;
-    HDC screen = GetDC(form);
-    HGDIOBJ oldFont = SelectObject(screen, font);
-    for (int i = 0; i < 15; ++i) {
-        const int x = 10 + (i % 5) * 150;
-        const int y = 10 + (i / 5) * 60;
-        BareLabel label{L"Label " + std::to_wstring(i), {x, y, x, y}};
-        DrawTextW(screen, label.text.c_str(), -1, &label.bounds, DT_LEFT | DT_CALCRECT);
-        g_bareLabels.push_back(std::move(label));
-        child(WS_EX_CLIENTEDGE, L"EDIT", L"text " + std::to_wstring(i), ES_AUTOHSCROLL | WS_TABSTOP,
-              x, y + 18, 130, 21);
+    {
+        const gui::TWindowDC screen(form);
+        const gui::TSelectObject selected(screen.Get(), font);
+        for (int i = 0; i < 15; ++i) {
+            const int x = 10 + (i % 5) * 150;
+            const int y = 10 + (i / 5) * 60;
+            BareLabel label{L"Label " + std::to_wstring(i), {x, y, x, y}};
+            DrawTextW(screen.Get(), label.text.c_str(), -1, &label.bounds, DT_LEFT | DT_CALCRECT);
+            g_bareLabels.push_back(std::move(label));
+            child(WS_EX_CLIENTEDGE, L"EDIT", L"text " + std::to_wstring(i),
+                  ES_AUTOHSCROLL | WS_TABSTOP, x, y + 18, 130, 21);
+        }
     }
-    SelectObject(screen, oldFont);
-    ReleaseDC(form, screen);
     for (int i = 0; i < 10; ++i)
         child(0, L"BUTTON", L"Button " + std::to_wstring(i), BS_PUSHBUTTON | WS_TABSTOP,
               10 + (i % 5) * 150, 200 + (i / 5) * 35, 90, 25);
@@ -197,7 +199,7 @@ void BareForm(HFONT font) {
     }
     ShowWindow(form, SW_SHOW);
     PumpBare();
-    DestroyWindow(form);
+    owned.Reset();
     PumpBare();
 }
 
@@ -248,8 +250,9 @@ int main() {
     Register(L"SerplowBenchForm", BareFormProc);
     Register(L"SerplowBenchPanel", BarePanelProc);
     Register(L"SerplowBenchProbe", BareProbeProc);
-    HFONT font =
-        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    const gui::TFontHandle ownedFont(
+        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+    HFONT font = ownedFont.Get();
 
     // Warm both sides up (classes registered, fonts and code paged in).
     for (int i = 0; i < 3; ++i) {
@@ -269,8 +272,9 @@ int main() {
     gui::TWndMethod old = probe->WindowProc();
     probe->SetWindowProc([old](gui::TMessage& msg) { old(msg); });
     HWND probeWindow = probe->Handle();
-    HWND bareWindow = CreateWindowExW(0, L"SerplowBenchProbe", L"", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+    gui::TWindowHandle bare(CreateWindowExW(0, L"SerplowBenchProbe", L"", WS_POPUP, 0, 0, 10, 10,
+                                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    HWND bareWindow = bare.Get();
     LRESULT check = 0;
     auto send = [&check](HWND window) {
         for (int i = 0; i < kMessages; ++i) check += SendMessageW(window, WM_BENCH, 1, 0);
@@ -289,8 +293,7 @@ int main() {
     Row("form of 60 controls from its layout: make, show, paint, free", libraryForm, bareForm);
     Row("10000 messages through a control's handler chain", libraryMessages, bareMessages);
 
-    DestroyWindow(bareWindow);
-    DeleteObject(font);
+    bare.Reset();
     gui::shutdown();
     return 0;
 }

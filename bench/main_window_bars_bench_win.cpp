@@ -51,6 +51,7 @@
 #include "gui/desktop.h"
 #include "gui/dibsection.h"
 #include "gui/forms.h"
+#include "gui/handles.h"
 #include "gui/layout.h"
 #include "gui/menus.h"
 #include "gui/testing.h"
@@ -129,12 +130,12 @@ class TMessageProfile {
     TMessageProfile() {
         current_ = this;
         QueryPerformanceFrequency(&frequency_);
-        call_ = SetWindowsHookExW(WH_CALLWNDPROC, Call, nullptr, GetCurrentThreadId());
-        ret_ = SetWindowsHookExW(WH_CALLWNDPROCRET, Return, nullptr, GetCurrentThreadId());
+        call_.Reset(SetWindowsHookExW(WH_CALLWNDPROC, Call, nullptr, GetCurrentThreadId()));
+        ret_.Reset(SetWindowsHookExW(WH_CALLWNDPROCRET, Return, nullptr, GetCurrentThreadId()));
     }
     ~TMessageProfile() {
-        UnhookWindowsHookEx(call_);
-        UnhookWindowsHookEx(ret_);
+        call_.Reset();
+        ret_.Reset();
         current_ = nullptr;
     }
     TMessageProfile(const TMessageProfile&) = delete;
@@ -249,7 +250,7 @@ class TMessageProfile {
     }
 
     static inline TMessageProfile* current_ = nullptr;
-    HHOOK call_ = nullptr, ret_ = nullptr;
+    gui::THookHandle call_, ret_;
     LARGE_INTEGER frequency_{}, start_{};
     int depth_ = 0;
     std::map<std::string, double> buckets_;
@@ -463,24 +464,23 @@ void ShadowCost(ui::TForm1& window) {
         GdiFlush();
     });
     const double bare = bench::MedianSeconds(kOpenings, [&] {
-        std::vector<HWND> windows;
+        std::vector<gui::TWindowHandle> windows;
         for (const gui::TRect& r : pieces) {
-            HWND w =
-                CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"Static", L"", WS_POPUP, r.Left,
-                                r.Top, r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr);
+            windows.emplace_back(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"Static", L"",
+                                                 WS_POPUP, r.Left, r.Top, r.Width(), r.Height(),
+                                                 nullptr, nullptr, nullptr, nullptr));
+            HWND w = windows.back().Get();
             gui::TDibSection image(r.Width(), r.Height());
-            HDC screen = GetDC(nullptr);
             POINT at{r.Left, r.Top}, origin{0, 0};
             SIZE size{r.Width(), r.Height()};
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            UpdateLayeredWindow(w, screen, &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
-            ReleaseDC(nullptr, screen);
+            UpdateLayeredWindow(w, gui::TWindowDC(nullptr).Get(), &at, &size, image.DC(), &origin,
+                                0, &blend, ULW_ALPHA);
             SetWindowPos(w, popup->WindowHandle(), 0, 0, 0, 0,
                          SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-            windows.push_back(w);
         }
         GdiFlush();
-        for (HWND w : windows) DestroyWindow(w);
+        windows.clear();
     });
     std::printf(
         "  the %zu shadow windows made again: ours %.2f ms, bare layered windows %.2f ms "

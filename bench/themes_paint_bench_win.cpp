@@ -17,6 +17,7 @@
 #include "controls/toolbar/themes/themeofficexp.h"
 #include "gui/graphic.h"
 #include "gui/graphics.h"
+#include "gui/handles.h"
 #include "gui/init.h"
 #include "gui/themes.h"
 
@@ -31,17 +32,16 @@ class TBenchList : public IBarImageList, public IThemeImageSource {
   public:
     TBenchList() {
         list_ = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1);
-        HDC screen = GetDC(nullptr);
-        HBITMAP image = CreateCompatibleBitmap(screen, 16, 16);
-        HDC dc = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
-        HGDIOBJ old = SelectObject(dc, image);
-        FillSolid(dc, {0, 0, 16, 16}, gui::clFuchsia);
-        FillSolid(dc, {3, 3, 13, 13}, gui::clNavy);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        ImageList_AddMasked(list_, image, RGB(255, 0, 255));
-        DeleteObject(image);
+        gui::TBitmapHandle image;
+        {
+            const gui::TWindowDC screen(nullptr);
+            image.Reset(CreateCompatibleBitmap(screen.Get(), 16, 16));
+            const gui::TDCHandle dc(CreateCompatibleDC(screen.Get()));
+            const gui::TSelectObject selected(dc.Get(), image.Get());
+            FillSolid(dc.Get(), {0, 0, 16, 16}, gui::clFuchsia);
+            FillSolid(dc.Get(), {3, 3, 13, 13}, gui::clNavy);
+        }
+        ImageList_AddMasked(list_, image.Get(), RGB(255, 0, 255));
     }
     ~TBenchList() override { ImageList_Destroy(list_); }
     runtime::TComponent* Component() override { return nullptr; }

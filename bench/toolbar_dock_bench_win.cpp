@@ -42,6 +42,7 @@
 #include "controls/toolbar/docks/dock_win.h"
 #include "controls/toolbar/docks/toolbar_win.h"
 #include "gui/forms.h"
+#include "gui/handles.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
 
@@ -178,6 +179,7 @@ struct OurForm {
 
 // The platform's peer: a plain window holding a rebar of two bands.
 struct RebarForm {
+    gui::TWindowHandle owned;
     HWND window = nullptr;
     HWND rebar = nullptr;
 
@@ -188,8 +190,10 @@ struct RebarForm {
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         wc.lpszClassName = L"DockBenchRebarForm";
         RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"Rebar", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                 40, 300, kWidest, 200, nullptr, nullptr, wc.hInstance, nullptr);
+        owned.Reset(CreateWindowExW(0, wc.lpszClassName, L"Rebar", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    40, 300, kWidest, 200, nullptr, nullptr, wc.hInstance,
+                                    nullptr));
+        window = owned.Get();
         rebar = CreateWindowExW(0, REBARCLASSNAMEW, nullptr,
                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN |
                                     RBS_VARHEIGHT | RBS_BANDBORDERS | CCS_NODIVIDER,
@@ -203,7 +207,6 @@ struct RebarForm {
         AddBand(tools, nullptr);
         UpdateWindow(window);
     }
-    ~RebarForm() { DestroyWindow(window); }
 
     HWND MakeToolbar(const wchar_t* const* captions, int count, bool menuStyle) {
         HWND t = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,

@@ -32,6 +32,7 @@
 #include "controls/toolbar/pictures/diblist.h"
 #include "controls/toolbar/popups/barpopupwindow_win.h"
 #include "gui/graphic.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "median.h"
 #include "runtime/streams.h"
@@ -97,10 +98,13 @@ Figures PlatformMenu(HBITMAP bitmap) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"SerplowMenuBenchOwner";
     RegisterClassW(&wc);
-    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
-                                 nullptr, nullptr, wc.hInstance, nullptr);
+    const gui::TWindowHandle ownerWindow(CreateWindowExW(0, wc.lpszClassName, L"",
+                                                         WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
+                                                         nullptr, nullptr, wc.hInstance, nullptr));
+    HWND owner = ownerWindow.Get();
     ShowWindow(owner, SW_SHOWNOACTIVATE);
-    HMENU menu = CreatePopupMenu();
+    const gui::TMenuHandle ownedMenu(CreatePopupMenu());
+    HMENU menu = ownedMenu.Get();
     for (int i = 0; i < kItems; ++i) {
         std::wstring caption = L"Menu item " + std::wstring(1, wchar_t(L'A' + i));
         MENUITEMINFOW info{};
@@ -120,8 +124,6 @@ Figures PlatformMenu(HBITMAP bitmap) {
         if (idleSeen) times.push_back(Milliseconds(enteredIdle - start));
         gui::testing::Pump();
     }
-    DestroyMenu(menu);
-    DestroyWindow(owner);
     if (times.empty()) return {0, 0};
     return Summarise(times);
 }

@@ -26,6 +26,7 @@
 #include "controls/toolbar/popups/barviewwindow_win.h"
 #include "gui/forms.h"
 #include "gui/graphic.h"
+#include "gui/handles.h"
 #include "gui/imagelist.h"
 #include "gui/testing.h"
 
@@ -71,9 +72,8 @@ int main() {
         square.SetSize(16, 16);
         HDC dc = square.Canvas().Handle();
         RECT all{0, 0, 16, 16};
-        HBRUSH brush = CreateSolidBrush(RGB(i * 6, 255 - i * 6, 128));
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
+        const gui::TBrushHandle brush(CreateSolidBrush(RGB(i * 6, 255 - i * 6, 128)));
+        FillRect(dc, &all, brush.Get());
         images.Add(square);
     }
 
@@ -109,8 +109,9 @@ int main() {
     });
 
     // The platform's tool bar.
-    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
-                                  nullptr, nullptr, nullptr);
+    const gui::TWindowHandle ownedParent(CreateWindowExW(
+        0, L"STATIC", L"", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr));
+    HWND parent = ownedParent.Get();
     HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
                                WS_CHILD | WS_VISIBLE | TBSTYLE_LIST | CCS_NORESIZE, 0, 0, kWidth,
                                kHeight, parent, nullptr, nullptr, nullptr);
@@ -141,6 +142,5 @@ int main() {
     std::printf("  view           %8.3f ms\n", ours);
     std::printf("  tool bar       %8.3f ms\n", theirs);
     std::printf("  ratio          %8.2f\n", ours / theirs);
-    DestroyWindow(parent);
     return 0;
 }

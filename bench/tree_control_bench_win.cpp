@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "controls/tree/tree.h"
 #include "controls/tree/treeview.h"
 #include "gui/forms.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
 
@@ -97,23 +99,17 @@ double Best(const std::function<void()>& work) {
 // A 32-bit memory bitmap the controls paint into.
 struct Surface {
     Surface() {
-        screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
         BITMAPINFO bi{};
         bi.bmiHeader = {sizeof bi.bmiHeader, kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
-        bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
+        bitmap.Reset(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        selected.emplace(dc, bitmap.Get());
     }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        ReleaseDC(nullptr, screen);
-    }
-    HDC screen, dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
+    gui::TWindowDC screen{nullptr};
+    gui::TDCHandle memory{CreateCompatibleDC(screen.Get())};
+    HDC dc = memory.Get();
+    gui::TBitmapHandle bitmap;
+    std::optional<gui::TSelectObject> selected;
 };
 
 struct Figures {
@@ -173,9 +169,10 @@ Figures Ours(const std::vector<Row>& rows, Surface& surface) {
     return f;
 }
 
-HWND MakeWindow(const wchar_t* cls, DWORD style) {
-    return CreateWindowExW(0, cls, L"", WS_POPUP | style, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+gui::TWindowHandle MakeWindow(const wchar_t* cls, DWORD style) {
+    return gui::TWindowHandle(CreateWindowExW(0, cls, L"", WS_POPUP | style, 0, 0, kWidth, kHeight,
+                                              nullptr, nullptr, GetModuleHandleW(nullptr),
+                                              nullptr));
 }
 
 void Print(HWND window, Surface& surface) {
@@ -210,7 +207,8 @@ int CALLBACK CompareListItems(LPARAM a, LPARAM b, LPARAM list) {
 }
 
 Figures ListView(const std::vector<Row>& rows, Surface& surface) {
-    HWND list = MakeWindow(WC_LISTVIEWW, LVS_REPORT);
+    const gui::TWindowHandle listWindow = MakeWindow(WC_LISTVIEWW, LVS_REPORT);
+    HWND list = listWindow.Get();
     int column = 0;
     for (auto [caption, width] : {std::pair{L"Keyword", 300}, {L"Position", 120}, {L"Best", 120}}) {
         LVCOLUMNW c{};
@@ -243,12 +241,12 @@ Figures ListView(const std::vector<Row>& rows, Surface& surface) {
     f.paint = Best([&] { Print(list, surface); });
     f.scroll = ScrollPages(list, surface);
     f.scrollEnd = ScrollPagesAtTheEnd(list, surface);
-    DestroyWindow(list);
     return f;
 }
 
 Figures TreeView(const std::vector<Row>& rows, Surface& surface) {
-    HWND tree = MakeWindow(WC_TREEVIEWW, TVS_HASLINES | TVS_HASBUTTONS);
+    const gui::TWindowHandle treeWindow = MakeWindow(WC_TREEVIEWW, TVS_HASLINES | TVS_HASBUTTONS);
+    HWND tree = treeWindow.Get();
     Figures f;
     f.fillBytes = BytesPerRow([&] {
         f.fill = Ms([&] {
@@ -269,7 +267,6 @@ Figures TreeView(const std::vector<Row>& rows, Surface& surface) {
     f.paint = Best([&] { Print(tree, surface); });
     f.scroll = ScrollPages(tree, surface);
     f.scrollEnd = ScrollPagesAtTheEnd(tree, surface);
-    DestroyWindow(tree);
     return f;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/common/textdraw.h"
+#include "gui/handles.h"
 
 namespace {
 
@@ -58,16 +59,19 @@ double BestMs(Draw draw) {
 }  // namespace
 
 int main() {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
+    const gui::TWindowDC screen(nullptr);
     BITMAPINFO bi{};
     bi.bmiHeader = {sizeof bi.bmiHeader, 800, -400, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    SelectObject(dc, bitmap);
-    HFONT font =
-        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
-    SelectObject(dc, font);
+    const gui::TBitmapHandle bitmap(
+        CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const gui::TFontHandle font(
+        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"));
+    // Made last, so it goes first, with the bitmap and font still in it.
+    const gui::TDCHandle memory(CreateCompatibleDC(screen.Get()));
+    HDC dc = memory.Get();
+    SelectObject(dc, bitmap.Get());
+    SelectObject(dc, font.Get());
     SetBkMode(dc, TRANSPARENT);
     const std::vector<std::u16string> cells = Cells();
     // Cells of 80 x 17 pixels in a grid of 10 columns.
@@ -95,9 +99,5 @@ int main() {
         "1,000 wide text cells with ellipsis   DrawTextWide %8.2f ms   DrawTextW %8.2f ms"
         "   ratio %.2f\n",
         ours, system, ours / system);
-    DeleteObject(font);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    ReleaseDC(nullptr, screen);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "bench/growth.h"
 #include "controls/unicode/unistdctrls_win.h"
 #include "gui/forms.h"
+#include "gui/handles.h"
 #include "gui/init.h"
 #include "runtime/strings.h"
 
@@ -26,6 +27,8 @@ std::u16string Line(int i) {
 struct TLog {
     std::unique_ptr<gui::TForm> form = std::make_unique<gui::TForm>(nullptr);
     controls::unicode::TUniMemo* memo = new controls::unicode::TUniMemo(form.get());
+    // Goes before the form whose window holds it.
+    gui::TWindowHandle bareWindow;
     HWND bare = nullptr;
 
     TLog() {
@@ -36,14 +39,15 @@ struct TLog {
         memo->SetScrollBars(gui::ssVertical);
         form->HandleNeeded();
         const DWORD style = GetWindowLongW(memo->Handle(), GWL_STYLE);
-        bare = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", style, 8, 160, 356, 144,
-                               form->Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+        bareWindow.Reset(CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", style, 8, 160, 356, 144,
+                                         form->Handle(), nullptr, GetModuleHandleW(nullptr),
+                                         nullptr));
+        bare = bareWindow.Get();
         // No limit, as the memo has: the system's default stops at 32,767 characters.
         SendMessageW(bare, EM_LIMITTEXT, 0, 0);
         // The memo's font, so that both wrap their lines alike.
         SendMessageW(bare, WM_SETFONT, SendMessageW(memo->Handle(), WM_GETFONT, 0, 0), FALSE);
     }
-    ~TLog() { DestroyWindow(bare); }
 };
 
 void AppendBare(HWND edit, const std::u16string& line) {

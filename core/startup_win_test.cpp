@@ -36,13 +36,12 @@ class SwitchListener {
         wc.hInstance = ::GetModuleHandleW(nullptr);
         wc.lpszClassName = L"SerplowSwitchListener";
         ::RegisterClassW(&wc);
-        hwnd_ = ::CreateWindowExW(0, wc.lpszClassName, L"listener", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                  100, nullptr, nullptr, wc.hInstance, nullptr);
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        window_.Reset(::CreateWindowExW(0, wc.lpszClassName, L"listener", WS_OVERLAPPEDWINDOW, 0, 0,
+                                        100, 100, nullptr, nullptr, wc.hInstance, nullptr));
+        ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    ~SwitchListener() { ::DestroyWindow(hwnd_); }
 
-    [[nodiscard]] HWND Handle() const { return hwnd_; }
+    [[nodiscard]] HWND Handle() const { return window_.Get(); }
     [[nodiscard]] int Received() const { return received_; }
     [[nodiscard]] bool ParametersWereZero() const { return parametersZero_; }
 
@@ -57,10 +56,11 @@ class SwitchListener {
         return ::DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
-    HWND hwnd_ = nullptr;
     UINT message_ = 0;
     int received_ = 0;
     bool parametersZero_ = true;
+    // Last: destroyed first, while what its messages touch is still there.
+    runtime::os::TWindowHandle window_;
 };
 
 struct WindowSearch {
@@ -246,10 +246,12 @@ TEST_F(SingleInstanceTest, HungWindowsDoNotStopTheBroadcast) {
     std::atomic<HWND> hung{nullptr};
     const runtime::os::TEventHandle release(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread owner([&] {
-        hung = ::CreateWindowExW(0, L"STATIC", L"hung", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                 nullptr, nullptr, nullptr);
+        // Made and destroyed on this thread, as a window must be.
+        const runtime::os::TWindowHandle window(
+            ::CreateWindowExW(0, L"STATIC", L"hung", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr));
+        hung = window.Get();
         ::WaitForSingleObject(release.Get(), INFINITE);
-        ::DestroyWindow(hung);
     });
     while (hung == nullptr) ::Sleep(1);
 

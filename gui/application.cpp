@@ -74,12 +74,12 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kWindowClass;
     RegisterClassW(&wc);
-    window_ = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, wc.hInstance, nullptr);
-    if (window_ == nullptr) RaiseLastWin32Error("Cannot create the application window");
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    detail::InstallMainThreadWake(window_);
-    drag_ = std::make_unique<TDragManager>(window_);
+    window_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                  nullptr, nullptr, wc.hInstance, nullptr));
+    if (!window_) RaiseLastWin32Error("Cannot create the application window");
+    SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    detail::InstallMainThreadWake(window_.Get());
+    drag_ = std::make_unique<TDragManager>(window_.Get());
 }
 
 TApplication::~TApplication() {
@@ -91,8 +91,8 @@ TApplication::~TApplication() {
     Destroying();
     DestroyComponents();
     released_.clear();
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
+    SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
+    window_.Reset();
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT msg, WPARAM wParam,
@@ -124,8 +124,9 @@ LRESULT TApplication::AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             FreeReleased();
             return 0;
         case CM_DESTROYWINDOW:
+            // The window DestroyWindowLater handed over: it goes now.
             if (IsWindow(reinterpret_cast<HWND>(wParam)))
-                DestroyWindow(reinterpret_cast<HWND>(wParam));
+                TWindowHandle(reinterpret_cast<HWND>(wParam)).Reset();
             return 0;
         case WM_TIMER:
             if (wParam == kHintTimer) HintTimerExpired();
@@ -134,14 +135,14 @@ LRESULT TApplication::AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ENTERMENULOOP: {
             TMessage m{msg, wParam, lParam, 0};
             PopupList().WndProc(m);
-            return DefWindowProcW(window_, msg, wParam, lParam);
+            return DefWindowProcW(window_.Get(), msg, wParam, lParam);
         }
         case WM_MEASUREITEM:
             if (MeasureMenuItem(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam))) return TRUE;
-            return DefWindowProcW(window_, msg, wParam, lParam);
+            return DefWindowProcW(window_.Get(), msg, wParam, lParam);
         case WM_DRAWITEM:
             if (DrawMenuItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return TRUE;
-            return DefWindowProcW(window_, msg, wParam, lParam);
+            return DefWindowProcW(window_.Get(), msg, wParam, lParam);
         case WM_CANCELMODE:
         case WM_CAPTURECHANGED:
             // The window holds the capture only while a drag runs.
@@ -153,7 +154,7 @@ LRESULT TApplication::AppWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                        ? 1
                        : 0;
         default:
-            return DefWindowProcW(window_, msg, wParam, lParam);
+            return DefWindowProcW(window_.Get(), msg, wParam, lParam);
     }
 }
 
@@ -263,7 +264,7 @@ bool TApplication::IsForeignMenuKey(const MSG& msg) {
     if (msg.wParam == 0 || msg.wParam == VK_TAB || msg.wParam == VK_ESCAPE ||
         msg.wParam == VK_SPACE)
         return false;
-    return SendMessageW(window_, CM_APPSYSCOMMAND, SC_KEYMENU, msg.wParam) != 0;
+    return SendMessageW(window_.Get(), CM_APPSYSCOMMAND, SC_KEYMENU, msg.wParam) != 0;
 }
 
 // ---- errors --------------------------------------------------------------------------------
@@ -395,11 +396,11 @@ void TApplication::ReleaseComponent(TComponent* component) {
         return;
     released_.push_back(component);
     component->FreeNotification(this);
-    PostMessageW(window_, CM_DEFERREDFREE, 0, 0);
+    PostMessageW(window_.Get(), CM_DEFERREDFREE, 0, 0);
 }
 
 void TApplication::DestroyWindowLater(HWND window) {
-    PostMessageW(window_, CM_DESTROYWINDOW, reinterpret_cast<WPARAM>(window), 0);
+    PostMessageW(window_.Get(), CM_DESTROYWINDOW, reinterpret_cast<WPARAM>(window), 0);
 }
 
 void TApplication::FreeReleased() {
@@ -495,12 +496,12 @@ bool TApplication::FireHint() {
 }
 
 void TApplication::StartHintTimer(int delay) {
-    SetTimer(window_, kHintTimer, static_cast<UINT>(std::max(1, delay)), nullptr);
+    SetTimer(window_.Get(), kHintTimer, static_cast<UINT>(std::max(1, delay)), nullptr);
     hintTimerRunning_ = true;
 }
 
 void TApplication::StopHintTimer() {
-    if (hintTimerRunning_) KillTimer(window_, kHintTimer);
+    if (hintTimerRunning_) KillTimer(window_.Get(), kHintTimer);
     hintTimerRunning_ = false;
 }
 

@@ -32,6 +32,7 @@
 #include "gui/colors.h"
 #include "gui/controls.h"
 #include "gui/geometry.h"
+#include "gui/handles.h"
 #include "gui/shortcuts.h"
 #include "gui/win.h"
 #include "runtime/component.h"
@@ -137,7 +138,7 @@ class TApplication : public TComponent {
 
     // ---- windows ---------------------------------------------------------------------------
     // The hidden window every loop dispatches to.
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.Get(); }
     TCustomForm* MainForm() const { return mainForm_; }
     void SetMainForm(TCustomForm* form) { mainForm_ = form; }
     // Restores the main form from minimised and brings the program to the front.
@@ -238,7 +239,7 @@ class TApplication : public TComponent {
     void HideHint();
     void FreeReleased();
 
-    HWND window_ = nullptr;
+    TWindowHandle window_;
     bool terminated_ = false;
     TCustomForm* mainForm_ = nullptr;
     std::string title_;

@@ -14,6 +14,7 @@
 #include "gui/extctrls.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/menus.h"
 #include "gui/screen.h"
 #include "gui/stdctrls.h"
@@ -746,14 +747,14 @@ TEST_F(GuiCore, HooksOnTheApplicationWindowSeeWhatNoFormTook) {
 
     // Alt+letter in a window the library did not make gets there as well
     // (the system would send its menu key to that window alone).
-    HWND foreign = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20,
-                                   form.Handle(), nullptr, nullptr, nullptr);
-    ASSERT_NE(foreign, nullptr);
+    TWindowHandle foreign(CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 60, 20,
+                                          form.Handle(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(foreign);
     seen.clear();
-    PostMessageW(foreign, WM_SYSCHAR, 'y', 1 << 29);
+    PostMessageW(foreign.Get(), WM_SYSCHAR, 'y', 1 << 29);
     testing::Pump();
     EXPECT_EQ(seen, (std::vector<std::string>{"menu key 121"}));
-    DestroyWindow(foreign);
+    foreign.Reset();
 
     // A key the form uses never gets there; unhooked, nothing does.
     seen.clear();
@@ -872,9 +873,11 @@ TEST_F(GuiCore, TheCurrentDialogWindowGetsItsDialogKeys) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"SerplowTestDialogWindow";
     RegisterClassW(&wc);
-    HWND dialog = CreateWindowExW(0, wc.lpszClassName, L"Dialog", WS_POPUP | WS_VISIBLE, 0, 0, 200,
-                                  100, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(dialog, nullptr);
+    const TWindowHandle owned(CreateWindowExW(0, wc.lpszClassName, L"Dialog", WS_POPUP | WS_VISIBLE,
+                                              0, 0, 200, 100, nullptr, nullptr, wc.hInstance,
+                                              nullptr));
+    ASSERT_TRUE(owned);
+    HWND dialog = owned.Get();
     HWND first = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 90, 20,
                                  dialog, nullptr, wc.hInstance, nullptr);
     HWND second = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 100, 0, 90,
@@ -893,7 +896,6 @@ TEST_F(GuiCore, TheCurrentDialogWindowGetsItsDialogKeys) {
     tab();
     EXPECT_EQ(GetFocus(), second);
     Application->SetDialogHandle(nullptr);
-    DestroyWindow(dialog);
 }
 
 TEST_F(GuiCore, AUtilityWindowHandsItsMessagesToItsHandler) {

@@ -73,7 +73,7 @@ class TDialogHook {
         current_ = this;
     }
     ~TDialogHook() {
-        if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+        hook_.Reset();
         current_ = previous_;
     }
     TDialogHook(const TDialogHook&) = delete;
@@ -91,7 +91,7 @@ class TDialogHook {
     }
     std::function<void(HWND)> onDialog_;
     TDialogHook* previous_;
-    HHOOK hook_;
+    THookHandle hook_;
     static thread_local TDialogHook* current_;
 };
 

@@ -3,11 +3,14 @@
 // Owners of Win32 handles: each closes its handle with the call that
 // belongs to it when it goes out of scope, and can be moved but not copied.
 // The owner is the runtime's (runtime/os/unique_handle.h), which owns the
-// kernel handles below this library too.
+// kernel handles below this library too; windows have the runtime's owner
+// (runtime/os/kernel_handles.h), so that code below gui holds them the same
+// way.
 
 #include <utility>
 
 #include "gui/win.h"
+#include "runtime/os/kernel_handles.h"
 #include "runtime/os/unique_handle.h"
 
 namespace gui {
@@ -24,10 +27,6 @@ struct GdiObjectTraits {
 struct DCTraits {
     using Handle = HDC;
     static void Close(HDC h) { DeleteDC(h); }
-};
-struct WindowTraits {
-    using Handle = HWND;
-    static void Close(HWND h) { DestroyWindow(h); }
 };
 struct MenuTraits {
     using Handle = HMENU;
@@ -49,10 +48,6 @@ struct HookTraits {
     using Handle = HHOOK;
     static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
 };
-struct KernelTraits {
-    using Handle = HANDLE;
-    static void Close(HANDLE h) { CloseHandle(h); }
-};
 }  // namespace detail
 
 using TFontHandle = TUniqueHandle<detail::GdiObjectTraits<HFONT>>;
@@ -62,13 +57,12 @@ using TBitmapHandle = TUniqueHandle<detail::GdiObjectTraits<HBITMAP>>;
 using TRegionHandle = TUniqueHandle<detail::GdiObjectTraits<HRGN>>;
 using TPaletteHandle = TUniqueHandle<detail::GdiObjectTraits<HPALETTE>>;
 using TDCHandle = TUniqueHandle<detail::DCTraits>;
-using TWindowHandle = TUniqueHandle<detail::WindowTraits>;
+using TWindowHandle = runtime::os::TWindowHandle;
 using TMenuHandle = TUniqueHandle<detail::MenuTraits>;
 using TImageListHandle = TUniqueHandle<detail::ImageListTraits>;
 using TIconHandle = TUniqueHandle<detail::IconTraits>;
 using TCursorHandle = TUniqueHandle<detail::CursorTraits>;
 using THookHandle = TUniqueHandle<detail::HookTraits>;
-using TKernelHandle = TUniqueHandle<detail::KernelTraits>;
 
 // A window's device context from GetDC (its client area), or with
 // wholeWindow from GetWindowDC (frame included), or from GetDCEx with its

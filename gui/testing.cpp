@@ -228,11 +228,11 @@ thread_local TDialogAnswerer* t_answerer = nullptr;
 
 TDialogAnswerer::TDialogAnswerer(int button) : button_(button) {
     t_answerer = this;
-    hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    hook_.Reset(SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId()));
 }
 
 TDialogAnswerer::~TDialogAnswerer() {
-    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    hook_.Reset();
     t_answerer = nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "gui/controls.h"
 #include "gui/desktop.h"
 #include "gui/graphic.h"
+#include "gui/handles.h"
 
 namespace gui::testing {
 
@@ -174,7 +175,7 @@ class TDialogAnswerer {
     int button_;
     bool answered_ = false;
     std::u16string caption_;
-    HHOOK hook_ = nullptr;
+    THookHandle hook_;
 };
 
 // A running log of events as strings ("click Button1").

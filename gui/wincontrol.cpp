@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "gui/actions.h"
 #include "gui/application.h"
@@ -8,6 +9,7 @@
 #include "gui/errors.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/menus.h"
 #include "gui/screen.h"
 #include "gui/themes.h"
@@ -232,14 +234,10 @@ TWinControl::~TWinControl() {
     if (handle_ != nullptr) {
         // The window goes as a plain window of its class: none of its last
         // messages reaches this half-destroyed object.
-        HWND window = handle_;
         const bool busy = SubtreeBusy();
-        handle_ = nullptr;
-        Detach(window, defWndProc_);
-        if (busy && Application != nullptr)
-            DestroyLater(window);
-        else
-            DestroyWindow(window);
+        TWindowHandle window(std::exchange(handle_, nullptr));
+        Detach(window.Get(), defWndProc_);
+        if (busy && Application != nullptr) DestroyLater(window.Release());
     }
 }
 
@@ -263,8 +261,9 @@ void TWinControl::ReleaseWindow() {
         DestroyLater(window);
         return;
     }
-    // The windows inside go with it; each control lets go of its own.
-    DestroyWindow(handle_);
+    // The windows inside go with it; each control lets go of its own (its
+    // handle_ is cleared as its window goes).
+    TWindowHandle(handle_).Reset();
 }
 
 // ---- the window ----------------------------------------------------------------------------
@@ -374,7 +373,9 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::DestroyWnd() {
     text_ = TextW();
-    if (handle_ != nullptr) DestroyWindow(handle_);
+    // handle_ stays while the window goes: its last messages reach this
+    // control, which lets go of it on WM_NCDESTROY.
+    if (handle_ != nullptr) TWindowHandle(handle_).Reset();
     handle_ = nullptr;
 }
 
@@ -831,15 +832,14 @@ void TWinControl::WMNCPaint(TMessage& msg) {
     MapWindowPoints(handle_, nullptr, reinterpret_cast<POINT*>(&client), 2);
     RECT frame{client.left - window.left - width, client.top - window.top - width,
                client.right - window.left + width, client.bottom - window.top + width};
-    HDC dc = GetWindowDC(handle_);
-    if (dc == nullptr) return;
+    const TWindowDC dc(handle_, true);
+    if (dc.Get() == nullptr) return;
     if (bevelKind_ == bkFlat) {
         HBRUSH shadow = GetSysColorBrush(COLOR_BTNSHADOW);
-        FrameRect(dc, &frame, shadow);
+        FrameRect(dc.Get(), &frame, shadow);
     } else {
-        DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT | (bevelKind_ == bkSoft ? BF_SOFT : 0));
+        DrawEdge(dc.Get(), &frame, EDGE_SUNKEN, BF_RECT | (bevelKind_ == bkSoft ? BF_SOFT : 0));
     }
-    ReleaseDC(handle_, dc);
 }
 
 void TWinControl::CMParentCtl3DChanged(TMessage&) {

@@ -133,10 +133,10 @@ class TDialogWatch {
                  int answer = IDCANCEL)
         : shown_(std::move(shown)), settled_(std::move(settled)), answer_(answer) {
         current_ = this;
-        hook_ = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+        hook_.Reset(SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId()));
     }
     ~TDialogWatch() {
-        UnhookWindowsHookEx(hook_);
+        hook_.Reset();
         current_ = nullptr;
     }
     TDialogWatch(const TDialogWatch&) = delete;
@@ -174,7 +174,7 @@ class TDialogWatch {
     std::function<void(HWND)> settled_;
     int answer_;
     HWND dialog_ = nullptr;
-    HHOOK hook_ = nullptr;
+    gui::THookHandle hook_;
     static inline TDialogWatch* current_ = nullptr;
 };
 

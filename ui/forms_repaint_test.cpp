@@ -16,6 +16,7 @@
 
 // The Windows headers as the class library has them, without the A/W macros
 // that would rename the string lists' methods.
+#include "gui/handles.h"
 #include "gui/win.h"
 
 #include <functional>
@@ -66,9 +67,9 @@ std::unique_ptr<gui::TBitmap> ScreenPixels(HWND window) {
     RECT r;
     GetWindowRect(window, &r);
     auto bitmap = std::make_unique<gui::TBitmap>(r.right - r.left, r.bottom - r.top);
-    HDC own = GetWindowDC(window);
-    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, own, 0, 0, SRCCOPY);
-    ReleaseDC(window, own);
+    const gui::TWindowDC own(window, true);
+    BitBlt(bitmap->Canvas().Handle(), 0, 0, r.right - r.left, r.bottom - r.top, own.Get(), 0, 0,
+           SRCCOPY);
     GdiFlush();
     return bitmap;
 }
@@ -76,13 +77,13 @@ std::unique_ptr<gui::TBitmap> ScreenPixels(HWND window) {
 // A stain over the window and what it holds, as a part the platform left
 // unpainted shows; only painting it again takes the stain away.
 void Stain(HWND window) {
-    HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
-    RECT client;
-    GetClientRect(window, &client);
-    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    ReleaseDC(window, dc);
+    {
+        const gui::TWindowDC dc(window);
+        RECT client;
+        GetClientRect(window, &client);
+        const gui::TBrushHandle brush(CreateSolidBrush(RGB(255, 0, 255)));
+        FillRect(dc.Get(), &client, brush.Get());
+    }
     GdiFlush();
 }
 

@@ -26,6 +26,7 @@
 #include "gui/testing.h"
 #include "runtime/component.h"
 #include "runtime/exceptions.h"
+#include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
 
@@ -587,11 +588,11 @@ TEST_F(HtmlView, TheBarsDrawWithoutVisualStyles) {
     view_->LoadFromString(LongPage(40));
     gt::Pump();
     ASSERT_TRUE(view_->VScrollBar()->Visible());
-    HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll");
-    ASSERT_NE(uxtheme, nullptr);
+    const runtime::os::TModuleHandle uxtheme(LoadLibraryW(L"uxtheme.dll"));
+    ASSERT_TRUE(uxtheme);
     using GetWindowThemeFn = HANDLE(WINAPI*)(HWND);
     const auto windowTheme = reinterpret_cast<GetWindowThemeFn>(
-        reinterpret_cast<void*>(GetProcAddress(uxtheme, "GetWindowTheme")));
+        reinterpret_cast<void*>(GetProcAddress(uxtheme.Get(), "GetWindowTheme")));
     ASSERT_NE(windowTheme, nullptr);
     EXPECT_EQ(windowTheme(view_->VScrollBar()->Handle()), nullptr);
     EXPECT_EQ(windowTheme(view_->HScrollBar()->Handle()), nullptr);
@@ -601,7 +602,6 @@ TEST_F(HtmlView, TheBarsDrawWithoutVisualStyles) {
     themed->SetParent(view_);
     EXPECT_NE(windowTheme(themed->Handle()), nullptr);
     delete themed;
-    FreeLibrary(uxtheme);
 }
 
 TEST_F(HtmlView, KeysWheelAndBarClampToTheEnd) {

@@ -7,6 +7,7 @@
 #include "controls/tree/drawing.h"
 #include "controls/tree/windowtest_win.h"
 #include "gui/graphic.h"
+#include "gui/handles.h"
 #include "gui/testing.h"
 
 namespace controls::tree {
@@ -34,9 +35,11 @@ TEST_F(GtDrawing, KeyboardTiming) {
 }
 
 TEST_F(GtDrawing, FlatStandardScrollBars) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, 0, 200,
-                                  150, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
+    const gui::TWindowHandle owned(CreateWindowExW(0, L"STATIC", L"",
+                                                   WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, 0, 200,
+                                                   150, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(owned);
+    HWND window = owned.Get();
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 0, 0};
     SetScrollInfo(window, SB_VERT, &si, FALSE);
     auto b = Blank(200, 150);
@@ -51,7 +54,6 @@ TEST_F(GtDrawing, FlatStandardScrollBars) {
     EXPECT_EQ(PixelAt(*b, 201 - v, 1), Px(gui::clBtnHighlight));
     EXPECT_EQ(PixelAt(*b, 200 - v, button), Px(gui::clBtnFace)) << "the thumb at the top";
     EXPECT_EQ(PixelAt(*b, 0, 150 - h), Px(gui::clBtnFace)) << "the horizontal bar's left button";
-    DestroyWindow(window);
 }
 
 }  // namespace

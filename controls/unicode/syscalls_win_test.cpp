@@ -11,19 +11,14 @@
 
 #include "controls/unicode/syscalls.h"
 #include "runtime/container_test_support.h"
+#include "runtime/os/kernel_handles.h"
 #include "runtime/streams.h"
 
 namespace controls::unicode {
 namespace {
 
-// Closes the handle a wrapper gave.
-struct TFile {
-    HANDLE handle;
-    ~TFile() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-    bool Valid() const { return handle != INVALID_HANDLE_VALUE; }
-};
+// Owns the handle a wrapper gave.
+using TFile = runtime::os::TFileHandle;
 
 std::u16string WideName(const runtime::testing::TempFolder& folder, const std::u16string& name) {
     return folder.Path().u16string() + u"\\" + name;
@@ -35,44 +30,44 @@ TEST(WideSysCallsTest, FilesCreatedAndOpenedByWideName) {
     const std::u16string name = WideName(folder, u"\u65E5\u672C.txt");
     {
         const TFile created{WideFileCreate(name)};
-        ASSERT_TRUE(created.Valid()) << GetLastError();
+        ASSERT_TRUE(created) << GetLastError();
         DWORD written = 0;
-        ASSERT_TRUE(WriteFile(created.handle, "text", 4, &written, nullptr));
+        ASSERT_TRUE(WriteFile(created.Get(), "text", 4, &written, nullptr));
         // Created shared with nobody.
         const TFile again{WideFileOpen(name, runtime::fmOpenRead | runtime::fmShareDenyNone)};
-        EXPECT_FALSE(again.Valid());
+        EXPECT_FALSE(again);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
     {
         const TFile reading{WideFileOpen(name, runtime::fmOpenRead | runtime::fmShareDenyWrite)};
-        ASSERT_TRUE(reading.Valid()) << GetLastError();
+        ASSERT_TRUE(reading) << GetLastError();
         char bytes[8] = {};
         DWORD read = 0;
-        ASSERT_TRUE(ReadFile(reading.handle, bytes, sizeof bytes, &read, nullptr));
+        ASSERT_TRUE(ReadFile(reading.Get(), bytes, sizeof bytes, &read, nullptr));
         EXPECT_EQ(std::string(bytes, read), "text");
         // Others may read beside it, not write.
         const TFile reader{WideFileOpen(name, runtime::fmOpenRead | runtime::fmShareDenyNone)};
-        EXPECT_TRUE(reader.Valid());
+        EXPECT_TRUE(reader);
         const TFile writer{WideFileOpen(name, runtime::fmOpenWrite | runtime::fmShareDenyNone)};
-        EXPECT_FALSE(writer.Valid());
+        EXPECT_FALSE(writer);
         // Opened for reading only.
         DWORD none = 0;
-        EXPECT_FALSE(WriteFile(reading.handle, "x", 1, &none, nullptr));
+        EXPECT_FALSE(WriteFile(reading.Get(), "x", 1, &none, nullptr));
     }
     const TFile missing{WideFileOpen(WideName(folder, u"missing.txt"), runtime::fmOpenRead)};
-    EXPECT_FALSE(missing.Valid());
+    EXPECT_FALSE(missing);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     const TFile meaningless{WideFileOpen(name, 0x0003)};
-    EXPECT_FALSE(meaningless.Valid());
+    EXPECT_FALSE(meaningless);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
     // The 8-bit form opens a name the code page spells.
     const std::u16string ansiName = WideName(folder, u"caf\u00E9.txt");
     const TFile ansi{AnsiCreateFile(ansiName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr)};
-    EXPECT_TRUE(ansi.Valid());
+    EXPECT_TRUE(ansi);
     const TFile wide{WideFileOpen(ansiName, runtime::fmOpenRead | runtime::fmShareDenyNone)};
-    EXPECT_FALSE(wide.Valid());  // the 8-bit one holds it unshared
+    EXPECT_FALSE(wide);  // the 8-bit one holds it unshared
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 }
 

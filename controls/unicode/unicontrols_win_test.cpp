@@ -20,6 +20,7 @@
 #include "gui/dibsection.h"
 #include "gui/forms.h"
 #include "gui/geometry_win.h"
+#include "gui/handles.h"
 #include "gui/menus.h"
 #include "gui/stdctrls.h"
 #include "gui/testing.h"
@@ -343,8 +344,9 @@ TEST_F(UniControlsTest, WideHintsShown) {
 // The extent of wide text in the window's font, as DrawTextW or a single
 // line measures it.
 gui::TSize TextSize(gui::TWinControl& window, const std::u16string& text, UINT flags) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, window.Font()->Handle());
+    const gui::TWindowDC screen(nullptr);
+    HDC dc = screen.Get();
+    const gui::TSelectObject font(dc, window.Font()->Handle());
     RECT r{0, 0, 1000, 0};
     SIZE size{};
     if (flags == 0)
@@ -353,8 +355,6 @@ gui::TSize TextSize(gui::TWinControl& window, const std::u16string& text, UINT f
     else
         DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()),
                   &r, flags | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return flags == 0 ? gui::TSize{size.cx, size.cy} : gui::TSize{r.right, r.bottom};
 }
 
@@ -566,15 +566,13 @@ gui::TSize MenuTextSize(const std::u16string& text) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
+    const gui::TFontHandle font(CreateFontIndirectW(&metrics.lfMenuFont));
+    const gui::TWindowDC screen(nullptr);
+    const gui::TSelectObject selected(screen.Get(), font.Get());
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.c_str()), static_cast<int>(text.size()), &r,
+    DrawTextW(screen.Get(), reinterpret_cast<const wchar_t*>(text.c_str()),
+              static_cast<int>(text.size()), &r,
               DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT | DT_NOCLIP);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
     return {r.right, r.bottom};
 }
 
@@ -671,16 +669,16 @@ class OwnerDrawnMenuTest : public UniControlsTest {
         NONCLIENTMETRICSW metrics{};
         metrics.cbSize = sizeof metrics;
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
-        HGDIOBJ old = SelectObject(dib.DC(), font);
-        SetBkMode(dib.DC(), TRANSPARENT);
-        SetTextColor(dib.DC(), RGB(0, 0, 0));
-        RECT r{kOrigin, 0, kWidth, kHeight};
-        DrawTextW(dib.DC(), reinterpret_cast<const wchar_t*>(text.c_str()),
-                  static_cast<int>(text.size()), &r, DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP);
-        GdiFlush();
-        SelectObject(dib.DC(), old);
-        DeleteObject(font);
+        const gui::TFontHandle font(CreateFontIndirectW(&metrics.lfMenuFont));
+        {
+            const gui::TSelectObject selected(dib.DC(), font.Get());
+            SetBkMode(dib.DC(), TRANSPARENT);
+            SetTextColor(dib.DC(), RGB(0, 0, 0));
+            RECT r{kOrigin, 0, kWidth, kHeight};
+            DrawTextW(dib.DC(), reinterpret_cast<const wchar_t*>(text.c_str()),
+                      static_cast<int>(text.size()), &r, DT_EXPANDTABS | DT_SINGLELINE | DT_NOCLIP);
+            GdiFlush();
+        }
         const gui::TRect ink = Ink(dib, 0xFFFFFF);
         return {ink.Left - kOrigin, ink.Top, ink.Right - kOrigin, ink.Bottom};
     }

@@ -24,6 +24,7 @@
 // pass them without casts and this header needs no <windows.h>.
 struct HINSTANCE__;
 struct HKEY__;
+struct HWND__;
 #endif
 
 namespace runtime::os {
@@ -35,6 +36,7 @@ void CloseKernelHandle(void* handle) noexcept;
 void UnloadModule(HINSTANCE__* module) noexcept;
 void CloseFind(void* search) noexcept;
 void CloseRegistryKey(HKEY__* key) noexcept;
+void DestroyOwnedWindow(HWND__* window) noexcept;
 void UnmapView(void* view) noexcept;
 
 // One traits type per kind of object, so that an event cannot be handed
@@ -75,6 +77,10 @@ struct TMappedViewTraits {
     using Handle = void*;
     static void Close(Handle view) noexcept { UnmapView(view); }
 };
+struct TWindowTraits {
+    using Handle = HWND__*;
+    static void Close(Handle window) noexcept { DestroyOwnedWindow(window); }
+};
 using TThreadTraits = TKernelTraits<ThreadKind>;
 #else
 void CloseDescriptor(int descriptor) noexcept;
@@ -112,6 +118,9 @@ using TMappedView = TUniqueHandle<detail::TMappedViewTraits>;
 // A search from FindFirstFile.
 using TFindHandle = TUniqueHandle<detail::TFindTraits>;
 using TRegistryKey = TUniqueHandle<detail::TRegistryKeyTraits>;
+// A window this code made and destroys (DestroyWindow, from the thread that
+// made it); gui's owner of windows is this one.
+using TWindowHandle = TUniqueHandle<detail::TWindowTraits>;
 #endif
 
 // Closes the file now and tells whether the system took the close: a

@@ -38,6 +38,10 @@ void UnmapView(void* view) noexcept {
     keepingLastError([view] { ::UnmapViewOfFile(view); });
 }
 
+void DestroyOwnedWindow(HWND__* window) noexcept {
+    keepingLastError([window] { ::DestroyWindow(window); });
+}
+
 }  // namespace detail
 
 bool CloseFile(TFileHandle& file) noexcept {

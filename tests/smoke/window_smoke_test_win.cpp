@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "gui/handles.h"
+
 namespace {
 
 constexpr COLORREF kFill = RGB(0x20, 0x80, 0xC0);
@@ -10,9 +12,8 @@ constexpr COLORREF kFill = RGB(0x20, 0x80, 0xC0);
 void paint(HWND hwnd, HDC dc) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    HBRUSH brush = CreateSolidBrush(kFill);
-    FillRect(dc, &rc, brush);
-    DeleteObject(brush);
+    const gui::TBrushHandle brush(CreateSolidBrush(kFill));
+    FillRect(dc, &rc, brush.Get());
 }
 
 LRESULT CALLBACK smokeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -41,9 +42,11 @@ TEST(WindowSmoke, PaintsIntoMemoryBitmap) {
     wc.lpszClassName = L"SerplowSmoke";
     ASSERT_NE(RegisterClassW(&wc), 0);
 
-    HWND hwnd = CreateWindowExW(0, L"SerplowSmoke", L"smoke", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                                nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(hwnd, nullptr) << "no display: is Xvfb running and DISPLAY set?";
+    const gui::TWindowHandle window(CreateWindowExW(0, L"SerplowSmoke", L"smoke",
+                                                    WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                                    nullptr, wc.hInstance, nullptr));
+    ASSERT_TRUE(window) << "no display: is Xvfb running and DISPLAY set?";
+    HWND hwnd = window.Get();
 
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -54,22 +57,16 @@ TEST(WindowSmoke, PaintsIntoMemoryBitmap) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    ASSERT_NE(dib, nullptr);
-    HGDIOBJ old = SelectObject(mem, dib);
+    const gui::TDCHandle mem(CreateCompatibleDC(gui::TWindowDC(nullptr).Get()));
+    const gui::TBitmapHandle dib(
+        CreateDIBSection(mem.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_TRUE(dib);
+    const gui::TSelectObject selected(mem.Get(), dib.Get());
 
-    SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+    SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.Get()), PRF_CLIENT);
     GdiFlush();
 
     const auto* pixels = static_cast<const uint32_t*>(bits);
     const uint32_t centre = pixels[(rc.bottom / 2) * rc.right + rc.right / 2] & 0xFFFFFF;
     EXPECT_EQ(centre, 0x2080C0u);  // DIB pixels are 00RRGGBB
-
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    DestroyWindow(hwnd);
 }
