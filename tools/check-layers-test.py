@@ -119,5 +119,46 @@ class LayerMapTest(unittest.TestCase):
                 self.assertEqual(run_case(path, text, compiled), expected)
 
 
+# (name, file, its text, the calls the release check must report as
+# "file:line: Name").
+RELEASE_CASES = [
+    ("a test releases a device context and a brush by hand", "ui/paint_test.cpp",
+     "void Stain(HWND w) {\n    HDC dc = GetDC(w);\n    DeleteObject(brush);\n"
+     "    ReleaseDC(w, dc);\n}\n",
+     ["ui/paint_test.cpp:3: DeleteObject", "ui/paint_test.cpp:4: ReleaseDC"]),
+    ("a qualified call counts", "gui/window.cpp",
+     "void Close(HWND w) { ::DestroyWindow(w); }\nvoid Free(HMODULE m) { :: FreeLibrary (m); }\n",
+     ["gui/window.cpp:1: DestroyWindow", "gui/window.cpp:2: FreeLibrary"]),
+    ("a benchmark unhooks by hand", "bench/hooks_bench_win.cpp",
+     "int main() { UnhookWindowsHookEx(hook); CloseHandle(event); RegCloseKey(key); }\n",
+     ["bench/hooks_bench_win.cpp:1: UnhookWindowsHookEx",
+      "bench/hooks_bench_win.cpp:1: CloseHandle", "bench/hooks_bench_win.cpp:1: RegCloseKey"]),
+    ("the owners release", "gui/handles.h",
+     "static void Close(HDC h) { DeleteDC(h); }\n", []),
+    ("the runtime's owners release", "runtime/os/kernel_handles_win.cpp",
+     "void Close(void* h) { ::CloseHandle(h); }\n", []),
+    ("members, longer names, comments and texts are no calls", "controls/tree/tree_win.cpp",
+     "window_.DestroyWindow();\nform->DestroyWindow();\nMyDeleteObject(x);\n"
+     "// ReleaseDC(window, dc) is the owner's\n/* DeleteDC(dc);\n   CloseHandle(h); */\n"
+     "Log(\"FreeLibrary(module)\");\n", []),
+    ("the tool bar library is not checked yet", "controls/toolbar/bar_win.cpp",
+     "void Paint(HDC dc) { DeleteObject(pen); }\n", []),
+]
+
+
+class ReleaseCheckTest(unittest.TestCase):
+    def test_cases(self):
+        check_releases = check_layers.release_check()
+        for name, path, text, expected in RELEASE_CASES:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as root:
+                    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w") as f:
+                        f.write(text)
+                    found = [fault.split(" by hand")[0]
+                             for fault in check_releases.check(root)]
+                self.assertEqual(found, expected)
+
+
 if __name__ == "__main__":
     sys.exit(unittest.main())

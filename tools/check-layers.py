@@ -48,11 +48,15 @@ file includes between "#ifdef _WIN32" and its "#else" or "#endif" is its
 Windows half: the folder's rules for Windows files apply there (a Windows
 header itself still belongs in a *_win file).
 
-Prints one line per include that breaks the map and exits 1 if there is
-any; otherwise prints what it checked.
+Beside the map it runs tools/check-releases.py: no handle released by hand
+outside the files of its owners.
+
+Prints one line per include that breaks the map and per handle released by
+hand, and exits 1 if there is any; otherwise prints what it checked.
 """
 
 import glob
+import importlib.util
 import json
 import os
 import re
@@ -317,16 +321,30 @@ def check(root, compile_commands):
     return faults, len(sources), count
 
 
+def release_check():
+    """tools/check-releases.py, which this check runs beside its own."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-releases.py")
+    spec = importlib.util.spec_from_file_location("check_releases", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__.strip().splitlines()[2].strip())
     faults, files, count = check(sys.argv[1], sys.argv[2])
-    for fault in faults:
+    released = release_check().check(sys.argv[1])
+    for fault in faults + released:
         print(fault)
     if faults:
         print("%d includes break the layer map" % len(faults))
+    if released:
+        print("%d handles released by hand outside their owners" % len(released))
+    if faults or released:
         return 1
-    print("layer map: %d files, %d includes checked" % (files, count))
+    print("layer map: %d files, %d includes checked; no handle released by hand"
+          % (files, count))
     return 0
 
 
