@@ -111,12 +111,11 @@ void FitMessageText(HWND box, const std::u16string& text) {
     TEXTMETRICW metrics{};
     {
         TWindowDC dc(label);
-        const HGDIOBJ old = SelectObject(
-            dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        const TSelectObject font(dc.Get(),
+                                 reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
         GetTextMetricsW(dc.Get(), &metrics);
         DrawTextW(dc.Get(), W(text), -1, &needed,
                   DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-        SelectObject(dc.Get(), old);
     }
     const int wider = std::max<int>(0, needed.right + metrics.tmAveCharWidth - room.right);
     const int taller = std::max<int>(0, needed.bottom - room.bottom);

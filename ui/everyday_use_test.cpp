@@ -257,14 +257,13 @@ TEST_F(UiEveryday, MessageBoxShowsAllOfItsText) {
                     // the control draws it.
                     needed = {0, 0, room.right, 0};
                     gui::TWindowDC dc(text);
-                    const HGDIOBJ old = SelectObject(
+                    const gui::TSelectObject font(
                         dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(text, WM_GETFONT, 0, 0)));
                     DrawTextW(dc.Get(), reinterpret_cast<const wchar_t*>(question.c_str()), -1,
                               &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
                     TEXTMETRICW metrics{};
                     GetTextMetricsW(dc.Get(), &metrics);
                     spare = metrics.tmAveCharWidth;
-                    SelectObject(dc.Get(), old);
                     SavePicture(*OwnPixelsOf(box), "message_box.png");
                 },
                 IDNO);

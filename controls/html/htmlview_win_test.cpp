@@ -995,14 +995,13 @@ struct TPlatformRun {
 TPlatformRun MeasureOnPlatform(TGdiMeasure& measure, const TMyFont& font, const std::string& run,
                                int32_t width) {
     gui::TDCHandle dc(CreateCompatibleDC(nullptr));
-    const HGDIOBJ old = SelectObject(dc.Get(), measure.Font(font));
+    const gui::TSelectObject selected(dc.Get(), measure.Font(font));
     const std::u16string wide = TGdiMeasure::Wide(font, run);
     TPlatformRun result;
     SIZE size{};
     int fit = 0;
     GetTextExtentExPointW(dc.Get(), reinterpret_cast<const wchar_t*>(wide.data()),
                           static_cast<int>(wide.size()), width, &fit, nullptr, &size);
-    SelectObject(dc.Get(), old);
     result.Extent = size.cx;
     result.Fit = fit;
     return result;

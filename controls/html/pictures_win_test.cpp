@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -182,9 +183,8 @@ class TPaletteDib {
                                                       DIB_RGB_COLORS, &bits, nullptr, 0));
         bits_ = static_cast<uint8_t*>(bits);
         dc_ = gui::TDCHandle(CreateCompatibleDC(nullptr));
-        old_ = SelectObject(dc_.Get(), bitmap_.Get());
+        selected_.emplace(dc_.Get(), bitmap_.Get());
     }
-    ~TPaletteDib() { SelectObject(dc_.Get(), old_); }
     HDC DC() const { return dc_.Get(); }
     // Palette indices of the pixels of a rectangle.
     std::multiset<int> Indices(const RECT& r) const {
@@ -200,7 +200,7 @@ class TPaletteDib {
     int width_;
     gui::TBitmapHandle bitmap_;
     gui::TDCHandle dc_;
-    HGDIOBJ old_ = nullptr;
+    std::optional<gui::TSelectObject> selected_;  // goes before the context
     uint8_t* bits_ = nullptr;
 };
 
