@@ -9,6 +9,7 @@
 #include "gui/clipboard.h"
 #include "runtime/classinfo.h"
 #include "runtime/exceptions.h"
+#include "runtime/messages.h"
 #include "runtime/properties.h"
 
 namespace xc {
@@ -183,7 +184,7 @@ void TGIFImage::LoadFromClipboardData() {
         Changed();
         return;
     }
-    throw runtime::EInvalidGraphic("Clipboard format not supported");
+    throw runtime::EInvalidGraphic(runtime::SUnknownClipboardFormat);
 }
 
 int TGIFImage::AddFrame(const gui::TGraphic& graphic) {
