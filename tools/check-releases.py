@@ -15,6 +15,7 @@ literals are not read. tools/check-layers.py runs this check beside its own.
 Prints one line per call and exits 1 if there is any.
 """
 
+import importlib.util
 import os
 import re
 import sys
@@ -33,8 +34,6 @@ EXCEPTIONS = {
     "controls/unicode/uniapp_win.cpp": "its hook moves to the shared thread hooks",
 }
 
-SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
-SKIPPED_FOLDERS = {"build", "testdata"}
 # A call of a releasing function: not a member (x.Close, p->DestroyWindow)
 # nor a longer name (MyDeleteObject); "::Name(" counts.
 CALL = re.compile(r"(?<![\w.>])(?:::\s*)?(%s)\s*\(" % "|".join(RELEASES))
@@ -42,14 +41,13 @@ CALL = re.compile(r"(?<![\w.>])(?:::\s*)?(%s)\s*\(" % "|".join(RELEASES))
 NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
-def source_files(root):
-    for folder, dirs, files in os.walk(root):
-        rel = os.path.relpath(folder, root)
-        dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d not in SKIPPED_FOLDERS
-                         and not d.endswith("_corpus") and not (rel == "." and d.startswith("build")))
-        for name in sorted(files):
-            if SOURCE.search(name):
-                yield os.path.normpath(os.path.join(rel, name))
+def layer_check():
+    """tools/check-layers.py, whose walk over the sources this check shares."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-layers.py")
+    spec = importlib.util.spec_from_file_location("check_layers", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def covered(path, prefixes):
@@ -63,7 +61,7 @@ def code_only(text):
 
 def check(root):
     faults = []
-    for path in source_files(root):
+    for path in layer_check().source_files(root):
         if covered(path, OWNERS) or covered(path, EXCEPTIONS):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
