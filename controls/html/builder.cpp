@@ -42,6 +42,120 @@ constexpr std::array<TCharsetEntry, 16> kCharsets{{
     {"utf8", kUtf8CharSet},
 }};
 
+// What the builder does with a tag met in running text, one row per tag,
+// so that the lists of inline, common and preformatted tags cannot drift
+// apart. A tag without a row is none of these.
+enum TTagPlace : uint8_t {
+    tpInline = 1,  // runs inside a line (a loose list item reads these)
+    tpCommon = 2,  // read by DoCommon wherever a body is read
+    tpInPre = 4,   // read by DoCommon inside preformatted text as well
+};
+constexpr uint8_t kInline = tpInline | tpCommon;
+constexpr uint8_t kInlineInPre = kInline | tpInPre;
+constexpr uint8_t kCommonInPre = tpCommon | tpInPre;
+
+// What DoCommon does with the tag when it is a plain font change.
+enum class TTagEffect : uint8_t {
+    Other,      // a case of its own in DoCommon
+    StyleOn,    // adds Style to the font style
+    StyleOff,   // takes Style out of it
+    FixedFont,  // pushes the fixed-pitch font
+    PopFont,    // pops the font the start tag pushed
+};
+
+struct TTagRule {
+    Symbol Sy = HtmlSy;
+    uint8_t Places = 0;
+    TTagEffect Effect = TTagEffect::Other;
+    uint8_t Style = 0;
+};
+
+constexpr TTagRule kTagRules[] = {
+    {BSy, kInlineInPre, TTagEffect::StyleOn, fsBold},
+    {StrongSy, kInlineInPre, TTagEffect::StyleOn, fsBold},
+    {BEndSy, kInlineInPre, TTagEffect::StyleOff, fsBold},
+    {StrongEndSy, kInlineInPre, TTagEffect::StyleOff, fsBold},
+    {ISy, kInlineInPre, TTagEffect::StyleOn, fsItalic},
+    {EmSy, kInlineInPre, TTagEffect::StyleOn, fsItalic},
+    {CiteSy, kInlineInPre, TTagEffect::StyleOn, fsItalic},
+    {VarSy, kInlineInPre, TTagEffect::StyleOn, fsItalic},
+    {IEndSy, kInlineInPre, TTagEffect::StyleOff, fsItalic},
+    {EmEndSy, kInlineInPre, TTagEffect::StyleOff, fsItalic},
+    {CiteEndSy, kInlineInPre, TTagEffect::StyleOff, fsItalic},
+    {VarEndSy, kInlineInPre, TTagEffect::StyleOff, fsItalic},
+    {USy, kInlineInPre, TTagEffect::StyleOn, fsUnderline},
+    {UEndSy, kInlineInPre, TTagEffect::StyleOff, fsUnderline},
+    {SSy, kInlineInPre, TTagEffect::StyleOn, fsStrikeOut},
+    {StrikeSy, kInlineInPre, TTagEffect::StyleOn, fsStrikeOut},
+    {SEndSy, kInlineInPre, TTagEffect::StyleOff, fsStrikeOut},
+    {StrikeEndSy, kInlineInPre, TTagEffect::StyleOff, fsStrikeOut},
+    {TTSy, kInline, TTagEffect::FixedFont},
+    {CodeSy, kInline, TTagEffect::FixedFont},
+    {KbdSy, kInline, TTagEffect::FixedFont},
+    {SampSy, kInline, TTagEffect::FixedFont},
+    {TTEndSy, kInline, TTagEffect::PopFont},
+    {CodeEndSy, kInline, TTagEffect::PopFont},
+    {KbdEndSy, kInline, TTagEffect::PopFont},
+    {SampEndSy, kInline, TTagEffect::PopFont},
+    {FontEndSy, kInline, TTagEffect::PopFont},
+    {BigEndSy, kInline, TTagEffect::PopFont},
+    {SmallEndSy, kInline, TTagEffect::PopFont},
+    {ASy, kInlineInPre},
+    {AEndSy, kInlineInPre},
+    {TextSy, kInline},
+    {SubSy, kInline},
+    {SubEndSy, kInline},
+    {SupSy, kInline},
+    {SupEndSy, kInline},
+    {BigSy, kInline},
+    {SmallSy, kInline},
+    {NoBrSy, kInline},
+    {NoBrEndSy, kInline},
+    {WbrSy, kInline},
+    {PSy, tpCommon},
+    {PEndSy, tpCommon},
+    {BRSy, tpCommon},
+    {HeadingSy, tpCommon},
+    {HeadingEndSy, tpCommon},
+    {AddressSy, tpCommon},
+    {AddressEndSy, tpCommon},
+    {PreSy, tpCommon},
+    {TableSy, tpCommon},
+    {TextAreaEndSy, tpCommon},
+    {ImageSy, kCommonInPre},
+    {InputSy, kCommonInPre},
+    {SelectSy, kCommonInPre},
+    {FormSy, kCommonInPre},
+    {FormEndSy, kCommonInPre},
+    {TextAreaSy, kCommonInPre},
+    {FontSy, kCommonInPre},
+    {BaseFontSy, kCommonInPre},
+    {MapSy, kCommonInPre},
+    {ScriptSy, kCommonInPre},
+};
+
+constexpr std::array<TTagRule, 256> kRuleOfSymbol = [] {
+    std::array<TTagRule, 256> rules{};
+    for (const TTagRule& rule : kTagRules) rules[rule.Sy] = rule;
+    return rules;
+}();
+
+const TTagRule& RuleOf(Symbol sy) {
+    return kRuleOfSymbol[sy];
+}
+
+// The vertical alignment VALIGN asks for (0 top, 1 middle, 2 bottom), or
+// `def` when it asks for none the builder knows.
+int VAlignOf(const TAttributeList& attributes, int def) {
+    const TAttribute* a = attributes.Find(VAlignSy);
+    if (a == nullptr) return def;
+    const std::string v = runtime::LowerCase(a->Text);
+    if (v == "top" || v == "baseline") return 0;
+    if (v == "middle") return 1;
+    if (v == "bottom") return 2;
+    return def;
+}
+
 // Bytes that are UTF-8 and hold more than ASCII: a page in a single-byte
 // code page with letters beyond ASCII is almost never valid UTF-8.
 bool LooksUtf8(std::string_view text) {
@@ -64,80 +178,11 @@ uint8_t ThlParser::CharsetFromContent(std::string_view content, uint8_t fallback
 }
 
 bool ThlParser::IsInline(Symbol sy) {
-    switch (sy) {
-        case BSy:
-        case BEndSy:
-        case ISy:
-        case IEndSy:
-        case EmSy:
-        case EmEndSy:
-        case StrongSy:
-        case StrongEndSy:
-        case USy:
-        case UEndSy:
-        case CiteSy:
-        case CiteEndSy:
-        case VarSy:
-        case VarEndSy:
-        case TTSy:
-        case TTEndSy:
-        case CodeSy:
-        case CodeEndSy:
-        case KbdSy:
-        case KbdEndSy:
-        case SampSy:
-        case SampEndSy:
-        case ASy:
-        case AEndSy:
-        case TextSy:
-        case FontEndSy:
-        case SubSy:
-        case SubEndSy:
-        case SupSy:
-        case SupEndSy:
-        case BigSy:
-        case BigEndSy:
-        case SmallSy:
-        case SmallEndSy:
-        case SSy:
-        case SEndSy:
-        case StrikeSy:
-        case StrikeEndSy:
-        case NoBrSy:
-        case NoBrEndSy:
-        case WbrSy:
-            return true;
-        default:
-            return false;
-    }
+    return (RuleOf(sy).Places & tpInline) != 0;
 }
 
 bool ThlParser::IsCommon(Symbol sy) {
-    switch (sy) {
-        case PSy:
-        case PEndSy:
-        case BRSy:
-        case HeadingSy:
-        case HeadingEndSy:
-        case AddressSy:
-        case AddressEndSy:
-        case PreSy:
-        case ImageSy:
-        case TableSy:
-        case InputSy:
-        case SelectSy:
-        case FormSy:
-        case FormEndSy:
-        case TextAreaSy:
-        case TextAreaEndSy:
-        case FontSy:
-        case BaseFontSy:
-        case MapSy:
-        case ScriptSy:
-            return true;
-        default:
-            return IsInline(sy);
-    }
+    return (RuleOf(sy).Places & tpCommon) != 0;
 }
 
 bool ThlParser::IsListStart(Symbol sy) {
@@ -547,83 +592,21 @@ void ThlParser::DoMap() {
 
 // common := P | B | ... : the tags that may stand anywhere text can
 void ThlParser::DoCommon(int32_t level) {
+    if (DoFontChange(Sy)) {
+        ApplyFont();
+        GetToken();
+        return;
+    }
     switch (Sy) {
         case PSy:
         case PEndSy:
             return DoParagraph(level);
-        case BSy:
-        case StrongSy:
-            FontStyleBits |= fsBold;
-            ApplyFont();
+        case BRSy:
+            DoLineBreak(level);
             break;
-        case BEndSy:
-        case StrongEndSy:
-            FontStyleBits &= ~fsBold;
-            ApplyFont();
-            break;
-        case ISy:
-        case EmSy:
-        case CiteSy:
-        case VarSy:
-            FontStyleBits |= fsItalic;
-            ApplyFont();
-            break;
-        case IEndSy:
-        case EmEndSy:
-        case CiteEndSy:
-        case VarEndSy:
-            FontStyleBits &= ~fsItalic;
-            ApplyFont();
-            break;
-        case USy:
-            FontStyleBits |= fsUnderline;
-            ApplyFont();
-            break;
-        case UEndSy:
-            FontStyleBits &= ~fsUnderline;
-            ApplyFont();
-            break;
-        case SSy:
-        case StrikeSy:
-            FontStyleBits |= fsStrikeOut;
-            ApplyFont();
-            break;
-        case SEndSy:
-        case StrikeEndSy:
-            FontStyleBits &= ~fsStrikeOut;
-            ApplyFont();
-            break;
-        case BRSy: {
-            const int align = section_ ? section_->FinishLine(TagPosition, NoBreak) : justify_;
-            AddSection();
-            section_ = NewSection(level, align);
-            section_->SetClear(Attributes);
-            break;
-        }
         case HeadingSy:
         case HeadingEndSy:
             return DoHeading(level);
-        case TTSy:
-        case CodeSy:
-        case KbdSy:
-        case SampSy:
-            if (PushFont()) {
-                CurFont().Name = list_->PreFontName;
-                CurFont().Fixed = true;
-                CurFont().SetNormalSize(*list_, 10);
-            }
-            ApplyFont();
-            break;
-        case TTEndSy:
-        case CodeEndSy:
-        case KbdEndSy:
-        case SampEndSy:
-        case FontEndSy:
-        case BigEndSy:
-        case SmallEndSy:
-            PopFont();
-            ApplyFont();
-            break;
         case AddressSy:
             AddSection();
             if (PushFont()) CurFont().Style |= fsItalic;
@@ -695,32 +678,70 @@ void ThlParser::DoCommon(int32_t level) {
         case TableSy:
             return DoTable(level);
         case SelectSy:
-        case TextAreaSy: {
-            EnsureSection(level);
-            const Symbol sy = Sy;
-            TFormControlObj* control =
-                section_->AddFormControl(sy, Attributes, NoBreak, TagPosition, cell_);
-            // Past the page's cap the body is still read, into nothing.
-            std::unique_ptr<TFormControlObj> unplaced;
-            if (!control) {
-                unplaced = std::make_unique<TFormControlObj>(
-                    nullptr, FormControlKindOf(sy, Attributes), Attributes, 0);
-                control = unplaced.get();
-            }
-            if (sy == SelectSy)
-                DoSelect(*control);
-            else
-                DoTextArea(*control);
-            control->ResetToValue();
+        case TextAreaSy:
+            DoListControl(level);
             break;
-        }
         default:
             break;
     }
     GetToken();
 }
 
+bool ThlParser::DoFontChange(Symbol sy) {
+    const TTagRule& rule = RuleOf(sy);
+    switch (rule.Effect) {
+        case TTagEffect::StyleOn:
+            FontStyleBits |= rule.Style;
+            return true;
+        case TTagEffect::StyleOff:
+            FontStyleBits &= static_cast<uint8_t>(~rule.Style);
+            return true;
+        case TTagEffect::FixedFont:
+            if (PushFont()) {
+                CurFont().Name = list_->PreFontName;
+                CurFont().Fixed = true;
+                CurFont().SetNormalSize(*list_, 10);
+            }
+            return true;
+        case TTagEffect::PopFont:
+            PopFont();
+            return true;
+        case TTagEffect::Other:
+            break;
+    }
+    return false;
+}
+
+void ThlParser::DoLineBreak(int32_t level) {
+    const int align = section_ ? section_->FinishLine(TagPosition, NoBreak) : justify_;
+    AddSection();
+    section_ = NewSection(level, align);
+    section_->SetClear(Attributes);
+}
+
+// SELECT and TEXTAREA: a control whose body the builder reads as its items
+// or its text.
+void ThlParser::DoListControl(int32_t level) {
+    EnsureSection(level);
+    const Symbol sy = Sy;
+    TFormControlObj* control =
+        section_->AddFormControl(sy, Attributes, NoBreak, TagPosition, cell_);
+    // Past the page's cap the body is still read, into nothing.
+    std::unique_ptr<TFormControlObj> unplaced;
+    if (!control) {
+        unplaced = std::make_unique<TFormControlObj>(nullptr, FormControlKindOf(sy, Attributes),
+                                                     Attributes, 0);
+        control = unplaced.get();
+    }
+    if (sy == SelectSy)
+        DoSelect(*control);
+    else
+        DoTextArea(*control);
+    control->ResetToValue();
+}
+
 // table := TABLE { text | TR | /TR | (TD | TH) body | /TD | /TH | CAPTION body [/CAPTION] } /TABLE
+// Long: one loop over the table's tags, whose cases share the open row, cell and style.
 void ThlParser::DoTable(int32_t level) {
     if (depth_ >= kMaxNesting) {
         // Past the nesting cap a table is read past; its text shows.
@@ -804,14 +825,8 @@ void ThlParser::DoTable(int32_t level) {
                         FontStyleBits &= static_cast<uint8_t>(~fsBold);
                     }
                     justify_ = AlignOf(justify_);
-                    int vAlign = rowVAlign;
-                    if (const TAttribute* a = Attributes.Find(VAlignSy)) {
-                        const std::string v = runtime::LowerCase(a->Text);
-                        if (v == "top" || v == "baseline") vAlign = 0;
-                        if (v == "middle") vAlign = 1;
-                        if (v == "bottom") vAlign = 2;
-                    }
-                    open = std::make_unique<TCellObj>(list_, Attributes, vAlign);
+                    open = std::make_unique<TCellObj>(list_, Attributes,
+                                                      VAlignOf(Attributes, rowVAlign));
                     cell_ = open->Cell.get();
                     SkipBlanks();
                     GetToken();
@@ -827,12 +842,7 @@ void ThlParser::DoTable(int32_t level) {
                 case TRSy: {
                     EndLink();
                     addRow();
-                    int vAlign = 1;
-                    if (const TAttribute* a = Attributes.Find(VAlignSy)) {
-                        const std::string v = runtime::LowerCase(a->Text);
-                        vAlign = v == "top" || v == "baseline" ? 0 : v == "bottom" ? 2 : 1;
-                    }
-                    newRow(Attributes, AlignOf(0), vAlign);
+                    newRow(Attributes, AlignOf(0), VAlignOf(Attributes, 1));
                     GetToken();
                     break;
                 }
@@ -917,40 +927,6 @@ void ThlParser::DoPre(int32_t level) {
                 ApplyFont();
                 GetToken();
                 break;
-            case BSy:
-            case BEndSy:
-            case ISy:
-            case IEndSy:
-            case EmSy:
-            case EmEndSy:
-            case StrongSy:
-            case StrongEndSy:
-            case USy:
-            case UEndSy:
-            case CiteSy:
-            case CiteEndSy:
-            case VarSy:
-            case VarEndSy:
-            case SSy:
-            case SEndSy:
-            case StrikeSy:
-            case StrikeEndSy:
-            case ImageSy:
-            case ASy:
-            case AEndSy:
-            case InputSy:
-            case SelectSy:
-            case FormSy:
-            case FormEndSy:
-            case TextAreaSy:
-            case FontSy:
-            case BaseFontSy:
-            case MapSy:
-            case ScriptSy:
-                flush();
-                EnsureSection(level);
-                DoCommon(level);
-                break;
             case PreEndSy:
                 GetToken();
                 done = true;
@@ -962,7 +938,13 @@ void ThlParser::DoPre(int32_t level) {
                 done = true;
                 break;
             default:
-                GetToken();
+                if (RuleOf(Sy).Places & tpInPre) {
+                    flush();
+                    EnsureSection(level);
+                    DoCommon(level);
+                } else {
+                    GetToken();
+                }
                 break;
         }
     }

@@ -59,6 +59,11 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void Parse();
     void DoBody(int32_t level, const SymbolSet& ends);
     void DoCommon(int32_t level);
+    // A tag that only changes the font (bold, italic, fixed pitch, the end
+    // of a font tag...): its change made; false for any other tag.
+    bool DoFontChange(Symbol sy);
+    void DoLineBreak(int32_t level);
+    void DoListControl(int32_t level);
     void DoLists(int32_t level, Symbol tag, const SymbolSet& ends);
     bool DoFont(Symbol sy);
     bool DoBigSmall(Symbol sy);
