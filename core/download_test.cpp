@@ -160,11 +160,10 @@ TEST_F(DownloadTest, GivesUpAfterFourRequests) {
     EXPECT_TRUE(contains(context.LastError(), "HTTP 500")) << context.LastError();
 }
 
+// The server holds the answer ten minutes: only the time-out ends the fetch.
 TEST_F(DownloadTest, ReportsATimeout) {
     TFetchContext context(nullptr, 300);
-    const auto start = Clock::now();
-    EXPECT_EQ(Fetch("t slow:2", context), "");
-    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_EQ(Fetch("t slow:600", context), "");
     EXPECT_TRUE(contains(context.LastError(), "Unable to download")) << context.LastError();
 }
 

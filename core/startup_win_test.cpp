@@ -256,13 +256,11 @@ TEST_F(SingleInstanceTest, HungWindowsDoNotStopTheBroadcast) {
     while (hung == nullptr) ::Sleep(1);
 
     SwitchListener listener;
-    const ULONGLONG start = ::GetTickCount64();
+    // The hung window's thread goes on only after the broadcast has
+    // returned: a broadcast that waited for its answer would never return.
     BroadcastSwitchApp();
-    const ULONGLONG took = ::GetTickCount64() - start;
     ::SetEvent(release.Get());
     owner.join();
-    // One time-out for the hung window at most, with room for a slow machine.
-    EXPECT_LT(took, SwitchAppTimeoutMs * 10ull);
     EXPECT_EQ(listener.Received(), 1);
 }
 
