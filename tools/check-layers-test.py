@@ -141,8 +141,9 @@ RELEASE_CASES = [
      "window_.DestroyWindow();\nform->DestroyWindow();\nMyDeleteObject(x);\n"
      "// ReleaseDC(window, dc) is the owner's\n/* DeleteDC(dc);\n   CloseHandle(h); */\n"
      "Log(\"FreeLibrary(module)\");\n", []),
-    ("the tool bar library is not checked yet", "controls/toolbar/bar_win.cpp",
-     "void Paint(HDC dc) { DeleteObject(pen); }\n", []),
+    ("the tool bar library is checked too", "controls/toolbar/items/bar_win.cpp",
+     "void Paint(HDC dc) { DeleteObject(pen); }\n",
+     ["controls/toolbar/items/bar_win.cpp:1: DeleteObject"]),
 ]
 
 

@@ -24,15 +24,6 @@ RELEASES = ("ReleaseDC", "DeleteObject", "DeleteDC", "FreeLibrary", "RegCloseKey
             "UnhookWindowsHookEx", "CloseHandle", "DestroyWindow")
 # The owners' files: a path equal to one, or under one ending in "/".
 OWNERS = ("gui/handles.h", "runtime/os/")
-# Folders not checked yet, each with the reason.
-EXCEPTIONS = {
-    # The tool bar library is moving to the owners in a change of its own;
-    # once that change is in, this entry goes.
-    "controls/toolbar/": "its handles move to their owners separately",
-    # Its message hook moves to the thread hooks the libraries share, in
-    # the same change.
-    "controls/unicode/uniapp_win.cpp": "its hook moves to the shared thread hooks",
-}
 
 # A call of a releasing function: not a member (x.Close, p->DestroyWindow)
 # nor a longer name (MyDeleteObject); "::Name(" counts.
@@ -62,7 +53,7 @@ def code_only(text):
 def check(root):
     faults = []
     for path in layer_check().source_files(root):
-        if covered(path, OWNERS) or covered(path, EXCEPTIONS):
+        if covered(path, OWNERS):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = code_only(f.read())

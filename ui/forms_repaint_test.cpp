@@ -78,7 +78,7 @@ std::unique_ptr<gui::TBitmap> ScreenPixels(HWND window) {
 // unpainted shows; only painting it again takes the stain away.
 void Stain(HWND window) {
     {
-        const gui::TWindowDC dc(window);
+        const gui::TWindowDC dc(window, nullptr, DCX_CACHE);
         RECT client;
         GetClientRect(window, &client);
         const gui::TBrushHandle brush(CreateSolidBrush(RGB(255, 0, 255)));
