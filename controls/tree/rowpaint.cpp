@@ -792,92 +792,184 @@ void TGtRowPainter::DrawImage(const TGtTreeItem& item, const TGtPaintHost::TImag
     drawn.Flags = image.List == 2 ? kImageList2 : 0;
 }
 
-void TGtRowPainter::DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisplayList& out) {
+bool TGtRowPainter::StartMainCell(TGtTreeItem* item, const gui::TRect& r, TMainCell& c) {
     const int lp = s_.LeftPosition;
-    const bool columns = s_.Columns;
-    const int main = model_.MainTreeColumn();
-    const TGtHeaderSection* section = columns ? model_.SectionByIndex(main) : nullptr;
-    gui::TRect m{r.Left - lp, r.Top, r.Right - lp, r.Bottom};
-    if (columns) {
-        if (section == nullptr) return;
+    c.Item = item;
+    c.Columns = s_.Columns;
+    c.Main = model_.MainTreeColumn();
+    c.Section = c.Columns ? model_.SectionByIndex(c.Main) : nullptr;
+    c.Rect = {r.Left - lp, r.Top, r.Right - lp, r.Bottom};
+    if (c.Columns) {
+        if (c.Section == nullptr) return false;
         const int lineWidth = s_.VerticalLines && (!s_.BarStyle || s_.BarStyleVerticalLines);
-        m.Left = section->Left() - lp;
-        m.Right = section->Left() + section->Width() - lp - lineWidth;
+        c.Rect.Left = c.Section->Left() - lp;
+        c.Rect.Right = c.Section->Left() + c.Section->Width() - lp - lineWidth;
     }
-    TGtCellStyle* style = nullptr;
+    c.Style = nullptr;
     if (item->UseStyles()) {
         if (model_.IsVirtual()) {
-            style = ScratchStyle();
-            model_.DoVirtualStyleNeeded(item, columns ? main : -1, style);
+            c.Style = ScratchStyle();
+            model_.DoVirtualStyleNeeded(item, c.Columns ? c.Main : -1, c.Style);
         } else {
-            style = item->MainStyle();
+            c.Style = item->MainStyle();
         }
     }
+    c.Plain = PlainRow(*item);
+    c.Opaque = s_.HighlightAlphaLevel == 255;
+    c.FocusLook = s_.HasFocus || !s_.HideSelection;
+    c.Drop = DropFillOf(*item);
+    return true;
+}
 
-    // The cell's background.
+void TGtRowPainter::DrawMainCellBackground(TMainCell& c, TGtDisplayList& out) {
     const TRowColors& rc = rowColors_;
-    const bool plain = PlainRow(*item);
-    const bool opaque = s_.HighlightAlphaLevel == 255;
-    const bool focusLook = s_.HasFocus || !s_.HideSelection;
-    bool fill = rc.Set;
-    TGtColor brush = rc.Background;
-    if (style != nullptr && !rc.Set && !style->OwnerProps()) {
-        brush = style->CellBkColor;
-        fill = style->UseBkColor;
+    const bool mainSelectable = s_.RowSelect || (c.Columns && s_.SelectColumn == c.Main);
+    c.Fill = rc.Set;
+    c.Brush = rc.Background;
+    if (c.Style != nullptr && !rc.Set && !c.Style->OwnerProps()) {
+        c.Brush = c.Style->CellBkColor;
+        c.Fill = c.Style->UseBkColor;
     } else {
         fontColor_ = rc.Text;
     }
-    if (Selected(*item) && plain && opaque &&
-        (s_.RowSelect || (columns && s_.SelectColumn == main))) {
-        brush = focusLook ? s_.FocusedSelectColor : s_.HideSelectColor;
-        fill = true;
+    if (Selected(*c.Item) && c.Plain && c.Opaque && mainSelectable) {
+        c.Brush = c.FocusLook ? s_.FocusedSelectColor : s_.HideSelectColor;
+        c.Fill = true;
     }
-    const TDropFill drop = DropFillOf(*item);
-    if (drop.On && opaque && (s_.RowSelect || (columns && s_.SelectColumn == main))) {
-        brush = drop.Brush;
-        fill = true;
+    if (c.Drop.On && c.Opaque && mainSelectable) {
+        c.Brush = c.Drop.Brush;
+        c.Fill = true;
     }
     if (s_.InSizeMove)
-        Fill(m, fill ? brush : s_.BkColor, out);
-    else if (fill)
-        Fill(m, brush, out);
+        Fill(c.Rect, c.Fill ? c.Brush : s_.BkColor, out);
+    else if (c.Fill)
+        Fill(c.Rect, c.Brush, out);
+}
 
-    // The tree part: lines, button, check box, images, all kept inside
-    // the cell (in a right-aligned tree they run out at its left).
-    const TGtMainCellLayout l = host_.MainCellLayout(item);
-    const bool rtl = l.MirrorSum != 0;
-    const int indent = s_.ItemIndent;
-    if (s_.ShowLines && !item->HasFlag(ifNoLines))
-        DrawLines(*item, l.Base - lp, m, rtl, l.MirrorSum - 2 * lp, out);
-    const bool hasChildren = item->HasVisibleChildren() || item->HasFlag(ifForceButton);
-    const bool ownButtonGone =
-        item->HasFlag(ifNoButton) && (item->Level() > 0 || s_.ShowRootButtons);
-    if (s_.ShowButtons && !ownButtonGone && (s_.ShowRootButtons || item->Level() > 0) &&
+// The tree part: lines, button, check box, images, all kept inside the cell
+// (in a right-aligned tree they run out at its left).
+void TGtRowPainter::DrawTreeParts(const TMainCell& c, const TGtMainCellLayout& l,
+                                  TGtDisplayList& out) {
+    TGtTreeItem& item = *c.Item;
+    const int lp = s_.LeftPosition;
+    const gui::TRect& m = c.Rect;
+    if (s_.ShowLines && !item.HasFlag(ifNoLines))
+        DrawLines(item, l.Base - lp, m, l.MirrorSum != 0, l.MirrorSum - 2 * lp, out);
+    const bool hasChildren = item.HasVisibleChildren() || item.HasFlag(ifForceButton);
+    const bool ownButtonGone = item.HasFlag(ifNoButton) && (item.Level() > 0 || s_.ShowRootButtons);
+    if (s_.ShowButtons && !ownButtonGone && (s_.ShowRootButtons || item.Level() > 0) &&
         (hasChildren || s_.ShowLeafButton))
-        DrawButton(*item, l.Button.Left - lp, m, hasChildren, out);
+        DrawButton(item, l.Button.Left - lp, m, hasChildren, out);
     if (!l.CheckBox.Empty())
-        DrawCheckBox(*item, l.CheckBox.Left - lp, m, l.CheckBox.Right - l.CheckBox.Left, out);
-    item->SetFlag(ifImage1Shown, false);
-    item->SetFlag(ifImage2Shown, false);
-    if (s_.ShowImages) {
-        if (!l.Image2.Empty()) {
-            DrawImage(*item, host_.ImageOf(*item, true), l.Image2.Left - lp, m, item->Overlay2,
-                      out);
-            item->SetFlag(ifImage2Shown, true);
+        DrawCheckBox(item, l.CheckBox.Left - lp, m, l.CheckBox.Right - l.CheckBox.Left, out);
+    item.SetFlag(ifImage1Shown, false);
+    item.SetFlag(ifImage2Shown, false);
+    if (!s_.ShowImages) return;
+    if (!l.Image2.Empty()) {
+        DrawImage(item, host_.ImageOf(item, true), l.Image2.Left - lp, m, item.Overlay2, out);
+        item.SetFlag(ifImage2Shown, true);
+    }
+    if (!l.Image1.Empty()) {
+        DrawImage(item, host_.ImageOf(item, false), l.Image1.Left - lp, m, item.Overlay1, out);
+        item.SetFlag(ifImage1Shown, true);
+    }
+}
+
+// The text's colours and font by the style, the item or the tree, then by
+// the selection, tracking and drop target: into fontColor_, font_ and the
+// cell's brush; the text's format returned.
+uint32_t TGtRowPainter::DecideMainText(TMainCell& c, bool rtl, bool& transparent) {
+    const TRowColors& rc = rowColors_;
+    TGtTreeItem& item = *c.Item;
+    TGtCellStyle* style = c.Style;
+    uint32_t format;
+    const uint8_t ownStyles = item.ParentStyle() ? s_.Font.Styles : ItemStyleBits(item);
+    const auto takeTreeFont = [&] {
+        font_.Name = s_.Font.Name;
+        font_.Height = s_.Font.Height;
+        font_.Charset = s_.Font.Charset;
+        font_.Styles = ownStyles;
+    };
+    transparent = false;
+    if (style != nullptr) {
+        if (rc.Set || style->OwnerProps()) {
+            fontColor_ = rc.Text;
+            c.Brush = rc.Background;
+        } else {
+            c.Brush = style->TextBkColor;
+            fontColor_ = style->TextColor;
+            transparent = !style->UseBkColor;
         }
-        if (!l.Image1.Empty()) {
-            DrawImage(*item, host_.ImageOf(*item, false), l.Image1.Left - lp, m, item->Overlay1,
-                      out);
-            item->SetFlag(ifImage1Shown, true);
+        if (style->OwnerProps()) {
+            takeTreeFont();
+            format = kCellFormat;
+            if (c.Section != nullptr && c.Section->Alignment() == hsaCenter) format |= kDtCenter;
+            if (c.Section != nullptr && c.Section->Alignment() == hsaRight) format |= kDtRight;
+        } else {
+            font_.Name = style->FontName.empty() ? "MS Sans Serif" : style->FontName;
+            font_.Styles = style->FontStyles() & 0x0F;
+            if (style->FontSize > 0 &&
+                -MulDiv(font_.Height, 72, s_.PixelsPerInch) != style->FontSize)
+                font_.Height = PointsToHeight(style->FontSize);
+            format = style->TextFlags;
+        }
+    } else {
+        fontColor_ = rc.Text;
+        c.Brush = rc.Background;
+        takeTreeFont();
+        if (!item.ParentColors()) {
+            fontColor_ = item.Color;
+            if (item.HasFlag(ifUseBkColor))
+                c.Brush = item.BkColor;
+            else
+                transparent = true;
+            c.Fill = !rc.Set || rc.FromItem;
+        }
+        format = kCellFormat | (rtl ? kDtRight : 0) | (s_.RightAlignedText ? kDtRtlReading : 0);
+    }
+    const bool hot = s_.Tracking && &item == model_.Refs().HotItem;
+    if (hot && s_.UnderlineTracked) font_.Styles |= kFontUnderline;
+    const bool inSelectColumn =
+        s_.SelectColumn == -1 || s_.SelectColumn == c.Main || s_.RowSelect || !c.Columns;
+    if (Selected(item) && c.Plain && inSelectColumn) {
+        fontColor_ = c.FocusLook ? s_.FocusedSelectTextColor : s_.HideSelectTextColor;
+        if (c.Opaque) {
+            c.Brush = c.FocusLook ? s_.FocusedSelectColor : s_.HideSelectColor;
+            if (c.FocusLook) transparent = false;
+            c.Fill = true;
+        }
+    } else if (hot) {
+        fontColor_ = s_.TrackColor;
+    }
+    if (c.Drop.On && inSelectColumn) {
+        fontColor_ = c.Drop.Text;
+        if (c.Opaque) {
+            c.Brush = c.Drop.Brush;
+            c.Fill = true;
         }
     }
+    font_.Charset = s_.Font.Charset;
+    return format;
+}
+
+// The background, the tree parts, then the text, an owner-drawn cell or a
+// picture in what is left.
+void TGtRowPainter::DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisplayList& out) {
+    TMainCell c;
+    if (!StartMainCell(item, r, c)) return;
+    const int lp = s_.LeftPosition;
+    TGtCellStyle* style = c.Style;
+    DrawMainCellBackground(c, out);
+    const TGtMainCellLayout l = host_.MainCellLayout(item);
+    const bool rtl = l.MirrorSum != 0;
+    DrawTreeParts(c, l, out);
 
     // What is left for the text: the cell beside the parts. Without any
     // tree part the text rectangle reaches back over the gap.
     const bool bare =
         !s_.ShowButtons && !s_.ShowLines && !s_.ShowImages && !model_.ShowCheckboxes();
-    const int gap = indent / 3;
-    gui::TRect textCell = m;
+    const int gap = s_.ItemIndent / 3;
+    gui::TRect textCell = c.Rect;
     if (rtl)
         textCell.Right = l.TextHitRight + 1 - lp;
     else
@@ -888,15 +980,15 @@ void TGtRowPainter::DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisp
     };
     const std::u16string text = item->Text();
     const bool ownerDraw = (s_.OwnerDrawByColumn && model_.SectionCount() > 0 &&
-                            section != nullptr && section->Style() == ElhsOwnerDraw) ||
+                            c.Section != nullptr && c.Section->Style() == ElhsOwnerDraw) ||
                            (!s_.OwnerDrawByColumn && text == s_.OwnerDrawMask) ||
                            (style != nullptr && style->Style() == ElhsOwnerDraw);
     if (ownerDraw) {
         TGtPaintItem& owner = out.Add(TGtPaintOp::OwnerDraw);
         owner.Item = item;
         owner.Rect = textCell;
-        owner.Value = main;
-        owner.Color = brush;
+        owner.Value = c.Main;
+        owner.Color = c.Brush;
         owner.Font = cache_.FontId(s_.Font);
         owner.TextColor = fontColor_;
         if (rtl)
@@ -909,7 +1001,7 @@ void TGtRowPainter::DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisp
         textCell.Right -= gap;
     else
         textCell.Left += gap;
-    m = textCell;
+    const gui::TRect m = textCell;
     if (style != nullptr && style->Style() == ElhsPictureOnly) {
         const gui::TSize size = host_.PictureSize(style->Picture);
         if (size.Width <= 0 || size.Height <= 0) return;
@@ -925,76 +1017,8 @@ void TGtRowPainter::DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisp
     }
     if (style != nullptr && style->Style() != ElhsText) return;
 
-    // The text: colours and font by the style, the item or the tree.
     bool transparent = false;
-    uint32_t format;
-    const uint8_t ownStyles = item->ParentStyle() ? s_.Font.Styles : ItemStyleBits(*item);
-    const auto takeTreeFont = [&] {
-        font_.Name = s_.Font.Name;
-        font_.Height = s_.Font.Height;
-        font_.Charset = s_.Font.Charset;
-        font_.Styles = ownStyles;
-    };
-    if (style != nullptr) {
-        if (rc.Set || style->OwnerProps()) {
-            fontColor_ = rc.Text;
-            brush = rc.Background;
-        } else {
-            brush = style->TextBkColor;
-            fontColor_ = style->TextColor;
-            transparent = !style->UseBkColor;
-        }
-        if (style->OwnerProps()) {
-            takeTreeFont();
-            format = kCellFormat;
-            if (section != nullptr && section->Alignment() == hsaCenter) format |= kDtCenter;
-            if (section != nullptr && section->Alignment() == hsaRight) format |= kDtRight;
-        } else {
-            font_.Name = style->FontName.empty() ? "MS Sans Serif" : style->FontName;
-            font_.Styles = style->FontStyles() & 0x0F;
-            if (style->FontSize > 0 &&
-                -MulDiv(font_.Height, 72, s_.PixelsPerInch) != style->FontSize)
-                font_.Height = PointsToHeight(style->FontSize);
-            format = style->TextFlags;
-        }
-    } else {
-        fontColor_ = rc.Text;
-        brush = rc.Background;
-        takeTreeFont();
-        if (!item->ParentColors()) {
-            fontColor_ = item->Color;
-            if (item->HasFlag(ifUseBkColor))
-                brush = item->BkColor;
-            else
-                transparent = true;
-            fill = !rc.Set || rc.FromItem;
-        }
-        format = kCellFormat | (rtl ? kDtRight : 0) | (s_.RightAlignedText ? kDtRtlReading : 0);
-    }
-    const bool hot = s_.Tracking && item == model_.Refs().HotItem;
-    if (hot && s_.UnderlineTracked) font_.Styles |= kFontUnderline;
-    const bool selectionShown =
-        Selected(*item) && plain &&
-        (s_.SelectColumn == -1 || s_.SelectColumn == main || s_.RowSelect || !columns);
-    if (selectionShown) {
-        fontColor_ = focusLook ? s_.FocusedSelectTextColor : s_.HideSelectTextColor;
-        if (opaque) {
-            brush = focusLook ? s_.FocusedSelectColor : s_.HideSelectColor;
-            if (focusLook) transparent = false;
-            fill = true;
-        }
-    } else if (hot) {
-        fontColor_ = s_.TrackColor;
-    }
-    if (drop.On && (s_.SelectColumn == -1 || s_.SelectColumn == main || s_.RowSelect || !columns)) {
-        fontColor_ = drop.Text;
-        if (opaque) {
-            brush = drop.Brush;
-            fill = true;
-        }
-    }
-    font_.Charset = s_.Font.Charset;
-
+    const uint32_t format = DecideMainText(c, rtl, transparent);
     const gui::TRect measured = Measure(text);
     const int tw = measured.Width(), th = measured.Height();
     // The span the text may take: from the gap on, up to the cell's edge.
@@ -1009,7 +1033,7 @@ void TGtRowPainter::DrawMainCell(TGtTreeItem* item, const gui::TRect& r, TGtDisp
     const int top = m.Top + (m.Height() - height) / 2;
     const gui::TRect box = s_.RightAlignedText ? gui::TRect{x1 - width, top, x1, top + height}
                                                : gui::TRect{x0, top, x0 + width, top + height};
-    if (fill && !transparent) Fill(box, brush, out);
+    if (c.Fill && !transparent) Fill(box, c.Brush, out);
     EmitText(text, format | kOutputFormat, box, out);
     item->TextRect.Top = box.Top;
     item->TextRect.Bottom = box.Bottom;

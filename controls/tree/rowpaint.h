@@ -217,6 +217,26 @@ class TGtRowPainter {
         TGtColor Text = 0;
     };
     TDropFill DropFillOf(const TGtTreeItem& item) const;
+    // What the steps of DrawMainCell share about the cell being drawn.
+    struct TMainCell {
+        TGtTreeItem* Item = nullptr;
+        const TGtHeaderSection* Section = nullptr;
+        TGtCellStyle* Style = nullptr;
+        int Main = 0;  // the main column's index
+        bool Columns = false;
+        gui::TRect Rect;  // the cell, scrolled
+        bool Plain = false;
+        bool Opaque = false;     // the highlight is not blended
+        bool FocusLook = false;  // the selection shows as focused
+        TDropFill Drop;
+        TGtColor Brush = 0;  // the cell's and then the text's background
+        bool Fill = false;
+    };
+    // The cell's rectangle and style; false when the main column is gone.
+    bool StartMainCell(TGtTreeItem* item, const gui::TRect& r, TMainCell& c);
+    void DrawMainCellBackground(TMainCell& c, TGtDisplayList& out);
+    void DrawTreeParts(const TMainCell& c, const TGtMainCellLayout& l, TGtDisplayList& out);
+    uint32_t DecideMainText(TMainCell& c, bool rtl, bool& transparent);
     TGtCellStyle* ScratchStyle();
     int PointsToHeight(int points) const;
     int FontId() { return cache_.FontId(font_); }
