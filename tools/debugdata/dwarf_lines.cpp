@@ -31,118 +31,142 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-}  // namespace
+// What a line table's header says, up to its folders and files.
+struct Header {
+    uint16_t Version = 0;
+    size_t OffsetSize = 4;
+    size_t AddressSize = 8;
+    size_t End = 0;      // one past the table
+    size_t Program = 0;  // where its line program starts
+    uint8_t MinInstruction = 1;
+    int8_t LineBase = 0;
+    uint8_t LineRange = 1;
+    uint8_t OpcodeBase = 1;
+    std::vector<uint8_t> OpcodeLengths;
+};
 
-LineTables::LineTables(std::string_view debugLine, std::string_view lineStr, std::string_view str)
-    : lineStr_(lineStr), str_(str) {
-    size_t pos = 0;
-    while (pos < debugLine.size()) ReadTable(debugLine, pos);
-}
-
-void LineTables::ReadTable(std::string_view data, size_t& pos) {
-    Cursor c(data, pos);
+Header readHeader(Cursor& c, size_t sectionSize) {
+    Header h;
     uint64_t length = c.Fixed<uint32_t>();
-    size_t offsetSize = 4;
     if (length == 0xFFFFFFFF) {
         length = c.Fixed<uint64_t>();
-        offsetSize = 8;
+        h.OffsetSize = 8;
     }
-    const size_t end = c.Pos() + length;
-    if (end > data.size()) throw std::runtime_error("line table runs past its section");
-    pos = end;
-    const uint16_t version = c.Fixed<uint16_t>();
-    size_t addressSize = 8;
-    if (version >= 5) {
-        addressSize = c.Fixed<uint8_t>();
+    h.End = c.Pos() + length;
+    if (h.End > sectionSize) throw std::runtime_error("line table runs past its section");
+    h.Version = c.Fixed<uint16_t>();
+    if (h.Version >= 5) {
+        h.AddressSize = c.Fixed<uint8_t>();
         c.Fixed<uint8_t>();  // segment selector size
     }
-    const uint64_t headerLength = c.Sized(offsetSize);
-    const size_t program = c.Pos() + headerLength;
-    const uint8_t minInstruction = c.Fixed<uint8_t>();
-    if (version >= 4) c.Fixed<uint8_t>();  // maximum operations per instruction
-    const bool defaultStmt = c.Fixed<uint8_t>() != 0;
-    const int8_t lineBase = c.Fixed<int8_t>();
-    const uint8_t lineRange = c.Fixed<uint8_t>();
-    const uint8_t opcodeBase = c.Fixed<uint8_t>();
-    std::vector<uint8_t> opcodeLengths(opcodeBase > 0 ? opcodeBase - 1 : 0);
-    for (uint8_t& l : opcodeLengths) l = c.Fixed<uint8_t>();
-    (void)defaultStmt;
+    const uint64_t headerLength = c.Sized(h.OffsetSize);
+    h.Program = c.Pos() + headerLength;
+    h.MinInstruction = c.Fixed<uint8_t>();
+    if (h.Version >= 4) c.Fixed<uint8_t>();  // maximum operations per instruction
+    c.Fixed<uint8_t>();                      // default is_stmt
+    h.LineBase = c.Fixed<int8_t>();
+    h.LineRange = c.Fixed<uint8_t>();
+    h.OpcodeBase = c.Fixed<uint8_t>();
+    h.OpcodeLengths.resize(h.OpcodeBase > 0 ? h.OpcodeBase - 1 : 0);
+    for (uint8_t& l : h.OpcodeLengths) l = c.Fixed<uint8_t>();
+    return h;
+}
 
-    std::vector<std::string> dirs;
-    std::vector<std::pair<std::string, uint64_t>> files;  // name, folder index
-    if (version >= 5) {
-        // Entries described by (content, form) pairs.
-        const auto readEntries = [&](auto add) {
-            const uint8_t formatCount = c.Fixed<uint8_t>();
-            std::vector<std::pair<uint64_t, uint64_t>> format(formatCount);
-            for (auto& f : format) f = {c.Uleb(), c.Uleb()};
-            const uint64_t count = c.Uleb();
-            for (uint64_t i = 0; i < count; ++i) {
-                std::string path;
-                uint64_t dir = 0;
-                for (const auto& [content, form] : format) {
-                    std::string text;
-                    uint64_t number = 0;
-                    switch (form) {
-                        case formString:
-                            text = c.CString();
-                            break;
-                        case formLineStrp:
-                            text = stringAt(lineStr_, c.Sized(offsetSize));
-                            break;
-                        case formStrp:
-                            text = stringAt(str_, c.Sized(offsetSize));
-                            break;
-                        case formUdata:
-                            number = c.Uleb();
-                            break;
-                        case formData1:
-                            number = c.Sized(1);
-                            break;
-                        case formData2:
-                            number = c.Sized(2);
-                            break;
-                        case formData4:
-                            number = c.Sized(4);
-                            break;
-                        case formData8:
-                            number = c.Sized(8);
-                            break;
-                        case formData16:
-                            c.Skip(16);
-                            break;
-                        case formBlock:
-                            c.Skip(c.Uleb());
-                            break;
-                        default:
-                            throw std::runtime_error("unknown form in a line table header");
-                    }
-                    if (content == contentPath) path = text;
-                    if (content == contentDirectory) dir = number;
-                }
-                add(std::move(path), dir);
-            }
-        };
-        readEntries([&](std::string path, uint64_t) { dirs.push_back(std::move(path)); });
-        readEntries(
-            [&](std::string path, uint64_t dir) { files.emplace_back(std::move(path), dir); });
-    } else {
-        for (std::string d = c.CString(); !d.empty(); d = c.CString()) dirs.push_back(d);
-        for (std::string f = c.CString(); !f.empty(); f = c.CString()) {
-            const uint64_t dir = c.Uleb();
-            c.Uleb();
-            c.Uleb();
-            files.emplace_back(f, dir);
-        }
+// The folders and files a table names: (name, folder index) for files.
+struct Entries {
+    std::vector<std::string> Dirs;
+    std::vector<std::pair<std::string, uint64_t>> Files;
+};
+
+// One value of a version 5 entry: a text or a number, by its form.
+void readForm(Cursor& c, uint64_t form, size_t offsetSize, std::string_view lineStr,
+              std::string_view str, std::string& text, uint64_t& number) {
+    switch (form) {
+        case formString:
+            text = c.CString();
+            break;
+        case formLineStrp:
+            text = stringAt(lineStr, c.Sized(offsetSize));
+            break;
+        case formStrp:
+            text = stringAt(str, c.Sized(offsetSize));
+            break;
+        case formUdata:
+            number = c.Uleb();
+            break;
+        case formData1:
+            number = c.Sized(1);
+            break;
+        case formData2:
+            number = c.Sized(2);
+            break;
+        case formData4:
+            number = c.Sized(4);
+            break;
+        case formData8:
+            number = c.Sized(8);
+            break;
+        case formData16:
+            c.Skip(16);
+            break;
+        case formBlock:
+            c.Skip(c.Uleb());
+            break;
+        default:
+            throw std::runtime_error("unknown form in a line table header");
     }
+}
 
-    // Names as addr2line writes them: a relative name below its folder,
-    // a relative folder below the compilation folder.
+// Version 5: entries described by (content, form) pairs, folders first.
+Entries readEntriesV5(Cursor& c, size_t offsetSize, std::string_view lineStr,
+                      std::string_view str) {
+    Entries entries;
+    const auto readList = [&](auto add) {
+        const uint8_t formatCount = c.Fixed<uint8_t>();
+        std::vector<std::pair<uint64_t, uint64_t>> format(formatCount);
+        for (auto& f : format) f = {c.Uleb(), c.Uleb()};
+        const uint64_t count = c.Uleb();
+        for (uint64_t i = 0; i < count; ++i) {
+            std::string path;
+            uint64_t dir = 0;
+            for (const auto& [content, form] : format) {
+                std::string text;
+                uint64_t number = 0;
+                readForm(c, form, offsetSize, lineStr, str, text, number);
+                if (content == contentPath) path = text;
+                if (content == contentDirectory) dir = number;
+            }
+            add(std::move(path), dir);
+        }
+    };
+    readList([&](std::string path, uint64_t) { entries.Dirs.push_back(std::move(path)); });
+    readList(
+        [&](std::string path, uint64_t dir) { entries.Files.emplace_back(std::move(path), dir); });
+    return entries;
+}
+
+// Versions 2 to 4: lists of strings, each ended by an empty one.
+Entries readEntriesV2(Cursor& c) {
+    Entries entries;
+    for (std::string d = c.CString(); !d.empty(); d = c.CString()) entries.Dirs.push_back(d);
+    for (std::string f = c.CString(); !f.empty(); f = c.CString()) {
+        const uint64_t dir = c.Uleb();
+        c.Uleb();  // modification time
+        c.Uleb();  // length
+        entries.Files.emplace_back(f, dir);
+    }
+    return entries;
+}
+
+// Names as addr2line writes them: a relative name below its folder, a
+// relative folder below the compilation folder.
+std::vector<std::string> fileNames(const Entries& entries, uint16_t version) {
+    const std::vector<std::string>& dirs = entries.Dirs;
     const std::string compilation = version >= 5 && !dirs.empty() ? dirs[0] : std::string();
-    auto names = std::make_unique<std::vector<std::string>>();
-    for (const auto& [name, dirIndex] : files) {
+    std::vector<std::string> names;
+    for (const auto& [name, dirIndex] : entries.Files) {
         if (absolute(name)) {
-            names->push_back(name);
+            names.push_back(name);
             continue;
         }
         std::string dir;
@@ -153,12 +177,16 @@ void LineTables::ReadTable(std::string_view data, size_t& pos) {
         }
         if (!absolute(dir) && !compilation.empty() && dir != compilation)
             dir = joined(compilation, dir);
-        names->push_back(joined(dir, name));
+        names.push_back(joined(dir, name));
     }
-    const std::vector<std::string>* table = names.get();
-    fileTables_.push_back(std::move(names));
+    return names;
+}
 
-    c.Seek(program);
+// The line program: its rows, one sequence per end-of-sequence, each
+// naming its files by `files`.
+void runProgram(Cursor& c, const Header& h, const std::vector<std::string>* files,
+                std::vector<LineSequence>& sequences) {
+    c.Seek(h.Program);
     // The file register starts at 1; version 5 numbers files from 0.
     constexpr uint32_t firstFile = 1;
     LineSequence sequence;
@@ -167,14 +195,14 @@ void LineTables::ReadTable(std::string_view data, size_t& pos) {
     int64_t line = 1;
     const auto row = [&] {
         sequence.Rows.push_back(
-            {address, version >= 5 ? file : file - 1, static_cast<int32_t>(line)});
+            {address, h.Version >= 5 ? file : file - 1, static_cast<int32_t>(line)});
     };
-    while (c.Pos() < end) {
+    while (c.Pos() < h.End) {
         const uint8_t op = c.Fixed<uint8_t>();
-        if (op >= opcodeBase) {
-            const uint8_t adjusted = op - opcodeBase;
-            address += static_cast<uint64_t>(adjusted / lineRange) * minInstruction;
-            line += lineBase + adjusted % lineRange;
+        if (op >= h.OpcodeBase) {
+            const uint8_t adjusted = op - h.OpcodeBase;
+            address += static_cast<uint64_t>(adjusted / h.LineRange) * h.MinInstruction;
+            line += h.LineBase + adjusted % h.LineRange;
             row();
             continue;
         }
@@ -185,14 +213,14 @@ void LineTables::ReadTable(std::string_view data, size_t& pos) {
                 const uint8_t sub = size > 0 ? c.Fixed<uint8_t>() : 0;
                 if (sub == 1) {  // end of sequence
                     sequence.End = address;
-                    sequence.Files = table;
-                    sequences_.push_back(std::move(sequence));
+                    sequence.Files = files;
+                    sequences.push_back(std::move(sequence));
                     sequence = LineSequence();
                     address = 0;
                     file = firstFile;
                     line = 1;
                 } else if (sub == 2) {
-                    address = c.Sized(addressSize);
+                    address = c.Sized(h.AddressSize);
                 }
                 c.Seek(next);
                 break;
@@ -201,7 +229,7 @@ void LineTables::ReadTable(std::string_view data, size_t& pos) {
                 row();
                 break;
             case 2:
-                address += c.Uleb() * minInstruction;
+                address += c.Uleb() * h.MinInstruction;
                 break;
             case 3:
                 line += c.Sleb();
@@ -218,7 +246,8 @@ void LineTables::ReadTable(std::string_view data, size_t& pos) {
             case 11:
                 break;
             case 8:
-                address += static_cast<uint64_t>((255 - opcodeBase) / lineRange) * minInstruction;
+                address +=
+                    static_cast<uint64_t>((255 - h.OpcodeBase) / h.LineRange) * h.MinInstruction;
                 break;
             case 9:
                 address += c.Fixed<uint16_t>();
@@ -227,9 +256,29 @@ void LineTables::ReadTable(std::string_view data, size_t& pos) {
                 c.Uleb();
                 break;
             default:
-                for (uint8_t k = 0; k < opcodeLengths[op - 1]; ++k) c.Uleb();
+                for (uint8_t k = 0; k < h.OpcodeLengths[op - 1]; ++k) c.Uleb();
         }
     }
+}
+
+}  // namespace
+
+LineTables::LineTables(std::string_view debugLine, std::string_view lineStr, std::string_view str)
+    : lineStr_(lineStr), str_(str) {
+    size_t pos = 0;
+    while (pos < debugLine.size()) ReadTable(debugLine, pos);
+}
+
+void LineTables::ReadTable(std::string_view data, size_t& pos) {
+    Cursor c(data, pos);
+    const Header h = readHeader(c, data.size());
+    pos = h.End;
+    const Entries entries =
+        h.Version >= 5 ? readEntriesV5(c, h.OffsetSize, lineStr_, str_) : readEntriesV2(c);
+    auto names = std::make_unique<std::vector<std::string>>(fileNames(entries, h.Version));
+    const std::vector<std::string>* table = names.get();
+    fileTables_.push_back(std::move(names));
+    runProgram(c, h, table, sequences_);
 }
 
 }  // namespace debugdata
