@@ -553,6 +553,8 @@ bool THTTPSend::ExecuteRequest(const std::string& method, const std::string& url
     return ok;
 }
 
+// Long: one request in order: its head, the kept or new connection, the retry once on a
+// connection the server closed, and the answer.
 bool THTTPSend::Run(const std::string& method, const std::string& url) {
     TRequestSettings settings(*sock_, Timeout, RequestTimeout);
 

@@ -166,6 +166,7 @@ void TGtHeaderSections::LoadFromStream(runtime::TStream& s) {
     ReadSections(s, version);
 }
 
+// Long: the fixed record of every stream version, then the lengths that follow it.
 void TGtHeaderSections::ReadSections(runtime::TStream& s, int32_t version) {
     int recordSize;
     switch (version) {

@@ -269,6 +269,7 @@ void TGtTreeItem::WriteRecord(runtime::TStream& s, int depth) {
     for (int i = 0; i < ChildrenCount(); ++i) Children(i)->WriteRecord(s, depth + 1);
 }
 
+// Long: the record's fields in stream order, each stream version's layout read in place.
 void TGtTreeItem::ReadRecord(runtime::TStream& s, int depth) {
     if (depth > kMaxItemStreamDepth) throw runtime::EReadError("Item stream nesting too deep");
     int32_t version = ReadInt32(s);

@@ -151,6 +151,7 @@ bool TScriptedPeer::ReadSome(TSocket s, size_t index, int ms) {
     return true;
 }
 
+// Long: one case per kind of script step, each waiting for or sending its own bytes.
 void TScriptedPeer::RunScript(TSocket s, size_t index, const TPeerScript& script) {
     bool open = true;
     size_t consumed = 0;  // bytes of received_[index] that read steps used up
