@@ -24,6 +24,15 @@ const TBarItemOptions kResizingOptions{tboDefault,    tboDropdownArrow, tboImage
                                        tboNoRotation, tboSameWidth,     tboToolbarStyle,
                                        tboToolbarSize};
 
+// Whether item is ancestor or item itself; inserting ancestor under item
+// would close a loop that no walk up or down the tree, nor the destructor,
+// ever leaves.
+bool IsSelfOrAncestorOf(const TBarCustomItem* ancestor, const TBarCustomItem* item) {
+    for (; item != nullptr; item = item->Parent())
+        if (item == ancestor) return true;
+    return false;
+}
+
 TBarItemOptions WithoutLoneToolbarSize(TBarItemOptions options) {
     if (!options.Contains(tboToolbarStyle)) options.Exclude(tboToolbarSize);
     return options;
@@ -140,7 +149,8 @@ int TBarCustomItem::IndexOf(const TBarCustomItem* item) const {
 }
 
 void TBarCustomItem::Insert(int index, TBarCustomItem* item) {
-    if (item->parent_ != nullptr) RaiseBarItemError(SBarItemAlreadyInserted);
+    if (item->parent_ != nullptr || IsSelfOrAncestorOf(item, this))
+        RaiseBarItemError(SBarItemAlreadyInserted);
     if (index < 0 || index > Count()) RaiseBarItemError(SBarItemIndexOutOfRange);
     children_.insert(children_.begin() + index, item);
     item->parent_ = this;
@@ -750,12 +760,17 @@ runtime::TComponent* TBarCustomItem::GetParentComponent() const {
 }
 
 void TBarCustomItem::SetParentComponent(runtime::TComponent* parent) {
-    if (parent_ != nullptr) parent_->Remove(this);
-    if (parent == nullptr) return;
+    TBarCustomItem* target = nullptr;
     if (auto* item = dynamic_cast<TBarCustomItem*>(parent))
-        item->Add(this);
+        target = item;
     else if (auto* provider = dynamic_cast<IRootItemProvider*>(parent))
-        provider->GetRootItem()->Add(this);
+        target = provider->GetRootItem();
+    // A stream may name an existing item as a child of its own subtree;
+    // refuse before leaving the old parent so the tree stays as it was.
+    if (target != nullptr && IsSelfOrAncestorOf(this, target))
+        RaiseBarItemError(SBarItemAlreadyInserted);
+    if (parent_ != nullptr) parent_->Remove(this);
+    if (target != nullptr) target->Add(this);
 }
 
 void TBarCustomItem::Loaded() {

@@ -99,6 +99,46 @@ TEST(BarItemTree, InsertDeleteMoveAndTheirNotices) {
     EXPECT_EQ(root.Count(), 0);
 }
 
+// An item placed in its own subtree would make a loop that the destructor
+// follows without end; a stream can ask for it by naming an existing item
+// as a child of one of its descendants.
+TEST(BarItemTree, AnItemNeverBecomesItsOwnAncestor) {
+    runtime::TComponent owner(nullptr);
+    TBarCustomItem& root = NewItem(owner, "Root", nullptr);
+    TBarCustomItem& a = NewItem(owner, "A", &root);
+    TBarCustomItem& b = NewItem(owner, "B", &a);
+    TBarCustomItem& lone = NewItem(owner, "Lone", nullptr);
+
+    struct Fault {
+        const char* name;
+        std::function<void()> run;
+    } faults[] = {
+        {"insert itself", [&] { lone.Insert(0, &lone); }},
+        {"insert its root", [&] { b.Insert(0, &root); }},
+        {"parent itself", [&] { a.SetParentComponent(&a); }},
+        {"parent its child", [&] { a.SetParentComponent(&b); }},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        try {
+            f.run();
+            ADD_FAILURE() << "no error";
+        } catch (const EBarItemError& e) {
+            EXPECT_EQ(e.Message(), "Toolbar item already inserted");
+        }
+        EXPECT_EQ(root.Parent(), nullptr);
+        EXPECT_EQ(a.Parent(), &root);
+        EXPECT_EQ(b.Parent(), &a);
+        EXPECT_EQ(lone.Parent(), nullptr);
+        EXPECT_EQ(root.Count() + a.Count() + b.Count() + lone.Count(), 2);
+    }
+
+    b.SetParentComponent(&root);  // up the tree is a sound move
+    EXPECT_EQ(b.Parent(), &root);
+    EXPECT_EQ(root.Count(), 2);
+    EXPECT_EQ(a.Count(), 0);
+}
+
 TEST(BarItemTree, PropertyNoticesResizeOnlyWhenTheSizeCanChange) {
     Recorder rec;  // outlives the items it hears
     runtime::TComponent owner(nullptr);
