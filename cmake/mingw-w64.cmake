@@ -16,3 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything of ours links statically: the program and its tests need no
 # runtime DLL beside them (OpenSSL is loaded at run time by file name).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The optimised tree keeps the debug information the exception reporter's
+# debug data is made from (functions, lines, inlined calls: tools/debugdata)
+# and leaves out types and variables, which nothing here reads: its objects
+# are a third of the size, and compiles and links that much quicker. A
+# debugger gets everything from the Debug tree.
+# (The compiler's defaults are added after an _INIT value, so the cache
+# entries are set here.)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG" CACHE STRING "")
