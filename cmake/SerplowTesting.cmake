@@ -7,6 +7,12 @@
 #     moves the pointer: all tests share one desktop, where one such program
 #     takes the focus another one checks, so they run one at a time.
 #
+#   serplow_test_pch()
+#     Makes the precompiled GoogleTest header every test program includes
+#     first. Called once, after the compile options every target shares:
+#     the header is compiled with them, and a program whose options differ
+#     could not use it.
+#
 #   serplow_fuzzer(<name> SOURCES <files...> [LIBS <targets...>] CORPUS <dir>
 #                  END <seed>)
 #     A fuzz target defining LLVMFuzzerTestOneInput. In the native g++ build
@@ -46,10 +52,32 @@ if(CMAKE_CROSSCOMPILING)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 endif()
 
+# GoogleTest's header takes longer to compile than many a test file: every
+# test program includes it precompiled, once for the tree. ccache caches the
+# precompiled header and the files that use it when it may take the header
+# by its contents (a header just made counts as new).
+set(SERPLOW_TEST_LAUNCHER "")
+if(CCACHE_PROGRAM)
+  set(SERPLOW_TEST_LAUNCHER
+      env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CCACHE_PROGRAM})
+endif()
+
+function(serplow_test_pch)
+  set(source ${CMAKE_BINARY_DIR}/serplow_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled test header's own unit.\n")
+  add_library(serplow_test_pch OBJECT ${source})
+  target_link_libraries(serplow_test_pch PRIVATE ${SERPLOW_GTEST_LIBS})
+  target_precompile_headers(serplow_test_pch PRIVATE <gtest/gtest.h>)
+  set_target_properties(serplow_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${SERPLOW_TEST_LAUNCHER}")
+endfunction()
+
 function(serplow_test name)
   cmake_parse_arguments(T "DESKTOP" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERPLOW_GTEST_LIBS})
+  target_precompile_headers(${name} REUSE_FROM serplow_test_pch)
+  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${SERPLOW_TEST_LAUNCHER}")
   serplow_headers(${name} tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
