@@ -63,13 +63,32 @@ if(CCACHE_PROGRAM)
       ${CCACHE_PROGRAM})
 endif()
 
+# In the optimised Windows tree the code under test, the libraries, is
+# compiled as the program is; the test programs' own sources are compiled
+# with -O1, which takes half the time of -O2 over GoogleTest's expanded
+# assertions. The precompiled header is made with the same options as the
+# files that use it. At -O1, GCC 12 warns of bounds it cannot follow in a
+# std::string made with operator+ (its copy inlined into a test body):
+# -Warray-bounds and -Wstringop-overflow are off there, as -Wrestrict is
+# for the same copies everywhere.
+set(serplow_optimised_tests $<AND:$<BOOL:${CMAKE_CROSSCOMPILING}>,$<CONFIG:RelWithDebInfo>>)
+set(SERPLOW_TEST_COMPILE_OPTIONS $<${serplow_optimised_tests}:-O1>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SERPLOW_TEST_COMPILE_OPTIONS $<${serplow_optimised_tests}:-Wno-array-bounds$<SEMICOLON>-Wno-stringop-overflow>)
+endif()
+
+function(serplow_test_compile_settings target)
+  target_compile_options(${target} PRIVATE ${SERPLOW_TEST_COMPILE_OPTIONS})
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${SERPLOW_TEST_LAUNCHER}")
+endfunction()
+
 function(serplow_test_pch)
   set(source ${CMAKE_BINARY_DIR}/serplow_test_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled test header's own unit.\n")
   add_library(serplow_test_pch OBJECT ${source})
   target_link_libraries(serplow_test_pch PRIVATE ${SERPLOW_GTEST_LIBS})
   target_precompile_headers(serplow_test_pch PRIVATE <gtest/gtest.h>)
-  set_target_properties(serplow_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "${SERPLOW_TEST_LAUNCHER}")
+  serplow_test_compile_settings(serplow_test_pch)
 endfunction()
 
 function(serplow_test name)
@@ -77,7 +96,7 @@ function(serplow_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${SERPLOW_GTEST_LIBS})
   target_precompile_headers(${name} REUSE_FROM serplow_test_pch)
-  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${SERPLOW_TEST_LAUNCHER}")
+  serplow_test_compile_settings(${name})
   serplow_headers(${name} tests)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
