@@ -20,10 +20,6 @@ using common::kDtRight;
 using common::kDtRtlReading;
 using common::kDtTabStop;
 
-gui::TRect Inflated(gui::TRect r, int by) {
-    return {r.Left - by, r.Top - by, r.Right + by, r.Bottom + by};
-}
-
 bool Overlaps(const gui::TRect& a, const gui::TRect& b) {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
@@ -155,7 +151,7 @@ void TGtRowPainter::EmitText(std::u16string_view text, uint32_t format, gui::TRe
     const uint32_t flags = (format & kDtTabStop) != 0 ? format & ~0xFF00u : format;
     const uint32_t options = ((flags & kDtNoClip) == 0 ? kTextClipped : 0) |
                              ((flags & kDtRtlReading) != 0 ? kTextRtl : 0);
-    const gui::TRect clip = Inflated(r, 1);
+    const gui::TRect clip = r.Inflate(1, 1);
     for (const common::TTextLine& line : layout_.Lines) {
         if ((flags & kDtPrefixOnly) == 0) {
             TGtPaintItem& item = out.Add(TGtPaintOp::Text);
@@ -219,11 +215,11 @@ void TGtRowPainter::DrawItems(std::span<const TGtPaintRow> rows, TGtDisplayList&
         if (!columns) r.Right = std::max(s_.ContentWidth, s_.ClientWidth + lp);
         if (!item->UseStyles()) fontColor_ = s_.TextColor;
         rowColors_.Text = s_.TextColor;
-        if (framed) r = Inflated(r, -1);
+        if (framed) r = r.Inflate(-1, -1);
         DrawItem(item, r, static_cast<int>(i), cells, whole);
         DrawRowDecorations(item, r, rows[i].Rect, whole);
         if (framed) {
-            r = Inflated(r, 1);
+            r = r.Inflate(1, 1);
             if (columns) r.Right = s_.SectionsWidth - lp;
             TGtPaintItem& edge = whole.Add(TGtPaintOp::Edge);
             edge.Rect = r;
@@ -460,31 +456,84 @@ void TGtRowPainter::DrawRowDecorations(TGtTreeItem* item, const gui::TRect& r,
 
 // ---- a cell of a column other than the main one -------------------------------------------
 
+// The item keeps no text of the main column among its column texts and
+// styles, so the columns after it are one place further on.
+int TGtRowPainter::TextIndexOf(int column) const {
+    return column > model_.MainTreeColumn() ? column - 1 : column;
+}
+
+std::u16string TGtRowPainter::CellText(TGtTreeItem* item, const TGtHeaderSection& section) {
+    const int c = section.Index();
+    const int k = TextIndexOf(c);
+    if (model_.IsVirtual())
+        return section.Password() ? u"******" : model_.DoVirtualTextNeeded(item, c);
+    if (const TGtWideStringList* texts = item->ColumnText(); texts != nullptr && k < texts->Count())
+        return section.Password() ? u"******" : texts->Strings(k);
+    return {};
+}
+
+TGtCellStyle* TGtRowPainter::CellStyle(TGtTreeItem* item, const TGtHeaderSection& section) {
+    if (!item->UseStyles()) return nullptr;
+    const int c = section.Index();
+    const int k = TextIndexOf(c);
+    if (model_.IsVirtual()) {
+        TGtCellStyle* style = ScratchStyle();
+        model_.DoVirtualStyleNeeded(item, c, style);
+        return style;
+    }
+    return item->StylesCount() > k && !section.UseMainStyle() ? item->Styles(k) : item->MainStyle();
+}
+
+uint32_t TGtRowPainter::TakeCellFont(const TGtTreeItem& item, const TGtCellStyle* style,
+                                     const TGtHeaderSection& section) {
+    uint32_t format;
+    if (style != nullptr && !style->OwnerProps()) {
+        format = style->TextFlags;
+        font_.Name = style->FontName.empty() ? "MS Sans Serif" : style->FontName;
+        font_.Styles = style->FontStyles() & 0x0F;
+        if (style->FontSize > 0 && -MulDiv(font_.Height, 72, s_.PixelsPerInch) != style->FontSize)
+            font_.Height = PointsToHeight(style->FontSize);
+    } else {
+        font_.Name = s_.Font.Name;
+        font_.Height = s_.Font.Height;
+        font_.Styles = s_.Font.Styles;
+        format = AlignmentFormat(section.Alignment(), s_.RightAlignedText) | kCellFormat;
+    }
+    if (s_.Tracking && s_.UnderlineTracked && s_.RowHotTrack && &item == model_.Refs().HotItem)
+        font_.Styles |= kFontUnderline;
+    font_.Charset = s_.Font.Charset;
+    return format;
+}
+
+gui::TRect TGtRowPainter::CellTextSpan(const gui::TRect& cell, uint32_t format,
+                                       int textWidth) const {
+    const int indent = s_.ItemIndent;
+    int left = cell.Left, right = cell.Right;
+    if ((format & kDtCenter) != 0) {
+        const int box = std::min(right - left, textWidth + 3);
+        left = (left + right) / 2 - box / 2;
+        right = left + box;
+    } else if ((format & kDtRight) != 0) {
+        left = std::max(right - indent / 3 - textWidth, left);
+        right = std::max(right - indent / 5, left);
+    } else {
+        right = std::min(left + indent / 3 + textWidth, right);
+        left = std::min(left + indent / 5, right);
+    }
+    return {std::max(left, cell.Left), cell.Top, std::min(right, cell.Right), cell.Bottom};
+}
+
+// Long: the cell's colours pass through the background, an owner-drawn or
+// picture cell, then the text, each step taking what the one before left.
 void TGtRowPainter::DrawCell(TGtTreeItem* item, const TGtHeaderSection& section,
                              const gui::TRect& r, TGtDisplayList& out) {
     const int c = section.Index();
-    const int k = c > model_.MainTreeColumn() ? c - 1 : c;
     const int lineWidth =
         s_.VerticalLines && item->BorderStyle == 0 && (!s_.BarStyle || s_.BarStyleVerticalLines)
             ? 1
             : 0;
-    std::u16string text;
-    if (model_.IsVirtual()) {
-        text = section.Password() ? u"******" : model_.DoVirtualTextNeeded(item, c);
-    } else if (const TGtWideStringList* texts = item->ColumnText();
-               texts != nullptr && k < texts->Count()) {
-        text = section.Password() ? u"******" : texts->Strings(k);
-    }
-    TGtCellStyle* style = nullptr;
-    if (item->UseStyles()) {
-        if (model_.IsVirtual()) {
-            style = ScratchStyle();
-            model_.DoVirtualStyleNeeded(item, c, style);
-        } else {
-            style = item->StylesCount() > k && !section.UseMainStyle() ? item->Styles(k)
-                                                                       : item->MainStyle();
-        }
-    }
+    const std::u16string text = CellText(item, section);
+    TGtCellStyle* style = CellStyle(item, section);
 
     const TRowColors& rc = rowColors_;
     const bool opaque = s_.HighlightAlphaLevel == 255;
@@ -534,7 +583,7 @@ void TGtRowPainter::DrawCell(TGtTreeItem* item, const TGtHeaderSection& section,
         // cell (its style, the hot row's underline) carries over.
         TGtPaintItem& owner = out.Add(TGtPaintOp::OwnerDraw);
         owner.Item = item;
-        owner.Rect = Inflated(cell, -1);
+        owner.Rect = cell.Inflate(-1, -1);
         owner.Value = c;
         owner.Color = brush;
         owner.Font = cache_.FontId(s_.Font);
@@ -554,28 +603,13 @@ void TGtRowPainter::DrawCell(TGtTreeItem* item, const TGtHeaderSection& section,
     }
     if (style != nullptr && style->Style() != ElhsText) return;
 
-    uint32_t format;
-    if (style != nullptr && !style->OwnerProps()) {
-        format = style->TextFlags;
-        if (!rc.Set) {
-            brush = style->TextBkColor;
-            fontColor_ = style->TextColor;
-            transparent = !style->UseBkColor;
-            fill = true;
-        }
-        font_.Name = style->FontName.empty() ? "MS Sans Serif" : style->FontName;
-        font_.Styles = style->FontStyles() & 0x0F;
-        if (style->FontSize > 0 && -MulDiv(font_.Height, 72, s_.PixelsPerInch) != style->FontSize)
-            font_.Height = PointsToHeight(style->FontSize);
-    } else {
-        font_.Name = s_.Font.Name;
-        font_.Height = s_.Font.Height;
-        font_.Charset = s_.Font.Charset;
-        font_.Styles = s_.Font.Styles;
-        format = AlignmentFormat(section.Alignment(), s_.RightAlignedText) | kCellFormat;
+    const uint32_t format = TakeCellFont(*item, style, section);
+    if (style != nullptr && !style->OwnerProps() && !rc.Set) {
+        brush = style->TextBkColor;
+        fontColor_ = style->TextColor;
+        transparent = !style->UseBkColor;
+        fill = true;
     }
-    if (s_.Tracking && s_.UnderlineTracked && s_.RowHotTrack && item == model_.Refs().HotItem)
-        font_.Styles |= kFontUnderline;
     if (selected) {
         if (opaque) {
             brush = selectColour;
@@ -590,26 +624,11 @@ void TGtRowPainter::DrawCell(TGtTreeItem* item, const TGtHeaderSection& section,
         }
         fontColor_ = drop.Text;
     }
-    font_.Charset = s_.Font.Charset;
 
     const gui::TRect measured = Measure(text);
-    const int w = measured.Width() + 2;
-    const int indent = s_.ItemIndent;
-    int left = cell.Left, right = cell.Right;
-    if ((format & kDtCenter) != 0) {
-        const int box = std::min(right - left, w + 3);
-        left = (left + right) / 2 - box / 2;
-        right = left + box;
-    } else if ((format & kDtRight) != 0) {
-        left = std::max(right - indent / 3 - w, left);
-        right = std::max(right - indent / 5, left);
-    } else {
-        right = std::min(left + indent / 3 + w, right);
-        left = std::min(left + indent / 5, right);
-    }
-    left = std::max(left, cell.Left);
-    right = std::min(right, cell.Right);
-    if (fill && !transparent) Fill({left, cell.Top, right, cell.Bottom}, brush, out);
+    const gui::TRect span = CellTextSpan(cell, format, measured.Width() + 2);
+    const int left = span.Left, right = span.Right;
+    if (fill && !transparent) Fill(span, brush, out);
     // The whole text box, not only the measured width: Wine's glyphs can
     // reach a few pixels past the extent GDI reports for them, which cut
     // the last character off. The box still ends inside the cell.

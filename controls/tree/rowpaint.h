@@ -237,6 +237,15 @@ class TGtRowPainter {
     void DrawMainCellBackground(TMainCell& c, TGtDisplayList& out);
     void DrawTreeParts(const TMainCell& c, const TGtMainCellLayout& l, TGtDisplayList& out);
     uint32_t DecideMainText(TMainCell& c, bool rtl, bool& transparent);
+    // A cell of a column other than the main one: its text, its style,
+    // the font its text takes (the text format returned), and the span of
+    // the row its text box covers.
+    int TextIndexOf(int column) const;
+    std::u16string CellText(TGtTreeItem* item, const TGtHeaderSection& section);
+    TGtCellStyle* CellStyle(TGtTreeItem* item, const TGtHeaderSection& section);
+    uint32_t TakeCellFont(const TGtTreeItem& item, const TGtCellStyle* style,
+                          const TGtHeaderSection& section);
+    gui::TRect CellTextSpan(const gui::TRect& cell, uint32_t format, int textWidth) const;
     TGtCellStyle* ScratchStyle();
     int PointsToHeight(int points) const;
     int FontId() { return cache_.FontId(font_); }
