@@ -125,6 +125,7 @@ class DateTimeFormatter {
         if (level == 0) append(fmt, 1);
     }
 
+    // Long: one case per format letter, each appending its own part of the date.
     void append(std::string_view fmt, int level) {
         char lastToken = 0;
         const bool twelveHour = uses12HourClock(fmt);

@@ -420,6 +420,8 @@ void TscILParser::PushLine(OutputLine::Kind kind, int name, int pos, std::string
 // Matches one grammar element at the current position. A failed element
 // leaves the position where it started; rules with a `node` wrap or drop
 // the lines they wrote.
+// Long: one case per kind of grammar element, kept in one routine because the
+// matcher's inner loop runs through it.
 bool TscILParser::Match(int element, bool guardsPassed) {
     if (aborted_) return false;
     DepthGuard depth(depth_);

@@ -36,6 +36,7 @@ void BackgroundRings(HDC dc, gui::TRect r, gui::TColor background, TGtBorderSide
 
 }  // namespace
 
+// Long: one case per border type, each a few lines of its own edges.
 void DrawFlatBorder(HDC dc, gui::TRect r, gui::TColor lineColour, TGtFlatBorderType type,
                     TGtBorderSides sides, gui::TColor background) {
     using gui::clBtnFace, gui::clBtnShadow, gui::clWindow, gui::clBtnHighlight;

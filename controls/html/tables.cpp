@@ -285,6 +285,9 @@ int32_t ThtmlTable::ColumnLeft(int32_t col) const {
     return Clamp32(x);
 }
 
+// Long: the table's layout in its order: widths, caption, cells once, spanning rows,
+// the set height, the rows' tops, the bottom caption and the float; each pass
+// hands the next what it found.
 int32_t ThtmlTable::DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& imgr,
                               int32_t& maxWidth, int32_t& curs) {
     YValue = y;

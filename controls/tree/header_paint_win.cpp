@@ -89,6 +89,8 @@ void TCustomGtHeader::Paint() {
     if (resizing_ && !ResizeOnDrag) PatBlt(dc, resizeX_, 0, 1, height, DSTINVERT);
 }
 
+// Long: a section's face in painting order: frame (dragged, themed or plain),
+// its glyphs, then the left picture, the hot look, the text and the right picture.
 void TCustomGtHeader::DrawSection(gui::TCanvas& canvas, TGtHeaderSection* s, gui::TRect r,
                                   bool dragLook) {
     HDC dc = canvas.Handle();

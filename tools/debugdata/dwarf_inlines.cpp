@@ -245,6 +245,7 @@ class InfoReader {
         }
     }
 
+    // Long: one case per attribute form, each reading its own size and kind of value.
     void ReadAttribute(Cursor& c, const Unit& unit, const AttributeSpec& spec, Entry& e) {
         uint64_t form = spec.Form;
         while (form == formIndirect) form = c.Uleb();
