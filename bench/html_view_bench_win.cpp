@@ -58,6 +58,7 @@ double Ms(double seconds) {
 
 }  // namespace
 
+// Long: the measured steps in the order they print, each beside the platform's.
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     gt::EnsureGui();

@@ -585,6 +585,7 @@ int ProfileOnly(const std::string& name, int names) {
     return 2;
 }
 
+// Long: the workloads in the order they print, each paired with its peer.
 int main(int argc, char** argv) {
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--only")
         return ProfileOnly(argv[2], argc == 4 ? std::atoi(argv[3]) : 8000);

@@ -50,6 +50,7 @@ void Line(const char* what, double ours, double peer = -1) {
 
 }  // namespace
 
+// Long: the workloads in the order they print, each beside its peer.
 int main() {
     std::mt19937 rng(42);
     const std::vector<std::u16string> texts = Texts(rng);

@@ -99,6 +99,7 @@ std::multiset<std::string> shown(const std::vector<std::u16string>& lines) {
 // system code page, an inactive keyword, fewer results than the depth, NUL
 // bytes in the page, and a result only a proxy sees. The check runs
 // directly, then through tinyproxy.
+// Long: one check end to end, run directly and then through the proxy.
 TEST_F(SearchTest, ChecksASiteEndToEnd) {
     NET_REQUIRE_PEER(tlsPort, "SERPLOW_TEST_SERP_TLS_PORT", "openssl");
     NET_REQUIRE_PEER(proxyPort, "SERPLOW_TEST_PROXY_PORT", "tinyproxy");

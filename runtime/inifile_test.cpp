@@ -127,6 +127,7 @@ void runSteps(TCustomIniFile& ini, const std::string& fileName, const std::vecto
     }
 }
 
+// Long for its table: one case per rule of the profile files.
 TEST(IniFileTest, FollowsThePrivateProfileRules) {
     const ProfileCase cases[] = {
         {"values",

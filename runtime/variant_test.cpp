@@ -86,6 +86,7 @@ void RunConversions(const std::vector<ConversionRow>& rows) {
             row.what, [&] { return row.in.AsType(row.to); }, row.want, row.raises);
 }
 
+// Long for its table: one case per conversion rule.
 TEST(VariantConversion, RuleTableUnderDotLocale) {
     ScopedFormatSettings locale(DotLocale());
     const Variant nothing;
@@ -336,6 +337,7 @@ void RunOperators(const std::vector<OperatorRow>& rows) {
             row.what, [&] { return Apply(row.op, row.a, row.b); }, row.want, row.raises);
 }
 
+// Long for its table: one case per operator and operand kinds.
 TEST(VariantOperators, ArithmeticAndPromotion) {
     ScopedFormatSettings locale(DotLocale());
     const Variant nothing;

@@ -366,6 +366,7 @@ TEST_F(GuiRttiTest, HandlersFireOnClicksTimersAndTreeEvents) {
 // Every class of the groups that the class library once lacked: a script
 // makes each on the form, sets and reads what it publishes, and its
 // handlers hear the controls the user drives.
+// Long: every extended control made, set, read and driven in one script run.
 TEST_F(GuiRttiTest, ScriptsMakeAndDriveTheExtendedControls) {
     ShowForm();
     EXPECT_EQ(

@@ -1532,6 +1532,7 @@ TEST_F(UiCommands, WideKeywordsNotesAndTheLogInTheProgram) {
     EXPECT_EQ(Site().Notes, notes);
 }
 
+// Long: one user's session from the first start to a kept project, step by step.
 TEST_F(UiCommands, FromNothingToAProjectThatIsKept) {
     TForm1& main = Start();
     ASSERT_EQ(main.PageControl1->ActivePage(), main.TabSheet2) << "nothing to show yet";

@@ -592,6 +592,7 @@ class HtmlPictureFiles : public HtmlPicturesOnAScreen {
     std::filesystem::path dir_;
 };
 
+// Long: one file per picture format, each sniffed, probed, masked and loaded.
 TEST_F(HtmlPictureFiles, ImageFilesAreSniffedProbedMaskedAndLoaded) {
     using testing::Control;
     using testing::Header;

@@ -600,6 +600,7 @@ TEST_F(GtTreePaint, StrikeLineAndPostDrawFollowTheText) {
 namespace controls::tree {
 namespace {
 
+// Long for its table: the pixels each drop mode and answer show.
 TEST_F(GtTreePaint, TheDropTargetShowsTheModeAndTheAnswer) {
     tree_->SetShowLines(false);
     tree_->SetShowButtons(false);
