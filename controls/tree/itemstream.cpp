@@ -10,6 +10,7 @@
 #include "controls/tree/cellstyle.h"
 #include "controls/tree/helpers.h"
 #include "controls/tree/limits.h"
+#include "controls/tree/stream_records.h"
 #include "controls/tree/treeitem.h"
 #include "controls/tree/treeitem_static.h"
 #include "controls/tree/treeitems.h"
@@ -26,50 +27,10 @@ constexpr int32_t kItemStreamVersion = -14;
 constexpr int kBlockSize = 128;
 constexpr int kStyleRecordSize = 36;
 
-[[noreturn]] void ReadFailed() {
-    throw runtime::EReadError(runtime::SReadError);
-}
-
-int64_t Remaining(runtime::TStream& s) {
-    const int64_t left = s.Size() - s.Position();
-    return left > 0 ? left : 0;
-}
-
-void ReadExact(runtime::TStream& s, void* buffer, int64_t count) {
-    if (count < 0 || count > Remaining(s)) ReadFailed();
-    s.ReadBuffer(buffer, count);
-}
-
-int32_t GetInt32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutInt32(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t ReadInt32(runtime::TStream& s) {
-    uint8_t b[4];
-    ReadExact(s, b, 4);
-    return GetInt32(b);
-}
-
 uint8_t ReadByte(runtime::TStream& s) {
     uint8_t b;
     ReadExact(s, &b, 1);
     return b;
-}
-
-void WriteInt32(runtime::TStream& s, int32_t v) {
-    uint8_t b[4];
-    PutInt32(b, v);
-    s.WriteBuffer(b, 4);
 }
 
 void WriteByte(runtime::TStream& s, uint8_t v) {
