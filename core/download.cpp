@@ -80,15 +80,6 @@ std::string DurationText(int ms) {
     return ms >= 1000 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
 }
 
-uint32_t FriendlyDelay() {
-    const int mode =
-        std::clamp(Options ? Options->HumanActivitySimulation : 0, 0, kMaxFriendlyMode);
-    if (mode == 0) return 0;
-    thread_local std::mt19937 random{std::random_device{}()};
-    const int r = std::uniform_int_distribution<int>(0, 3)(random);
-    return static_cast<uint32_t>(mode * (r + 1) * 1000);
-}
-
 // The cookie jar of the host being talked to, kept in its file.
 class TCookieFiles {
   public:
@@ -129,6 +120,15 @@ class TCookieFiles {
 
 }  // namespace
 
+uint32_t FriendlyDelay() {
+    const int mode =
+        std::clamp(Options ? Options->HumanActivitySimulation : 0, 0, kMaxFriendlyMode);
+    if (mode == 0) return 0;
+    thread_local std::mt19937 random{std::random_device{}()};
+    const int r = std::uniform_int_distribution<int>(0, 3)(random);
+    return static_cast<uint32_t>(mode * (r + 1) * 1000);
+}
+
 // ---- TFetchContext -----------------------------------------------------------------------
 
 void TFetchContext::Stop() {
@@ -150,12 +150,13 @@ std::string TFetchContext::LastError() const {
 }
 
 bool TFetchContext::Wait(uint32_t ms) {
-    uint32_t waited = 0;
-    while (waited < ms) {
+    // Measured on the network's clock, which a test can hold still or speed
+    // up, like the request's deadline.
+    const net::TDeadline deadline(static_cast<int>(ms));
+    for (int left = deadline.Left(); left > 0; left = deadline.Left()) {
         if (StopRequested()) return false;
-        const uint32_t slice = std::min(kStopPollMs, ms - waited);
+        const auto slice = std::min(kStopPollMs, static_cast<uint32_t>(left));
         if (stopEvent_.WaitFor(slice) == runtime::wrSignaled) return false;
-        waited += slice;
     }
     return !StopRequested();
 }

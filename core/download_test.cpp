@@ -20,7 +20,6 @@
 namespace core {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testing::ScopedFetchOptions;
 using testing::SerpRequests;
 using testing::SerpSearchURL;
@@ -29,10 +28,6 @@ constexpr const char* kSite = "www.example-site.test";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 bool InFriendlyWait(const TFetchContext& context) {
@@ -203,6 +198,21 @@ uint32_t HundredfoldTick() {
         std::chrono::duration_cast<std::chrono::microseconds>(now).count() / 10);
 }
 
+// The network's clock held still: a wait on it never runs out, so one that
+// ends was ended by a stop.
+uint32_t StillTick() {
+    return 0;
+}
+
+// Sets the network's clock for a test's scope; set while no request runs.
+class TScopedTickSource {
+  public:
+    explicit TScopedTickSource(net::TTickSource source) { net::SetTickSource(source); }
+    ~TScopedTickSource() { net::SetTickSource(nullptr); }
+    TScopedTickSource(const TScopedTickSource&) = delete;
+    TScopedTickSource& operator=(const TScopedTickSource&) = delete;
+};
+
 // A server that trickles its answer for longer than a fetch may last: a
 // fetch of a check ends at its deadline, two minutes after its start, and
 // names it. The clock runs fast: the trickle lasts four seconds, six
@@ -215,10 +225,7 @@ TEST_F(DownloadTest, AWholeFetchEndsWithinTwoMinutes) {
         .Send("HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n")
         .SendSlowly(body, 1, 20);
     peer.Start();
-    struct TFastClock {
-        TFastClock() { net::SetTickSource(&HundredfoldTick); }
-        ~TFastClock() { net::SetTickSource(nullptr); }
-    } fastClock;
+    TScopedTickSource fastClock(&HundredfoldTick);
     TFetchContext context;
     const std::string url = "http://127.0.0.1:" + peer.Port() + "/page";
     EXPECT_EQ(DownloadURL(url, context), "");
@@ -285,16 +292,13 @@ TEST_F(DownloadTest, GoesThroughTheProxy) {
 }
 
 TEST_F(DownloadTest, StopEndsTheFriendlyWait) {
-    Options->HumanActivitySimulation = 3;  // 3 to 12 seconds
+    Options->HumanActivitySimulation = 3;      // 3 to 12 seconds
+    TScopedTickSource stillClock(&StillTick);  // the wait cannot run out
     TFetchContext context;
     net::testing::TStopper stopper([&context] { context.Stop(); },
                                    [&context] { return InFriendlyWait(context); });
-    const auto start = Clock::now();
     EXPECT_EQ(Fetch("w at:1", context), "");
     stopper.Join();
-    // Nothing but the clock tells a wait the stop ended from one that ran
-    // out: the shortest wait of this mode is 3 seconds.
-    EXPECT_LT(secondsSince(start), 2.0);
     EXPECT_EQ(context.LastError(), "Stopped");
     EXPECT_EQ(Requests("/search"), 0);
 }
@@ -317,22 +321,40 @@ TEST_F(DownloadTest, ASiteStopComesBeforeAnyRequest) {
     EXPECT_EQ(Requests("/search"), 0);
     // A site stop set during the wait ends it too.
     siteStop = false;
-    Options->HumanActivitySimulation = 2;  // 2 to 8 seconds
+    Options->HumanActivitySimulation = 2;      // 2 to 8 seconds
+    TScopedTickSource stillClock(&StillTick);  // the wait cannot run out
     net::testing::TStopper stopper(siteStop, [&context] { return InFriendlyWait(context); });
-    const auto start = Clock::now();
     EXPECT_EQ(Fetch("w at:1", context), "");
     stopper.Join();
-    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_EQ(context.LastError(), "Stopped");
     EXPECT_EQ(Requests("/search"), 0);
 }
 
 TEST_F(DownloadTest, ClampsTheFriendlyMode) {
-    // Below Off waits nothing.
+    struct Row {
+        int mode;
+        uint32_t shortest;
+        uint32_t longest;
+    };
+    const Row rows[] = {
+        {-7, 0, 0},  // below Off waits nothing
+        {0, 0, 0},        {1, 1000, 4000},
+        {3, 3000, 12000}, {9, 3000, 12000},  // above the highest mode waits as the highest
+    };
+    constexpr int kDraws = 64;
+    for (const Row& row : rows) {
+        Options->HumanActivitySimulation = row.mode;
+        for (int i = 0; i < kDraws; ++i) {
+            const uint32_t delay = FriendlyDelay();
+            ASSERT_GE(delay, row.shortest) << row.mode;
+            ASSERT_LE(delay, row.longest) << row.mode;
+            ASSERT_EQ(delay % 1000, 0u) << row.mode;
+        }
+    }
+    // A fetch below Off goes straight to its request.
     Options->HumanActivitySimulation = -7;
     TFetchContext context;
-    const auto start = Clock::now();
     EXPECT_TRUE(contains(Fetch("f at:1", context), kSite));
-    EXPECT_LT(secondsSince(start), 0.9);
 }
 
 }  // namespace
