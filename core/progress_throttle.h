@@ -5,22 +5,20 @@
 
 #include <cstdint>
 
-#include "runtime/os/clock.h"
-
 namespace core {
+
+// The millisecond clock the throttles read instead of the system's;
+// nullptr: the system's again. For tests that hold time still; set it while
+// no throttled loop runs.
+using TProgressClock = uint64_t (*)();
+void SetProgressClock(TProgressClock clock);
 
 class TProgressThrottle {
   public:
     static constexpr uint64_t IntervalMs = 50;
 
     // True at most once per interval; the first call is due at once.
-    [[nodiscard]] bool Due() {
-        uint64_t now = runtime::os::TickCount64();
-        if (started_ && now - last_ < IntervalMs) return false;
-        started_ = true;
-        last_ = now;
-        return true;
-    }
+    [[nodiscard]] bool Due();
 
   private:
     bool started_ = false;

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/core_test_support.h"
 #include "core/options.h"
+#include "core/progress_throttle.h"
 #include "core/project_test_support.h"
 #include "core/site.h"
 #include "core/state.h"
@@ -905,6 +906,16 @@ TEST_F(ProjectFileTest, AProjectThatCannotBeReplacedIsNotSaved) {
     EXPECT_FALSE(Exists(folder_.File("project.spj.saving")));
 }
 
+// The throttles' clock held still, and one that moves an interval at each
+// reading.
+uint64_t StillClock() {
+    return 0;
+}
+uint64_t IntervalAReading() {
+    static std::atomic<uint64_t> now{0};
+    return now += TProgressThrottle::IntervalMs;
+}
+
 TEST_F(ProjectFileTest, ProgressIsReportedAtMostEveryFiftyMilliseconds) {
     // Enough keywords and links that reporting each would be thousands of
     // calls; the first and the last report come besides the timed ones.
@@ -923,27 +934,32 @@ TEST_F(ProjectFileTest, ProgressIsReportedAtMostEveryFiftyMilliseconds) {
     counting.LoadProgress = [&](int64_t, int64_t) { ++loadReports; };
     counting.ProcessPending = [&] { ++pumps; };
     ScopedCallbacks scoped(std::move(counting));
-    using Clock = std::chrono::steady_clock;
-    auto allowed = [](Clock::time_point start) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        return int(ms.count() / 50) + 2;
-    };
+    struct TSystemClock {
+        ~TSystemClock() { SetProgressClock(nullptr); }
+    } systemClock;
+    constexpr int kUntimedReports = 2;  // the first and the last
 
-    auto start = Clock::now();
+    // While no time passes, only the untimed reports come.
+    SetProgressClock(&StillClock);
     SaveProject(Project());
-    const int saveAllowed = allowed(start);
     EXPECT_GE(saveReports, 1);
-    EXPECT_LE(saveReports, saveAllowed);
-
+    EXPECT_LE(saveReports, kUntimedReports);
     const int pumpsAfterSave = pumps;
     Sites = std::make_unique<TSiteList>();
-    start = Clock::now();
     ASSERT_TRUE(LoadProject(Project(), ProjectBackup::None));
-    const int loadAllowed = allowed(start);
-    EXPECT_LE(loadReports, loadAllowed);
+    EXPECT_LE(loadReports, kUntimedReports);
     // The stage texts and the sites added pump as well: a few more.
-    EXPECT_LE(pumps, pumpsAfterSave + loadAllowed + 4 + Sites->Count());
+    EXPECT_LE(pumps, pumpsAfterSave + kUntimedReports + 4 + Sites->Count());
     EXPECT_EQ(Sites->Items(0)->Keywords.Count(), 4000);
+
+    // Time passing brings the timed ones.
+    SetProgressClock(&IntervalAReading);
+    saveReports = loadReports = 0;
+    SaveProject(Project());
+    Sites = std::make_unique<TSiteList>();
+    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::None));
+    EXPECT_GT(saveReports, kUntimedReports);
+    EXPECT_GT(loadReports, kUntimedReports);
 }
 
 TEST_F(ProjectFileTest, LoadingWhileACheckRunsIsRefused) {
