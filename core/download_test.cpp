@@ -12,7 +12,7 @@
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
-#include "net/tick.h"
+#include "net/testing/tick_source.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
@@ -20,6 +20,8 @@
 namespace core {
 namespace {
 
+using net::testing::StillTick;
+using net::testing::TScopedTickSource;
 using testing::ScopedFetchOptions;
 using testing::SerpRequests;
 using testing::SerpSearchURL;
@@ -197,21 +199,6 @@ uint32_t HundredfoldTick() {
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(now).count() / 10);
 }
-
-// The network's clock held still: a wait on it never runs out, so one that
-// ends was ended by a stop.
-uint32_t StillTick() {
-    return 0;
-}
-
-// Sets the network's clock for a test's scope; set while no request runs.
-class TScopedTickSource {
-  public:
-    explicit TScopedTickSource(net::TTickSource source) { net::SetTickSource(source); }
-    ~TScopedTickSource() { net::SetTickSource(nullptr); }
-    TScopedTickSource(const TScopedTickSource&) = delete;
-    TScopedTickSource& operator=(const TScopedTickSource&) = delete;
-};
 
 // A server that trickles its answer for longer than a fetch may last: a
 // fetch of a check ends at its deadline, two minutes after its start, and

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/search_test_support.h"
 #include "core/site.h"
 #include "net/testing/peers.h"
+#include "net/testing/tick_source.h"
 #include "runtime/datetime.h"
 #include "runtime/strings.h"
 #include "script/scope.h"
@@ -24,17 +24,12 @@
 namespace core {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testing::ScopedCallbacks;
 using testing::ScopedSearchProgram;
 
 constexpr const char* kSite = "www.example-site.test";
 // Short, so that the page that never comes fails fast.
 constexpr int kFetchTimeout = 700;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // What one keyword is expected to come to.
 struct Expected {
@@ -62,13 +57,16 @@ class SearchTest : public ::testing::Test {
     }
 
     // Checks the site, collecting the log lines.
+    // `onPump` runs each time the waiting check pumps the window's messages.
     bool Check(TSite& site, std::vector<std::u16string>& lines,
-               std::function<void(const std::u16string&)> onLine = {}) {
+               std::function<void(const std::u16string&)> onLine = {},
+               std::function<void()> onPump = {}) {
         CoreCallbacks callbacks;
         callbacks.KeywordDone = [&](const std::u16string& line) {
             lines.push_back(line);
             if (onLine) onLine(line);
         };
+        if (onPump) callbacks.ProcessPending = std::move(onPump);
         callbacks.ShowMessage = [this](const std::string& text, const std::string&, MessageKind,
                                        MessageOwner) { messages_.push_back(text); };
         ScopedCallbacks scoped(std::move(callbacks));
@@ -314,27 +312,34 @@ TEST_F(SearchTest, EveryWayAScriptFailsEndsOnlyItsKeyword) {
 // At most six workers run; a Stop in the middle starts no more, ends the
 // ones in progress, and the check returns when they have ended.
 TEST_F(SearchTest, StopsInTheMiddle) {
+    // Three keywords answered at once, the rest held by the server for ten
+    // minutes; on the network's clock held still, no time-out or deadline
+    // ends a held request: only the stop can. The stop comes once the three
+    // are reported and held requests are under way.
     TSite site(kSite);
     for (int i = 0; i < 20; ++i) {
+        const std::u16string options = i < 3 ? u" at:1" : u" slow:600 at:1";
         TKeyword& keyword =
-            site.AddKeyword(u"slow" + runtime::AnsiToWide(std::to_string(i)) + u" slow:0.3 at:1");
+            site.AddKeyword(u"kw" + runtime::AnsiToWide(std::to_string(i)) + options);
         keyword.Position = 9;
     }
     Options->SearchResults = 10;
+    net::testing::TScopedTickSource stillClock(&net::testing::StillTick);
+    testing::ResetSerpRequests(port_);
+    constexpr int kHeldUnderWay = 1;
     int most = 0;
-    Clock::time_point stopped;
+    bool stopped = false;
     std::vector<std::u16string> lines;
-    const auto start = Clock::now();
-    const bool checked = Check(site, lines, [&](const std::u16string&) {
-        most = std::max(most, RunningThreads.load());
-        if (lines.size() == 3) {
-            stopped = Clock::now();
+    const bool checked = Check(
+        site, lines, [&](const std::u16string&) { most = std::max(most, RunningThreads.load()); },
+        [&] {
+            if (stopped || lines.size() < 3) return;
+            if (testing::SerpRequests(port_)["/search"] < 3 + kHeldUnderWay) return;
+            stopped = true;
             StopCheck();
-        }
-    });
+        });
+    EXPECT_TRUE(stopped);
     EXPECT_TRUE(checked);
-    EXPECT_LT(secondsSince(stopped), 1.0);
-    EXPECT_LT(secondsSince(start), 5.0);
     EXPECT_LE(most, kMaxSearchWorkers);
     EXPECT_EQ(RunningThreads, 0);
     EXPECT_FALSE(CheckRunning());
