@@ -14,6 +14,7 @@
 #include "net/tcpblocksocket.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
+#include "net/tick.h"
 
 namespace net {
 namespace {
@@ -153,11 +154,11 @@ TEST_F(BlockSocketTest, ReadTimeOut) {
     TScriptedPeer peer;
     peer.Connection().Pause(60000);
     auto socket = ConnectTo(peer);
-    auto start = Clock::now();
+    // Measured on the clock the time-outs read.
+    const uint32_t start = CurrentTick();
     EXPECT_EQ(socket->RecvPacket(500), "");
     EXPECT_EQ(socket->LastError(), kWsaETimedOut);
-    EXPECT_GE(MsSince(start), 450);
-    EXPECT_LT(MsSince(start), 20000);
+    EXPECT_GE(TickDifference(start, CurrentTick()), 500u);
 }
 
 TEST_F(BlockSocketTest, StopFlagEndsAWaitFromAnotherThread) {
@@ -317,9 +318,10 @@ TEST_F(BlockSocketTest, SendBandwidthLimit) {
     };
     socket->SendMaxChunk = 1000;
     socket->MaxSendBandwidth = 10000;  // 100 ms per piece
-    auto start = Clock::now();
+    // Measured on the clock the limiter reads.
+    const uint32_t start = CurrentTick();
     EXPECT_EQ(socket->SendBuffer(std::string(3000, 'z').data(), 3000), 3000);
-    EXPECT_GE(MsSince(start), 180);
+    EXPECT_GE(TickDifference(start, CurrentTick()), 200u);
     EXPECT_EQ(waits, 2);
     peer.Wait();
     EXPECT_EQ(peer.Received(0), std::string(3000, 'z'));

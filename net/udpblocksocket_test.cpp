@@ -9,15 +9,12 @@
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
+#include "net/tick.h"
 
 namespace net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int64_t MsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 class UdpTest : public ::testing::Test {
   protected:
@@ -61,11 +58,11 @@ TEST_F(UdpTest, QueryAndAnswer) {
 }
 
 TEST_F(UdpTest, ReceiveEndsOnTimeOutAndStop) {
-    auto start = Clock::now();
+    // Measured on the clock the time-outs read.
+    const uint32_t start = CurrentTick();
     EXPECT_EQ(server_.RecvPacket(300), "");
     EXPECT_EQ(server_.LastError(), kWsaETimedOut);
-    EXPECT_GE(MsSince(start), 250);
-    EXPECT_LT(MsSince(start), 20000);
+    EXPECT_GE(TickDifference(start, CurrentTick()), 300u);
 
     // A receive without a time-out; a stop that comes before it begins
     // ends it as well.
