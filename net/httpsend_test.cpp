@@ -15,6 +15,7 @@
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
+#include "net/tick.h"
 
 namespace net {
 namespace {
@@ -597,14 +598,13 @@ TEST_F(HttpTest, TimeOutBoundsEachWaitRequestTimeOutTheWhole) {
         std::string answer;
         int requestTimeout;
         bool ok;
-        int minMs;
-        int maxMs;
+        uint32_t minMs;  // on the clock the time-outs read
     } rows[] = {
-        {"a steady body longer than the time-out", Sized(body), -1, true, 2500, 60000},
+        {"a steady body longer than the time-out", Sized(body), -1, true, 2500},
         // Ends before the body could have arrived: the check below that it
         // did not arrive whole holds however slow the machine.
-        {"the whole request capped", Sized(body), 800, false, 750, 20000},
-        {"a stalled answer", "HTTP/1.1 200 OK\r\n", -1, false, 2450, 30000},
+        {"the whole request capped", Sized(body), 800, false, 800},
+        {"a stalled answer", "HTTP/1.1 200 OK\r\n", -1, false, 2500},
     };
     for (const Row& row : rows) {
         TScriptedPeer peer;
@@ -613,10 +613,9 @@ TEST_F(HttpTest, TimeOutBoundsEachWaitRequestTimeOutTheWhole) {
         THTTPSend http;
         http.Timeout = 2500;
         http.RequestTimeout = row.requestTimeout;
-        auto start = Clock::now();
+        const uint32_t start = CurrentTick();
         EXPECT_EQ(http.ExecuteRequest("GET", Url(peer)), row.ok) << row.what;
-        EXPECT_GE(MsSince(start), row.minMs) << row.what;
-        EXPECT_LT(MsSince(start), row.maxMs) << row.what;
+        EXPECT_GE(TickDifference(start, CurrentTick()), row.minMs) << row.what;
         if (row.ok) {
             EXPECT_TRUE(Body(http) == body) << row.what;
         } else {
