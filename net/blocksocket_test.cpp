@@ -14,11 +14,14 @@
 #include "net/tcpblocksocket.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
+#include "net/testing/tick_source.h"
 #include "net/tick.h"
 
 namespace net {
 namespace {
 
+using testing::StillTick;
+using testing::TScopedTickSource;
 using testing::TScriptedPeer;
 using Clock = std::chrono::steady_clock;
 
@@ -82,14 +85,14 @@ TEST_F(BlockSocketTest, LineLengthLimitCountsTheLineNotThePacket) {
 
 TEST_F(BlockSocketTest, LineLongerThanTheLimitWithoutLineEnd) {
     TScriptedPeer peer;
-    peer.Connection().Send("01234567890").Pause(60000);
+    // The peer stays silent longer than the test may run and the clock
+    // stands still: only the limit can end the read.
+    peer.Connection().Send("01234567890").Pause(600000);
     auto socket = ConnectTo(peer);
     socket->MaxLineLength = 10;
-    auto start = Clock::now();
+    TScopedTickSource stillClock(&StillTick);
     EXPECT_EQ(socket->RecvString(30000), "");
     EXPECT_EQ(socket->LastError(), kWsaENoBufs);
-    // Not at the time-out.
-    EXPECT_LT(MsSince(start), 20000);
 }
 
 TEST_F(BlockSocketTest, HugeLineSentSlowlyIsRefusedEarly) {
@@ -140,13 +143,13 @@ TEST_F(BlockSocketTest, PeerClosingIsResetNotTimeOut) {
         if (reset)
             peer.Connection().Pause(100).Reset();
         else
-            peer.Connection().Shutdown().Pause(60000);
+            peer.Connection().Shutdown().Pause(600000);
         auto socket = ConnectTo(peer);
-        auto start = Clock::now();
+        // The clock stands still and the closing peer stays longer than the
+        // test may run: only the close or the reset can end the read.
+        TScopedTickSource stillClock(&StillTick);
         EXPECT_EQ(socket->RecvPacket(60000), "");
         EXPECT_EQ(socket->LastError(), kWsaEConnReset) << (reset ? "reset" : "close");
-        // Not at the time-out.
-        EXPECT_LT(MsSince(start), 30000);
     }
 }
 
@@ -167,13 +170,12 @@ TEST_F(BlockSocketTest, StopFlagEndsAWaitFromAnotherThread) {
     auto socket = ConnectTo(peer, true);
     // A stop that comes before the read begins ends it as well.
     std::atomic<bool> reading{false};
+    TScopedTickSource stillClock(&StillTick);  // no time-out ends the read
     testing::TStopper stopper(socket->StopFlag, [&] { return reading.load(); });
     reading = true;
     EXPECT_EQ(socket->RecvString(60000), "");
-    auto ended = Clock::now();
     stopper.Join();
     EXPECT_EQ(socket->LastError(), kWsaEConnAborted);
-    EXPECT_LT(stopper.MsUntil(ended), 10000);
     EXPECT_FALSE(socket->StopFlag);
 }
 
@@ -275,12 +277,11 @@ TEST_F(BlockSocketTest, ConnectTimeOutAndStop) {
     stopped.OnStatus = [&](TBlockSocket*, THookSocketReason reason, const std::string&) {
         if (reason == THookSocketReason::HR_SocketCreate) created = true;
     };
+    TScopedTickSource stillClock(&StillTick);  // no time-out ends the connect
     testing::TStopper stopper(stopped.StopFlag, [&] { return created.load(); });
     stopped.Connect("127.0.0.1", port);
-    auto ended = Clock::now();
     stopper.Join();
     EXPECT_EQ(stopped.LastError(), kWsaEConnAborted);
-    EXPECT_LT(stopper.MsUntil(ended), 10000);
 }
 
 TEST_F(BlockSocketTest, ListenAcceptAndAttach) {

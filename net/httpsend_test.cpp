@@ -15,6 +15,7 @@
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
+#include "net/testing/tick_source.h"
 #include "net/tick.h"
 
 namespace net {
@@ -786,17 +787,17 @@ TEST_F(HttpTest, StopFlagEndsAStalledRequest) {
     peer.Connection().ReadRequest().Send("HTTP/1.1 200 OK\r\n").Pause(60000);
     peer.Start();
     THTTPSend http;  // the default time-out of 90 s
+    testing::TScopedTickSource stillClock(&testing::StillTick);
     // Once the whole request is at the peer, the client waits for the
     // answer's head.
     testing::TStopper stopper(http.Sock().StopFlag, [&] {
         return peer.Received(0).find("\r\n\r\n") != std::string::npos;
     });
     EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer)));
-    auto ended = Clock::now();
     stopper.Join();
+    // Neither the peer's end (a reset) nor a time-out (the clock stands
+    // still) but the stop.
     EXPECT_EQ(http.Sock().LastError(), kWsaEConnAborted);
-    // Far below every time-out in play, however loaded the machine.
-    EXPECT_LT(stopper.MsUntil(ended), 10000);
 }
 
 TEST_F(HttpTest, ContinueMode) {

@@ -14,8 +14,6 @@
 namespace net {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 class UdpTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -70,10 +68,8 @@ TEST_F(UdpTest, ReceiveEndsOnTimeOutAndStop) {
     testing::TStopper stopper(server_.StopFlag, [&] { return receiving.load(); });
     receiving = true;
     EXPECT_EQ(server_.RecvPacket(-1), "");
-    auto ended = Clock::now();
     stopper.Join();
     EXPECT_EQ(server_.LastError(), kWsaEConnAborted);
-    EXPECT_LT(stopper.MsUntil(ended), 10000);
 }
 
 }  // namespace
