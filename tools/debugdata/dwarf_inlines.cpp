@@ -15,7 +15,7 @@ namespace {
 // The tags, attributes and forms of DWARF 4 and 5 this reader meets.
 constexpr uint64_t tagSubprogram = 0x2e, tagInlinedSubroutine = 0x1d;
 constexpr uint64_t atName = 0x03, atLowPc = 0x11, atHighPc = 0x12, atAbstractOrigin = 0x31,
-                   atSpecification = 0x47, atRanges = 0x55, atLinkageName = 0x6e,
+                   atDeclarationRef = 0x47, atRanges = 0x55, atLinkageName = 0x6e,
                    atMipsLinkageName = 0x2007, atRnglistsBase = 0x74;
 enum Form : uint64_t {
     formAddr = 0x01,
@@ -122,7 +122,7 @@ std::string_view stringAt(std::string_view section, uint64_t offset) {
 struct Subprogram {
     std::string LinkageName;
     std::string Name;
-    uint64_t Specification = 0;
+    uint64_t Declaration = 0;  // the declaration a definition out of its class completes
     uint64_t AbstractOrigin = 0;
 };
 
@@ -175,7 +175,7 @@ class InfoReader {
     // The attributes of one entry this reader keeps.
     struct Entry {
         std::string_view Name, LinkageName;
-        uint64_t LowPc = 0, HighPc = 0, Ranges = 0, Origin = 0, Specification = 0;
+        uint64_t LowPc = 0, HighPc = 0, Ranges = 0, Origin = 0, Declaration = 0;
         bool HasLowPc = false, HasHighPc = false, HighPcIsOffset = false, HasRanges = false;
         bool RangesIsIndex = false;
         std::optional<uint64_t> RnglistsBase;
@@ -229,7 +229,7 @@ class InfoReader {
                 Subprogram& p = subprograms_[dieOffset];
                 p.LinkageName = e.LinkageName;
                 p.Name = e.Name;
-                p.Specification = e.Specification;
+                p.Declaration = e.Declaration;
                 p.AbstractOrigin = e.Origin;
             } else if (a.Tag == tagInlinedSubroutine && e.Origin != 0) {
                 InlinedCall call;
@@ -369,8 +369,8 @@ class InfoReader {
             case atAbstractOrigin:
                 if (unitReference || form == formRefAddr) e.Origin = reference;
                 break;
-            case atSpecification:
-                if (unitReference || form == formRefAddr) e.Specification = reference;
+            case atDeclarationRef:
+                if (unitReference || form == formRefAddr) e.Declaration = reference;
                 break;
             case atRnglistsBase:
                 e.RnglistsBase = number;
@@ -454,7 +454,7 @@ class InfoReader {
             const Subprogram& p = found->second;
             if (!p.LinkageName.empty()) return p.LinkageName;
             if (!plain && !p.Name.empty()) plain = p.Name;
-            offset = p.AbstractOrigin != 0 ? p.AbstractOrigin : p.Specification;
+            offset = p.AbstractOrigin != 0 ? p.AbstractOrigin : p.Declaration;
         }
         return plain;
     }
