@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,8 +315,10 @@ TEST_F(SearchTest, EveryWayAScriptFailsEndsOnlyItsKeyword) {
 TEST_F(SearchTest, StopsInTheMiddle) {
     // Three keywords answered at once, the rest held by the server for ten
     // minutes; on the network's clock held still, no time-out or deadline
-    // ends a held request: only the stop can. The stop comes once the three
-    // are reported and held requests are under way.
+    // ends a held request: only the stop can. The engine runs one keyword
+    // at a time and the workers take their turns in no set order, so a held
+    // keyword may run before a quick one: the stop comes once a held request
+    // is under way and every quick keyword that ran before it has reported.
     TSite site(kSite);
     for (int i = 0; i < 20; ++i) {
         const std::u16string options = i < 3 ? u" at:1" : u" slow:600 at:1";
@@ -326,15 +329,18 @@ TEST_F(SearchTest, StopsInTheMiddle) {
     Options->SearchResults = 10;
     net::testing::TScopedTickSource stillClock(&net::testing::StillTick);
     testing::ResetSerpRequests(port_);
-    constexpr int kHeldUnderWay = 1;
     int most = 0;
     bool stopped = false;
+    int quickRuns = 0;
     std::vector<std::u16string> lines;
     const bool checked = Check(
         site, lines, [&](const std::u16string&) { most = std::max(most, RunningThreads.load()); },
         [&] {
-            if (stopped || lines.size() < 3) return;
-            if (testing::SerpRequests(port_)["/search"] < 3 + kHeldUnderWay) return;
+            if (stopped) return;
+            std::map<std::string, int> requests = testing::SerpRequests(port_);
+            if (requests["/search slow"] == 0) return;
+            quickRuns = requests["/search"] - requests["/search slow"];
+            if (static_cast<int>(lines.size()) < quickRuns) return;
             stopped = true;
             StopCheck();
         });
@@ -344,15 +350,17 @@ TEST_F(SearchTest, StopsInTheMiddle) {
     EXPECT_EQ(RunningThreads, 0);
     EXPECT_FALSE(CheckRunning());
 
-    // Three found it; every later report says it stopped; the rest never
-    // started, and none of those changed.
+    // The quick keywords that ran found it; every later report, the held
+    // request's among them, says it stopped; the rest never started, and
+    // none of those changed.
     int ok = 0;
     int stoppedLines = 0;
     for (const std::u16string& line : lines) {
         if (line.ends_with(u" - OK")) ++ok;
         if (line.ends_with(u" - Failed: Stopped")) ++stoppedLines;
     }
-    EXPECT_EQ(ok, 3);
+    EXPECT_EQ(ok, quickRuns);
+    EXPECT_GE(stoppedLines, 1);
     EXPECT_EQ(ok + stoppedLines, static_cast<int>(lines.size()));
     EXPECT_LT(lines.size(), 20u);
     int found = 0;
@@ -361,7 +369,7 @@ TEST_F(SearchTest, StopsInTheMiddle) {
         EXPECT_TRUE(position == 1 || position == 9) << i;
         if (position == 1) ++found;
     }
-    EXPECT_EQ(found, 3);
+    EXPECT_EQ(found, quickRuns);
 }
 
 // The summary the window tells the user from: failures apart from stops.

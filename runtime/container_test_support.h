@@ -4,11 +4,10 @@
 // contents when the object goes; and whole-file byte access that does not go
 // through the classes under test.
 
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,13 +15,16 @@ namespace runtime::testing {
 
 class TempFolder {
   public:
+    // Test programs run side by side and, under the address sanitizer, lay
+    // their objects out alike: the folder's name is drawn at random and
+    // taken only if no other program holds it.
     TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("serplow-containers-" + std::to_string(counter++) + "-" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::random_device seed;
+        std::mt19937_64 draw(seed());
+        do {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("serplow-containers-" + std::to_string(draw()));
+        } while (!std::filesystem::create_directory(path_));
     }
     ~TempFolder() {
         std::error_code ignored;

@@ -53,7 +53,8 @@ results (N from the query's start=, first= or s=, ten results a page),
 else KEYWORD.html; 404 when there is none.
 
 GET /requests answers how many requests the server has seen, one line per
-path (for tests that count requests); GET /reset forgets them.
+path (for tests that count requests), and "PATH slow" for those of them
+held by slow:; GET /reset forgets them.
 """
 import argparse
 import html
@@ -240,6 +241,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         first = url.path == "/search"
 
         if "slow" in options:
+            with State.lock:
+                held = url.path + " slow"
+                State.counts[held] = State.counts.get(held, 0) + 1
             time.sleep(float(options["slow"]))
         with State.lock:
             blocked = State.blocked
