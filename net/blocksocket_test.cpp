@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 #if defined(__linux__)
@@ -23,11 +22,8 @@ namespace {
 using testing::StillTick;
 using testing::TScopedTickSource;
 using testing::TScriptedPeer;
-using Clock = std::chrono::steady_clock;
-
-int64_t MsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+// The most bytes one read of the socket asks for.
+constexpr int kMostReadAtOnce = 65536;
 
 class BlockSocketTest : public ::testing::Test {
   protected:
@@ -97,15 +93,19 @@ TEST_F(BlockSocketTest, LineLongerThanTheLimitWithoutLineEnd) {
 
 TEST_F(BlockSocketTest, HugeLineSentSlowlyIsRefusedEarly) {
     TScriptedPeer peer;
-    // 1 MiB in 4 KiB pieces every 50 ms would take 13 s or more; the limit
-    // is passed after about 0.4 s.
+    // 1 MiB in 4 KiB pieces: refused once the limit is passed, not when the
+    // line ends or the read times out.
     peer.Connection().SendSlowly(std::string(1 << 20, 'h'), 4096, 50).Pause(60000);
     auto socket = ConnectTo(peer);
     socket->MaxLineLength = 32 * 1024;
-    auto start = Clock::now();
+    int64_t read = 0;
+    socket->OnStatus = [&](TBlockSocket*, THookSocketReason reason, const std::string& value) {
+        if (reason == THookSocketReason::HR_ReadCount) read += std::stoll(value);
+    };
     EXPECT_EQ(socket->RecvString(60000), "");
     EXPECT_EQ(socket->LastError(), kWsaENoBufs);
-    EXPECT_LT(MsSince(start), 8000);
+    // The limit and at most one more packet's read.
+    EXPECT_LE(read, socket->MaxLineLength + kMostReadAtOnce);
 }
 
 TEST_F(BlockSocketTest, BufferedReadsKeepWhatDoesNotFit) {
@@ -253,19 +253,23 @@ TEST_F(BlockSocketTest, ConnectTimeOutAndStop) {
     std::string port = std::to_string(listener.LocalPort());
     std::vector<std::unique_ptr<TTCPBlockSocket>> clients;
     bool timedOut = false;
-    for (int i = 0; i < 16 && !timedOut; ++i) {
-        auto client = std::make_unique<TTCPBlockSocket>();
-        client->ConnectTimeout = 1000;
-        auto start = Clock::now();
-        client->Connect("127.0.0.1", port);
-        if (client->LastError() == kWsaETimedOut) {
+    {
+        TScopedTickSource racingClock(&testing::RacingTick);
+        for (int i = 0; i < 16 && !timedOut; ++i) {
+            auto client = std::make_unique<TTCPBlockSocket>();
+            client->ConnectTimeout = 1000;
+            testing::racingReadings = 0;
+            client->Connect("127.0.0.1", port);
+            if (client->LastError() != kWsaETimedOut) {
+                ASSERT_EQ(client->LastError(), 0) << client->LastErrorDesc();
+                clients.push_back(std::move(client));
+                continue;
+            }
             timedOut = true;
-            // The system's own connect time-out is many seconds longer.
-            EXPECT_LT(MsSince(start), 10000);
-        } else {
-            ASSERT_EQ(client->LastError(), 0) << client->LastErrorDesc();
+            // Ours, not the system's of many seconds.
+            EXPECT_TRUE(testing::RanOutOnRacingClock(client->ConnectTimeout))
+                << testing::racingReadings.load() << " readings";
         }
-        clients.push_back(std::move(client));
     }
     EXPECT_TRUE(timedOut);
 

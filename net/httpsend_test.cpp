@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,12 +21,6 @@ namespace net {
 namespace {
 
 using testing::TScriptedPeer;
-using Clock = std::chrono::steady_clock;
-
-int64_t MsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
 std::string Body(const THTTPSend& http) {
     return std::string(static_cast<const char*>(http.Document().Memory()),
                        static_cast<size_t>(http.Document().Size()));
@@ -628,24 +621,35 @@ TEST_F(HttpTest, TimeOutBoundsEachWaitRequestTimeOutTheWhole) {
 
 TEST_F(HttpTest, TimeOutBoundsAConnect) {
     // A listener that never accepts, with room for one connection: the
-    // connects after it stay unanswered.
+    // first request is connected and waits for an answer that never comes;
+    // the connects after it stay unanswered.
     TTCPBlockSocket listener;
     listener.Bind("127.0.0.1", "0");
     ASSERT_EQ(listener.LastError(), 0);
     listener.Library().Api().listen(listener.Socket(), 0);
     std::string url = "http://127.0.0.1:" + std::to_string(listener.LocalPort()) + "/";
     std::vector<std::unique_ptr<THTTPSend>> clients;
-    bool timedOut = false;
-    for (int i = 0; i < 16 && !timedOut; ++i) {
+    bool connectTimedOut = false;
+    testing::TScopedTickSource racingClock(&testing::RacingTick);
+    for (int i = 0; i < 16 && !connectTimedOut; ++i) {
         auto http = std::make_unique<THTTPSend>();
         http->Timeout = 1000;
-        auto start = Clock::now();
+        bool sent = false;
+        http->Sock().OnStatus = [&sent](TBlockSocket*, THookSocketReason reason,
+                                        const std::string&) {
+            if (reason == THookSocketReason::HR_WriteCount) sent = true;
+        };
+        testing::racingReadings = 0;
         EXPECT_FALSE(http->ExecuteRequest("GET", url));
-        // The system's own connect time-out is many seconds longer.
-        timedOut = http->Sock().LastError() == kWsaETimedOut && MsSince(start) < 10000;
+        http->Sock().OnStatus = nullptr;
+        ASSERT_EQ(http->Sock().LastError(), kWsaETimedOut) << i;
+        // Our time-out, not the system's connect time-out of many seconds.
+        EXPECT_TRUE(testing::RanOutOnRacingClock(http->Timeout))
+            << i << ": " << testing::racingReadings.load() << " readings";
+        connectTimedOut = !sent;
         clients.push_back(std::move(http));
     }
-    EXPECT_TRUE(timedOut);
+    EXPECT_TRUE(connectTimedOut);
 }
 
 TEST_F(HttpTest, RequestFieldsThatWouldWriteLinesAreRefused) {
