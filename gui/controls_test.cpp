@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "gui/actions.h"
 #include "gui/application.h"
@@ -505,22 +507,30 @@ class TRecordingHintWindow : public THintWindow {
 
 TEST_F(GuiControls, HintsShowTheShortPartInAReplaceableWindow) {
     TControlsForm& f = *form_;
+    // Set before the form shows: the display's pointer may already be over
+    // the control, and a hint set later would reach the application only
+    // when the mouse entered it again.
+    f.Depth->SetHint("Depth|How many results to check");
     ShowForm();
     Application->HintPause = 1;
     Application->HintShortPause = 1;
     Application->HintWindowClass = [](TComponent* owner) {
         return std::make_unique<TRecordingHintWindow>(owner);
     };
-    std::string longHint;
-    Application->OnHint = [&](TObject*) { longHint = Application->Hint(); };
+    // Kept as they come: another program moving the display's shared
+    // pointer may take the mouse off the control, and the hint with it.
+    std::vector<std::string> longHints;
+    Application->OnHint = [&](TObject*) { longHints.push_back(Application->Hint()); };
+    struct TForgetHints {
+        ~TForgetHints() { Application->OnHint.Clear(); }
+    } forgetHints;  // also when an assertion ends the test early
 
-    f.Depth->SetHint("Depth|How many results to check");
-    testing::MouseMove(*f.Depth, {5, 5});
-    ASSERT_TRUE(testing::PumpUntil([] {
-        return Application->HintWindow() != nullptr && Application->HintWindow()->IsShowing();
+    ASSERT_TRUE(testing::HoverUntil(*f.Depth, {5, 5}, [] {
+        return Application->HintWindow() != nullptr && Application->HintWindow()->IsShowing() &&
+               Application->HintWindow()->Text() == "Depth";
     }));
-    EXPECT_EQ(Application->HintWindow()->Text(), "Depth");
-    EXPECT_EQ(longHint, "How many results to check");
+    EXPECT_NE(std::find(longHints.begin(), longHints.end(), "How many results to check"),
+              longHints.end());
     EXPECT_GT(TRecordingHintWindow::Measured, 0);
 
     // A tool bar gives each button's hint; a client of an action with a
@@ -529,12 +539,13 @@ TEST_F(GuiControls, HintsShowTheShortPartInAReplaceableWindow) {
                                                             {f.SaveButton, "Save (Ctrl+S)"}};
     for (const auto& [button, hint] : buttons) {
         const TRect r = f.ToolBar->ButtonRect(button);
-        testing::MouseMove(*f.ToolBar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
         const std::string expected = hint;
-        EXPECT_TRUE(testing::PumpUntil([&expected] {
-            return Application->HintWindow()->IsShowing() &&
-                   Application->HintWindow()->Text() == expected;
-        })) << Application->HintWindow()->Text();
+        EXPECT_TRUE(testing::HoverUntil(
+            *f.ToolBar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, [&expected] {
+                return Application->HintWindow()->IsShowing() &&
+                       Application->HintWindow()->Text() == expected;
+            }))
+            << Application->HintWindow()->Text();
     }
 
     // A click puts the hint away (and none comes back at once: the real
@@ -543,7 +554,6 @@ TEST_F(GuiControls, HintsShowTheShortPartInAReplaceableWindow) {
     Application->HintShortPause = 500;
     testing::Click(*f.Depth);
     EXPECT_FALSE(Application->HintWindow()->IsShowing());
-    Application->OnHint.Clear();
     Application->HintShortPause = 50;
 }
 

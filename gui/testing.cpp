@@ -87,6 +87,16 @@ void MouseMove(TControl& control, TPoint at) {
     Pump();
 }
 
+bool HoverUntil(TControl& control, TPoint at, const std::function<bool()>& done) {
+    constexpr int kTries = 20;
+    constexpr int kTryMs = 1000;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        MouseMove(control, at);
+        if (PumpUntil(done, kTryMs)) return true;
+    }
+    return false;
+}
+
 void ContextClick(TControl& control, std::optional<TPoint> at) {
     const TPoint client = at.value_or(Middle(control));
     const TPoint screen = control.ClientToScreen(client);

@@ -40,6 +40,10 @@ void Click(TControl& control, std::optional<TPoint> at = std::nullopt,
            TMouseButton button = runtime::mbLeft);
 void DoubleClick(TControl& control, std::optional<TPoint> at = std::nullopt);
 void MouseMove(TControl& control, TPoint at);
+// Moves the mouse to the point until `done` holds (a hint shown, say): the
+// display's pointer is shared with the programs beside this one, which
+// may move it away from the control meanwhile. False after many tries.
+bool HoverUntil(TControl& control, TPoint at, const std::function<bool()>& done);
 // A right click that asks for the context menu.
 void ContextClick(TControl& control, std::optional<TPoint> at = std::nullopt);
 void Wheel(TWinControl& control, int delta, TShiftState shift = {});

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/common/widehint.h"
 #include "controls/toolbar/popups/barhint_win.h"
@@ -62,22 +64,30 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
     plain->SetBounds(150, 10, 100, 40);
     plain->SetShowHint(true);
     plain->SetHint("Caf\xE9|Long caf\xE9");
+    // The long hints the application takes, kept as they come: the mouse
+    // may leave the probe (and the hint with it) on the display's shared
+    // pointer moved by another program, or be on it before the move.
+    std::vector<std::string> longHints;
+    gui::Application->OnHint = [&](runtime::TObject*) {
+        longHints.push_back(gui::Application->Hint());
+    };
+    struct TForgetHints {
+        ~TForgetHints() { gui::Application->OnHint.Clear(); }
+    } forgetHints;  // also when an assertion ends the test early
+    const std::u16string shown = u"Ελληνικά Кириллица";
+    probe->WideHint = shown;
+    probe->SetHint(BarHintAsControlHint(u"Gr\u00F6\u00DFe|\u00C4ndert die Gr\u00F6\u00DFe"));
     form->Show();
     gui::testing::Pump();
     gui::Application->HintPause = 1;
     gui::Application->HintShortPause = 1;
 
-    const std::u16string shown = u"Ελληνικά Кириллица";
-    probe->WideHint = shown;
-    probe->SetHint(BarHintAsControlHint(u"Gr\u00F6\u00DFe|\u00C4ndert die Gr\u00F6\u00DFe"));
-    gui::testing::MouseMove(*probe, {20, 20});
-    ASSERT_TRUE(gui::testing::PumpUntil([] {
-        return gui::Application->HintWindow() != nullptr &&
-               gui::Application->HintWindow()->IsShowing();
+    // The hint window class handed over shows the wide text.
+    TBarHintWindow* window = nullptr;
+    ASSERT_TRUE(gui::testing::HoverUntil(*probe, {20, 20}, [&] {
+        window = dynamic_cast<TBarHintWindow*>(gui::Application->HintWindow());
+        return window != nullptr && window->IsShowing() && window->TextW() == shown;
     }));
-    auto* window = dynamic_cast<TBarHintWindow*>(gui::Application->HintWindow());
-    ASSERT_NE(window, nullptr) << "the hint window class handed over is used";
-    EXPECT_EQ(window->TextW(), shown);
     const gui::TSize text = Extent(*window->Font(), shown);
     const gui::TSize garbled =
         Extent(*window->Font(), runtime::AnsiToWide(runtime::WideToUtf8(shown)));
@@ -85,9 +95,8 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
     EXPECT_EQ(window->Width(), text.Width + 6);
     EXPECT_EQ(window->Height(), text.Height + 2);
     // The application's long hint is the code page's text, not UTF-8.
-    EXPECT_EQ(gui::Application->Hint(),
-              "\xC4ndert die Gr\xF6\xDF"
-              "e");
+    const std::string codePageHint = "\xC4ndert die Gr\xF6\xDF" "e";
+    EXPECT_NE(std::find(longHints.begin(), longHints.end(), codePageHint), longHints.end());
 
     // Text set from elsewhere sizes the window to it.
     window->SetTextW(u"Ω");
@@ -96,12 +105,11 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
 
     // A control with a plain hint gets the plain hint window back, which
     // reads the code page.
-    gui::testing::MouseMove(*plain, {20, 20});
-    ASSERT_TRUE(gui::testing::PumpUntil([] {
+    EXPECT_TRUE(gui::testing::HoverUntil(*plain, {20, 20}, [] {
         auto* w = gui::Application->HintWindow();
-        return w != nullptr && dynamic_cast<TBarHintWindow*>(w) == nullptr && w->IsShowing();
+        return w != nullptr && dynamic_cast<TBarHintWindow*>(w) == nullptr && w->IsShowing() &&
+               w->TextW() == u"Caf\u00E9";
     }));
-    EXPECT_EQ(gui::Application->HintWindow()->TextW(), u"Caf\u00E9");
 
     gui::Application->HintPause = 500;
     gui::Application->HintShortPause = 50;
