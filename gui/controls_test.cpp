@@ -540,12 +540,11 @@ TEST_F(GuiControls, HintsShowTheShortPartInAReplaceableWindow) {
     for (const auto& [button, hint] : buttons) {
         const TRect r = f.ToolBar->ButtonRect(button);
         const std::string expected = hint;
-        EXPECT_TRUE(testing::HoverUntil(
-            *f.ToolBar, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, [&expected] {
-                return Application->HintWindow()->IsShowing() &&
-                       Application->HintWindow()->Text() == expected;
-            }))
-            << Application->HintWindow()->Text();
+        const TPoint middle{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+        EXPECT_TRUE(testing::HoverUntil(*f.ToolBar, middle, [&expected] {
+            return Application->HintWindow()->IsShowing() &&
+                   Application->HintWindow()->Text() == expected;
+        })) << Application->HintWindow()->Text();
     }
 
     // A click puts the hint away (and none comes back at once: the real

@@ -95,7 +95,9 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
     EXPECT_EQ(window->Width(), text.Width + 6);
     EXPECT_EQ(window->Height(), text.Height + 2);
     // The application's long hint is the code page's text, not UTF-8.
-    const std::string codePageHint = "\xC4ndert die Gr\xF6\xDF" "e";
+    const std::string codePageHint =
+        "\xC4ndert die Gr\xF6\xDF"
+        "e";
     EXPECT_NE(std::find(longHints.begin(), longHints.end(), codePageHint), longHints.end());
 
     // Text set from elsewhere sizes the window to it.
