@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
-#include <vector>
 
 #include "gui/actions.h"
 #include "gui/application.h"
@@ -511,26 +509,18 @@ TEST_F(GuiControls, HintsShowTheShortPartInAReplaceableWindow) {
     // the control, and a hint set later would reach the application only
     // when the mouse entered it again.
     f.Depth->SetHint("Depth|How many results to check");
+    testing::THintRecorder longHints;
     ShowForm();
     Application->HintPause = 1;
     Application->HintShortPause = 1;
     Application->HintWindowClass = [](TComponent* owner) {
         return std::make_unique<TRecordingHintWindow>(owner);
     };
-    // Kept as they come: another program moving the display's shared
-    // pointer may take the mouse off the control, and the hint with it.
-    std::vector<std::string> longHints;
-    Application->OnHint = [&](TObject*) { longHints.push_back(Application->Hint()); };
-    struct TForgetHints {
-        ~TForgetHints() { Application->OnHint.Clear(); }
-    } forgetHints;  // also when an assertion ends the test early
-
     ASSERT_TRUE(testing::HoverUntil(*f.Depth, {5, 5}, [] {
         return Application->HintWindow() != nullptr && Application->HintWindow()->IsShowing() &&
                Application->HintWindow()->Text() == "Depth";
     }));
-    EXPECT_NE(std::find(longHints.begin(), longHints.end(), "How many results to check"),
-              longHints.end());
+    EXPECT_TRUE(longHints.Took("How many results to check"));
     EXPECT_GT(TRecordingHintWindow::Measured, 0);
 
     // A tool bar gives each button's hint; a client of an action with a

@@ -97,6 +97,18 @@ bool HoverUntil(TControl& control, TPoint at, const std::function<bool()>& done)
     return false;
 }
 
+THintRecorder::THintRecorder() {
+    Application->OnHint = [this](runtime::TObject*) { hints_.push_back(Application->Hint()); };
+}
+
+THintRecorder::~THintRecorder() {
+    Application->OnHint.Clear();
+}
+
+bool THintRecorder::Took(const std::string& hint) const {
+    return std::find(hints_.begin(), hints_.end(), hint) != hints_.end();
+}
+
 void ContextClick(TControl& control, std::optional<TPoint> at) {
     const TPoint client = at.value_or(Middle(control));
     const TPoint screen = control.ClientToScreen(client);

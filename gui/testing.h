@@ -44,6 +44,21 @@ void MouseMove(TControl& control, TPoint at);
 // display's pointer is shared with the programs beside this one, which
 // may move it away from the control meanwhile. False after many tries.
 bool HoverUntil(TControl& control, TPoint at, const std::function<bool()>& done);
+
+// Every long hint the application takes while it lives (it holds the
+// application's OnHint), so that a test can ask for one after the mouse,
+// on the shared pointer, has moved on.
+class THintRecorder {
+  public:
+    THintRecorder();
+    ~THintRecorder();
+    THintRecorder(const THintRecorder&) = delete;
+    THintRecorder& operator=(const THintRecorder&) = delete;
+    bool Took(const std::string& hint) const;
+
+  private:
+    std::vector<std::string> hints_;
+};
 // A right click that asks for the context menu.
 void ContextClick(TControl& control, std::optional<TPoint> at = std::nullopt);
 void Wheel(TWinControl& control, int delta, TShiftState shift = {});

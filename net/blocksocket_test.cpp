@@ -260,15 +260,15 @@ TEST_F(BlockSocketTest, ConnectTimeOutAndStop) {
             client->ConnectTimeout = 1000;
             testing::racingReadings = 0;
             client->Connect("127.0.0.1", port);
-            if (client->LastError() != kWsaETimedOut) {
+            if (client->LastError() == kWsaETimedOut) {
+                timedOut = true;
+                // Ours, not the system's of many seconds.
+                EXPECT_TRUE(testing::RanOutOnRacingClock(client->ConnectTimeout))
+                    << testing::racingReadings.load() << " readings";
+            } else {
                 ASSERT_EQ(client->LastError(), 0) << client->LastErrorDesc();
-                clients.push_back(std::move(client));
-                continue;
             }
-            timedOut = true;
-            // Ours, not the system's of many seconds.
-            EXPECT_TRUE(testing::RanOutOnRacingClock(client->ConnectTimeout))
-                << testing::racingReadings.load() << " readings";
+            clients.push_back(std::move(client));
         }
     }
     EXPECT_TRUE(timedOut);

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "controls/common/widehint.h"
 #include "controls/toolbar/popups/barhint_win.h"
@@ -64,16 +62,9 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
     plain->SetBounds(150, 10, 100, 40);
     plain->SetShowHint(true);
     plain->SetHint("Caf\xE9|Long caf\xE9");
-    // The long hints the application takes, kept as they come: the mouse
-    // may leave the probe (and the hint with it) on the display's shared
-    // pointer moved by another program, or be on it before the move.
-    std::vector<std::string> longHints;
-    gui::Application->OnHint = [&](runtime::TObject*) {
-        longHints.push_back(gui::Application->Hint());
-    };
-    struct TForgetHints {
-        ~TForgetHints() { gui::Application->OnHint.Clear(); }
-    } forgetHints;  // also when an assertion ends the test early
+    // Taken before the form shows: the shared pointer may be on the probe
+    // already, and may leave it at any time.
+    gui::testing::THintRecorder longHints;
     const std::u16string shown = u"Ελληνικά Кириллица";
     probe->WideHint = shown;
     probe->SetHint(BarHintAsControlHint(u"Gr\u00F6\u00DFe|\u00C4ndert die Gr\u00F6\u00DFe"));
@@ -95,10 +86,9 @@ TEST(BarHintWindow, NonLatinHintsShowWholeInTheToolbarsHintWindow) {
     EXPECT_EQ(window->Width(), text.Width + 6);
     EXPECT_EQ(window->Height(), text.Height + 2);
     // The application's long hint is the code page's text, not UTF-8.
-    const std::string codePageHint =
-        "\xC4ndert die Gr\xF6\xDF"
-        "e";
-    EXPECT_NE(std::find(longHints.begin(), longHints.end(), codePageHint), longHints.end());
+    EXPECT_TRUE(
+        longHints.Took("\xC4ndert die Gr\xF6\xDF"
+                       "e"));
 
     // Text set from elsewhere sizes the window to it.
     window->SetTextW(u"Ω");
