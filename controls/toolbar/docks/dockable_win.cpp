@@ -409,6 +409,15 @@ void TBarCustomDockableWindow::SetParent(gui::TWinControl* parent) {
     if (oldDock != nullptr) oldDock->BeginUpdate();
     if (newDock != nullptr) newDock->BeginUpdate();
     ++arranging_;
+    // What the move undoes when it ends, whether or not it throws.
+    const auto endMove = [&] {
+        --arranging_;
+        if (newDock != nullptr) newDock->EndUpdate();
+        if (oldDock != nullptr) oldDock->EndUpdate();
+        --moveEventLock_;
+        --hiddenForReparent_;
+        UpdateVisibility();
+    };
     try {
         if (parent != nullptr) DoDockChangingHidden(newFloating, newDock);
         BeginArrangeLock();
@@ -449,20 +458,10 @@ void TBarCustomDockableWindow::SetParent(gui::TWinControl* parent) {
         }
         EndArrangeLock();
     } catch (...) {
-        --arranging_;
-        if (newDock != nullptr) newDock->EndUpdate();
-        if (oldDock != nullptr) oldDock->EndUpdate();
-        --moveEventLock_;
-        --hiddenForReparent_;
-        UpdateVisibility();
+        endMove();
         throw;
     }
-    --arranging_;
-    if (newDock != nullptr) newDock->EndUpdate();
-    if (oldDock != nullptr) oldDock->EndUpdate();
-    --moveEventLock_;
-    --hiddenForReparent_;
-    UpdateVisibility();
+    endMove();
     if (Parent() != nullptr) MoveEvent();
     if (announce) {
         OnRecreated(this);
