@@ -348,103 +348,30 @@ uint32_t EffectiveOptions(const TXmlDocument& doc, uint32_t options) {
 
 // ---- reading -------------------------------------------------------------------------
 
-// Serves reads from a window over the input; knows how much input is left
+// Serves reads from the input, held whole in memory; knows how much is left
 // so that counts can be checked before anything is allocated.
 class TBinXmlReader {
   public:
-    virtual ~TBinXmlReader() = default;
+    explicit TBinXmlReader(std::string_view bytes)
+        : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-    uint64_t Left() const { return static_cast<uint64_t>(end_ - pos_) + beyond_; }
+    uint64_t Left() const { return static_cast<uint64_t>(end_ - pos_); }
 
     void Read(void* out, size_t size) {
-        if (size <= static_cast<size_t>(end_ - pos_)) {
-            if (size > 0) std::memcpy(out, pos_, size);
-            pos_ += size;
-            return;
-        }
-        ReadAcross(out, size);
+        if (size > 0) std::memcpy(out, Take(size), size);
     }
 
-    // The next `size` bytes: where they lie in the window, or else read
-    // into `scratch`.
-    const char* Take(size_t size, std::string& scratch) {
-        if (size <= static_cast<size_t>(end_ - pos_)) {
-            const char* const at = pos_;
-            pos_ += size;
-            return at;
-        }
-        scratch.resize(size);
-        ReadAcross(scratch.data(), size);
-        return scratch.data();
-    }
-
-  protected:
-    explicit TBinXmlReader(uint64_t beyond) : beyond_(beyond) {}
-    // Moves the window on over the input beyond it, taking what it holds off
-    // `beyond_`; false when nothing came.
-    virtual bool Fill() = 0;
-
-    const char* pos_ = nullptr;
-    const char* end_ = nullptr;
-    uint64_t beyond_;  // input not yet in the window
-
-  private:
-    void ReadAcross(void* out, size_t size) {
-        if (size > Left()) RaiseXmlError(XmlError::BinaryReadData);
-        auto* dest = static_cast<char*>(out);
-        for (;;) {
-            size_t n = std::min(size, static_cast<size_t>(end_ - pos_));
-            if (n > 0) std::memcpy(dest, pos_, n);
-            pos_ += n;
-            dest += n;
-            size -= n;
-            if (size == 0) return;
-            if (!Fill()) RaiseXmlError(XmlError::BinaryReadData);
-        }
-    }
-};
-
-class TStrXmlReader final : public TBinXmlReader {
-  public:
-    explicit TStrXmlReader(std::string_view bytes) : TBinXmlReader(0) {
-        pos_ = bytes.data();
-        end_ = bytes.data() + bytes.size();
+    // Where the next `size` bytes lie.
+    const char* Take(size_t size) {
+        if (size > static_cast<size_t>(end_ - pos_)) RaiseXmlError(XmlError::BinaryReadData);
+        const char* const at = pos_;
+        pos_ += size;
+        return at;
     }
 
   private:
-    bool Fill() override { return false; }
-};
-
-// A stream that tells how much of it is left, read through a buffer that
-// each piece refills: a large document is never held whole beside its
-// nodes.
-class TStmXmlReader final : public TBinXmlReader {
-  public:
-    TStmXmlReader(runtime::TStream& stream, uint64_t length, size_t bufferSize)
-        : TBinXmlReader(length),
-          stream_(stream),
-          buffer_(std::make_unique_for_overwrite<char[]>(bufferSize)),
-          size_(bufferSize) {}
-
-  private:
-    bool Fill() override {
-        const auto want = static_cast<size_t>(std::min<uint64_t>(size_, beyond_));
-        size_t got = 0;
-        while (got < want) {
-            const int64_t n = stream_.Read(buffer_.get() + got, static_cast<int64_t>(want - got));
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        // A stream that ends before the length it told has nothing more.
-        beyond_ = got < want ? 0 : beyond_ - got;
-        pos_ = buffer_.get();
-        end_ = buffer_.get() + got;
-        return got > 0;
-    }
-
-    runtime::TStream& stream_;
-    std::unique_ptr<char[]> buffer_;
-    size_t size_;
+    const char* pos_;
+    const char* end_;
 };
 
 class Decoder {
@@ -509,13 +436,14 @@ class Decoder {
         return id;
     }
 
-    // Texts of a value read, until the value is copied into its node.
+    // Wide texts of a value read, aligned for their view, until the value is
+    // copied into its node.
     struct TScratch {
         std::u16string wide;
-        std::string bytes;
     };
 
-    // A typed value; a text is a view of `scratch`.
+    // A typed value; a wide text is a view of `scratch`, other texts views
+    // of the input.
     TXmlValue Value(TScratch& scratch) { return Value(Packed(), scratch); }
 
     // The same after its type code.
@@ -552,10 +480,11 @@ class Decoder {
             case runtime::varInt64:
                 return TXmlValue::Integer(runtime::varInt64, Fixed<int64_t>());
             case runtime::varString:
-            case kXmlByteArrayType:
-                scratch.bytes.resize(Count(1));
-                in_.Read(scratch.bytes.data(), scratch.bytes.size());
-                return TXmlValue::BytesView(static_cast<TVarType>(type), scratch.bytes);
+            case kXmlByteArrayType: {
+                const size_t length = Count(1);
+                return TXmlValue::BytesView(static_cast<TVarType>(type),
+                                            std::string_view(in_.Take(length), length));
+            }
             default:
                 // null, and codes it does not know
                 return TXmlValue::Integer(runtime::varNull, 0);
@@ -572,7 +501,7 @@ class Decoder {
             if (type == runtime::varOleStr) {
                 // The most common value goes from the input into its record.
                 const size_t length = Count(2);
-                maker_->SetWideAttr(id, in_.Take(length * 2, attrText_.bytes), length);
+                maker_->SetWideAttr(id, in_.Take(length * 2), length);
             } else {
                 maker_->SetAttr(id, Value(type, attrText_));
             }
@@ -683,12 +612,7 @@ void WriteBinaryXml(const TXmlDocument& doc, runtime::TStream& stream, uint32_t 
 
 void ReadBinaryXml(TXmlDocument& doc, std::string_view bytes) {
     if (bytes.size() < kBinaryXmlSignature.size()) RaiseXmlError(XmlError::BinaryReadData);
-    TStrXmlReader reader(bytes.substr(kBinaryXmlSignature.size()));
-    Decoder(reader).Document(doc);
-}
-
-void ReadBinaryXml(TXmlDocument& doc, runtime::TStream& stream, uint64_t length) {
-    TStmXmlReader reader(stream, length, kBinaryReadBufferSize);
+    TBinXmlReader reader(bytes.substr(kBinaryXmlSignature.size()));
     Decoder(reader).Document(doc);
 }
 

@@ -30,8 +30,5 @@ void WriteBinaryXml(const TXmlDocument& doc, runtime::TStream& stream, uint32_t 
 // length is checked against what is left of the input before anything is
 // allocated or read.
 void ReadBinaryXml(TXmlDocument& doc, std::string_view bytes);
-// The same from a stream whose signature is read, of which `length` bytes
-// are left, read through a buffer of kBinaryReadBufferSize.
-void ReadBinaryXml(TXmlDocument& doc, runtime::TStream& stream, uint64_t length);
 
 }  // namespace xml

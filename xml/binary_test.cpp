@@ -166,9 +166,8 @@ TEST(XmlBinary, LoadsFromTheStreamsPosition) {
 
 // A document of megabytes, whose nodes fill many chunks, loads
 // whole from a stream that tells its length, from one that tells less than
-// it holds, and from a file, read through a buffer smaller than the
-// document (its texts and numbers cut by the buffer's ends); a file cut
-// short is an error.
+// it holds (read into a block that grows many times), and from a file
+// (mapped); a file cut short is an error.
 TEST(XmlBinary, LargeDocumentsLoadWhole) {
     Ref<IXmlDocument> doc = NewDoc();
     Ref<IXmlElement> root = doc->AppendElement(u"root");
@@ -212,7 +211,6 @@ TEST(XmlBinary, LargeDocumentsLoadWhole) {
         // Not EXPECT_EQ: the difference of megabytes of text takes long.
         EXPECT_TRUE(DumpTree(*back, DumpMode::Typed) == typed);
     }
-    ASSERT_GT(bytes.size(), 2 * kBinaryReadBufferSize);
     const std::string path =
         (std::filesystem::temp_directory_path() / "serplow_xml_binary_large.bin").string();
     for (const size_t cut : {size_t{0}, size_t{1000}}) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/os/file_view.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 #include "runtime/textmarks.h"
@@ -129,12 +130,19 @@ int64_t RemainingLength(runtime::TStream& stream) {
 }  // namespace
 
 void TXmlDocument::LoadBinaryRest(runtime::TStream& stream, std::string_view head) {
-    // A file that tells its length is read through a buffer; any other
-    // stream is read on to its end into a block that grows, so that the
-    // counts of the form can be checked against what is left of it.
+    // A file is read where the system caches it. Any other stream, or a file
+    // the system will not map, is read on to its end into a block that
+    // grows, so that the counts of the form can be checked against what is
+    // left of it.
     if (const int64_t remaining = RemainingLength(stream); remaining >= 0) {
-        ReadBinaryXml(*this, stream, static_cast<uint64_t>(remaining));
-        return;
+        auto& file = static_cast<runtime::THandleStream&>(stream);
+        const auto start = static_cast<size_t>(file.Position()) - head.size();
+        const runtime::os::TFileView view(file.Handle());
+        if (view && view.Size() == start + head.size() + static_cast<size_t>(remaining)) {
+            file.Seek(0, runtime::soFromEnd);
+            ReadBinaryXml(*this, std::string_view(view.Data() + start, view.Size() - start));
+            return;
+        }
     }
     constexpr size_t kPiece = 64 * 1024;
     size_t room = head.size() + kPiece;

@@ -28,8 +28,5 @@ inline constexpr size_t kTextReadFirstPiece = 64 * 1024;
 
 // Binary form: writer buffer, in bytes.
 inline constexpr size_t kBinaryWriteBufferSize = 64 * 1024;
-// Binary form: the buffer through which a stream of known length is read,
-// in bytes.
-inline constexpr size_t kBinaryReadBufferSize = 1024 * 1024;
 
 }  // namespace xml
