@@ -51,6 +51,7 @@
 #include "gui/desktop.h"
 #include "gui/dibsection.h"
 #include "gui/forms.h"
+#include "gui/geometry_win.h"
 #include "gui/handles.h"
 #include "gui/layout.h"
 #include "gui/menus.h"
@@ -444,7 +445,7 @@ void ThemedMenuOpen(ui::TForm1& window, int runs, MenuTimes& times,
     if (shadowless > 0) std::printf("  (%d openings had no shadows)\n", shadowless);
 }
 
-// The shadows alone: made again for an open popup, beside a bare layered
+// The shadow alone: made again for an open popup, beside a bare layered
 // window of the same size pushed the same way (what the platform costs).
 void ShadowCost(ui::TForm1& window) {
     auto* project = dynamic_cast<toolbar::TBarCustomItem*>(window.FindComponent("ProjectMenu"));
@@ -456,8 +457,10 @@ void ShadowCost(ui::TForm1& window) {
     UpdateWindow(popup->WindowHandle());
     auto* themed = dynamic_cast<toolbar::TBarXPopupWindow*>(popup.get());
     if (themed == nullptr || themed->Shadows() == nullptr) return;
-    std::vector<gui::TRect> pieces;
-    for (const auto& piece : themed->Shadows()->Pieces()) pieces.push_back(piece->Piece().Bounds);
+    const size_t pieceCount = themed->Shadows()->Pieces().size();
+    RECT shadowRect{};
+    GetWindowRect(themed->Shadows()->Handle(), &shadowRect);
+    const std::vector<gui::TRect> pieces{gui::ToTRect(shadowRect)};
     const double ours = bench::MedianSeconds(kOpenings, [&] {
         themed->DestroyShadows();
         themed->CreateShadows();
@@ -483,9 +486,9 @@ void ShadowCost(ui::TForm1& window) {
         windows.clear();
     });
     std::printf(
-        "  the %zu shadow windows made again: ours %.2f ms, bare layered windows %.2f ms "
-        "(with their destruction)\n",
-        pieces.size(), ours * 1000, bare * 1000);
+        "  the shadow window of %zu pieces made again: ours %.2f ms, a bare layered window "
+        "%.2f ms (with its destruction)\n",
+        pieceCount, ours * 1000, bare * 1000);
     popup.reset();
     gui::testing::Pump();
 }

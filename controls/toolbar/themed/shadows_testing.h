@@ -1,11 +1,13 @@
 #pragma once
 
 // For tests of shadows and popups: the shadow windows made on the calling
-// thread, counted through a thread hook on window creation, and what the
-// screen shows at a point.
+// thread, counted through a thread hook on window creation, whether two
+// lists of rectangles cover the same area, and what the screen shows at a
+// point.
 
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "gui/geometry.h"
 #include "gui/graphics.h"
@@ -37,6 +39,21 @@ class TShadowWindowsMade {
     static inline int made = 0;
     gui::THookHandle hook_;
 };
+
+// Whether two lists of rectangles cover the same pixels (a window region
+// may split or join the rectangles it was made of).
+inline bool SameArea(const std::vector<gui::TRect>& a, const std::vector<gui::TRect>& b) {
+    const auto regionOf = [](const std::vector<gui::TRect>& rects) {
+        gui::TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+        for (const gui::TRect& r : rects) {
+            const gui::TRegionHandle part(CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom));
+            CombineRgn(region.Get(), region.Get(), part.Get(), RGN_OR);
+        }
+        return region;
+    };
+    const gui::TRegionHandle first = regionOf(a), second = regionOf(b);
+    return EqualRgn(first.Get(), second.Get()) != FALSE;
+}
 
 // What the screen shows at a point as 0xRRGGBB, read after the queue has
 // run empty: only what was invalidated has been repainted.

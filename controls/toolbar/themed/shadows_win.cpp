@@ -1,6 +1,6 @@
 #include "controls/toolbar/themed/shadows_win.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "controls/toolbar/items/barcommon_win.h"
 #include "controls/toolbar/themes/themedraw_win.h"
@@ -30,29 +30,28 @@ void RegisterShadowClass() {
     shadowClass = RegisterClassW(&wc);
 }
 
-// Hidden shadow windows of this thread waiting for a piece, with the image
-// a layered one still holds. A few nested submenus' worth are kept; the
-// rest are destroyed.
+// The pieces relative to their bounding rectangle: what a window's region
+// and (with style and opacity) its layered image follow from.
+std::vector<TShadowPiece> Shape(const std::vector<TShadowPiece>& pieces, const gui::TRect& bounds) {
+    std::vector<TShadowPiece> shape = pieces;
+    for (TShadowPiece& piece : shape) piece.Bounds = piece.Bounds.Offset(-bounds.Left, -bounds.Top);
+    return shape;
+}
+
+// A hidden shadow window of this thread waiting for a popup, with the
+// shape of its region and the image a layered one still holds. A few
+// nested submenus' worth are kept; the rest are destroyed.
 struct TPooledShadow {
     gui::TWindowHandle Window;
     bool Layered = false;
-    bool Horizontal = false;
-    uint8_t Ends = 0;
     int Opacity = 0;
-    int Width = 0, Height = 0;
+    std::vector<TShadowPiece> Shape;
 };
-constexpr size_t kPoolLimit = 18;
+constexpr size_t kPoolLimit = 6;
 thread_local std::vector<TPooledShadow> pool;
 
-TPooledShadow PooledShape(gui::TWindowHandle window, const TShadowPiece& piece, int opacity,
-                          TShadowStyle style) {
-    return {std::move(window), style == ssLayered,   piece.Horizontal,     piece.Ends,
-            opacity,           piece.Bounds.Width(), piece.Bounds.Height()};
-}
-
 bool SameImage(const TPooledShadow& a, const TPooledShadow& b) {
-    return a.Layered && b.Layered && a.Horizontal == b.Horizontal && a.Ends == b.Ends &&
-           a.Opacity == b.Opacity && a.Width == b.Width && a.Height == b.Height;
+    return a.Layered && b.Layered && a.Opacity == b.Opacity && a.Shape == b.Shape;
 }
 
 // A pooled window still alive and of the same owner, one holding the
@@ -92,40 +91,88 @@ void GiveBackToPool(TPooledShadow shadow) {
     pool.push_back(std::move(shadow));
 }
 
-// The piece's alpha image in a DIB section (premultiplied: black).
-gui::TDibSection ShadowImage(const TShadowPiece& piece) {
-    const int width = piece.Bounds.Width();
-    const int height = piece.Bounds.Height();
-    gui::TDibSection image(width, height);
-    if (!image) return image;
-    const std::vector<uint32_t> pixels =
-        FillShadowAlpha(piece.Horizontal, piece.Ends, width, height);
-    std::memcpy(image.Pixels(), pixels.data(), pixels.size() * sizeof(uint32_t));
-    return image;
+// Shapes `window` to the pieces of `shape`.
+void SetShapeRegion(HWND window, const std::vector<TShadowPiece>& shape) {
+    gui::TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+    if (!region) return;
+    for (const TShadowPiece& piece : shape) {
+        const gui::TRegionHandle part(CreateRectRgn(piece.Bounds.Left, piece.Bounds.Top,
+                                                    piece.Bounds.Right, piece.Bounds.Bottom));
+        if (part) CombineRgn(region.Get(), region.Get(), part.Get(), RGN_OR);
+    }
+    // The system takes the region when it accepts it.
+    if (SetWindowRgn(window, region.Get(), FALSE) != 0) (void)region.Release();
+}
+
+// Calls `apply` with the index and the alpha of each pixel of the shape's
+// pieces in an image of the shape's bounding size, `imageWidth` wide.
+template <class Apply>
+void ForEachShadePixel(const std::vector<TShadowPiece>& shape, int imageWidth, Apply apply) {
+    for (const TShadowPiece& piece : shape) {
+        const int width = piece.Bounds.Width();
+        const int height = piece.Bounds.Height();
+        const std::vector<uint32_t> alpha =
+            FillShadowAlpha(piece.Horizontal, piece.Ends, width, height);
+        for (int y = 0; y < height; ++y) {
+            const size_t row =
+                static_cast<size_t>(piece.Bounds.Top + y) * static_cast<size_t>(imageWidth) +
+                static_cast<size_t>(piece.Bounds.Left);
+            for (int x = 0; x < width; ++x)
+                apply(row + static_cast<size_t>(x),
+                      alpha[static_cast<size_t>(y) * static_cast<size_t>(width) +
+                            static_cast<size_t>(x)] >>
+                          24);
+        }
+    }
 }
 
 BLENDFUNCTION Blend(int opacity) {
     return {AC_SRC_OVER, 0, static_cast<BYTE>(opacity), AC_SRC_ALPHA};
 }
 
+constexpr UINT kShowFlags =
+    SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW;
+
+gui::TRect BoundsOf(const std::vector<TShadowPiece>& pieces) {
+    if (pieces.empty()) return {};
+    gui::TRect all = pieces.front().Bounds;
+    for (const TShadowPiece& piece : pieces) {
+        all.Left = std::min(all.Left, piece.Bounds.Left);
+        all.Top = std::min(all.Top, piece.Bounds.Top);
+        all.Right = std::max(all.Right, piece.Bounds.Right);
+        all.Bottom = std::max(all.Bottom, piece.Bounds.Bottom);
+    }
+    return all;
+}
+
 }  // namespace
 
-TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
-    : piece_(piece), opacity_(opacity), style_(style) {
+TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
+                   const gui::TRect& popup)
+    : opacity_(opacity) {
+    const TDrawBindings& services = DrawBindings();
+    const bool layered = services.UpdateLayeredWindow != nullptr && services.LayeredWindowsComposed;
+    const bool blend = services.AlphaBlend != nullptr;
+    style_ = ShadowStyleFor(lowColor, layered, blend);
+    pieces_ = ShadowPieces(parentItem, popup, ShadowSize(size, lowColor, layered, blend));
+    if (pieces_.empty()) return;
+    bounds_ = BoundsOf(pieces_);
     RegisterShadowClass();
     HWND owner = gui::Application != nullptr ? gui::Application->Handle() : nullptr;
-    const gui::TRect& r = piece.Bounds;
-    const TPooledShadow wanted = PooledShape({}, piece, opacity, style);
+    const TPooledShadow wanted{{}, style_ == ssLayered, opacity_, Shape(pieces_, bounds_)};
     TPooledShadow taken = TakePooledWindow(owner, wanted);
     window_ = std::move(taken.Window);
     if (!window_) {
-        window_ = gui::TWindowHandle(CreateWindowExW(WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP,
-                                                     r.Left, r.Top, r.Width(), r.Height(), owner,
-                                                     nullptr, GetModuleHandleW(nullptr), nullptr));
+        window_ = gui::TWindowHandle(CreateWindowExW(
+            WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP, bounds_.Left, bounds_.Top,
+            bounds_.Width(), bounds_.Height(), owner, nullptr, GetModuleHandleW(nullptr), nullptr));
         if (!window_) return;
         SetWindowLongPtrW(window_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
     }
     SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // A window of the same shape keeps its region: setting one is a trip
+    // to the server.
+    if (taken.Shape != wanted.Shape) SetShapeRegion(window_.Get(), wanted.Shape);
     // A window taken from the pool is placed when it is shown: one call
     // instead of a move and a show, each a trip to the server under Wine.
     if (style_ == ssLayered) {
@@ -138,27 +185,28 @@ TShadow::TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style)
         SetWindowLongPtrW(window_.Get(), GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
 }
 
-TShadow::~TShadow() {
+TShadows::~TShadows() {
     if (!window_) return;
     SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
-    GiveBackToPool(PooledShape(std::move(window_), piece_, opacity_, style_));
+    GiveBackToPool({std::move(window_), style_ == ssLayered, opacity_, Shape(pieces_, bounds_)});
 }
 
-namespace {
-constexpr UINT kShowFlags =
-    SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW;
-}  // namespace
-
-void TShadow::ShowBehind(HWND window) {
+void TShadows::Show(HWND popup) {
     if (!window_) return;
-    const gui::TRect& r = piece_.Bounds;
-    SetWindowPos(window_.Get(), window, r.Left, r.Top, r.Width(), r.Height(), kShowFlags);
+    if (style_ == ssBlended) {
+        // What lies below must have drawn itself before it is darkened.
+        FlushPaintMessages();
+        const gui::TWindowDC screen(nullptr);
+        TakeBelow(screen.Get());
+    }
+    SetWindowPos(window_.Get(), popup, bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height(),
+                 kShowFlags);
     PaintShown();
 }
 
-// Shown without the system's erase and paint: the piece paints itself at
-// once, in one blit (a layered window shows the image it holds).
-void TShadow::PaintShown() {
+// Shown without the system's erase and paint: the pieces paint themselves
+// at once, in one blit (a layered window shows the image it holds).
+void TShadows::PaintShown() {
     if (!window_ || style_ == ssLayered) return;
     {
         const gui::TWindowDC dc(window_.Get());
@@ -167,62 +215,65 @@ void TShadow::PaintShown() {
     ValidateRect(window_.Get(), nullptr);
 }
 
-void TShadow::Paint(HDC dc) {
+void TShadows::Paint(HDC dc) {
     if (style_ == ssBlended) {
-        PaintBlended(dc);
+        if (blended_)
+            BitBlt(dc, 0, 0, bounds_.Width(), bounds_.Height(), blended_.DC(), 0, 0, SRCCOPY);
         return;
     }
-    const RECT all{0, 0, piece_.Bounds.Width(), piece_.Bounds.Height()};
+    // The region leaves only the pieces.
+    const RECT all{0, 0, bounds_.Width(), bounds_.Height()};
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
-void TShadow::PushLayeredImage() {
+void TShadows::PushLayeredImage() {
     auto update = reinterpret_cast<TUpdateLayeredWindowFn>(
         reinterpret_cast<void*>(DrawBindings().UpdateLayeredWindow));
     if (update == nullptr) return;
-    gui::TDibSection image = ShadowImage(piece_);
+    // Transparent where no piece lies: a new DIB section is cleared.
+    gui::TDibSection image(bounds_.Width(), bounds_.Height());
     if (!image) return;
+    uint32_t* const pixels = image.Pixels();
+    ForEachShadePixel(Shape(pieces_, bounds_), bounds_.Width(),
+                      [&](size_t at, uint32_t alpha) { pixels[at] = alpha << 24; });
     HWND window = window_.Get();
     const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
     if ((ex & WS_EX_LAYERED) == 0) SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_LAYERED);
     const gui::TWindowDC screen(nullptr);
-    POINT at{piece_.Bounds.Left, piece_.Bounds.Top};
-    SIZE size{piece_.Bounds.Width(), piece_.Bounds.Height()};
+    POINT at{bounds_.Left, bounds_.Top};
+    SIZE size{bounds_.Width(), bounds_.Height()};
     POINT origin{0, 0};
     BLENDFUNCTION blend = Blend(opacity_);
     update(window, screen.Get(), &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
 }
 
-void TShadow::TakeBelow(HDC screen) {
-    const int w = piece_.Bounds.Width();
-    const int h = piece_.Bounds.Height();
-    blended_ = gui::TDibSection(w, h);
+void TShadows::TakeBelow(HDC screen) {
+    blended_ = gui::TDibSection(bounds_.Width(), bounds_.Height());
     if (!blended_) return;
-    BitBlt(blended_.DC(), 0, 0, w, h, screen, piece_.Bounds.Left, piece_.Bounds.Top, SRCCOPY);
+    // Only the pieces are read: the popup stands in the rest.
+    for (const TShadowPiece& piece : pieces_)
+        BitBlt(blended_.DC(), piece.Bounds.Left - bounds_.Left, piece.Bounds.Top - bounds_.Top,
+               piece.Bounds.Width(), piece.Bounds.Height(), screen, piece.Bounds.Left,
+               piece.Bounds.Top, SRCCOPY);
     GdiFlush();
-    // A black source of alpha a at the piece's opacity over what was below
-    // leaves each channel at (255 - a * opacity / 255) / 255 of itself.
-    const std::vector<uint32_t> shade = FillShadowAlpha(piece_.Horizontal, piece_.Ends, w, h);
-    uint32_t* pixels = blended_.Pixels();
-    for (size_t i = 0; i < shade.size(); ++i) {
-        const uint32_t alpha = shade[i] >> 24;
-        const uint32_t keep = 255 - (alpha * static_cast<uint32_t>(opacity_) + 127) / 255;
-        const uint32_t p = pixels[i];
+    // A black source of alpha a at the opacity over what was below leaves
+    // each channel at (255 - a * opacity / 255) / 255 of itself.
+    uint32_t* const pixels = blended_.Pixels();
+    const auto opacity = static_cast<uint32_t>(opacity_);
+    ForEachShadePixel(Shape(pieces_, bounds_), bounds_.Width(), [&](size_t at, uint32_t alpha) {
+        const uint32_t keep = 255 - (alpha * opacity + 127) / 255;
+        const uint32_t p = pixels[at];
         const auto channel = [&](int shift) {
             return ((((p >> shift) & 0xFF) * keep + 127) / 255) << shift;
         };
-        pixels[i] = channel(16) | channel(8) | channel(0);
-    }
+        pixels[at] = channel(16) | channel(8) | channel(0);
+    });
 }
 
-void TShadow::PaintBlended(HDC dc) {
-    if (!blended_) return;
-    BitBlt(dc, 0, 0, piece_.Bounds.Width(), piece_.Bounds.Height(), blended_.DC(), 0, 0, SRCCOPY);
-}
-
-LRESULT CALLBACK TShadow::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT CALLBACK TShadows::WindowProc(HWND window, UINT msg, WPARAM wParam,
+                                      LPARAM lParam) noexcept {
     try {
-        auto* self = reinterpret_cast<TShadow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* self = reinterpret_cast<TShadows*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         switch (msg) {
             case WM_NCHITTEST:
                 return HTTRANSPARENT;
@@ -247,41 +298,21 @@ LRESULT CALLBACK TShadow::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARA
     return DefWindowProcW(window, msg, wParam, lParam);
 }
 
-TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
-                   const gui::TRect& popup) {
-    const TDrawBindings& services = DrawBindings();
-    const bool layered = services.UpdateLayeredWindow != nullptr && services.LayeredWindowsComposed;
-    const bool blend = services.AlphaBlend != nullptr;
-    const TShadowStyle style = ShadowStyleFor(lowColor, layered, blend);
-    const int width = ShadowSize(size, lowColor, layered, blend);
-    for (const TShadowPiece& piece : ShadowPieces(parentItem, popup, width))
-        pieces_.push_back(std::make_unique<TShadow>(piece, opacity, style));
-}
-
-void TShadows::Show(HWND popup) {
-    bool blended = false;
-    for (const auto& piece : pieces_) blended = blended || piece->Style() == ssBlended;
-    if (blended) {
-        // What lies below must have drawn itself before it is darkened.
-        FlushPaintMessages();
-        const gui::TWindowDC screen(nullptr);
-        for (const auto& piece : pieces_)
-            if (piece->Style() == ssBlended) piece->TakeBelow(screen.Get());
-    }
-    // One batch for all the pieces: each move and show is a trip to the
-    // window server.
-    HDWP batch = BeginDeferWindowPos(static_cast<int>(pieces_.size()));
-    for (const auto& piece : pieces_) {
-        const gui::TRect& r = piece->Piece().Bounds;
-        if (batch != nullptr && piece->Handle() != nullptr)
-            batch = DeferWindowPos(batch, piece->Handle(), popup, r.Left, r.Top, r.Width(),
-                                   r.Height(), kShowFlags);
-    }
-    if (batch == nullptr || !EndDeferWindowPos(batch)) {
-        for (const auto& piece : pieces_) piece->ShowBehind(popup);
-        return;
-    }
-    for (const auto& piece : pieces_) piece->PaintShown();
+std::vector<gui::TRect> ShownShadowRects(HWND window) {
+    std::vector<gui::TRect> rects;
+    RECT at{};
+    const gui::TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+    if (!region || !GetWindowRect(window, &at) || GetWindowRgn(window, region.Get()) == ERROR)
+        return rects;
+    const DWORD bytes = GetRegionData(region.Get(), 0, nullptr);
+    std::vector<char> data(bytes);
+    auto* header = reinterpret_cast<RGNDATA*>(data.data());
+    if (bytes == 0 || GetRegionData(region.Get(), bytes, header) != bytes) return rects;
+    const auto* parts = reinterpret_cast<const RECT*>(header->Buffer);
+    for (DWORD i = 0; i < header->rdh.nCount; ++i)
+        rects.push_back({parts[i].left + at.left, parts[i].top + at.top, parts[i].right + at.left,
+                         parts[i].bottom + at.top});
+    return rects;
 }
 
 void DestroyShadowPool() {

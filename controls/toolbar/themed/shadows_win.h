@@ -1,15 +1,17 @@
 #pragma once
 
-// The drop shadows of popup windows as windows: each straight piece is a
-// small top-level tool window that never takes input (clicks pass to the
-// window below) and shows a black alpha gradient, composed by the system
-// as a layered window, blended over what the screen showed below it just
-// before it appeared, or as a solid strip, as the system's services allow
-// (looked up at run time: DrawBindings()). The windows outlive their
-// pieces: hidden, they wait in a pool of their thread for the next popup,
+// The drop shadow of a popup window as a window: one top-level tool window
+// over the pieces' bounding rectangle, shaped to the pieces by a window
+// region, that never takes input (clicks pass to the window below) and
+// shows a black alpha gradient in each piece, composed by the system as a
+// layered window, blended over what the screen showed below it just
+// before it appeared, or as solid strips, as the system's services allow
+// (looked up at run time: DrawBindings()). One window for all the pieces:
+// each window shown or moved is a trip to the window server, which under
+// Wine without a window manager costs milliseconds. The window outlives
+// its popup: hidden, it waits in a pool of its thread for the next popup,
 // since making a window costs far more than moving one.
 
-#include <memory>
 #include <vector>
 
 #include "controls/toolbar/themed/shadows.h"
@@ -20,55 +22,51 @@
 
 namespace toolbar {
 
-class TShadow {
+// The pieces one popup casts.
+class TShadows {
   public:
-    // Made hidden at the piece's bounds, owned by the application's window,
-    // in a pooled window when one is waiting.
-    TShadow(const TShadowPiece& piece, int opacity, TShadowStyle style);
+    // Rectangles in screen coordinates; the item rectangle may be empty.
+    // Made hidden, owned by the application's window, in a pooled window
+    // when one is waiting.
+    TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
+             const gui::TRect& popup);
     // Hides the window and gives it back to the pool.
-    ~TShadow();
-    TShadow(const TShadow&) = delete;
-    TShadow& operator=(const TShadow&) = delete;
+    ~TShadows();
+    TShadows(const TShadows&) = delete;
+    TShadows& operator=(const TShadows&) = delete;
 
+    // Places and shows the pieces just below `popup` without activating
+    // them; blended pieces first take what the screen shows below them.
+    void Show(HWND popup);
+
+    // Null when the popup casts nothing or the system made no window.
     HWND Handle() const { return window_.Get(); }
-    const TShadowPiece& Piece() const { return piece_; }
     TShadowStyle Style() const { return style_; }
-    // Places and shows the piece just below `window` without activating it.
-    void ShowBehind(HWND window);
-    // A blended piece's image: what the screen shows at the piece's place
-    // darkened by the piece's alpha.
-    void TakeBelow(HDC screen);
+    // In screen coordinates.
+    const std::vector<TShadowPiece>& Pieces() const { return pieces_; }
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
                                        LPARAM lParam) noexcept;
-    // Gives the window the piece's image, at the piece's place.
+    // Gives the window the pieces' image, at their place.
     void PushLayeredImage();
+    // The blended image: what the screen shows at each piece darkened by
+    // the piece's alpha.
+    void TakeBelow(HDC screen);
     void Paint(HDC dc);
-    void PaintBlended(HDC dc);
     void PaintShown();
-    friend class TShadows;
 
-    TShadowPiece piece_;
+    std::vector<TShadowPiece> pieces_;
+    gui::TRect bounds_;  // of all the pieces
     int opacity_;
     TShadowStyle style_;
     gui::TWindowHandle window_;
     gui::TDibSection blended_;
 };
 
-// The pieces one popup casts.
-class TShadows {
-  public:
-    // Rectangles in screen coordinates; the item rectangle may be empty.
-    TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
-             const gui::TRect& popup);
-    // Blended pieces first take what the screen shows below them.
-    void Show(HWND popup);
-    const std::vector<std::unique_ptr<TShadow>>& Pieces() const { return pieces_; }
-
-  private:
-    std::vector<std::unique_ptr<TShadow>> pieces_;
-};
+// The screen rectangles a shadow window shows: its window region's, placed
+// at the window (what the system holds, for tests).
+std::vector<gui::TRect> ShownShadowRects(HWND window);
 
 // Destroys the pooled windows of the calling thread (the library's end).
 void DestroyShadowPool();

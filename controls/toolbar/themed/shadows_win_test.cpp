@@ -78,25 +78,24 @@ TEST_F(ShadowWindows, StandAtTheirPiecesInEachStyle) {
         TFakePopup fake(popup);
         TShadows shadows({}, c.lowColor, kPopupShadowOpacity, kPopupShadowSize, popup);
         shadows.Show(fake.Handle());
-        const std::vector<TShadowPiece> expected = ShadowPieces({}, popup, c.size);
-        ASSERT_EQ(shadows.Pieces().size(), expected.size()) << c.name;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const TShadow& piece = *shadows.Pieces()[i];
-            ASSERT_NE(piece.Handle(), nullptr) << c.name;
-            EXPECT_EQ(piece.Style(), c.style) << c.name;
-            EXPECT_EQ(WindowRectOf(piece.Handle()), expected[i].Bounds) << c.name << " #" << i;
-            EXPECT_TRUE(IsWindowVisible(piece.Handle())) << c.name;
-            const LONG_PTR ex = GetWindowLongPtrW(piece.Handle(), GWL_EXSTYLE);
-            EXPECT_EQ((ex & WS_EX_LAYERED) != 0, c.style == ssLayered) << c.name;
-            EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0) << c.name;
-            EXPECT_NE(GetClassLongPtrW(piece.Handle(), GCL_STYLE) & CS_SAVEBITS, 0u) << c.name;
-        }
-        // 100 x 50 at (210, 110): the right piece and the one below.
+        std::vector<gui::TRect> expected;
+        for (const TShadowPiece& piece : ShadowPieces({}, popup, c.size))
+            expected.push_back(piece.Bounds);
+        HWND window = shadows.Handle();
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_EQ(shadows.Style(), c.style) << c.name;
+        EXPECT_TRUE(testing::SameArea(ShownShadowRects(window), expected)) << c.name;
+        EXPECT_TRUE(IsWindowVisible(window)) << c.name;
+        const LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        EXPECT_EQ((ex & WS_EX_LAYERED) != 0, c.style == ssLayered) << c.name;
+        EXPECT_NE(ex & WS_EX_TOOLWINDOW, 0) << c.name;
+        EXPECT_NE(GetClassLongPtrW(window, GCL_STYLE) & CS_SAVEBITS, 0u) << c.name;
+        // 100 x 50 at (210, 110): the right piece and the one below, in one
+        // window over both.
         if (c.size == 4) {
-            EXPECT_EQ(WindowRectOf(shadows.Pieces()[0]->Handle()),
-                      (gui::TRect{310, 114, 314, 160}));
-            EXPECT_EQ(WindowRectOf(shadows.Pieces()[1]->Handle()),
-                      (gui::TRect{214, 160, 314, 164}));
+            EXPECT_EQ(ShownShadowRects(window),
+                      (std::vector<gui::TRect>{{310, 114, 314, 160}, {214, 160, 314, 164}}));
+            EXPECT_EQ(WindowRectOf(window), (gui::TRect{214, 114, 314, 164}));
         }
     }
 }
@@ -119,14 +118,15 @@ TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
     shadows.Show(fake.Handle());
     gui::testing::Pump();
     const gui::TPoint onShadow{302, 180};  // inside the right piece (300, 154)-(304, 200)
-    ASSERT_TRUE(WindowRectOf(shadows.Pieces()[0]->Handle()).Contains(onShadow));
+    ASSERT_FALSE(ShownShadowRects(shadows.Handle()).empty());
+    ASSERT_TRUE(ShownShadowRects(shadows.Handle())[0].Contains(onShadow));
 
     // The system's hit test passes the shadow by, so a click there goes to
     // the form. (Real X input under Wine reaches the shadow's own X window,
     // and Wine passes a transparent hit on only to the window's owner; on
     // Windows the click is routed by this hit test.)
     const LPARAM screen = MAKELPARAM(onShadow.X, onShadow.Y);
-    EXPECT_EQ(SendMessageW(shadows.Pieces()[0]->Handle(), WM_NCHITTEST, 0, screen), HTTRANSPARENT);
+    EXPECT_EQ(SendMessageW(shadows.Handle(), WM_NCHITTEST, 0, screen), HTTRANSPARENT);
     HWND under = WindowFromPoint({onShadow.X, onShadow.Y});
     ASSERT_EQ(under, form.Handle());
     POINT client{onShadow.X, onShadow.Y};
@@ -137,7 +137,7 @@ TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
     EXPECT_EQ(downs[0], (gui::TPoint{202, 80}));
 }
 
-TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
+TEST_F(ShadowWindows, ALaterPopupsShadowReusesTheHiddenWindowOfAnEarlierOne) {
     const TDrawBindings bound = DrawBindings();
     struct Case {
         const char* name;
@@ -151,7 +151,7 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
         {"layered again", {210, 110, 310, 160}, true, ssLayered, 4},
     };
     {
-        // The first popup makes the windows the later ones take.
+        // The first popup makes the window the later ones take.
         DrawBindings().LayeredWindowsComposed = true;
         TFakePopup fake({210, 110, 310, 160});
         TShadows first({}, false, kPopupShadowOpacity, kPopupShadowSize, {210, 110, 310, 160});
@@ -161,7 +161,7 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
         DrawBindings().UpdateLayeredWindow = c.services ? bound.UpdateLayeredWindow : nullptr;
         DrawBindings().AlphaBlend = c.services ? bound.AlphaBlend : nullptr;
         DrawBindings().LayeredWindowsComposed = true;
-        std::vector<HWND> handles;
+        HWND window = nullptr;
         {
             testing::TShadowWindowsMade made;
             ASSERT_TRUE(made.Hooked());
@@ -169,28 +169,25 @@ TEST_F(ShadowWindows, ALaterPopupsPiecesReuseTheHiddenWindowsOfAnEarlierOne) {
             TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, c.popup);
             shadows.Show(fake.Handle());
             EXPECT_EQ(made.Count(), 0) << c.name;
-            const std::vector<TShadowPiece> expected = ShadowPieces({}, c.popup, c.size);
-            ASSERT_EQ(shadows.Pieces().size(), expected.size()) << c.name;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                HWND window = shadows.Pieces()[i]->Handle();
-                handles.push_back(window);
-                EXPECT_EQ(shadows.Pieces()[i]->Style(), c.style) << c.name;
-                EXPECT_EQ(WindowRectOf(window), expected[i].Bounds) << c.name << " #" << i;
-                EXPECT_TRUE(IsWindowVisible(window)) << c.name;
-                EXPECT_EQ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0,
-                          c.style == ssLayered)
-                    << c.name;
-            }
+            window = shadows.Handle();
+            ASSERT_NE(window, nullptr) << c.name;
+            std::vector<gui::TRect> expected;
+            for (const TShadowPiece& piece : ShadowPieces({}, c.popup, c.size))
+                expected.push_back(piece.Bounds);
+            EXPECT_EQ(shadows.Style(), c.style) << c.name;
+            EXPECT_TRUE(testing::SameArea(ShownShadowRects(window), expected)) << c.name;
+            EXPECT_TRUE(IsWindowVisible(window)) << c.name;
+            EXPECT_EQ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0,
+                      c.style == ssLayered)
+                << c.name;
         }
-        // Gone with their popup: hidden until the next one.
-        for (HWND window : handles) {
-            EXPECT_TRUE(IsWindow(window)) << c.name;
-            EXPECT_FALSE(IsWindowVisible(window)) << c.name;
-        }
-        // The library's end takes them.
+        // Gone with its popup: hidden until the next one.
+        EXPECT_TRUE(IsWindow(window)) << c.name;
+        EXPECT_FALSE(IsWindowVisible(window)) << c.name;
+        // The library's end takes it.
         if (&c == &cases[std::size(cases) - 1]) {
             DestroyShadowPool();
-            for (HWND window : handles) EXPECT_FALSE(IsWindow(window)) << c.name;
+            EXPECT_FALSE(IsWindow(window)) << c.name;
         }
     }
 }

@@ -123,9 +123,7 @@ std::vector<gui::TRect> ExpectedPieces(const gui::TRect& popup) {
 std::vector<gui::TRect> PieceRects(const TBarXPopupWindow& popup) {
     std::vector<gui::TRect> rects;
     if (popup.Shadows() == nullptr) return rects;
-    for (const auto& piece : popup.Shadows()->Pieces())
-        rects.push_back(WindowRectOf(piece->Handle()));
-    return rects;
+    return ShownShadowRects(popup.Shadows()->Handle());
 }
 
 class ThemedPopups : public ::testing::Test {
@@ -245,7 +243,7 @@ TEST_F(ThemedPopups, OfficeXPShadowsStandAtTheirPiecesFollowTheMenuAndLetClicksT
              if (atMove.empty()) return true;
              const gui::TRect& right = atMove[0];
              onShadow = {(right.Left + right.Right) / 2, (right.Top + right.Bottom) / 2};
-             EXPECT_EQ(SendMessageW(popup->Shadows()->Pieces()[0]->Handle(), WM_NCHITTEST, 0,
+             EXPECT_EQ(SendMessageW(popup->Shadows()->Handle(), WM_NCHITTEST, 0,
                                     MAKELPARAM(onShadow.X, onShadow.Y)),
                        HTTRANSPARENT);
              under = WindowFromPoint({onShadow.X, onShadow.Y});
@@ -262,8 +260,8 @@ TEST_F(ThemedPopups, OfficeXPShadowsStandAtTheirPiecesFollowTheMenuAndLetClicksT
          }});
     // "OfficeXP" joins a popup to its point: it overlaps it by a pixel.
     EXPECT_EQ(shown.TopLeft(), panel_->ClientToScreen({39, 39}));
-    EXPECT_EQ(atShow, ExpectedPieces(shown));
-    EXPECT_EQ(atMove, ExpectedPieces(moved));
+    EXPECT_TRUE(testing::SameArea(atShow, ExpectedPieces(shown)));
+    EXPECT_TRUE(testing::SameArea(atMove, ExpectedPieces(moved)));
     EXPECT_EQ(under, panel_->Handle());
     ASSERT_TRUE(PumpUntil([&] { return !downs_.empty(); }));
     EXPECT_EQ(panel_->ClientToScreen(downs_[0]), onShadow);
@@ -306,9 +304,9 @@ TEST_F(ThemedPopups, ASecondOpeningCastsItsShadowsWithTheWindowsOfTheFirst) {
     auto& themed = dynamic_cast<TBarXPopupWindow&>(*popup);
     EXPECT_EQ(made.Count(), 0);
     ASSERT_NE(themed.Shadows(), nullptr);
-    EXPECT_EQ(PieceRects(themed), ExpectedPieces(WindowRectOf(popup->WindowHandle())));
-    for (const auto& piece : themed.Shadows()->Pieces())
-        EXPECT_TRUE(IsWindowVisible(piece->Handle()));
+    EXPECT_TRUE(
+        testing::SameArea(PieceRects(themed), ExpectedPieces(WindowRectOf(popup->WindowHandle()))));
+    EXPECT_TRUE(IsWindowVisible(themed.Shadows()->Handle()));
 }
 
 TEST_F(ThemedPopups, ShadowsComeWhenTheOpeningFadeHasEnded) {
@@ -448,7 +446,7 @@ TEST_F(ThemedMenuBar, ASubmenuPlaysItsSoundAndItsShadowsLeaveTheEntryUnshadowed)
     std::vector<gui::TRect> expected;
     for (const TShadowPiece& piece : ShadowPieces(entry, popupRect, size))
         expected.push_back(piece.Bounds);
-    EXPECT_EQ(pieces, expected);
+    EXPECT_TRUE(testing::SameArea(pieces, expected));
     ASSERT_FALSE(pieces.empty());
     for (const gui::TRect& piece : pieces) {
         const bool overlaps = piece.Left < entry.Right && entry.Left < piece.Right &&
