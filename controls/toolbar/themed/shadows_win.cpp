@@ -91,17 +91,21 @@ void GiveBackToPool(TPooledShadow shadow) {
     pool.push_back(std::move(shadow));
 }
 
-// Shapes `window` to the pieces of `shape`.
-void SetShapeRegion(HWND window, const std::vector<TShadowPiece>& shape) {
+// Shapes `window` to the pieces of `shape`; false when the system would
+// not.
+bool SetShapeRegion(HWND window, const std::vector<TShadowPiece>& shape) {
     gui::TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
-    if (!region) return;
+    if (!region) return false;
     for (const TShadowPiece& piece : shape) {
         const gui::TRegionHandle part(CreateRectRgn(piece.Bounds.Left, piece.Bounds.Top,
                                                     piece.Bounds.Right, piece.Bounds.Bottom));
-        if (part) CombineRgn(region.Get(), region.Get(), part.Get(), RGN_OR);
+        if (!part || CombineRgn(region.Get(), region.Get(), part.Get(), RGN_OR) == ERROR)
+            return false;
     }
     // The system takes the region when it accepts it.
-    if (SetWindowRgn(window, region.Get(), FALSE) != 0) (void)region.Release();
+    if (SetWindowRgn(window, region.Get(), FALSE) == 0) return false;
+    (void)region.Release();
+    return true;
 }
 
 // Calls `apply` with the index and the alpha of each pixel of the shape's
@@ -171,8 +175,12 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
     }
     SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // A window of the same shape keeps its region: setting one is a trip
-    // to the server.
-    if (taken.Shape != wanted.Shape) SetShapeRegion(window_.Get(), wanted.Shape);
+    // to the server. Unshaped, the window would cover the popup's corner
+    // and the item: better no shadow.
+    if (taken.Shape != wanted.Shape && !SetShapeRegion(window_.Get(), wanted.Shape)) {
+        window_.Reset();
+        return;
+    }
     // A window taken from the pool is placed when it is shown: one call
     // instead of a move and a show, each a trip to the server under Wine.
     if (style_ == ssLayered) {
