@@ -460,30 +460,25 @@ void ShadowCost(ui::TForm1& window) {
     const size_t pieceCount = themed->Shadows()->Pieces().size();
     RECT shadowRect{};
     GetWindowRect(themed->Shadows()->Handle(), &shadowRect);
-    const std::vector<gui::TRect> pieces{gui::ToTRect(shadowRect)};
+    const gui::TRect r = gui::ToTRect(shadowRect);
     const double ours = bench::MedianSeconds(kOpenings, [&] {
         themed->DestroyShadows();
         themed->CreateShadows();
         GdiFlush();
     });
     const double bare = bench::MedianSeconds(kOpenings, [&] {
-        std::vector<gui::TWindowHandle> windows;
-        for (const gui::TRect& r : pieces) {
-            windows.emplace_back(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"Static", L"",
-                                                 WS_POPUP, r.Left, r.Top, r.Width(), r.Height(),
-                                                 nullptr, nullptr, nullptr, nullptr));
-            HWND w = windows.back().Get();
-            gui::TDibSection image(r.Width(), r.Height());
-            POINT at{r.Left, r.Top}, origin{0, 0};
-            SIZE size{r.Width(), r.Height()};
-            BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            UpdateLayeredWindow(w, gui::TWindowDC(nullptr).Get(), &at, &size, image.DC(), &origin,
-                                0, &blend, ULW_ALPHA);
-            SetWindowPos(w, popup->WindowHandle(), 0, 0, 0, 0,
-                         SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        }
+        const gui::TWindowHandle bareWindow(
+            CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED, L"Static", L"", WS_POPUP, r.Left,
+                            r.Top, r.Width(), r.Height(), nullptr, nullptr, nullptr, nullptr));
+        gui::TDibSection image(r.Width(), r.Height());
+        POINT at{r.Left, r.Top}, origin{0, 0};
+        SIZE size{r.Width(), r.Height()};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UpdateLayeredWindow(bareWindow.Get(), gui::TWindowDC(nullptr).Get(), &at, &size, image.DC(),
+                            &origin, 0, &blend, ULW_ALPHA);
+        SetWindowPos(bareWindow.Get(), popup->WindowHandle(), 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         GdiFlush();
-        windows.clear();
     });
     std::printf(
         "  the shadow window of %zu pieces made again: ours %.2f ms, a bare layered window "

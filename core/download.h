@@ -64,11 +64,6 @@ class TFetchContext {
 
   private:
     friend std::string DownloadURL(const std::string& url, TFetchContext& context);
-
-    // The friendly mode's wait before a fetch's first request, in ms: 0 when
-    // the mode is Off (or below), a random 1 to 4 times the mode's seconds
-    // otherwise, the mode capped at its highest.
-    uint32_t FriendlyDelay();
     // Waits up to `ms` or until a stop; false on a stop.
     bool Wait(uint32_t ms);
     void SetActiveSocket(net::TBlockSocket* socket);

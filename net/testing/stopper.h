@@ -23,7 +23,6 @@ class TStopper {
               const auto start = Clock::now();
               while (!ready() && Clock::now() - start < std::chrono::milliseconds(kGiveUpMs))
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              stoppedAt_ = Clock::now();
               stop();
           }) {}
     TStopper(std::atomic<bool>& flag, std::function<bool()> ready)
@@ -35,13 +34,8 @@ class TStopper {
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
-    // Milliseconds from the stop to `ended`; call after Join.
-    int64_t MsUntil(Clock::time_point ended) const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(ended - stoppedAt_).count();
-    }
 
   private:
-    Clock::time_point stoppedAt_;
     std::thread thread_;
 };
 
