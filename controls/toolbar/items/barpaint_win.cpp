@@ -126,6 +126,11 @@ constexpr std::array<UINT, 3> kEdges{BDR_RAISEDINNER, BDR_SUNKENOUTER, EDGE_ETCH
 
 }  // namespace
 
+bool TBarPaintContext::AppActive() {
+    if (!appActive_) appActive_ = HasActiveWindow();
+    return *appActive_;
+}
+
 TClassicItemFacts TBarItemViewer::ClassicPaintFacts(const gui::TRect& r, bool isSelected,
                                                     bool isPushed) {
     TBarCustomItem* item = Item();

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the classic painting of item viewers draws on: the canvas (a
-// bitmap of the viewer's size, or the window's DC moved to the viewer)
-// and the view's font colour.
+// What the painting of item viewers draws on: the canvas (a bitmap of the
+// viewer's size, or the window's DC moved to the viewer), and what one
+// paint of a view asks of the system once for all its viewers.
+
+#include <optional>
 
 #include "gui/graphics.h"
 #include "gui/win.h"
@@ -14,6 +16,12 @@ class TBarPaintContext {
     explicit TBarPaintContext(gui::TCanvas& canvas) : Canvas(canvas) {}
     gui::TCanvas& Canvas;
     HDC Dc() { return Canvas.Handle(); }
+    // Whether a window of the application is active, asked once a paint:
+    // under Wine each asking is a trip to the server.
+    bool AppActive();
+
+  private:
+    std::optional<bool> appActive_;
 };
 
 }  // namespace toolbar

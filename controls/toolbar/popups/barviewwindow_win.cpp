@@ -16,7 +16,7 @@ namespace {
 // Measures with a screen DC carrying the window's font. A layout measures
 // every item, so the bold font is made only when an item asks for it and
 // each font's metrics are read once.
-class ScreenCanvas : public IBarMeasureCanvas {
+class ScreenCanvas : public IBarMeasureCanvas, public IBarMeasureDC {
   public:
     explicit ScreenCanvas(const gui::TFont& font) : screen_(nullptr), font_(font.Handle()) {
         SelectObject(screen_.Get(), font_);
@@ -34,6 +34,7 @@ class ScreenCanvas : public IBarMeasureCanvas {
         GetTextMetricsW(screen_.Get(), &tm);
         return tm.tmHeight;
     }
+    HDC MeasureDC() override { return screen_.Get(); }
     void SetBold(bool bold) override {
         if (bold && bold_.Get() == nullptr) {
             LOGFONTW log{};
@@ -61,11 +62,11 @@ class ScreenCanvas : public IBarMeasureCanvas {
     std::optional<TEXTMETRICW> metrics_, boldMetrics_;
 };
 
-void DrawViewer(TBarView& view, TBarItemViewer& v, gui::TCanvas& canvas) {
+void DrawViewer(TBarView& view, TBarItemViewer& v, TBarPaintContext& context) {
     if (!v.Shown || v.BoundsRect.IsEmpty()) return;
     if (dynamic_cast<TBarControlItem*>(v.Item()) != nullptr) return;
     v.RepaintRequested = false;
-    HDC dc = canvas.Handle();
+    HDC dc = context.Dc();
     gui::TSaveDC saved(dc);
     const gui::TRect& r = v.BoundsRect;
     IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
@@ -95,7 +96,6 @@ void DrawViewer(TBarView& view, TBarItemViewer& v, gui::TCanvas& canvas) {
     SetBkMode(dc, TRANSPARENT);
     const bool pushed =
         selected && (view.OpenViewer() == &v || (view.MouseOverSelected() && view.Capture()));
-    TBarPaintContext context(canvas);
     v.PaintViewer(context, {0, 0, r.Width(), r.Height()}, selected, pushed, shadow);
 }
 
@@ -197,7 +197,8 @@ void DrawViewers(TBarView& view, gui::TCanvas& canvas, const gui::TFont& font) {
     view.EnsureLayout();
     HDC dc = canvas.Handle();
     gui::TSelectObject useFont(dc, font.Handle());
-    for (TBarItemViewer* v : view.PaintOrder()) DrawViewer(view, *v, canvas);
+    TBarPaintContext context(canvas);
+    for (TBarItemViewer* v : view.PaintOrder()) DrawViewer(view, *v, context);
 }
 
 void DrawViewers(TBarView& view, gui::TCanvas& canvas) {

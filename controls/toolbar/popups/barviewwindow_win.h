@@ -9,6 +9,17 @@
 
 namespace toolbar {
 
+// A measuring canvas that measures on a device context of the screen's,
+// which a viewer with measuring of its own may use too: taking another
+// from the system is a trip to the server under Wine.
+class IBarMeasureDC {
+  public:
+    virtual ~IBarMeasureDC() = default;
+    // The DC with the canvas's font selected; a viewer gives back what it
+    // selects.
+    virtual HDC MeasureDC() = 0;
+};
+
 class TBarViewWindow : public IBarViewWindow {
   public:
     explicit TBarViewWindow(gui::TWinControl& control) : control_(control) {}

@@ -1,6 +1,7 @@
 #include "controls/toolbar/themed/themedview_win.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "controls/common/textlayout.h"
 #include "controls/toolbar/items/barcommon_win.h"
@@ -196,17 +197,13 @@ int TBarXItemViewer::MeasureStateFlags() const {
     return Item()->Enabled() ? 0 : sfDisabled;
 }
 
-int TBarXItemViewer::PopupMargin() {
+int TBarXItemViewer::PopupMargin(const TEXTMETRICW& viewFont) {
     TBarXTheme* theme = CurrentTheme();
     gui::TSize image = ImageSize();
     if (image.Width <= 0 || image.Height <= 0) image = {};
-    gui::TWindowDC screen(nullptr);
-    TScopedCanvas canvas(screen.Get());
-    (*canvas).SetFont(ViewFontOf(*View()));
-    const TEXTMETRICW tm = MetricsOf(*canvas);
     const TEdgeMargins margins =
         theme != nullptr ? theme->GetMarginSet(mkMenuItem) : TEdgeMargins{};
-    return toolbar::PopupMargin(image, tm.tmHeight, tm.tmExternalLeading, margins);
+    return toolbar::PopupMargin(image, viewFont.tmHeight, viewFont.tmExternalLeading, margins);
 }
 
 void TBarXItemViewer::MeasureSize(IBarMeasureCanvas& measure, int& width, int& height) {
@@ -234,15 +231,18 @@ void TBarXItemViewer::MeasureSize(IBarMeasureCanvas& measure, int& width, int& h
     f.MinWidth = themed != nullptr ? themed->MinWidth() : 0;
     f.MinHeight = themed != nullptr ? themed->MinHeight() : 0;
 
-    gui::TWindowDC screen(nullptr);
-    TScopedCanvas canvas(screen.Get());
+    // The layout's DC when it has one.
+    std::optional<gui::TWindowDC> screen;
+    auto* layoutDC = dynamic_cast<IBarMeasureDC*>(&measure);
+    TScopedCanvas canvas(layoutDC != nullptr ? layoutDC->MeasureDC()
+                                             : screen.emplace(nullptr).Get());
     const int flags = MeasureStateFlags();
     (*canvas).SetFont(ViewFontOf(*View()));
+    if (!f.ToolbarStyle) f.PopupMargin = PopupMargin(MetricsOf(*canvas));
     ApplyFontAdjustments((*canvas).Font(), flags);
     const TEXTMETRICW tm = MetricsOf(*canvas);
     f.ExternalLeading = tm.tmExternalLeading;
     if (!f.ToolbarStyle) {
-        f.PopupMargin = PopupMargin();
         const std::u16string shortCut = item->ShortCutDisplayText();
         if (!shortCut.empty())
             f.ShortCutText = {
@@ -276,7 +276,7 @@ void TBarXItemViewer::PaintImage(gui::TCanvas& canvas, const gui::TRect& r,
 }
 
 TThemedPaintStart TBarXItemViewer::PaintStart(bool isSelected, bool isPushed, gui::TSize image,
-                                              int popupMargin) {
+                                              int popupMargin, bool appActive) {
     TBarView& view = *View();
     TBarCustomItem* item = Item();
     TThemedPaintFacts f;
@@ -285,7 +285,7 @@ TThemedPaintStart TBarXItemViewer::PaintStart(bool isSelected, bool isPushed, gu
     f.Split = item->HasItemStyle(styleSplitButton);
     f.Submenu = item->HasItemStyle(styleSubmenu);
     f.Designing = item->ComponentState().Contains(runtime::csDesigning);
-    f.AppActive = HasActiveWindow();
+    f.AppActive = appActive;
     f.ItemEnabled = item->Enabled();
     f.Customizing = view.Customizing();
     f.Selected = isSelected;
@@ -395,12 +395,13 @@ void TBarXItemViewer::PaintViewer(TBarPaintContext& context, const gui::TRect& c
     }
     gui::TSize image = ImageSize();
     if (image.Width <= 0 || image.Height <= 0) image = {};
-    const int popupMargin = UsesToolbarStyle() ? 0 : PopupMargin();
-    TThemedPaintStart start = PaintStart(isSelected, isPushed, image, popupMargin);
-
+    // The DC painted on measures as the screen does.
     TScopedCanvas scoped(context.Dc());
     gui::TCanvas& canvas = *scoped;
     canvas.SetFont(ViewFontOf(*View()));
+    const int popupMargin = UsesToolbarStyle() ? 0 : PopupMargin(MetricsOf(canvas));
+    TThemedPaintStart start =
+        PaintStart(isSelected, isPushed, image, popupMargin, context.AppActive());
     canvas.Font().SetColor(theme->GetItemFontColor(start.State));
     const int stateFlags = StateFlagsOf(start.State);
     ApplyFontAdjustments(canvas.Font(), stateFlags);
@@ -464,8 +465,7 @@ void TBarXSeparatorItemViewer::PaintViewer(TBarPaintContext& context, const gui:
     state.IsVertical = IsVerticalView(view);
     if (!toolbarStyle) {
         TBarXTheme& t = *theme;
-        gui::TWindowDC screen(nullptr);
-        TScopedCanvas canvas(screen.Get());
+        TScopedCanvas canvas(context.Dc());
         (*canvas).SetFont(ViewFontOf(view));
         const TEXTMETRICW tm = MetricsOf(*canvas);
         state.PopupMargin =

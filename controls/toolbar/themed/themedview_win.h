@@ -50,8 +50,9 @@ class TBarXItemViewer : public TBarItemViewer {
     virtual unsigned TextFormatFlags() const;
     virtual gui::TSize MeasureText(gui::TCanvas& canvas, std::u16string_view text, int stateFlags,
                                    bool rotated, unsigned flags);
-    // The width of the image column of a menu line.
-    int PopupMargin();
+    // The width of the image column of a menu line, from the metrics of the
+    // view's font.
+    int PopupMargin(const TEXTMETRICW& viewFont);
     bool Wide() const { return wide_; }
 
   protected:
@@ -61,7 +62,8 @@ class TBarXItemViewer : public TBarItemViewer {
   private:
     int MeasureStateFlags() const;
     // Painting decides a plan from what the canvas measures, then plays it.
-    TThemedPaintStart PaintStart(bool isSelected, bool isPushed, gui::TSize image, int popupMargin);
+    TThemedPaintStart PaintStart(bool isSelected, bool isPushed, gui::TSize image, int popupMargin,
+                                 bool appActive);
     TThemedItemPaintFacts MeasurePaint(gui::TCanvas& canvas, TBarXTheme& theme,
                                        const TItemPaintState& state, const gui::TRect& clientRect,
                                        gui::TSize image, int popupMargin, int stateFlags);
