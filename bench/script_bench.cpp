@@ -14,7 +14,8 @@
 // 500-line engine-like script (bench/data/engine_like.pas) beside Lua's
 // compile of the same script in Lua (engine_like.lua), the time to compile
 // programs of 2k, 8k and 32k declared names beside Lua's compile of the
-// same declarations (the cost per name should stay about the same), and
+// same declarations, each in a process of its own (the cost per name
+// should stay about the same), and
 // how long Stop takes to end a run busy in long built-in functions. The
 // measurements run on one processor, the peers' with the engine's, and the
 // machine's load is printed at the start and at the end.
@@ -40,6 +41,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,8 +62,9 @@ constexpr int kRuns = 3;         // CPython's and fpc's figures are the best of 
 constexpr int kPairs = 5;        // pairs of the engine and Lua
 constexpr int kRunsPerPair = 3;  // runs of each side in a pair, by turns
 constexpr int kWarmUpRuns = 3;
-constexpr int kCompileRuns = 200;  // the compile's figure is their median
-constexpr int kDeclarationRounds = 5;
+constexpr int kCompileRuns = 200;         // the compile's figure is their median
+constexpr int kDeclarationRounds = 5;     // in one process
+constexpr int kDeclarationProcesses = 3;  // of each size
 constexpr size_t kPageSize = 266 * 1024;
 constexpr double kCompileAimMs = 1.0;
 // The compile's cost per name at 32k names within this many times its cost
@@ -450,6 +453,20 @@ std::optional<Figure> RunPeerOnce(const std::string& command) {
     return figure;
 }
 
+// `script_bench --only declarations count` in a process of its own: the
+// best of its rounds.
+std::optional<Engine::DeclarationsFigure> DeclarationsInOwnProcess(int count) {
+    const std::string command = "'" + fs::canonical("/proc/self/exe").string() +
+                                "' --only declarations " + std::to_string(count);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    Engine::DeclarationsFigure figure;
+    const bool parsed = std::fscanf(pipe, "compile %*d + %*d names %lf ms, %ld page faults",
+                                    &figure.ms, &figure.pageFaults) == 2;
+    if (pclose(pipe) != 0 || !parsed) return std::nullopt;
+    return figure;
+}
+
 // One run of a peer, when it is available.
 std::optional<Figure> RunPeerOnce(const Peer& peer, const std::string& arguments) {
     if (peer.command.empty()) return std::nullopt;
@@ -566,7 +583,7 @@ int ProfileOnly(const std::string& name, int names) {
             const Engine::DeclarationsFigure one = Engine::DeclarationsCompile(names);
             if (round == 0 || one.ms < best.ms) best = one;
         }
-        std::printf("compile %d + %d names %.1f ms, %ld page faults\n", names, names, best.ms,
+        std::printf("compile %d + %d names %.2f ms, %ld page faults\n", names, names, best.ms,
                     best.pageFaults);
         return 0;
     }
@@ -670,13 +687,16 @@ int main(int argc, char** argv) {
                         luaCompile->ms > 0 ? compile.cpuMedian / luaCompile->ms : 0.0);
 
         // Compile time per declared name, which should stay about the same:
-        // the sizes in turn, each the best of its rounds.
+        // each size in processes of its own, as Lua's, so that no size finds
+        // the pages an earlier one gave back; the sizes in turn, each the
+        // best of its processes.
         std::vector<Engine::DeclarationsFigure> best(kDeclarationCounts.size());
-        for (int round = 0; round < kDeclarationRounds; ++round) {
+        for (int process = 0; process < kDeclarationProcesses; ++process) {
             for (size_t i = 0; i < kDeclarationCounts.size(); ++i) {
-                const Engine::DeclarationsFigure one =
-                    Engine::DeclarationsCompile(kDeclarationCounts[i]);
-                if (round == 0 || one.ms < best[i].ms) best[i] = one;
+                const std::optional<Engine::DeclarationsFigure> one =
+                    DeclarationsInOwnProcess(kDeclarationCounts[i]);
+                if (!one) throw std::runtime_error("the declarations compile did not run");
+                if (process == 0 || one->ms < best[i].ms) best[i] = *one;
             }
         }
         std::vector<double> perName, luaPerName;
