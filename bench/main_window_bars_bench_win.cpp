@@ -555,6 +555,8 @@ int Run() {
     ui::TProgramWindows windows;
     ui::TForm1& window = ui::testing::StartProgram(folders, windows);
     toolbar::SetCurrentTheme("OfficeXP");
+    // The switch's repaint is the switch's, not the first opening's.
+    gui::testing::Pump();
     std::printf(
         "\"Project\" menu open to its first paint, %d openings "
         "(aim: under 16 ms, within 1.5x):\n",
