@@ -19,9 +19,10 @@ TBitmapHandle NewDibSection(int width, int height, uint32_t*& bits) {
     bits = nullptr;
     if (width <= 0 || height <= 0) return {};
     const BITMAPINFO bi = Dib32Info(width, height);
-    TWindowDC screen(nullptr);
     void* pixels = nullptr;
-    TBitmapHandle bitmap(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    // Colours given as RGB need no device context's palette, so none is
+    // taken from the system (under Wine a trip to the server).
+    TBitmapHandle bitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &pixels, nullptr, 0));
     if (bitmap) bits = static_cast<uint32_t*>(pixels);
     return bitmap;
 }
