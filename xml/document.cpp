@@ -115,31 +115,21 @@ void TXmlDocument::LoadBinaryXML(std::string_view bytes) {
     ReadBinaryXml(*this, bytes);
 }
 
-namespace {
-
-// What is left to read of a file, or -1. Only a file is asked: other
-// streams may measure by reading on to their end (a decompressing reader)
-// and cannot then go back.
-int64_t RemainingLength(runtime::TStream& stream) {
-    if (dynamic_cast<runtime::THandleStream*>(&stream) == nullptr) return -1;
-    const int64_t position = stream.Position();
-    const int64_t size = position >= 0 ? stream.Size() : -1;
-    return size >= position ? size - position : -1;
-}
-
-}  // namespace
-
 void TXmlDocument::LoadBinaryRest(runtime::TStream& stream, std::string_view head) {
-    // A file is read where the system caches it. Any other stream, or a file
-    // the system will not map, is read on to its end into a block that
-    // grows, so that the counts of the form can be checked against what is
-    // left of it.
-    if (const int64_t remaining = RemainingLength(stream); remaining >= 0) {
-        auto& file = static_cast<runtime::THandleStream&>(stream);
-        const auto start = static_cast<size_t>(file.Position()) - head.size();
-        const runtime::os::TFileView view(file.Handle());
-        if (view && view.Size() == start + head.size() + static_cast<size_t>(remaining)) {
-            file.Seek(0, runtime::soFromEnd);
+    // A file is read where the system caches it, from the head's place on.
+    // Any other stream, or a file the system will not map, is read on to
+    // its end into a block that grows, so that the counts of the form can
+    // be checked against what is left of it (other streams are not asked
+    // their size: some measure it by reading on to their end, a
+    // decompressing reader, and cannot then go back).
+    if (auto* file = dynamic_cast<runtime::THandleStream*>(&stream)) {
+        const int64_t position = file->Position();
+        const int64_t size = file->Size();
+        const runtime::os::TFileView view(file->Handle());
+        if (view && static_cast<int64_t>(view.Size()) == size &&
+            position >= static_cast<int64_t>(head.size()) && position <= size) {
+            const size_t start = static_cast<size_t>(position) - head.size();
+            file->Seek(0, runtime::soFromEnd);
             ReadBinaryXml(*this, std::string_view(view.Data() + start, view.Size() - start));
             return;
         }

@@ -138,14 +138,8 @@ constexpr UINT kShowFlags =
     SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW;
 
 gui::TRect BoundsOf(const std::vector<TShadowPiece>& pieces) {
-    if (pieces.empty()) return {};
-    gui::TRect all = pieces.front().Bounds;
-    for (const TShadowPiece& piece : pieces) {
-        all.Left = std::min(all.Left, piece.Bounds.Left);
-        all.Top = std::min(all.Top, piece.Bounds.Top);
-        all.Right = std::max(all.Right, piece.Bounds.Right);
-        all.Bottom = std::max(all.Bottom, piece.Bounds.Bottom);
-    }
+    gui::TRect all;
+    for (const TShadowPiece& piece : pieces) all = all.Union(piece.Bounds);
     return all;
 }
 
