@@ -20,6 +20,12 @@ namespace {
 
 constexpr UINT kBarHintFormat = DT_WORDBREAK | DT_NOPREFIX;
 
+// The window's border (WS_BORDER), on each side.
+constexpr int kHintBorder = 1;
+// The room between the border and the text: the text starts this far into
+// the client area.
+constexpr int kHintTextInset = 2;
+
 // UTF-8 holds no zero byte, so a string that decodes as a carried wide hint
 // is one.
 std::u16string HintText(const std::string& hint) {
@@ -44,8 +50,11 @@ gui::TRect TBarHintWindow::TextExtent(int maxWidth, const std::u16string& text) 
 }
 
 gui::TRect TBarHintWindow::MeasureHintRect(int maxWidth, const std::string& hint, void*) {
+    // The window shown is as large as measured: the text with its room on
+    // every side inside the border.
     const gui::TRect r = TextExtent(maxWidth, HintText(hint));
-    return {0, 0, r.Right + 6, r.Bottom + 2};
+    constexpr int kAround = 2 * (kHintBorder + kHintTextInset);
+    return {0, 0, r.Right + kAround, r.Bottom + kAround};
 }
 
 void TBarHintWindow::ShowHintText(const gui::TRect& rect, const std::string& hint) {
@@ -78,14 +87,16 @@ void TBarHintWindow::CMTextChanged(gui::TMessage& msg) {
     }
     textChanging_ = false;
     if (activating_) return;
+    // Text set from elsewhere gets no room below it.
     const gui::TRect r = TextExtent(gui::HintWrapWidth(ClientOrigin()), TextW());
-    SetBounds(Left(), Top(), r.Width() + 6, r.Height() + 4);
+    SetBounds(Left(), Top(), r.Width() + 2 * (kHintBorder + kHintTextInset),
+              r.Height() + 2 * kHintBorder + kHintTextInset);
 }
 
 void TBarHintWindow::Paint() {
     gui::TRect r = ClientRect();
-    r.Left += 2;
-    r.Top += 2;
+    r.Left += kHintTextInset;
+    r.Top += kHintTextInset;
     Canvas().Font().Assign(Font());
     Canvas().Font().SetColor(gui::clInfoText);
     Canvas().Brush().SetStyle(gui::bsClear);
