@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/application.h"
 #include "gui/handles.h"
 
 namespace controls::common {
@@ -65,7 +66,9 @@ void Dispatch(THookCode code, HWND window, WPARAM wParam, LPARAM lParam) {
         try {
             proc(code, window, wParam, lParam);
         } catch (...) {
-            // A hook procedure never lets an exception into the system.
+            // A hook procedure never lets an exception into the system: it
+            // is reported, and the other procedures still hear the event.
+            if (gui::Application != nullptr) gui::Application->HandleException(nullptr);
         }
     }
 }

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "controls/common/errors_testing_win.h"
 #include "controls/common/threadhooks_win.h"
 #include "gui/handles.h"
 #include "gui/testing.h"
+#include "runtime/exceptions.h"
 
 namespace controls::common {
 namespace {
@@ -80,6 +83,33 @@ TEST(ThreadHooks, AUserRemovesItselfWhileItHears) {
     EXPECT_EQ(ThreadHookUseCount(WH_GETMESSAGE), 1);
     RemoveThreadHookUser(&other, Listen);
     EXPECT_FALSE(ThreadHookInstalled(WH_GETMESSAGE));
+}
+
+// A procedure that fails is reported through the application's handler,
+// once per event, and the procedures after it still hear the event.
+void Fail(THookCode, HWND, WPARAM, LPARAM lParam) {
+    if (reinterpret_cast<const MSG*>(lParam)->message == probe)
+        throw runtime::Exception("the hook procedure failed");
+}
+
+TEST(ThreadHooks, AFailingProcedureIsReportedAndTheOthersStillHear) {
+    gui::testing::EnsureGui();
+    probe = RegisterWindowMessageW(L"SerplowBarHookProbe");
+    int failing = 0, listening = 0;
+    AddThreadHookUser(&failing, Fail, HookCodeBit(hcMessageRetrieved));
+    AddThreadHookUser(&listening, Listen, HookCodeBit(hcMessageRetrieved));
+    heard.clear();
+    std::vector<std::string> reported;
+    {
+        TErrorRecorder errors;
+        PostThreadMessageW(GetCurrentThreadId(), probe, 0, 0);
+        gui::testing::Pump();
+        reported = errors.Messages();
+    }
+    RemoveThreadHookUser(&failing, Fail);
+    RemoveThreadHookUser(&listening, Listen);
+    EXPECT_EQ(reported, std::vector<std::string>{"the hook procedure failed"});
+    EXPECT_EQ(heard, std::vector<THookCode>{hcMessageRetrieved});
 }
 
 }  // namespace

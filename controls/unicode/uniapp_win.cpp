@@ -88,7 +88,9 @@ void TUniApplication::MessageRetrieved(common::THookCode, HWND, WPARAM wParam, L
         try {
             app->PlaceIdleControl();
         } catch (...) {
-            // A hook must not throw into the system; the hint stays 8-bit.
+            // A hook must not throw into the system: the failure is reported
+            // and the hint stays 8-bit.
+            if (gui::Application != nullptr) gui::Application->HandleException(nullptr);
         }
         // The application's loop takes its messages as UTF-16, so a wide
         // character already reaches its window whole: with the idle control

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/common/errors_testing_win.h"
 #include "controls/common/widehint.h"
 #include "controls/unicode/hotkeys.h"
 #include "controls/unicode/uniactions_win.h"
@@ -441,6 +442,48 @@ TEST_F(UniControlsTest, IdleControlKeepsTheWideApplicationHint) {
     gui::Application->SetMainForm(nullptr);
     form_.reset();
     EXPECT_EQ(UniApplication()->IdleControl(), nullptr);
+}
+
+// A main form that takes no more components once asked to.
+class TRefusingForm : public gui::TForm {
+  public:
+    using gui::TForm::TForm;
+    bool Refuse = false;
+
+  protected:
+    void Notification(runtime::TComponent* component, runtime::TOperation operation) override {
+        if (Refuse && operation == runtime::opInsert)
+            throw runtime::Exception("the form takes no more components");
+        gui::TForm::Notification(component, operation);
+    }
+};
+
+// The idle control cannot be put on the main form: the failure is reported
+// through the application's handler, from inside the message hook, and the
+// hook, its one try made, goes.
+TEST_F(UniControlsTest, AnIdleControlThatCannotBePlacedIsReported) {
+    // A fresh application object, whose hook has not placed its control.
+    done();
+    init();
+    ASSERT_TRUE(UniApplication()->MessageHookInstalled());
+    TRefusingForm form(nullptr);
+    form.SetBounds(100, 100, 300, 200);
+    form.Show();
+    gt::Pump();
+    form.Refuse = true;
+    std::vector<std::string> reported;
+    {
+        common::TErrorRecorder errors;
+        gui::Application->SetMainForm(&form);
+        PostMessageW(form.Handle(), WM_NULL, 0, 0);
+        gt::Pump();
+        gui::Application->SetMainForm(nullptr);
+        reported = errors.Messages();
+    }
+    form.Refuse = false;
+    EXPECT_EQ(reported, std::vector<std::string>{"the form takes no more components"});
+    EXPECT_EQ(UniApplication()->IdleControl(), nullptr);
+    EXPECT_FALSE(UniApplication()->MessageHookInstalled());
 }
 
 TEST_F(UniControlsTest, HintActionCarriesTheWideHint) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/toolbar/items/barcommon.h"
 #include "controls/toolbar/items/barcommon_win.h"
 #include "controls/toolbar/themes/themedraw_win.h"
 #include "gui/application.h"
@@ -295,7 +296,8 @@ LRESULT CALLBACK TShadows::WindowProc(HWND window, UINT msg, WPARAM wParam,
                 break;
         }
     } catch (...) {
-        // A shadow that cannot draw stays as it is.
+        // A shadow that cannot draw stays as it is; the failure is told.
+        HandleBarException();
     }
     return DefWindowProcW(window, msg, wParam, lParam);
 }

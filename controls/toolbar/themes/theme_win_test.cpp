@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/common/errors_testing_win.h"
 #include "controls/toolbar/items/baritem.h"
 #include "controls/toolbar/items/barpaint_win.h"
 #include "controls/toolbar/themed/init_win.h"
@@ -20,6 +21,7 @@
 #include "gui/graphics.h"
 #include "gui/handles.h"
 #include "gui/testing.h"
+#include "runtime/exceptions.h"
 #include "runtime/strings.h"
 
 namespace toolbar {
@@ -201,6 +203,27 @@ TEST_F(ThemeWindowTest, SystemNotificationsRedetectAndBroadcast) {
     SendMessageW(window, WM_SYSCOLORCHANGE, 0, 0);
     EXPECT_EQ(ThemeEnv().SysColors[sciBtnFace], old & 0xFFFFFF);
     ThemeListenerRemove(&recorder);
+}
+
+// A listener that fails on a system notice is reported through the
+// application's handler: the manager's window never lets it into the
+// system's frames.
+TEST_F(ThemeWindowTest, AListenersFailureIsReported) {
+    struct TFailing : IThemeListener {
+        void ThemeNotice(TThemeNotice& n) override {
+            if (n.Msg == kMsgThemeChange && n.WParam == tcnAppActivated)
+                throw runtime::Exception("the listener failed");
+        }
+    } failing;
+    ThemeListenerAdd(&failing);
+    std::vector<std::string> reported;
+    {
+        controls::common::TErrorRecorder errors;
+        SendMessageW(ThemeManagerWindow(), WM_ACTIVATEAPP, TRUE, 0);
+        reported = errors.Messages();
+    }
+    ThemeListenerRemove(&failing);
+    EXPECT_EQ(reported, std::vector<std::string>{"the listener failed"});
 }
 
 TEST_F(ThemeWindowTest, SchemeChangeDuringAPaintWaitsForItsEnd) {

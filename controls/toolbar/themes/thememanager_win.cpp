@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "controls/toolbar/items/barcommon.h"
 #include "controls/toolbar/items/barcommon_win.h"
 #include "controls/toolbar/themes/themedraw_win.h"
 #include "controls/toolbar/themes/themeofficexp.h"
@@ -138,6 +139,7 @@ LRESULT CALLBACK ManagerProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         }
     } catch (...) {
         // A listener's failure must not unwind through the system's frames.
+        HandleBarException();
     }
     return DefWindowProcW(window, msg, wParam, lParam);
 }
