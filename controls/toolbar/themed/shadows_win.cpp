@@ -104,7 +104,7 @@ bool SetShapeRegion(HWND window, const std::vector<TShadowPiece>& shape) {
             return false;
     }
     // The system takes the region when it accepts it.
-    if (SetWindowRgn(window, region.Get(), FALSE) == 0) return false;
+    if (ShadowSystem().SetWindowRgn(window, region.Get(), FALSE) == 0) return false;
     (void)region.Release();
     return true;
 }
@@ -146,6 +146,11 @@ gui::TRect BoundsOf(const std::vector<TShadowPiece>& pieces) {
 
 }  // namespace
 
+TShadowSystem& ShadowSystem() {
+    static TShadowSystem system;
+    return system;
+}
+
 TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int size,
                    const gui::TRect& popup)
     : opacity_(opacity) {
@@ -180,7 +185,7 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
     // instead of a move and a show, each a trip to the server under Wine.
     if (style_ == ssLayered) {
         // An image the window still holds stays.
-        if (!SameImage(taken, wanted)) PushLayeredImage();
+        if (!SameImage(taken, wanted) && !PushLayeredImage()) window_.Reset();
         return;
     }
     const LONG_PTR ex = GetWindowLongPtrW(window_.Get(), GWL_EXSTYLE);
@@ -196,25 +201,25 @@ TShadows::~TShadows() {
 
 void TShadows::Show(HWND popup) {
     if (!window_) return;
-    if (style_ == ssBlended) {
-        // What lies below must have drawn itself before it is darkened.
-        FlushPaintMessages();
-        const gui::TWindowDC screen(nullptr);
-        TakeBelow(screen.Get());
+    // A layered window holds its image already; any other is painted as it
+    // shows, without the system's erase and paint, in one blit, on a
+    // device context had before: without one it is not shown.
+    gui::TWindowDC dc;
+    if (style_ != ssLayered) {
+        if (style_ == ssBlended && !TakeBelow()) {
+            window_.Reset();
+            return;
+        }
+        dc = gui::TWindowDC::Adopt(window_.Get(), ShadowSystem().GetDC(window_.Get()));
+        if (!dc) {
+            window_.Reset();
+            return;
+        }
     }
     SetWindowPos(window_.Get(), popup, bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height(),
                  kShowFlags);
-    PaintShown();
-}
-
-// Shown without the system's erase and paint: the pieces paint themselves
-// at once, in one blit (a layered window shows the image it holds).
-void TShadows::PaintShown() {
-    if (!window_ || style_ == ssLayered) return;
-    {
-        const gui::TWindowDC dc(window_.Get());
-        Paint(dc.Get());
-    }
+    if (!dc) return;
+    Paint(dc.Get());
     ValidateRect(window_.Get(), nullptr);
 }
 
@@ -229,13 +234,13 @@ void TShadows::Paint(HDC dc) {
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
-void TShadows::PushLayeredImage() {
+bool TShadows::PushLayeredImage() {
     auto update = reinterpret_cast<TUpdateLayeredWindowFn>(
         reinterpret_cast<void*>(DrawBindings().UpdateLayeredWindow));
-    if (update == nullptr) return;
+    if (update == nullptr) return false;
     // Transparent where no piece lies: a new DIB section is cleared.
     gui::TDibSection image(bounds_.Width(), bounds_.Height());
-    if (!image) return;
+    if (!image) return false;
     uint32_t* const pixels = image.Pixels();
     ForEachShadePixel(Shape(pieces_, bounds_), bounds_.Width(),
                       [&](size_t at, uint32_t alpha) { pixels[at] = alpha << 24; });
@@ -247,16 +252,20 @@ void TShadows::PushLayeredImage() {
     SIZE size{bounds_.Width(), bounds_.Height()};
     POINT origin{0, 0};
     BLENDFUNCTION blend = Blend(opacity_);
-    update(window, screen.Get(), &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA);
+    return update(window, screen.Get(), &at, &size, image.DC(), &origin, 0, &blend, ULW_ALPHA) !=
+           FALSE;
 }
 
-void TShadows::TakeBelow(HDC screen) {
+bool TShadows::TakeBelow() {
+    // What lies below must have drawn itself before it is darkened.
+    FlushPaintMessages();
     blended_ = gui::TDibSection(bounds_.Width(), bounds_.Height());
-    if (!blended_) return;
+    const gui::TWindowDC screen = gui::TWindowDC::Adopt(nullptr, ShadowSystem().GetDC(nullptr));
+    if (!blended_ || !screen) return false;
     // Only the pieces are read: the popup stands in the rest.
     for (const TShadowPiece& piece : pieces_)
         BitBlt(blended_.DC(), piece.Bounds.Left - bounds_.Left, piece.Bounds.Top - bounds_.Top,
-               piece.Bounds.Width(), piece.Bounds.Height(), screen, piece.Bounds.Left,
+               piece.Bounds.Width(), piece.Bounds.Height(), screen.Get(), piece.Bounds.Left,
                piece.Bounds.Top, SRCCOPY);
     GdiFlush();
     // A black source of alpha a at the opacity over what was below leaves
@@ -271,6 +280,7 @@ void TShadows::TakeBelow(HDC screen) {
         };
         pixels[at] = channel(16) | channel(8) | channel(0);
     });
+    return true;
 }
 
 LRESULT CALLBACK TShadows::WindowProc(HWND window, UINT msg, WPARAM wParam,

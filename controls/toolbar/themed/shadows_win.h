@@ -11,6 +11,13 @@
 // Wine without a window manager costs milliseconds. The window outlives
 // its popup: hidden, it waits in a pool of its thread for the next popup,
 // since making a window costs far more than moving one.
+//
+// The window shows only once it has its shape and its image: unshaped it
+// would cover the popup, and without its image it would show black.
+// A layered window is handed its image before it shows; a blended one
+// takes what lies below it first; one the system does not hold is painted
+// at once, through a device context had before it shows. A shadow that
+// cannot be shaped or given its image is not shown.
 
 #include <vector>
 
@@ -39,7 +46,8 @@ class TShadows {
     // them; blended pieces first take what the screen shows below them.
     void Show(HWND popup);
 
-    // Null when the popup casts nothing or the system made no window.
+    // Null when the popup casts nothing, or the system made no window or
+    // would not shape it or give it its image.
     HWND Handle() const { return window_.Get(); }
     TShadowStyle Style() const { return style_; }
     // In screen coordinates.
@@ -48,13 +56,13 @@ class TShadows {
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam,
                                        LPARAM lParam) noexcept;
-    // Gives the window the pieces' image, at their place.
-    void PushLayeredImage();
+    // Gives the layered window the pieces' image, at their place; false
+    // when the image could not be made or the system would not take it.
+    [[nodiscard]] bool PushLayeredImage();
     // The blended image: what the screen shows at each piece darkened by
-    // the piece's alpha.
-    void TakeBelow(HDC screen);
+    // the piece's alpha; false when it could not be taken.
+    [[nodiscard]] bool TakeBelow();
     void Paint(HDC dc);
-    void PaintShown();
 
     std::vector<TShadowPiece> pieces_;
     gui::TRect bounds_;  // of all the pieces
@@ -63,6 +71,16 @@ class TShadows {
     gui::TWindowHandle window_;
     gui::TDibSection blended_;
 };
+
+// The system calls that shape a shadow window and get the device contexts
+// its image is taken from and painted on; tests record them and make them
+// fail. (A layered image goes through DrawBindings().UpdateLayeredWindow.)
+struct TShadowSystem {
+    int(WINAPI* SetWindowRgn)(HWND window, HRGN region, BOOL redraw) = ::SetWindowRgn;
+    // Null for the screen's.
+    HDC(WINAPI* GetDC)(HWND window) = ::GetDC;
+};
+TShadowSystem& ShadowSystem();
 
 // The screen rectangles a shadow window shows: its window region's, placed
 // at the window (what the system holds, for tests).

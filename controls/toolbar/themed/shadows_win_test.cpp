@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/toolbar/themed/init_win.h"
@@ -98,6 +101,120 @@ TEST_F(ShadowWindows, StandAtTheirPiecesInEachStyle) {
             EXPECT_EQ(WindowRectOf(window), (gui::TRect{214, 114, 314, 164}));
         }
     }
+}
+
+// The calls that make a shadow window, in order, as "shape" (its region),
+// "image" (a layered window's image), "screen" (the screen read for a
+// blended image), "dc" (the device context it is painted on) and "show";
+// a call made to fail is noted with a "!". At the show it notes whether the
+// window had its shape.
+class TShadowCalls {
+  public:
+    explicit TShadowCalls(std::string failing) : failing_(std::move(failing)) {
+        current = this;
+        update_ = DrawBindings().UpdateLayeredWindow;
+        if (update_ != nullptr)
+            DrawBindings().UpdateLayeredWindow =
+                reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&Update));
+        ShadowSystem().SetWindowRgn = &SetRegion;
+        ShadowSystem().GetDC = &GetDc;
+        hook_.Reset(SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId()));
+    }
+    ~TShadowCalls() {
+        ShadowSystem() = TShadowSystem{};
+        current = nullptr;
+    }
+    TShadowCalls(const TShadowCalls&) = delete;
+    TShadowCalls& operator=(const TShadowCalls&) = delete;
+
+    std::vector<gui::TRect> Shape;  // the pieces a shown window must have
+    std::vector<std::string> Calls;
+
+  private:
+    bool Call(const std::string& name) {
+        const bool fails = name == failing_;
+        Calls.push_back(fails ? name + "!" : name);
+        return !fails;
+    }
+    static int WINAPI SetRegion(HWND window, HRGN region, BOOL redraw) {
+        if (current->Call("shape")) return ::SetWindowRgn(window, region, redraw);
+        return 0;
+    }
+    static HDC WINAPI GetDc(HWND window) {
+        if (current->Call(window == nullptr ? "screen" : "dc")) return ::GetDC(window);
+        return nullptr;
+    }
+    static BOOL WINAPI Update(HWND window, HDC screen, POINT* at, SIZE* size, HDC source,
+                              POINT* origin, COLORREF key, BLENDFUNCTION* blend, DWORD flags) {
+        using TFn =
+            BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+        if (!current->Call("image")) return FALSE;
+        return reinterpret_cast<TFn>(reinterpret_cast<void*>(current->update_))(
+            window, screen, at, size, source, origin, key, blend, flags);
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* msg = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        wchar_t name[16] = {};
+        if (code == HC_ACTION && msg->message == WM_WINDOWPOSCHANGED &&
+            (reinterpret_cast<const WINDOWPOS*>(msg->lParam)->flags & SWP_SHOWWINDOW) != 0 &&
+            GetClassNameW(msg->hwnd, name, 16) > 0 && std::wcscmp(name, L"TShadow") == 0)
+            current->Calls.push_back(testing::SameArea(ShownShadowRects(msg->hwnd), current->Shape)
+                                         ? "show"
+                                         : "show unshaped");
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline TShadowCalls* current = nullptr;
+    std::string failing_;
+    FARPROC update_;
+    gui::THookHandle hook_;
+};
+
+// A shadow window shows only once it has its shape and its image, whatever
+// its style; one that cannot be shaped, or given its image, or painted, is
+// not shown at all.
+TEST_F(ShadowWindows, AWindowShowsOnlyShapedAndWithItsImage) {
+    const gui::TRect popup{210, 110, 310, 160};
+    const TDrawBindings bound = DrawBindings();
+    struct Case {
+        const char* name;
+        TShadowStyle style;
+        const char* failing;
+        std::vector<std::string> calls;
+        bool pooled;  // the window of the case before, with its shape and image
+    } cases[] = {
+        {"layered", ssLayered, "", {"shape", "image", "show"}, false},
+        {"layered, the hidden window again", ssLayered, "", {"show"}, true},
+        {"blended", ssBlended, "", {"shape", "screen", "dc", "show"}, false},
+        {"solid", ssSolid, "", {"shape", "dc", "show"}, false},
+        {"layered, not shaped", ssLayered, "shape", {"shape!"}, false},
+        {"blended, not shaped", ssBlended, "shape", {"shape!"}, false},
+        {"layered, without its image", ssLayered, "image", {"shape", "image!"}, false},
+        {"blended, without the screen", ssBlended, "screen", {"shape", "screen!"}, false},
+        {"blended, without a device context", ssBlended, "dc", {"shape", "screen", "dc!"}, false},
+        {"solid, without a device context", ssSolid, "dc", {"shape", "dc!"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawBindings().UpdateLayeredWindow =
+            c.style == ssSolid ? nullptr : bound.UpdateLayeredWindow;
+        DrawBindings().AlphaBlend = c.style == ssSolid ? nullptr : bound.AlphaBlend;
+        DrawBindings().LayeredWindowsComposed = c.style == ssLayered;
+        if (!c.pooled) DestroyShadowPool();
+        TFakePopup fake(popup);
+        TShadowCalls calls(c.failing);
+        for (const TShadowPiece& piece : ShadowPieces(
+                 {}, popup,
+                 ShadowSize(kPopupShadowSize, false, c.style == ssLayered, c.style != ssSolid)))
+            calls.Shape.push_back(piece.Bounds);
+        TShadows shadows({}, false, kPopupShadowOpacity, kPopupShadowSize, popup);
+        ASSERT_EQ(shadows.Style(), c.style);
+        shadows.Show(fake.Handle());
+        EXPECT_EQ(calls.Calls, c.calls);
+        const bool shown = c.calls.back() == "show";
+        EXPECT_EQ(shadows.Handle() != nullptr && IsWindowVisible(shadows.Handle()), shown);
+    }
+    DestroyShadowPool();
 }
 
 TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
