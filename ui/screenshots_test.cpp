@@ -1,12 +1,12 @@
 // Pictures of every window of the program as a user meets it, written into
 // the build tree's "screenshots" folder for a person to look at: the first
 // run, the main window empty and with keywords in Latin, Cyrillic, Greek
-// and CJK script, every menu of its bar, both context menus, every dialog,
-// the news with a page of headings, lists, a table, a picture aligned
-// right and UTF-8 text, and the exception reporter's dialog in its
-// detailed form. The program runs in this process, in the build tree's
-// Wine prefix, the one "./build.sh run" starts it in. What is checked is
-// only that each window showed something.
+// and CJK script, a tool bar button's hint, every menu of its bar, both
+// context menus, every dialog, the news with a page of headings, lists, a
+// table, a picture aligned right and UTF-8 text, and the exception
+// reporter's dialog in its detailed form. The program runs in this
+// process, in the build tree's Wine prefix, the one "./build.sh run"
+// starts it in. What is checked is only that each window showed something.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,9 @@
 #include "core/state.h"
 #include "crashreport/dialog/dialog_win.h"
 #include "crashreport/pipeline/reporter.h"
+#include "gui/application.h"
 #include "gui/handles.h"
+#include "gui/hints.h"
 #include "gui/testing.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -258,6 +260,19 @@ TEST_F(UiScreenshots, FirstStartAndTheEmptyWindow) {
 TEST_F(UiScreenshots, TheWindowWithKeywordsItsMenusAndItsLists) {
     TForm1& main = StartWithKeywords();
     SaveWindow(main.Handle(), "main_window_keywords");
+
+    // A button's hint on the tool bar, whole in the font the prefix gives it.
+    toolbar::TBarXToolbar& tools = *main.BarXToolbar2;
+    const gui::TRect button =
+        ItemOnScreen(tools.View(), tools, main.FindComponent("ToolButtonKeywords"));
+    ASSERT_GT(button.Width(), 0);
+    gui::THintWindow* hint = nullptr;
+    EXPECT_TRUE(gt::HoverUntil(tools, tools.ScreenToClient(Middle(button)), [&] {
+        hint = gui::Application->HintWindow();
+        return hint != nullptr && hint->IsShowing() && hint->TextW() == u"Edit keywords";
+    }));
+    if (hint != nullptr && hint->IsShowing()) SaveWindow(hint->Handle(), "toolbar_hint");
+    gui::Application->CancelHint();
 
     toolbar::TBarXToolbar& bar = *main.BarXToolbar1;
     for (const char* menu : {"ProjectMenu", "OptionsMenu", "HelpMenu"}) {
