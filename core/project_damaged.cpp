@@ -1,5 +1,5 @@
-// Keeping a damaged project file aside, so that nothing of it is lost when
-// the program later saves the project under its name.
+// Keeping a project file aside, so that nothing of it is lost when the
+// program later writes the project under its name.
 
 #include <algorithm>
 #include <memory>
@@ -13,8 +13,8 @@ namespace core::project {
 
 namespace {
 
-// Names tried before giving up: far more than damaged files ever pile up.
-constexpr int kMaxDamagedCopies = 1000;
+// Names tried before giving up: far more than kept files ever pile up.
+constexpr int kMaxAsideCopies = 1000;
 constexpr int64_t kCompareChunk = 64 * 1024;
 
 bool SameContents(const std::u16string& a, const std::u16string& b) {
@@ -37,18 +37,19 @@ bool SameContents(const std::u16string& a, const std::u16string& b) {
     }
 }
 
-std::u16string DamagedName(const std::u16string& path, int n) {
-    std::u16string name = path + u".damaged";
+std::u16string AsideName(const std::u16string& path, std::u16string_view suffix, int n) {
+    std::u16string name = path + std::u16string(suffix);
     if (n > 1) name += u"." + runtime::AnsiToWide(runtime::IntToStr(n));
     return name;
 }
 
 }  // namespace
 
-std::u16string KeepDamagedProject(const std::u16string& path, const std::u16string& copy) {
+std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view suffix,
+                                const std::u16string& copy) {
     std::u16string kept;
-    for (int n = 1; n <= kMaxDamagedCopies && kept.empty(); ++n) {
-        const std::u16string name = DamagedName(path, n);
+    for (int n = 1; n <= kMaxAsideCopies && kept.empty(); ++n) {
+        const std::u16string name = AsideName(path, suffix, n);
         if (runtime::os::FileExists(name)) {
             // The same file kept at an earlier start.
             if (SameContents(path, name)) kept = name;

@@ -58,12 +58,16 @@ enum class ProjectBackup {
 };
 
 // Beside the backup while it is held: the data folder's project descends
-// from a damaged load (what was saved after it), so the backup is the last
-// project that loaded whole, and no later load replaces it. A damaged load
-// of the data folder's project starts the hold when there is a backup to
-// keep; it ends when the user restores a file that loads whole (see
-// ProjectRestored), or when the backup is gone. However the program is
-// started and closed in between, the backup stays what it was.
+// from a damaged load or from none (what was saved after it), so the backup
+// is the last project that loaded whole, and no later load replaces it. A
+// damaged load of the data folder's project, a start that finds no project
+// file, and a restored file cut short start the hold when there is a whole
+// backup to keep; it ends when the user restores a file that loads whole
+// (see ProjectRestored), when the backup is gone, or when the backup no
+// longer loads whole. However the program is started and closed in
+// between, the backup stays what it was. The hold records the backup's
+// size and time when it was last found whole, so that a start reads it
+// again only when it has changed since.
 inline constexpr std::u16string_view ProjectBackupHoldName = u"project.spj.backup.hold";
 
 // The temporary files that saving the project and making its backup write
@@ -88,6 +92,14 @@ struct TProjectLoadReport {
     // file was not kept aside (a clean load, ProjectBackup::None, or no copy
     // could be made).
     std::u16string DamagedCopy;
+    // The backup, held or to be held, does not load whole (BackupProblem
+    // says why): it is held no longer, and moved aside as its name +
+    // ".damaged" (BackupCopy; empty when no copy could be made, and the
+    // backup is then left where it is), so that the next whole load makes
+    // a new one.
+    bool BackupDamaged = false;
+    std::string BackupProblem;
+    std::u16string BackupCopy;
 };
 
 // Reads a project in any of the three formats into new objects and, when
@@ -113,8 +125,15 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup = ProjectBacku
 
 // The file `report` tells of has been restored over the data folder's
 // project: one that loaded whole ends the hold on the backup, one cut
-// short starts it.
-void ProjectRestored(const TProjectLoadReport& report);
+// short starts it when the backup is whole (`report` tells of one that is
+// not).
+void ProjectRestored(TProjectLoadReport& report);
+
+// A start that finds no project file in the data folder: what it saves
+// descends from no whole load, so a backup there is held as after a
+// damaged load, when it is whole. Answers whether there is a backup to
+// tell the user of: held, or found damaged and moved aside (`report`).
+bool HoldBackupOfMissingProject(TProjectLoadReport& report);
 
 // Deletes what an interrupted save of `project` (a kill, a crash) left
 // beside it and beside its backup. Only at start, before anything saves.

@@ -4,7 +4,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -708,14 +711,16 @@ TEST_F(ProjectFileTest, ACompressedTextThatFailsItsChecksumIsDamaged) {
 }
 
 // A start and a close of the program on the data folder, as the window
-// makes them: the project loads with its backup, `urls` are added as
-// sites, and the close saves (after a load that was not whole, once the
-// file is kept aside, and after a failed one only what was added).
-void StartAndClose(const std::u16string& project, std::vector<std::string> urls = {}) {
+// makes them: the project loads with its backup (without a project file,
+// the backup is held), `urls` are added as sites, and the close saves
+// (after a load that was not whole, once the file is kept aside, and after
+// a failed one only what was added). Answers what the start found.
+TProjectLoadReport StartAndClose(const std::u16string& project,
+                                 std::vector<std::string> urls = {}) {
     RemoveInterruptedSaves(project);
     bool maySave = true;
+    TProjectLoadReport report;
     if (runtime::os::FileExists(project)) {
-        TProjectLoadReport report;
         bool loaded = false;
         try {
             loaded = LoadProject(project, ProjectBackup::Make, &report);
@@ -723,29 +728,42 @@ void StartAndClose(const std::u16string& project, std::vector<std::string> urls 
         }
         if (!loaded || report.Incomplete) maySave = !report.DamagedCopy.empty();
         if (!loaded) maySave = maySave && !urls.empty();
+    } else {
+        (void)HoldBackupOfMissingProject(report);
     }
     for (const std::string& url : urls) Sites->Add(std::make_unique<TSite>(url));
     if (maySave) SaveProject(project);
     WaitForReleasedProjects();
     Sites = std::make_unique<TSiteList>();
+    return report;
 }
 
-// The backup of the last whole load outlives a damaged start, whatever
-// starts and closes follow (with sites added, the damaged file saved over,
-// later files loading whole), until the user restores it; then the backup
-// follows the project again.
+// Damages the project file: writes `damaged` over it, or deletes it when
+// there is none (a sync tool moved it away).
+void Damage(const std::string& file, const std::optional<std::string>& damaged) {
+    if (damaged)
+        WriteBytes(file, *damaged);
+    else
+        ASSERT_TRUE(runtime::os::DeleteFile(Wide(file)));
+}
+
+// The backup of the last whole load outlives a damaged start, and a start
+// that finds no project file, whatever starts and closes follow (with sites
+// added, the damaged file saved over, later files loading whole), until the
+// user restores it; then the backup follows the project again.
 TEST_F(ProjectFileTest, TheLastWholeBackupOutlivesEveryStartAfterADamagedOne) {
     SaveSample();
     const std::string good = ReadBytes(ProjectFile());
     struct Row {
         const char* what;
-        std::string damaged;
+        std::optional<std::string> damaged;  // none: the file is gone
     } rows[] = {
         {"zeroed", std::string(64, '\0')},
         {"empty", ""},
         {"truncated in its second site", good.substr(0, good.find(Bytes(u"</Site1>")) - 8)},
         {"cut to its header", good.substr(0, 29)},
         {"compressed, failing its checksum", FlippedProject2007(good.substr(29))},
+        {"missing", std::nullopt},
     };
     for (const Row& row : rows) {
         TempFolder folder;
@@ -757,10 +775,10 @@ TEST_F(ProjectFileTest, TheLastWholeBackupOutlivesEveryStartAfterADamagedOne) {
         StartAndClose(project);
         ASSERT_EQ(ReadBytes(backup), good) << row.what;
 
-        WriteBytes(file, row.damaged);
+        Damage(file, row.damaged);
         StartAndClose(project);
         EXPECT_EQ(ReadBytes(backup), good) << row.what << ": a damaged start";
-        WriteBytes(file, row.damaged);
+        Damage(file, row.damaged);
         StartAndClose(project, {"www.added.example"});
         EXPECT_EQ(ReadBytes(backup), good) << row.what << ": a site added";
         for (int start = 1; start <= 3; ++start) {
@@ -770,7 +788,7 @@ TEST_F(ProjectFileTest, TheLastWholeBackupOutlivesEveryStartAfterADamagedOne) {
         StartAndClose(project, {"www.later.example"});
         StartAndClose(project);
         EXPECT_EQ(ReadBytes(backup), good) << row.what << ": after more work";
-        ASSERT_TRUE(Exists(file + ".damaged")) << row.what;
+        EXPECT_EQ(Exists(file + ".damaged"), row.damaged.has_value()) << row.what;
 
         // The window's restore: the file over the project, then its load.
         WriteBytes(file, ReadBytes(backup));
@@ -818,6 +836,127 @@ TEST_F(ProjectFileTest, TheBackupIsHeldOnlyWhileThereIsOne) {
     ASSERT_TRUE(LoadProject(Project(), ProjectBackup::None, &report));
     ProjectRestored(report);
     EXPECT_TRUE(Exists(hold));
+}
+
+// A backup that no longer loads whole is not worth holding: the start that
+// finds it so, the held one changed since or the one a hold would begin
+// on, moves it aside and ends the hold, telling why once; the next whole
+// load makes a new backup.
+TEST_F(ProjectFileTest, ABackupThatNoLongerLoadsWholeIsMovedAsideAndToldOnce) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    const std::string zeroed(64, '\0');
+    struct Row {
+        const char* what;
+        std::string backup;
+        std::string problem;  // how the reason starts
+    } rows[] = {
+        {"cut short", good.substr(0, good.find(Bytes(u"</Site1>")) - 8), ""},
+        {"zeroed", zeroed, SProjectWrongFormat},
+        {"compressed, failing its checksum", FlippedProject2007(good.substr(29)),
+         SProjectChecksumFailed},
+        {"malformed", std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<A><B></A>"),
+         "Error while loading project."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempFolder folder;
+        Options = std::make_unique<TOptions>(Wide(folder.File("")));
+        const std::u16string project = Wide(folder.File("project.spj"));
+        const std::string file = folder.File("project.spj");
+        const std::string backup = folder.File("project.spj.backup");
+        const std::string hold = folder.File("project.spj.backup.hold");
+        auto expectMovedAside = [&](const TProjectLoadReport& report) {
+            EXPECT_TRUE(report.BackupDamaged);
+            EXPECT_EQ(report.BackupProblem.rfind(row.problem, 0), 0u) << report.BackupProblem;
+            EXPECT_FALSE(report.BackupProblem.empty());
+            EXPECT_EQ(report.BackupCopy, Wide(backup) + u".damaged");
+            EXPECT_EQ(ReadBytes(backup + ".damaged"), row.backup);
+            EXPECT_FALSE(Exists(hold));
+            (void)runtime::os::DeleteFile(Wide(backup + ".damaged"));
+        };
+
+        // Held after a damaged start, then damaged itself.
+        WriteBytes(file, good);
+        StartAndClose(project);
+        WriteBytes(file, zeroed);
+        StartAndClose(project, {"www.added.example"});
+        ASSERT_TRUE(Exists(hold));
+        WriteBytes(backup, row.backup);
+        expectMovedAside(StartAndClose(project));
+        EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << "a new backup";
+        EXPECT_FALSE(StartAndClose(project).BackupDamaged) << "told once";
+
+        // Damaged when a damaged start would hold it.
+        WriteBytes(backup, row.backup);
+        WriteBytes(file, zeroed);
+        expectMovedAside(StartAndClose(project, {"www.again.example"}));
+        StartAndClose(project);
+        EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << "a new backup";
+
+        // Damaged when a start without a project file would hold it.
+        WriteBytes(backup, row.backup);
+        ASSERT_TRUE(runtime::os::DeleteFile(project));
+        TProjectLoadReport missing;
+        EXPECT_TRUE(HoldBackupOfMissingProject(missing)) << "there is a backup to tell of";
+        expectMovedAside(missing);
+        EXPECT_FALSE(Exists(backup));
+    }
+}
+
+// A start reads the held backup only when it has changed since it was last
+// found whole: the hold records its size and time. A hold written without
+// the record gets it at the next start, which reads the backup once.
+TEST_F(ProjectFileTest, AHeldBackupIsReadOnlyWhenItHasChanged) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    const std::string hold = folder_.File("project.spj.backup.hold");
+    const std::filesystem::path backup = std::filesystem::path(BackupFile());
+    ASSERT_TRUE(LoadProject(Project()));
+    WriteBytes(ProjectFile(), std::string(64, '\0'));
+    EXPECT_FALSE(LoadProject(Project()));
+    const std::string recorded = ReadBytes(hold);
+    EXPECT_NE(recorded.find("Backup found whole: " + std::to_string(good.size()) + " bytes"),
+              std::string::npos)
+        << recorded;
+
+    // The record alone answers: bytes of the same size and time are not read.
+    const auto time = std::filesystem::last_write_time(backup);
+    WriteBytes(BackupFile(), std::string(good.size(), 'x'));
+    std::filesystem::last_write_time(backup, time);
+    WriteBytes(ProjectFile(), good);
+    TProjectLoadReport report;
+    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
+    EXPECT_FALSE(report.BackupDamaged);
+    EXPECT_TRUE(Exists(hold));
+    // Written since: read, and found damaged.
+    std::filesystem::last_write_time(backup, time + std::chrono::seconds(2));
+    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
+    EXPECT_TRUE(report.BackupDamaged);
+    EXPECT_EQ(ReadBytes(BackupFile()), good) << "the whole load made a new backup";
+
+    // A hold as earlier releases wrote it, without the record.
+    const std::string explanation = recorded.substr(0, recorded.find("Backup found whole: "));
+    WriteBytes(hold, explanation);
+    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
+    EXPECT_FALSE(report.BackupDamaged);
+    const std::string now = ReadBytes(hold);
+    EXPECT_EQ(now.rfind(explanation, 0), 0u) << now;
+    EXPECT_NE(now.find("Backup found whole: "), std::string::npos) << now;
+}
+
+// A first start, with neither a project file nor a backup, holds nothing
+// and has nothing to tell.
+TEST_F(ProjectFileTest, AFirstStartHoldsNothing) {
+    TProjectLoadReport report;
+    EXPECT_FALSE(HoldBackupOfMissingProject(report));
+    EXPECT_FALSE(Exists(folder_.File("project.spj.backup.hold")));
+    SaveSample();
+    ASSERT_TRUE(LoadProject(Project()));
+    ASSERT_TRUE(runtime::os::DeleteFile(Project()));
+    EXPECT_TRUE(HoldBackupOfMissingProject(report));
+    EXPECT_FALSE(report.BackupDamaged);
+    EXPECT_TRUE(Exists(folder_.File("project.spj.backup.hold")));
 }
 
 // What a save that was killed left beside the project and its backup is

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/project_file.h"
 #include "core/site.h"
 #include "runtime/streams.h"
 
@@ -57,13 +58,44 @@ uint32_t ReadLengthField(runtime::TStream& file);
 // `temp` is deleted and runtime::Exception raised; `target` is as before.
 void ReplaceFile(const std::u16string& temp, const std::u16string& target);
 
-// Keeps the damaged project file `path` aside under a name that says so:
-// `path` + ".damaged", else ".damaged.2", ".damaged.3", ... An earlier copy
-// is never overwritten; one that holds the same bytes is named instead of
+// Keeps the project file `path` aside under a name that says why: `path` +
+// `suffix` (".damaged"), else that + ".2", ".3", ... An earlier copy is
+// never overwritten; one that holds the same bytes is named instead of
 // making another. `copy`, when not empty, is a copy of the file made
 // beforehand: it is renamed into place rather than copied again, or
 // deleted. Answers the name kept, empty when no copy could be made.
-std::u16string KeepDamagedProject(const std::u16string& path, const std::u16string& copy);
+std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view suffix,
+                                const std::u16string& copy);
+inline constexpr std::u16string_view DamagedSuffix = u".damaged";
+
+// The data folder's automatic backup of the project.
+inline constexpr std::u16string_view BackupName = u"project.spj.backup";
+
+// A file of the data folder by its name; empty without a data folder.
+std::u16string DataFile(std::u16string_view name);
+
+// What reading a project file as a load reads it found, telling no one and
+// leaving no debug dump: Whole; Damaged (`problem` says why: of no known
+// format, malformed, cut short, failing its checksum); Unread when it could
+// not be opened, which says nothing of what it holds.
+enum class FileCheck { Whole, Damaged, Unread };
+FileCheck CheckProjectFile(const std::u16string& path, std::string& problem);
+
+// Why the backup is held, for the person who finds the hold beside it.
+enum class HoldReason { DamagedProject, MissingProject };
+
+// Whether the backup is held. A hold whose backup is gone ends; one whose
+// backup changed since it was found whole is read again, and when it no
+// longer loads whole it is moved aside, the hold ends and `report` tells.
+bool BackupHeld(TProjectLoadReport& report);
+
+// Starts the hold on the backup after a load that makes the project descend
+// from no whole one, when the backup loads whole; one that does not is
+// moved aside as BackupHeld moves it. Answers whether the backup is held.
+bool HoldBackup(HoldReason why, TProjectLoadReport& report);
+
+// Ends the hold: a restored file that loaded whole is the project now.
+void EndBackupHold();
 
 // `name` is `prefix` followed by the decimal `index` (as IntToStr writes
 // it: no sign, no leading zero).

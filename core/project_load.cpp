@@ -521,8 +521,9 @@ namespace {
 // zlib trailer comes after the last byte of the text.
 class TInflateGuard : public runtime::TStream {
   public:
-    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length)
-        : source_(source), length_(length) {}
+    // A guard that does not `tell` keeps the failure to itself.
+    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length, bool tell)
+        : source_(source), length_(length), reported_(!tell) {}
 
     [[nodiscard]] bool Failed() const { return failed_; }
 
@@ -591,49 +592,17 @@ std::u16string DataFolder() {
     return Options ? Options->DataDir : std::u16string();
 }
 
-constexpr std::u16string_view kBackupName = u"project.spj.backup";
+// How a read goes: a load tells the user what is wrong with the file and
+// leaves the debug dump; a check of the backup only answers. Both show
+// their progress, which keeps the window answering.
+enum class Reading { Load, Check };
 
-constexpr std::string_view kBackupHoldText =
-    "Serplow found its project file damaged when it loaded it: project.spj holds what was "
-    "saved after that. project.spj.backup, the project as it last loaded whole, is kept as it "
-    "is until it is restored (Project > Restore project).\r\n";
-
-// The backup and its hold, in the data folder; empty without one.
-std::u16string DataFile(std::u16string_view name) {
-    const std::u16string folder = DataFolder();
-    return folder.empty() ? folder : folder + std::u16string(name);
-}
-
-// After a damaged load of the data folder's project: whatever is saved
-// from now on descends from it, so the backup there is kept for good.
-void HoldBackup() {
-    const std::u16string hold = DataFile(ProjectBackupHoldName);
-    if (hold.empty() || !runtime::os::FileExists(DataFile(kBackupName)) ||
-        runtime::os::FileExists(hold))
-        return;
-    try {
-        runtime::TFileStream file(hold, runtime::fmCreate);
-        file.WriteBuffer(kBackupHoldText.data(), int64_t(kBackupHoldText.size()));
-    } catch (const std::exception&) {
-        // The damaged file is kept aside all the same; only a later whole
-        // load could then replace the backup.
-    }
-}
-
-// Whether the backup is held. A hold whose backup is gone ends: there is
-// nothing left to keep, and the next whole load makes a backup again.
-bool BackupHeld() {
-    const std::u16string hold = DataFile(ProjectBackupHoldName);
-    if (hold.empty() || !runtime::os::FileExists(hold)) return false;
-    if (runtime::os::FileExists(DataFile(kBackupName))) return true;
-    (void)runtime::os::DeleteFile(hold);
-    return false;
-}
-
-project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
+project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format, Reading reading) {
     const uint32_t length = project::ReadLengthField(file);
     if (Callbacks.StageText) Callbacks.StageText("Loading... Please wait");
     if (Callbacks.ProcessPending) Callbacks.ProcessPending();
+    const bool load = reading == Reading::Load;
+    const std::u16string dumpFolder = load ? DataFolder() : std::u16string();
 
     if (format == Format::P2008) {
         // The text runs to the file's end, whatever the length field says.
@@ -643,17 +612,17 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
         const runtime::os::TFileView view(file.Handle());
         if (view && int64_t(view.Size()) == size)
             return project::ReadTaggedProject(view.Data() + start, size_t(size - start) / 2, size,
-                                              DataFolder());
-        return project::ReadTaggedProject(file, -1, (size - start) / 2, size, DataFolder());
+                                              dumpFolder);
+        return project::ReadTaggedProject(file, -1, (size - start) / 2, size, dumpFolder);
     }
     codecs::TZDecompressionStream inflater(file);
     TProgressThrottle throttle;
     inflater.OnProgress = [&](runtime::TObject*) {
         if (Callbacks.InflateProgress && throttle.Due()) Callbacks.InflateProgress();
     };
-    TInflateGuard text(inflater, length);
+    TInflateGuard text(inflater, length, load);
     project::TLoadedProject loaded =
-        project::ReadTaggedProject(text, length / 2, length / 2, length, DataFolder());
+        project::ReadTaggedProject(text, length / 2, length / 2, length, dumpFolder);
     if (loaded.Incomplete) return loaded;
     if (text.CheckEnd() && !text.Failed()) return loaded;
     // Read whole, but not what was written: a file whose text may be
@@ -687,10 +656,8 @@ class TBackupCopy {
     // Starts copying `path`, which the caller holds open against writers;
     // nothing to do without a data folder, or when `path` is the backup.
     void Start(const std::u16string& path) {
-        const std::u16string folder = DataFolder();
-        if (folder.empty()) return;
-        backup_ = folder + std::u16string(kBackupName);
-        if (path == backup_) return;
+        backup_ = project::DataFile(project::BackupName);
+        if (backup_.empty() || path == backup_) return;
         temp_ = backup_ + std::u16string(ProjectSavingSuffix);
         try {
             copier_ = std::thread([this, path] {
@@ -791,25 +758,48 @@ void UseLoadedProject(project::TLoadedProject loaded) {
 
 namespace {
 
-// The project of the file, or nothing after the wrong-format message. A
-// `backup` given starts copying the file once it is open.
+// The project of the file, or nothing after the wrong-format message (a
+// load's). A `backup` given starts copying the file once it is open.
 std::optional<project::TLoadedProject> ReadProjectFile(const std::u16string& path,
-                                                       TBackupCopy* backup) {
+                                                       TBackupCopy* backup,
+                                                       Reading reading = Reading::Load) {
     runtime::TFileStream file(path, runtime::fmOpenRead | runtime::fmShareDenyWrite);
     if (backup != nullptr) backup->Start(path);
     char magic[ProjectMagicSize];
     Format format = FormatOf(magic, file.Read(magic, int64_t(ProjectMagicSize)));
     switch (format) {
         case Format::Unknown:
-            if (Callbacks.ShowMessage)
+            if (reading == Reading::Load && Callbacks.ShowMessage)
                 Callbacks.ShowMessage(SProjectWrongFormat, "Error", MessageKind::Error,
                                       MessageOwner::MainWindow);
             return std::nullopt;
         case Format::P2004:
             return project::ReadXmlProject2004(file);
         default:
-            return ReadTagged(file, format);
+            return ReadTagged(file, format, reading);
     }
+}
+
+// What `report` says of a file read whole or in part.
+void Tell(const project::TLoadedProject& loaded, TProjectLoadReport& report) {
+    report.Incomplete = loaded.Incomplete;
+    report.ChecksumFailed = loaded.ChecksumFailed;
+    report.CompleteSites = loaded.Incomplete ? loaded.Sites->Count() : 0;
+    report.Problem = loaded.Problem;
+}
+
+// Frees sites on a thread of their own, as a load frees those it replaces.
+void FreeSites(std::unique_ptr<TSiteList> sites) {
+    try {
+        THelperThread::Free(std::move(sites));
+    } catch (const std::exception&) {
+        // No thread to be had: the sites went with the thread object.
+    }
+}
+
+void RefuseDuringCheck() {
+    if (RunningThreads.load() > 0)
+        throw runtime::Exception("The project cannot be loaded while a check is running.");
 }
 
 // Sites stay as they were; the selection goes, and the project may not be
@@ -822,9 +812,33 @@ void LoadFailed() {
 
 }  // namespace
 
+namespace project {
+
+FileCheck CheckProjectFile(const std::u16string& path, std::string& problem) {
+    problem.clear();
+    std::optional<TLoadedProject> read;
+    try {
+        read = ReadProjectFile(path, nullptr, Reading::Check);
+    } catch (const runtime::EFOpenError&) {
+        return FileCheck::Unread;
+    } catch (const std::exception& e) {
+        problem = e.what();
+        return FileCheck::Damaged;
+    }
+    if (!read) {
+        problem = SProjectWrongFormat;
+        return FileCheck::Damaged;
+    }
+    FreeSites(std::move(read->Sites));
+    if (!read->Incomplete) return FileCheck::Whole;
+    problem = read->Problem.empty() ? "The project file is cut short." : read->Problem;
+    return FileCheck::Damaged;
+}
+
+}  // namespace project
+
 bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadReport* report) {
-    if (RunningThreads.load() > 0)
-        throw runtime::Exception("The project cannot be loaded while a check is running.");
+    RefuseDuringCheck();
 
     // The file may be the one the last load still copies.
     FinishProjectBackup();
@@ -838,14 +852,15 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     auto keepAside = [&] {
         if (!ownProject) return;
         try {
-            told.DamagedCopy = project::KeepDamagedProject(path, copy->TakeCopy());
+            told.DamagedCopy =
+                project::KeepProjectAside(path, project::DamagedSuffix, copy->TakeCopy());
         } catch (const std::exception&) {
             told.DamagedCopy.clear();
         }
-        HoldBackup();
+        (void)project::HoldBackup(project::HoldReason::DamagedProject, told);
     };
     // While the backup is held, a whole load leaves it as it is: no copy.
-    const bool makeBackup = ownProject && !BackupHeld();
+    const bool makeBackup = ownProject && !project::BackupHeld(told);
     std::optional<project::TLoadedProject> read;
     try {
         read = ReadProjectFile(path, makeBackup ? copy.get() : nullptr);
@@ -861,11 +876,8 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     }
     project::TLoadedProject loaded = std::move(*read);
     ProjectMaySave = true;
+    Tell(loaded, told);
     if (loaded.Incomplete) {
-        told.Incomplete = true;
-        told.ChecksumFailed = loaded.ChecksumFailed;
-        told.CompleteSites = loaded.Sites->Count();
-        told.Problem = loaded.Problem;
         keepAside();
     } else if (makeBackup) {
         copy->Keep();
@@ -875,11 +887,14 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     return true;
 }
 
-void ProjectRestored(const TProjectLoadReport& report) {
-    if (report.Incomplete)
-        HoldBackup();
-    else if (const std::u16string hold = DataFile(ProjectBackupHoldName); !hold.empty())
-        (void)runtime::os::DeleteFile(hold);
+void ProjectRestored(TProjectLoadReport& report) {
+    if (!report.Incomplete) {
+        project::EndBackupHold();
+        return;
+    }
+    // The backup the load at start may still be writing.
+    FinishProjectBackup();
+    (void)project::HoldBackup(project::HoldReason::DamagedProject, report);
 }
 
 void RemoveInterruptedSaves(const std::u16string& project) {
@@ -891,11 +906,7 @@ void RemoveInterruptedSaves(const std::u16string& project) {
 void ReleaseProject() {
     CurrentSite = nullptr;
     CurrentKeyword = nullptr;
-    try {
-        THelperThread::Free(std::move(Sites));
-    } catch (const std::exception&) {
-        // No thread to be had: the sites went with the thread object.
-    }
+    FreeSites(std::move(Sites));
 }
 
 void FinishProjectBackup() {

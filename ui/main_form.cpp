@@ -231,7 +231,7 @@ void TForm1::FormCreate(runtime::TObject*) {
     if (runtime::os::FileExists(ProjectFileName()))
         LoadProjectAtStart();
     else
-        PageControl1->SetActivePage(TabSheet2);
+        ProjectMissingAtStart();
     EnableSiteSelector();
 }
 
@@ -255,6 +255,26 @@ void TForm1::RunFirstRun() {
 
 std::u16string TForm1::ProjectFileName() const {
     return core::Options->DataDir + u"project.spj";
+}
+
+std::u16string TForm1::BackupFileName() const {
+    return core::Options->DataDir + u"project.spj.backup";
+}
+
+std::u16string TForm1::ExistingBackup() const {
+    const std::u16string backup = BackupFileName();
+    return runtime::os::FileExists(backup) ? backup : std::u16string();
+}
+
+void TForm1::Inform(const std::u16string& text) {
+    gui::Desktop().MessageBox(nullptr, text, u"Information", MB_OK | MB_ICONINFORMATION);
+}
+
+void TForm1::ProjectMissingAtStart() {
+    PageControl1->SetActivePage(TabSheet2);
+    core::TProjectLoadReport report;
+    if (core::HoldBackupOfMissingProject(report))
+        Inform(MissingProjectText(ProjectFileName(), report, ExistingBackup()));
 }
 
 void TForm1::LoadProjectAtStart() {
@@ -288,6 +308,8 @@ void TForm1::LoadProjectAtStart() {
         damagedNotKept_ = report.DamagedCopy.empty();
         projectMaySave_ = !damagedNotKept_;
         SayDamaged(report);
+    } else if (report.BackupDamaged) {
+        Inform(DamagedBackupText(report, BackupFileName()));
     }
 }
 
@@ -300,12 +322,48 @@ void TForm1::ProjectNotLoaded(const core::TProjectLoadReport& report) {
 }
 
 void TForm1::SayDamaged(const core::TProjectLoadReport& report) {
-    const std::u16string backup = core::Options->DataDir + u"project.spj.backup";
-    gui::Desktop().MessageBox(
-        nullptr,
-        DamagedProjectText(ProjectFileName(), report,
-                           runtime::os::FileExists(backup) ? backup : std::u16string()),
-        u"Information", MB_OK | MB_ICONINFORMATION);
+    Inform(DamagedProjectText(ProjectFileName(), report, ExistingBackup()));
+}
+
+namespace {
+
+// Where a backup that does not load whole went.
+std::u16string BackupCopyText(const core::TProjectLoadReport& report) {
+    return report.BackupCopy.empty() ? u"No copy of it could be kept aside."
+                                     : u"It is kept as:\r\n" + report.BackupCopy;
+}
+
+// What became of the automatic backup, and how it comes back.
+std::u16string BackupText(const core::TProjectLoadReport& report, const std::u16string& backup) {
+    if (report.BackupDamaged)
+        return u"The automatic backup of an earlier project does not load whole:\r\n" +
+               runtime::AnsiToWide(report.BackupProblem) + u"\r\n" + BackupCopyText(report) +
+               u"\r\nThe next start that loads the project whole makes a new automatic backup.";
+    return backup.empty()
+               ? u"There is no automatic backup of an earlier project."
+               : u"The automatic backup of the project as it last loaded whole is:\r\n" + backup +
+                     u"\r\nIt is kept as it is until you restore it: choose Project > Restore "
+                     u"project and open that file.";
+}
+
+}  // namespace
+
+std::u16string MissingProjectText(const std::u16string& project,
+                                  const core::TProjectLoadReport& report,
+                                  const std::u16string& backup) {
+    return u"Serplow found no project file:\r\n" + project +
+           u"\r\n\r\nIt starts with an empty project; what you add is saved in that file "
+           u"when Serplow closes.\r\n\r\n" +
+           BackupText(report, backup);
+}
+
+std::u16string DamagedBackupText(const core::TProjectLoadReport& report,
+                                 const std::u16string& backup) {
+    return u"The automatic backup of the project, kept as it was since the project file was "
+           u"found damaged or missing, no longer loads whole:\r\n" +
+           backup + u"\r\n" + runtime::AnsiToWide(report.BackupProblem) + u"\r\n\r\n" +
+           BackupCopyText(report) +
+           u"\r\n\r\nSerplow makes a new automatic backup from the project as it loaded now.";
 }
 
 std::u16string DamagedProjectText(const std::u16string& project,
@@ -336,11 +394,7 @@ std::u16string DamagedProjectText(const std::u16string& project,
                           u"saved in it when Serplow closes.";
     }
     text += u"\r\n\r\n";
-    text += backup.empty()
-                ? u"There is no automatic backup of an earlier project."
-                : u"The automatic backup of the project as it last loaded whole is:\r\n" + backup +
-                      u"\r\nIt is kept as it is until you restore it: choose Project > Restore "
-                      u"project and open that file.";
+    text += BackupText(report, backup);
     return text;
 }
 

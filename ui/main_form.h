@@ -18,6 +18,10 @@
 //   and closing leaves the file as it is, unless the user has added sites:
 //   those are saved then (asking first when no copy could be kept). The
 //   automatic backup stays as it was until a whole file is restored.
+// - No project file but an automatic backup: the backup is held as after a
+//   damaged load, and the user told where it is and how to restore it.
+// - A held backup that no longer loads whole is moved aside and held no
+//   longer; the user is told once.
 // - A check that ends saves the project as the close does, so that no
 //   crash or kill after it loses its results (where the close would ask
 //   first, only the close saves). A failed save is told.
@@ -96,6 +100,15 @@ inline constexpr const char* SNoSearchEngines =
 std::u16string DamagedProjectText(const std::u16string& project,
                                   const core::TProjectLoadReport& report,
                                   const std::u16string& backup);
+// What the user is told when a start finds no project file but an automatic
+// backup: held (`backup`), or found damaged and moved aside (`report`).
+std::u16string MissingProjectText(const std::u16string& project,
+                                  const core::TProjectLoadReport& report,
+                                  const std::u16string& backup);
+// What the user is told when the backup that was held no longer loads
+// whole (`report`); `backup` is where it was.
+std::u16string DamagedBackupText(const core::TProjectLoadReport& report,
+                                 const std::u16string& backup);
 inline constexpr const char* SSaveOverDamagedProject =
     "The project file did not load, and no copy of it could be kept aside. Save the project "
     "over it?\r\n\r\nChoose No to leave the file as it is; what was added in this session is "
@@ -275,8 +288,16 @@ class TForm1 : public TVistaForm {
     void RunFirstRun();
     void LoadProjectAtStart();
     void ProjectNotLoaded(const core::TProjectLoadReport& report);
+    // No project file: an automatic backup there is held, and the user told.
+    void ProjectMissingAtStart();
     // Tells what a damaged project file's load did.
     void SayDamaged(const core::TProjectLoadReport& report);
+    // A message box of information, owned by the desktop (the window may
+    // not show yet).
+    static void Inform(const std::u16string& text);
+    // The automatic backup; ExistingBackup is empty when there is none.
+    std::u16string BackupFileName() const;
+    std::u16string ExistingBackup() const;
     // Whether the project is saved over its file without asking: when it
     // loaded, or after a failed load once sites were added and the damaged
     // file kept aside.

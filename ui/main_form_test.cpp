@@ -371,6 +371,12 @@ std::string PackedProject(std::string_view magic, uint32_t length, std::string_v
                        static_cast<size_t>(packed.Size()));
 }
 
+// An earlier project that loads whole, as an automatic backup.
+std::string EarlierProject() {
+    return TaggedProject(
+        u"<DocumentRoot><Sites><Site0><URL>\0b.example</URL></Site0></Sites></DocumentRoot>"s);
+}
+
 // What the user is told of a damaged project in this data folder.
 std::u16string DamagedText(const TTempFolder& data, bool incomplete, int sites) {
     core::TProjectLoadReport report;
@@ -386,9 +392,7 @@ std::u16string DamagedText(const TTempFolder& data, bool incomplete, int sites) 
 // were, and the file is kept aside at once, the user told where.
 TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
     const std::string xml = Utf16Bytes(u"<Project><Sites/></Project>");
-    const std::string backup = TaggedProject(
-        u"<DocumentRoot><Sites><Site0><URL>\0b.example</URL></Site0></Sites>"
-        u"</DocumentRoot>"s);
+    const std::string backup = EarlierProject();
     struct Case {
         const char* what;
         std::string bytes;
@@ -451,7 +455,7 @@ TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
 TEST_F(UiMain, WorkAfterAFailedLoadIsSavedAndTheDamagedFileKept) {
     NotFirstStart();
     const std::string damaged = TaggedProject(u"<DocumentRoot><Sites><Site0><URL>\0gone"s);
-    const std::string backup = "an earlier project";
+    const std::string backup = EarlierProject();
     testing::WriteFileBytes(data_.File("project.spj"), damaged);
     testing::WriteFileBytes(data_.File("project.spj.backup"), backup);
     TForm1& main = Start();
@@ -496,7 +500,7 @@ TEST_F(UiMain, ACutProjectShowsItsCompleteSitesAndIsKeptAside) {
     ASSERT_NE(site1, std::string::npos);
     const std::string cut = whole.substr(0, site1 + 40);
     testing::WriteFileBytes(data_.File("project.spj"), cut);
-    const std::string backup = "an earlier project";
+    const std::string backup = EarlierProject();
     testing::WriteFileBytes(data_.File("project.spj.backup"), backup);
 
     TForm1& main = Start();
@@ -529,7 +533,8 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
     testing::BuildProject(2, 3, 2);
     struct Case {
         const char* what;
-        std::string damage;
+        // None: the file is gone (a sync tool moved it away).
+        std::optional<std::string> damage;
         // What the user is told at the damaged start.
         const char* said;
     };
@@ -544,7 +549,8 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
          {Case{"zeroed", std::string(4096, '\0'), core::SProjectWrongFormat},
           Case{"truncated", good.substr(0, site1 - 10), "The project file was cut short"},
           Case{"compressed, failing its checksum", flipped,
-               "The project file is damaged: its compressed data fails its check."}}) {
+               "The project file is damaged: its compressed data fails its check."},
+          Case{"missing", std::nullopt, "Serplow found no project file:"}}) {
         SCOPED_TRACE(c.what);
         TTempFolder data;
         testing::WriteSettings(data.Path(), {{"FirstRun", "0"}});
@@ -562,7 +568,10 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
         session(nothing);
         ASSERT_EQ(testing::ReadFileBytes(backup), good);
 
-        testing::WriteFileBytes(project, c.damage);
+        if (c.damage)
+            testing::WriteFileBytes(project, *c.damage);
+        else
+            ASSERT_TRUE(runtime::os::DeleteFile(runtime::AnsiToWide(project)));
         fake_.MessageBoxes.clear();
         session([](TForm1& main) {
             TIdleAction url([] { return ShownForm<TForm3>() != nullptr; },
@@ -577,8 +586,15 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
         });
         EXPECT_TRUE(fake_.Said(c.said));
         EXPECT_TRUE(fake_.Said("It is kept as it is until you restore it"));
+        if (!c.damage) {
+            ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+            EXPECT_EQ(
+                fake_.MessageBoxes[0].text,
+                MissingProjectText(runtime::AnsiToWide(project), {}, runtime::AnsiToWide(backup)));
+        }
         EXPECT_EQ(testing::ReadFileBytes(backup), good) << "the damaged start";
-        EXPECT_NE(testing::ReadFileBytes(project), c.damage) << "the site added was saved";
+        EXPECT_NE(testing::ReadFileBytes(project), c.damage.value_or(""))
+            << "the site added was saved";
         for (int start = 1; start <= 3; ++start) {
             session(nothing);
             EXPECT_EQ(testing::ReadFileBytes(backup), good) << "start " << start;
@@ -602,6 +618,46 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
             << "the backup follows the project again";
         EXPECT_NE(testing::ReadFileBytes(backup), good);
     }
+}
+
+// A held backup that no longer loads whole is told of once: it is moved
+// aside, and the start that finds it makes a new backup of the project it
+// loads whole.
+TEST_F(UiMain, AHeldBackupThatNoLongerLoadsWholeIsToldOnce) {
+    NotFirstStart();
+    testing::BuildProject(2, 3, 1);
+    testing::SaveBuiltProject(data_.Path());
+    const std::string project = data_.File("project.spj");
+    const std::string backup = data_.File("project.spj.backup");
+    const std::string hold = data_.File("project.spj.backup.hold");
+    const std::string whole = testing::ReadFileBytes(project);
+    // Held since a damaged start, and cut short since.
+    const std::string cut = whole.substr(0, whole.find(Utf16Bytes(u"</Site1>")) - 8);
+    testing::WriteFileBytes(backup, cut);
+    testing::WriteFileBytes(hold, "Serplow found its project file damaged when it loaded it.\r\n");
+
+    Start();
+    ASSERT_EQ(core::Sites->Count(), 2);
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    const std::u16string& said = fake_.MessageBoxes[0].text;
+    EXPECT_EQ(said.rfind(u"The automatic backup of the project, kept as it was since the project "
+                         u"file was found damaged or missing, no longer loads whole:\r\n" +
+                             runtime::AnsiToWide(backup) + u"\r\n",
+                         0),
+              0u)
+        << runtime::WideToAnsi(said);
+    EXPECT_NE(said.find(u"It is kept as:\r\n" + runtime::AnsiToWide(backup) + u".damaged"),
+              std::u16string::npos);
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Information");
+    Close();
+    Free();
+    EXPECT_EQ(testing::ReadFileBytes(backup + ".damaged"), cut);
+    EXPECT_EQ(testing::ReadFileBytes(backup), testing::ReadFileBytes(project));
+    EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(hold)));
+
+    fake_.MessageBoxes.clear();
+    Start();
+    EXPECT_TRUE(fake_.MessageBoxes.empty()) << "told once";
 }
 
 // What a save that was killed left is gone at the next start.

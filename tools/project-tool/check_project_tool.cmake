@@ -92,3 +92,69 @@ sequence(zeroed zeroed.spj)
 sequence(truncated cut.spj)
 sequence(headeronly headeronly.spj)
 sequence(checksum flipped2007.spj)
+
+# Sessions from a fixture data folder, checked file by file after each.
+function(start_from name)
+  file(REMOVE_RECURSE ${WORK}/${name})
+  file(COPY ${CASES}/sessions/${name} DESTINATION ${WORK})
+endfunction()
+
+function(expect_exists file exists what)
+  if(exists AND NOT EXISTS ${file})
+    message(SEND_ERROR "${what}: ${file} is missing")
+  elseif(NOT exists AND EXISTS ${file})
+    message(SEND_ERROR "${what}: ${file} is there")
+  endif()
+endfunction()
+
+# The project file is gone (a sync tool moved it away): the start holds the
+# backup and says so; what it saves (a site added) never becomes the backup.
+start_from(missing)
+set(dir ${WORK}/missing)
+run(0 "" "No project file: the backup is held.\n" session ${dir} www.added.example)
+expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "missing, the start")
+expect_exists(${dir}/project.spj.backup.hold TRUE "missing, the start")
+expect_exists(${dir}/project.spj.damaged FALSE "missing, the start")
+run(0 "{\"sites\":[{\"url\":\"www.added.example\",\"notes\":\"\",\"keywords\":[]}]}\n" ""
+    dump ${dir}/project.spj)
+foreach(start 1 2)
+  run(0 "" "" session ${dir})
+  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "missing, whole start ${start}")
+  expect_exists(${dir}/project.spj.backup.hold TRUE "missing, whole start ${start}")
+endforeach()
+file(READ ${dir}/project.spj.backup.hold hold)
+string(REPLACE "\r" "" hold "${hold}")
+if(NOT hold MATCHES "^Serplow found no project file when it started: [^\n]*\nBackup found whole: 1649 bytes, modified -?[0-9]+\n$")
+  message(SEND_ERROR "missing: the hold reads [${hold}]")
+endif()
+
+# A backup held since a damaged start, cut short since: the first start
+# says so, moves it aside and ends the hold; its whole load makes a new
+# backup. The next start has nothing to say.
+start_from(heldcut)
+set(dir ${WORK}/heldcut)
+run(0 "" "The backup does not load whole: .+\nIt is kept as .+heldcut.project\\.spj\\.backup\\.damaged\n"
+    session ${dir})
+expect_same(${dir}/project.spj.backup.damaged ${CASES}/cut.spj "heldcut, moved aside")
+expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "heldcut, a new backup")
+expect_same(${dir}/project.spj ${CASES}/sample2008.spj "heldcut, the project")
+expect_exists(${dir}/project.spj.backup.hold FALSE "heldcut, the hold")
+run(0 "" "" session ${dir} www.later.example)
+run(0 "" "" session ${dir})
+expect_same(${dir}/project.spj.backup.damaged ${CASES}/cut.spj "heldcut, kept")
+expect_exists(${dir}/project.spj.backup.hold FALSE "heldcut, later starts")
+file(READ ${dir}/project.spj.backup backup HEX)
+file(READ ${dir}/project.spj project HEX)
+if(NOT backup STREQUAL project)
+  message(SEND_ERROR "heldcut: the backup does not follow the project")
+endif()
+
+# A first start holds nothing and has nothing to say; the next makes the
+# backup.
+file(REMOVE_RECURSE ${WORK}/first)
+file(MAKE_DIRECTORY ${WORK}/first)
+run(0 "" "" session ${WORK}/first www.first.example)
+expect_exists(${WORK}/first/project.spj.backup FALSE "first start")
+run(0 "" "" session ${WORK}/first)
+expect_same(${WORK}/first/project.spj.backup ${WORK}/first/project.spj "second start")
+expect_exists(${WORK}/first/project.spj.backup.hold FALSE "second start")

@@ -7,13 +7,16 @@
 //                                data folder DIR: its "project.spj" loads
 //                                as at start (the backup, the damaged
 //                                file's copy and the backup's hold as the
-//                                program makes them), a site is added for
-//                                each URL, and the project is saved as the
-//                                program saves it at close
+//                                program makes them; without a project
+//                                file, the backup held), a site is added
+//                                for each URL, and the project is saved as
+//                                the program saves it at close
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
-// load the complete sites), 2 for a wrong command line.
+// load the complete sites), 2 for a wrong command line. What a session
+// does with the backup beyond making it (holding it without a project
+// file, finding it damaged) is told on standard error too.
 
 #include <charconv>
 #include <cmath>
@@ -154,6 +157,14 @@ bool Whole(bool loaded, const core::TProjectLoadReport& report) {
     return true;
 }
 
+// What a start did with the backup beyond making it.
+void SayBackup(const core::TProjectLoadReport& report) {
+    if (!report.BackupDamaged) return;
+    Say("The backup does not load whole: " + report.BackupProblem);
+    Say(report.BackupCopy.empty() ? std::string("No copy of it could be kept aside.")
+                                  : "It is kept as " + runtime::WideToAnsi(report.BackupCopy));
+}
+
 void StartLoading() {
     core::Sites = std::make_unique<core::TSiteList>();
     // The wrong-format notice goes where every other reason goes.
@@ -192,6 +203,12 @@ bool Session(const std::u16string& folder, const std::vector<std::u16string>& ur
         whole = Whole(loaded, report);
         if (!whole) maySave = !report.DamagedCopy.empty();
         if (!loaded) maySave = maySave && !urls.empty();
+        SayBackup(report);
+    } else {
+        core::TProjectLoadReport report;
+        if (core::HoldBackupOfMissingProject(report) && !report.BackupDamaged)
+            Say("No project file: the backup is held.");
+        SayBackup(report);
     }
     for (const std::u16string& url : urls)
         core::Sites->Add(std::make_unique<core::TSite>(runtime::WideToAnsi(url)));

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Writes the project files the tool's test reads: one project in each of
-# the three formats, and the JSON that dumping any of them prints.
-import struct, zlib
+# the three formats, the JSON that dumping any of them prints, damaged
+# files, and the data folders the sessions start from.
+import os, struct, zlib
 
 def el(name, inner): return "<%s>%s</%s>" % (name, inner, name)
 def esc(s): return s.replace("&", "&&").replace("<", "&<").replace(">", "&>").replace("/", "&/")
@@ -85,3 +86,19 @@ write("flipped2007.spj", "SERPLOW PROJECT FILE 2007", len(text), one_letter_chan
 # A project file zeroed as a failing disk leaves one.
 with open("zeroed.spj", "wb") as out:
     out.write(bytes(64))
+
+# Data folders as the program finds them at a start, for the sessions the
+# test walks through: a backup without its project file (moved away), and
+# a backup held since a damaged start, cut short since, beside a whole
+# project (the hold as earlier releases wrote it, without its record).
+def folder(name, files):
+    os.makedirs(os.path.join("sessions", name), exist_ok=True)
+    for file, source in files.items():
+        with open(source, "rb") as data, open(os.path.join("sessions", name, file), "wb") as out:
+            out.write(data.read())
+folder("missing", {"project.spj.backup": "sample2008.spj"})
+folder("heldcut", {"project.spj": "sample2008.spj", "project.spj.backup": "cut.spj"})
+with open(os.path.join("sessions", "heldcut", "project.spj.backup.hold"), "wb") as out:
+    out.write(b"Serplow found its project file damaged when it loaded it: project.spj holds what "
+              b"was saved after that. project.spj.backup, the project as it last loaded whole, is "
+              b"kept as it is until it is restored (Project > Restore project).\r\n")
