@@ -1,5 +1,6 @@
-// Keeping a project file aside, so that nothing of it is lost when the
-// program later writes the project under its name.
+// Keeping a project file aside (a damaged one, or one a restore replaces),
+// so that nothing of it is lost when the program later writes the project
+// under its name.
 
 #include <algorithm>
 #include <memory>
@@ -65,3 +66,16 @@ std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view 
 }
 
 }  // namespace core::project
+
+namespace core {
+
+std::u16string KeepReplacedProject(const std::u16string& project) {
+    if (!runtime::os::FileExists(project)) return {};
+    std::u16string kept = project::KeepProjectAside(project, u".replaced", {});
+    if (kept.empty())
+        throw runtime::Exception("Unable to keep the project file " + runtime::WideToAnsi(project) +
+                                 " aside");
+    return kept;
+}
+
+}  // namespace core

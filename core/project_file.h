@@ -21,10 +21,16 @@
 // Both run on the main thread, report through Callbacks and work on the
 // program-wide Sites.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace core {
+
+namespace project {
+struct TLoadedProject;
+}
 
 inline constexpr std::string_view ProjectMagic2008 = "SERPLOW PROJECT FILE 2008";
 inline constexpr std::string_view ProjectMagic2007 = "SERPLOW PROJECT FILE 2007";
@@ -123,6 +129,37 @@ struct TProjectLoadReport {
 bool LoadProject(const std::u16string& path, ProjectBackup backup = ProjectBackup::Make,
                  TProjectLoadReport* report = nullptr);
 
+// A project file read into new objects and not in use yet: a load in two
+// steps, for a caller that decides between them (a restore asks the user
+// once it knows whether the file loads whole).
+class TReadProject {
+  public:
+    TReadProject(TReadProject&&) noexcept;
+    TReadProject& operator=(TReadProject&&) noexcept;
+    // A project never used is freed on a thread of its own.
+    ~TReadProject();
+    // As LoadProject reports it (nothing is kept aside: the file is the
+    // caller's).
+    const TProjectLoadReport& Report() const { return report_; }
+
+  private:
+    friend std::optional<TReadProject> ReadProject(const std::u16string& path);
+    friend void UseProject(TReadProject project);
+    TReadProject(std::unique_ptr<project::TLoadedProject> loaded, TProjectLoadReport report);
+
+    std::unique_ptr<project::TLoadedProject> loaded_;
+    TProjectLoadReport report_;
+};
+
+// Reads `path` as LoadProject(path, ProjectBackup::None) does, changing
+// nothing of the program's state: none after the wrong-format message; a
+// malformed file raises runtime::Exception. Not while a check runs.
+std::optional<TReadProject> ReadProject(const std::u16string& path);
+
+// Puts a project read by ReadProject in place of Sites, as LoadProject
+// does, and sets ProjectMaySave. Not while a check runs.
+void UseProject(TReadProject project);
+
 // The file `report` tells of has been restored over the data folder's
 // project: one that loaded whole ends the hold on the backup, one cut
 // short starts it when the backup is whole (`report` tells of one that is
@@ -134,6 +171,13 @@ void ProjectRestored(TProjectLoadReport& report);
 // damaged load, when it is whole. Answers whether there is a backup to
 // tell the user of: held, or found damaged and moved aside (`report`).
 bool HoldBackupOfMissingProject(TProjectLoadReport& report);
+
+// Keeps the data folder's project file `project` aside before a restore
+// replaces it with a file that did not load whole: as `project` +
+// ".replaced", else ".replaced.2", ... (the earlier copy of the same bytes
+// when there is one). Answers the name kept; empty when there is no file
+// to keep. Raises runtime::Exception when no copy could be made.
+std::u16string KeepReplacedProject(const std::u16string& project);
 
 // Deletes what an interrupted save of `project` (a kill, a crash) left
 // beside it and beside its backup. Only at start, before anything saves.

@@ -959,6 +959,71 @@ TEST_F(ProjectFileTest, AFirstStartHoldsNothing) {
     EXPECT_TRUE(Exists(folder_.File("project.spj.backup.hold")));
 }
 
+// A restore reads the chosen file before it decides: reading changes
+// nothing of the program's state (a file that is no project included),
+// using the project puts it in place.
+TEST_F(ProjectFileTest, AProjectReadChangesNothingUntilItIsUsed) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    const std::string chosen = folder_.File("chosen.spj");
+    WriteBytes(chosen, good.substr(0, good.find(Bytes(u"</Site1>")) - 8));
+    Sites = std::make_unique<TSiteList>();
+    CurrentSite = &Sites->Add(std::make_unique<TSite>("current.example"));
+    ProjectMaySave = false;
+    auto unchanged = [&](const char* what) {
+        ASSERT_EQ(Sites->Count(), 1) << what;
+        EXPECT_EQ(Sites->Items(0)->URL, "current.example") << what;
+        EXPECT_EQ(CurrentSite, Sites->Items(0)) << what;
+        EXPECT_FALSE(ProjectMaySave) << what;
+        EXPECT_FALSE(Exists(BackupFile())) << what;
+        EXPECT_FALSE(Exists(chosen + ".damaged")) << what;
+    };
+
+    log_.clear();
+    std::optional<TReadProject> read = ReadProject(Wide(chosen));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->Report().Incomplete);
+    EXPECT_EQ(read->Report().CompleteSites, 1);
+    EXPECT_EQ(log_, (std::vector<std::string>{"stage Loading... Please wait"}));
+    unchanged("read");
+    {
+        // Dropped unused: freed, and nothing changes.
+        std::optional<TReadProject> unused = ReadProject(Project());
+        ASSERT_TRUE(unused);
+        EXPECT_FALSE(unused->Report().Incomplete);
+    }
+    unchanged("dropped");
+    WriteBytes(folder_.File("wrong.spj"), "plain text, not a project");
+    EXPECT_FALSE(ReadProject(Wide(folder_.File("wrong.spj"))));
+    EXPECT_EQ(log_.back(), "message Error: " + std::string(SProjectWrongFormat));
+    WriteBytes(folder_.File("malformed.spj"),
+               std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<A><B></A>"));
+    EXPECT_THROW((void)ReadProject(Wide(folder_.File("malformed.spj"))), runtime::Exception);
+    unchanged("refused");
+
+    log_.clear();
+    UseProject(std::move(*read));
+    ASSERT_EQ(Sites->Count(), 1);
+    EXPECT_EQ(Sites->Items(0)->URL, "example.com");
+    EXPECT_EQ(CurrentSite, Sites->Items(0));
+    EXPECT_TRUE(ProjectMaySave);
+    EXPECT_EQ(log_, (std::vector<std::string>{"cleared", "added example.com", "shown"}));
+}
+
+// The project file a restore replaces with a damaged one is kept aside
+// under a name of its own, never over an earlier copy.
+TEST_F(ProjectFileTest, AReplacedProjectIsKeptAsideOnceEach) {
+    EXPECT_EQ(KeepReplacedProject(Project()), u"") << "no file to keep";
+    const std::u16string replaced = Project() + u".replaced";
+    for (const auto& [bytes, kept] : {std::pair{"first", replaced}, std::pair{"first", replaced},
+                                      std::pair{"second", replaced + u".2"}}) {
+        WriteBytes(ProjectFile(), bytes);
+        EXPECT_EQ(KeepReplacedProject(Project()), kept);
+        EXPECT_EQ(ReadBytes(runtime::WideToAnsi(kept)), bytes);
+    }
+    EXPECT_EQ(ReadBytes(ProjectFile() + ".replaced"), "first");
+}
+
 // What a save that was killed left beside the project and its backup is
 // gone at the next start; the project and the backup stay.
 TEST_F(ProjectFileTest, InterruptedSavesAreRemovedAtStart) {

@@ -59,10 +59,10 @@ uint32_t ReadLengthField(runtime::TStream& file);
 void ReplaceFile(const std::u16string& temp, const std::u16string& target);
 
 // Keeps the project file `path` aside under a name that says why: `path` +
-// `suffix` (".damaged"), else that + ".2", ".3", ... An earlier copy is
-// never overwritten; one that holds the same bytes is named instead of
-// making another. `copy`, when not empty, is a copy of the file made
-// beforehand: it is renamed into place rather than copied again, or
+// `suffix` (".damaged", ".replaced"), else that + ".2", ".3", ... An
+// earlier copy is never overwritten; one that holds the same bytes is named
+// instead of making another. `copy`, when not empty, is a copy of the file
+// made beforehand: it is renamed into place rather than copied again, or
 // deleted. Answers the name kept, empty when no copy could be made.
 std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view suffix,
                                 const std::u16string& copy);

@@ -837,6 +837,35 @@ FileCheck CheckProjectFile(const std::u16string& path, std::string& problem) {
 
 }  // namespace project
 
+TReadProject::TReadProject(std::unique_ptr<project::TLoadedProject> loaded,
+                           TProjectLoadReport report)
+    : loaded_(std::move(loaded)), report_(std::move(report)) {}
+TReadProject::TReadProject(TReadProject&&) noexcept = default;
+TReadProject& TReadProject::operator=(TReadProject&&) noexcept = default;
+
+TReadProject::~TReadProject() {
+    if (loaded_) FreeSites(std::move(loaded_->Sites));
+}
+
+std::optional<TReadProject> ReadProject(const std::u16string& path) {
+    RefuseDuringCheck();
+    // The file may be the one the last load still copies.
+    FinishProjectBackup();
+    std::optional<project::TLoadedProject> read = ReadProjectFile(path, nullptr);
+    if (!read) return std::nullopt;
+    TProjectLoadReport report;
+    Tell(*read, report);
+    return TReadProject(std::make_unique<project::TLoadedProject>(std::move(*read)),
+                        std::move(report));
+}
+
+void UseProject(TReadProject project) {
+    RefuseDuringCheck();
+    ProjectMaySave = true;
+    UseLoadedProject(std::move(*project.loaded_));
+    project.loaded_.reset();
+}
+
 bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadReport* report) {
     RefuseDuringCheck();
 

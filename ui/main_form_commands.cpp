@@ -460,46 +460,61 @@ void TForm1::BarXItem28Click(runtime::TObject*) {
     const std::optional<std::u16string> source =
         ChooseFile(kRestoreChoice, folder, backupThere ? kAutomaticBackup : nullptr);
     if (!source) return;
-    runtime::TDateTime age = 0;
-    const std::string created =
-        runtime::os::FileAge(*source, age) ? runtime::FormatDateTime("ddddd tt", age) : "?";
-    const std::string question =
-        "Do you want to abandon the current contents of Serplow's project and restore the "
-        "contents of the backup (created at: " +
-        created + ")?";
-    if (Say(*this, question, u"Confirm restore", kQuestion) == IDNO) return;
     RestoreProject(*source);
 }
 
+namespace {
+
+// The restore's question, once the chosen file has been read: a file that
+// did not load whole says so first, and that the project file there is
+// (`keptAside`) is kept aside.
+std::u16string RestoreQuestion(const std::u16string& fileName,
+                               const core::TProjectLoadReport& report, bool keptAside) {
+    runtime::TDateTime age = 0;
+    const std::string created =
+        runtime::os::FileAge(fileName, age) ? runtime::FormatDateTime("ddddd tt", age) : "?";
+    const std::u16string question = runtime::AnsiToWide(
+        "Do you want to abandon the current contents of Serplow's project and restore the "
+        "contents of the backup (created at: " +
+        created + ")?");
+    if (!report.Incomplete) return question;
+    const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    const std::u16string damage =
+        report.ChecksumFailed
+            ? u"The chosen file is damaged: its compressed data fails its check.\r\n" + fileName +
+                  u"\r\n\r\nThe " + sites +
+                  u" sites read from it can be restored, but what they hold may have been "
+                  u"altered."
+            : u"The chosen file was cut short:\r\n" + fileName + u"\r\n\r\nOnly the " + sites +
+                  u" sites complete in it can be restored; what followed them in the file is "
+                  u"missing.";
+    return damage + (keptAside ? u" The project file it replaces is kept aside first." : u"") +
+           u"\r\n\r\n" + question;
+}
+
+}  // namespace
+
 void TForm1::RestoreProject(const std::u16string& fileName) {
-    // The file is read and checked before anything of the project changes;
-    // a file that is no project leaves the project, its file and the
-    // selection as they were.
-    core::TSite* const site = core::CurrentSite;
-    const bool maySave = core::ProjectMaySave;
-    auto keepProject = [&] {
-        core::CurrentSite = site;
-        core::ProjectMaySave = maySave;
-        FillKeywordTree();
-    };
-    // The rows point into the sites a load replaces.
+    // The file is read before anything is asked or replaced: the user
+    // decides knowing whether it loads whole, and a file that is no project
+    // leaves the project, its file and the selection as they were.
+    std::optional<core::TReadProject> read;
+    WithProjectProgress([&] { read = core::ReadProject(fileName); });
+    if (!read) return;
+    core::TProjectLoadReport report = read->Report();
+    const std::u16string project = ProjectFileName();
+    if (gui::Desktop().MessageBox(
+            WindowHandle(), RestoreQuestion(fileName, report, runtime::os::FileExists(project)),
+            u"Confirm restore", kQuestion) == IDNO)
+        return;
+    // A file that did not load whole must not cost the project it replaces.
+    const std::u16string replaced =
+        report.Incomplete ? core::KeepReplacedProject(project) : std::u16string();
+    // The rows point into the sites being replaced.
     core::Options->TreeEventsEnabled = false;
     GtTree2->Items().Clear();
     GtTree1->Items().Clear();
-    bool loaded = false;
-    core::TProjectLoadReport report;
-    try {
-        WithProjectProgress(
-            [&] { loaded = core::LoadProject(fileName, core::ProjectBackup::None, &report); });
-    } catch (...) {
-        keepProject();
-        throw;
-    }
-    if (!loaded) {
-        keepProject();
-        return;
-    }
-    const std::u16string project = ProjectFileName();
+    WithProjectProgress([&] { core::UseProject(std::move(*read)); });
     const std::u16string incoming = project + u".restoring";
     // Copied beside it first, so that the project file is whole at every
     // moment (also when the backup chosen is the project file itself).
@@ -514,11 +529,16 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     damagedNotKept_ = false;
     core::ProjectRestored(report);
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
-    if (report.Incomplete)
-        Say(*this,
-            "The chosen file was cut short: Serplow restored the " +
-                std::to_string(report.CompleteSites) + " sites complete in it.",
-            u"Information", kInformation);
+    if (report.Incomplete) {
+        std::u16string said = u"The chosen file was cut short: Serplow restored the " +
+                              runtime::AnsiToWide(std::to_string(report.CompleteSites)) +
+                              u" sites complete in it.";
+        if (!replaced.empty()) said += u" The project file it replaced is kept as:\r\n" + replaced;
+        gui::Desktop().MessageBox(WindowHandle(), said, u"Information", kInformation);
+    }
+    if (report.BackupDamaged)
+        gui::Desktop().MessageBox(WindowHandle(), DamagedBackupText(report, BackupFileName()),
+                                  u"Information", kInformation);
     Say(*this, SRestoreDone, u"Restore is completed", kInformation);
 }
 

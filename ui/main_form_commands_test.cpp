@@ -1269,17 +1269,23 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
         testing::WriteFileBytes(damaged, bytes);
     }
 
+    // A file that is no project is refused before anything is asked.
     struct Refused {
         const char* what;
         std::string file;
         int answer;
         bool raises;
-        const char* said;
+        // How the one message box starts: the question, or why the file is
+        // refused; none when the refusal raises.
+        const char16_t* said;
     };
-    for (const Refused& r : {Refused{"the user says No", backup, IDNO, false, ""},
-                             Refused{"a file of no known format", wrongFormat, IDYES, false,
-                                     core::SProjectWrongFormat},
-                             Refused{"a damaged project", damaged, IDYES, true, ""}}) {
+    for (const Refused& r :
+         {Refused{"the user says No", backup, IDNO, false,
+                  u"Do you want to abandon the current contents of Serplow's project and restore "
+                  u"the contents of the backup (created at: "},
+          Refused{"a file of no known format", wrongFormat, IDYES, false,
+                  u"Unable to read the file. The specified file has wrong format."},
+          Refused{"a damaged project", damaged, IDYES, true, nullptr}}) {
         SCOPED_TRACE(r.what);
         fake_.MessageBoxes.clear();
         fake_.FileDialogAnswers = {runtime::AnsiToWide(r.file)};
@@ -1288,14 +1294,10 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
             EXPECT_THROW(ClickComponent(main, "BarXItem28"), runtime::Exception);
         else
             ClickComponent(main, "BarXItem28");
-        ASSERT_GE(fake_.MessageBoxes.size(), 1u);
-        EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Confirm restore");
-        EXPECT_NE(fake_.MessageBoxes[0].text.find(u"Do you want to abandon the current contents "
-                                                  u"of Serplow's project and restore the "
-                                                  u"contents of the backup (created at: "),
-                  std::u16string::npos);
-        if (*r.said != '\0') {
-            EXPECT_TRUE(fake_.Said(r.said));
+        ASSERT_EQ(fake_.MessageBoxes.size(), r.said != nullptr ? 1u : 0u);
+        if (r.said != nullptr) {
+            EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(r.said, 0), 0u)
+                << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
         }
         EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), currentBytes) << "the file is as it was";
         EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"current one", u"current two"}));
@@ -1323,6 +1325,76 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
     ASSERT_EQ(testing::RowCount(*main.GtTree1), 1);
     EXPECT_EQ(testing::RowText(*main.GtTree1, 0, 0), u"from the backup");
     EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet1);
+}
+
+// A file that does not load whole says so in the restore's question,
+// before anything is replaced; on Yes the project file it replaces is kept
+// aside first, and the sites complete in the file are restored.
+TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectItReplaces) {
+    // The backup: two sites, cut short inside the second.
+    core::Sites = std::make_unique<core::TSiteList>();
+    core::Sites->Add(std::make_unique<core::TSite>("www.first.example")).AddKeyword(u"kept");
+    core::Sites->Add(std::make_unique<core::TSite>("www.second.example")).AddKeyword(u"lost");
+    testing::SaveBuiltProject(data_.Path());
+    const std::string whole = testing::ReadFileBytes(ProjectFile());
+    const std::u16string secondEnd = u"</Site1>";
+    const size_t cutAt = whole.find(
+        std::string(reinterpret_cast<const char*>(secondEnd.data()), secondEnd.size() * 2));
+    ASSERT_NE(cutAt, std::string::npos);
+    const std::string cut = whole.substr(0, cutAt - 8);
+    const std::string backup = data_.File("cut.spj");
+    testing::WriteFileBytes(backup, cut);
+    SaveSite("www.current.example", {u"current one", u"current two"});
+    const std::string current = testing::ReadFileBytes(ProjectFile());
+    const std::string replaced = data_.File("project.spj.replaced");
+
+    TForm1& main = Start();
+    // When the question comes, nothing has been replaced.
+    int asked = 0;
+    fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall& call) {
+        if (call.caption != u"Confirm restore") return;
+        ++asked;
+        EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), current);
+        EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(replaced)));
+        EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"current one", u"current two"}));
+    };
+    const std::u16string said = u"The chosen file was cut short:\r\n" +
+                                runtime::AnsiToWide(backup) +
+                                u"\r\n\r\nOnly the 1 sites complete in it can be restored; "
+                                u"what followed them in the file is missing. The project file it "
+                                u"replaces is kept aside first.\r\n\r\nDo you want to abandon "
+                                u"the current contents of Serplow's project and restore the "
+                                u"contents of the backup (created at: ";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+        fake_.MessageBoxes.clear();
+        fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
+        fake_.MessageBoxAnswers = {answer};
+        ClickComponent(main, "BarXItem28");
+        ASSERT_FALSE(fake_.MessageBoxes.empty());
+        EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Confirm restore");
+        EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(said, 0), 0u)
+            << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
+    }
+    fake_.OnMessageBox = nullptr;
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(fake_.MessageBoxes.size(), 3u);
+    EXPECT_EQ(fake_.MessageBoxes[1].text,
+              u"The chosen file was cut short: Serplow restored the 1 sites complete in it. "
+              u"The project file it replaced is kept as:\r\n" +
+                  runtime::AnsiToWide(replaced));
+    EXPECT_EQ(fake_.MessageBoxes[2].text, u"Project restore is completed.");
+    EXPECT_EQ(testing::ReadFileBytes(replaced), current);
+    EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), cut);
+    EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"kept"}));
+    EXPECT_EQ(main.ComboBox1->Text(), "www.first.example");
+    // The backup of the start, the current project as it loaded whole, is
+    // held: the project descends from a damaged file now.
+    EXPECT_TRUE(
+        runtime::os::FileExists(runtime::AnsiToWide(data_.File("project.spj.backup.hold"))));
+    Close();
+    Free();
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), current);
 }
 
 TEST_F(UiCommands, RestoreAfterAFailedStartIsSavedAtClose) {
