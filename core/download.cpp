@@ -185,6 +185,7 @@ void TFetchContext::Fail(std::string reason) {
     std::lock_guard guard(lock_);
     lastError_ = std::move(reason);
     failed_ = true;
+    lastFetchFailed_ = true;
 }
 
 // ---- DownloadURL ---------------------------------------------------------------------------
@@ -226,6 +227,7 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
         std::atomic<TFetchContext::TStage>& stage;
         ~StageScope() { stage = TFetchContext::TStage::Idle; }
     } stage{context.stage_};
+    context.lastFetchFailed_ = false;
     stage.stage = TFetchContext::TStage::FriendlyWait;
     if (!context.Wait(FriendlyDelay())) {
         context.Fail("Stopped");

@@ -61,6 +61,8 @@ class TFetchContext {
     // Why the last fetch failed ("" when none did).
     [[nodiscard]] std::string LastError() const;
     [[nodiscard]] bool AnyFailed() const { return failed_; }
+    // Whether the latest fetch failed (an earlier one may have).
+    [[nodiscard]] bool LastFetchFailed() const { return lastFetchFailed_; }
 
   private:
     friend std::string DownloadURL(const std::string& url, TFetchContext& context);
@@ -75,6 +77,7 @@ class TFetchContext {
     const std::atomic<bool>* siteStop_;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<bool> lastFetchFailed_{false};
     std::atomic<TStage> stage_{TStage::Idle};
     runtime::TSyncEvent stopEvent_;
     mutable std::mutex lock_;

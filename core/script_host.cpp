@@ -193,6 +193,10 @@ void TakeOverResults(TLinkList& list) noexcept {
     }
 }
 
+bool HasFunction(const script::TscScript& script, std::string_view name) {
+    return dynamic_cast<const script::TscProcVariable*>(script.FindLocal(name)) != nullptr;
+}
+
 // The first place of the result list that holds no link, -1 when none.
 // Only nil gets past the list's own check.
 int FirstNoLink(const TLinkList& list) {
@@ -375,7 +379,12 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
     }
     if (fetch.StopRequested()) return {false, "Stopped"};
     if (result.IsEmpty() || result.IsNull()) {
-        return {false, "The engine script has no function Search"};
+        if (!HasFunction(script, "Search")) return {false, kNoSearchFunction};
+        // It left before it set its result, most likely on a page that
+        // did not come.
+        if (!fetch.LastFetchFailed()) return {false, kSearchSetNoResult};
+        return {false, std::string(kSearchSetNoResult) +
+                           " (its last page failed: " + fetch.LastError() + ")"};
     }
     bool found = false;
     try {

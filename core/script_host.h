@@ -69,10 +69,16 @@ inline constexpr const char* kSearchGaveUp =
     "The search engine script gave up without saying why (its Search answered False, and "
     "every page it asked for was downloaded)";
 
+inline constexpr const char* kNoSearchFunction = "The engine script has no function Search";
+// Why a search failed whose Search ended before it set its result; the
+// last page's failure follows when that page failed.
+inline constexpr const char* kSearchSetNoResult =
+    "The engine script's Search ended without a result";
+
 struct TSearchOutcome {
     bool Succeeded = false;
     // Why the search failed: the script's error with its place, a failed
-    // fetch, "Stopped", or kSearchGaveUp.
+    // fetch, "Stopped", kSearchGaveUp or kSearchSetNoResult.
     std::string Reason;
 };
 

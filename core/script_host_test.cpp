@@ -237,6 +237,13 @@ TEST_F(ScriptHostTest, ReportsWhyASearchFailed) {
         {"raises", Engine("begin\r\n  Result := StrToInt('x') > 0;\r\nend;"),
          "'x' is not a valid integer value"},
         {"no Search", "begin\r\nend.\r\n", "The engine script has no function Search"},
+        {"left without a result", Engine("begin\r\n  Exit;\r\nend;"),
+         "The engine script's Search ended without a result"},
+        {"left without a result on a failed page",
+         Engine("begin\r\n  if DownloadURL('http://127.0.0.1:1/') = '' then Exit;\r\n"
+                "  Result := True;\r\nend;"),
+         "The engine script's Search ended without a result (its last page failed: Unable to "
+         "download http://127.0.0.1:1/: "},
         {"failed fetch",
          Engine("begin\r\n  Result := DownloadURL('http://127.0.0.1:1/') <> '';\r\nend;"),
          "Unable to download http://127.0.0.1:1/"},
