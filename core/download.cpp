@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "core/fetch_text.h"
 #include "core/options.h"
@@ -83,8 +84,8 @@ std::string DurationText(int ms) {
 // The cookie jar of the host being talked to, kept in its file.
 class TCookieFiles {
   public:
-    TCookieFiles(net::THTTPSend& http, std::u16string folder)
-        : http_(http), folder_(std::move(folder)) {}
+    TCookieFiles(net::THTTPSend& http, TFetchContext& context, std::u16string folder)
+        : http_(http), context_(context), folder_(std::move(folder)) {}
 
     // Makes the jar the one of the host of `url`.
     void SwitchTo(const std::string& url) {
@@ -94,6 +95,7 @@ class TCookieFiles {
             folder_ + runtime::AnsiToWide(CookieFileName(parts.Protocol, parts.Host, parts.Port));
         if (file == file_) return;
         file_ = file;
+        host_ = parts.Host + ":" + parts.Port;
         http_.Cookies().Clear();
         if (runtime::os::FileExists(file_)) {
             // Trimmed as it is read: a large file is never sent whole.
@@ -102,20 +104,28 @@ class TCookieFiles {
         }
     }
 
-    // Keeps what the last answer left in the jar.
+    // Keeps what the last answer left in the jar. A jar that cannot be
+    // kept fails nothing: the page came whole, and the cookies still go
+    // with the requests of this fetch.
     void Save() {
         if (http_.Cookies().Count() == 0) return;
-        if (!runtime::os::DirectoryExists(folder_) && !runtime::os::ForceDirectories(folder_)) {
-            throw runtime::EInOutError("Unable to create the folder " +
-                                       runtime::WideToAnsi(folder_));
+        try {
+            if (!runtime::os::DirectoryExists(folder_) && !runtime::os::ForceDirectories(folder_)) {
+                throw runtime::EInOutError("Unable to create the folder " +
+                                           runtime::WideToAnsi(folder_));
+            }
+            http_.Cookies().SaveToFile(file_);
+        } catch (const runtime::Exception& e) {
+            context_.Note("The cookies of " + host_ + " could not be saved: " + e.Message());
         }
-        http_.Cookies().SaveToFile(file_);
     }
 
   private:
     net::THTTPSend& http_;
+    TFetchContext& context_;
     const std::u16string folder_;
     std::u16string file_;
+    std::string host_;
 };
 
 }  // namespace
@@ -188,6 +198,17 @@ void TFetchContext::Fail(std::string reason) {
     lastFetchFailed_ = true;
 }
 
+void TFetchContext::Note(std::string line) {
+    std::lock_guard guard(lock_);
+    if (std::find(notes_.begin(), notes_.end(), line) == notes_.end())
+        notes_.push_back(std::move(line));
+}
+
+std::vector<std::string> TFetchContext::TakeNotes() {
+    std::lock_guard guard(lock_);
+    return std::exchange(notes_, {});
+}
+
 // ---- DownloadURL ---------------------------------------------------------------------------
 
 std::string CookieFileName(const std::string& protocol, const std::string& host,
@@ -244,7 +265,7 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
         if (context.StopRequested()) sender->StopFlag = true;
     };
     const std::u16string dataDir = Options ? Options->DataDir : ExeDir;
-    TCookieFiles cookies(http, dataDir + u"Cookies" + char16_t(runtime::os::PathDelim));
+    TCookieFiles cookies(http, context, dataDir + u"Cookies" + char16_t(runtime::os::PathDelim));
 
     struct ActiveSocket {
         TFetchContext& context;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/limits.h"
 #include "runtime/threads.h"
@@ -26,9 +27,10 @@ inline constexpr const char* kBrowserUserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 5.1; en; rv:1.9.2.12) Gecko/20101026 "
     "Firefox/3.6.12 ( .NET CLR 3.5.30729)";
 
-// What the fetches of one keyword's check share: the stop request they obey
-// and why the last of them failed. Stop may be called from any thread; it
-// ends the friendly delay and the request in progress at once.
+// What the fetches of one keyword's check share: the stop request they obey,
+// why the last of them failed, and what went wrong without failing one.
+// Stop may be called from any thread; it ends the friendly delay and the
+// request in progress at once.
 class TFetchContext {
   public:
     // `siteStop`: the checked site's stop request, read before every wait
@@ -64,6 +66,12 @@ class TFetchContext {
     // Whether the latest fetch failed (an earlier one may have).
     [[nodiscard]] bool LastFetchFailed() const { return lastFetchFailed_; }
 
+    // Lines for the check's log about what went wrong in fetches that did
+    // not fail for it (a cookie jar that could not be kept): Note adds
+    // one, once; TakeNotes takes them away.
+    void Note(std::string line);
+    [[nodiscard]] std::vector<std::string> TakeNotes();
+
   private:
     friend std::string DownloadURL(const std::string& url, TFetchContext& context);
     // Waits up to `ms` or until a stop; false on a stop.
@@ -83,6 +91,7 @@ class TFetchContext {
     mutable std::mutex lock_;
     net::TBlockSocket* activeSocket_ = nullptr;           // guarded by lock_
     std::string lastError_;                               // guarded by lock_
+    std::vector<std::string> notes_;                      // guarded by lock_
     std::string waitingFor_;                              // guarded by lock_
     std::chrono::steady_clock::time_point waitingSince_;  // guarded by lock_
 };
@@ -97,8 +106,8 @@ class TFetchContext {
 // and the data folder, whose "Cookies" folder keeps one file per host.
 // Only a "Location" header redirects; a relative target keeps the scheme,
 // host and port of the address that answered. Cookies follow the host
-// across redirects. EInOutError-like runtime errors when a cookie file
-// cannot be written.
+// across redirects. A cookie file that cannot be written is a note in the
+// context (TakeNotes): the page stands.
 std::string DownloadURL(const std::string& url, TFetchContext& context);
 
 // The friendly mode's wait before a fetch's first request, in ms: 0 when

@@ -142,6 +142,40 @@ TEST_F(DownloadTest, ALargeCookieFileIsTrimmedBeforeAnythingIsSent) {
     EXPECT_FALSE(contains(request, "old0=")) << request.substr(0, 200);
 }
 
+// A cookie jar that cannot be saved fails no fetch: the page came whole,
+// with the cookie it asked for kept through the fetch. The context notes
+// it once, naming the host.
+TEST_F(DownloadTest, AJarThatCannotBeSavedIsANote) {
+    struct Row {
+        const char* what;
+        void (*block)(const ScopedFetchOptions& options, const std::string& jar);
+    };
+    const Row rows[] = {
+        {"the jar's name is a folder's",
+         [](const ScopedFetchOptions& options, const std::string& jar) {
+             ASSERT_TRUE(runtime::os::ForceDirectories(options.CookieFile(jar)));
+         }},
+        {"the cookie folder's name is a file's",
+         [](const ScopedFetchOptions&, const std::string&) {
+             testing::WriteWideFile(Options->DataDir + u"Cookies", "not a folder");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ScopedFetchOptions options;
+        row.block(options, "127.0.0.1_" + port_ + ".txt");
+        TFetchContext context;
+        EXPECT_TRUE(contains(Fetch("j cookie at:2", context), kSite)) << context.LastError();
+        EXPECT_FALSE(context.AnyFailed());
+        const std::vector<std::string> notes = context.TakeNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(
+            notes[0].starts_with("The cookies of 127.0.0.1:" + port_ + " could not be saved: "))
+            << notes[0];
+        EXPECT_TRUE(context.TakeNotes().empty()) << "taken";
+    }
+}
+
 TEST_F(DownloadTest, ContentLocationIsNoRedirect) {
     TFetchContext context;
     EXPECT_TRUE(contains(Fetch("c contentloc at:1", context), kSite));

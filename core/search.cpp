@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/engines.h"
@@ -65,6 +66,8 @@ struct TReportBox {
     // The first error a report raised in the window.
     std::exception_ptr error;  // main thread only
     TCheckSummary summary;     // main thread only
+    // The fetches' notes logged: the same jar fails every keyword's fetch.
+    std::set<std::string> notesLogged;  // main thread only
 };
 
 // The check in progress.
@@ -107,6 +110,10 @@ void DeliverReports(TReportBox& box, const std::string& siteURL) {
         try {
             const std::u16string line = RecordSearch(*report.keyword, siteURL, *report.search);
             if (Callbacks.KeywordDone) Callbacks.KeywordDone(line);
+            for (const std::string& note : report.search->Notes) {
+                if (box.notesLogged.insert(note).second && Callbacks.LogLine)
+                    Callbacks.LogLine(runtime::AnsiToWide(note));
+            }
         } catch (...) {
             if (!box.error) box.error = std::current_exception();
         }
@@ -260,6 +267,7 @@ void SearchKeyword(const TSE& engine, std::u16string_view keyword, int depth, TF
     if (!search.Succeeded) search.Links.Clear();
     search.Stopped = !search.Succeeded && fetch.StopRequested();
     search.Reason = OneLine(search.Reason);
+    search.Notes = fetch.TakeNotes();
 }
 
 std::u16string RecordSearch(TKeyword& keyword, std::string_view siteURL, TKeywordSearch& search) {

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/download.h"
 #include "core/link.h"
@@ -42,10 +43,13 @@ struct TKeywordSearch {
     // It failed because the check was stopped: no fault of the keyword's.
     bool Stopped = false;
     std::string Reason;  // why it failed, on one line
+    // What went wrong in its fetches without failing it (TFetchContext::TakeNotes).
+    std::vector<std::string> Notes;
 };
 
 // Runs the engine's Search for `keyword` into `search` (RunSearch), never
-// raising: every failure ends up in Reason. Extra is emptied afterwards.
+// raising: every failure ends up in Reason, and the fetches' notes in
+// Notes. Extra is emptied afterwards.
 void SearchKeyword(const TSE& engine, std::u16string_view keyword, int depth, TFetchContext& fetch,
                    TKeywordSearch& search);
 
@@ -71,7 +75,9 @@ struct TCheckSummary {
 // wait, not a poll). First the maker's news is fetched unless news waits
 // to be shown (core/news.h); with GoogleKeyActive the keywords then go
 // through the SOAP search interface (core/soap_road.h) instead of the
-// engine's script. Returns when every worker it started has reported and
+// engine's script. Each keyword's report goes to the window with
+// CoreCallbacks::KeywordDone, its fetches' notes after it with LogLine
+// (each note once in a check). Returns when every worker it started has reported and
 // ended. False, after a message through ShowMessage, when the script road
 // finds no engine chosen or the script host not set up; false also when
 // another check runs, and when the check was aborted.

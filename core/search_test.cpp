@@ -19,6 +19,7 @@
 #include "net/testing/peers.h"
 #include "net/testing/tick_source.h"
 #include "runtime/datetime.h"
+#include "runtime/os/files.h"
 #include "runtime/strings.h"
 #include "script/scope.h"
 
@@ -31,6 +32,10 @@ using testing::ScopedSearchProgram;
 constexpr const char* kSite = "www.example-site.test";
 // Short, so that the page that never comes fails fast.
 constexpr int kFetchTimeout = 700;
+
+std::string show(const std::u16string& s) {
+    return runtime::WideToUtf8(s);
+}
 
 // What one keyword is expected to come to.
 struct Expected {
@@ -67,6 +72,7 @@ class SearchTest : public ::testing::Test {
             lines.push_back(line);
             if (onLine) onLine(line);
         };
+        callbacks.LogLine = [this](const std::u16string& line) { log_.push_back(show(line)); };
         if (onPump) callbacks.ProcessPending = std::move(onPump);
         callbacks.ShowMessage = [this](const std::string& text, const std::string&, MessageKind,
                                        MessageOwner) { messages_.push_back(text); };
@@ -79,11 +85,9 @@ class SearchTest : public ::testing::Test {
     std::string port_;
     std::unique_ptr<ScopedSearchProgram> program_;
     std::vector<std::string> messages_;
+    // The check log's lines that are no keyword's report.
+    std::vector<std::string> log_;
 };
-
-std::string show(const std::u16string& s) {
-    return runtime::WideToUtf8(s);
-}
 
 std::multiset<std::string> shown(const std::vector<std::u16string>& lines) {
     std::multiset<std::string> set;
@@ -308,6 +312,27 @@ TEST_F(SearchTest, EveryWayAScriptFailsEndsOnlyItsKeyword) {
         {u"slow steps", "slow steps - Failed: Script time limit exceeded"},
         {u"last", "last - OK"},
     });
+}
+
+// A cookie jar that cannot be saved (its file's name is a folder's) fails
+// no keyword: the pages came whole, with the cookie they asked for kept
+// through the fetch. The log says so once, however many keywords met it.
+TEST_F(SearchTest, ACookieJarThatCannotBeSavedIsALineInTheLog) {
+    const std::u16string jar = program_->Options().CookieFile("127.0.0.1_" + port_ + ".txt");
+    ASSERT_TRUE(runtime::os::ForceDirectories(jar));
+    Options->SearchResults = 10;
+    TSite site(kSite);
+    site.AddKeyword(u"biscuit cookie at:2");
+    site.AddKeyword(u"crumb cookie at:3");
+    std::vector<std::u16string> lines;
+    ASSERT_TRUE(Check(site, lines));
+    EXPECT_EQ(shown(lines),
+              (std::multiset<std::string>{"biscuit cookie at:2 - OK", "crumb cookie at:3 - OK"}));
+    EXPECT_EQ(site.Keywords.Items(0)->Position, 2);
+    EXPECT_EQ(site.Keywords.Items(1)->Position, 3);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(log_[0].starts_with("The cookies of 127.0.0.1:" + port_ + " could not be saved: "))
+        << log_[0];
 }
 
 // At most six workers run; a Stop in the middle starts no more, ends the
