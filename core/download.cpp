@@ -22,6 +22,9 @@ namespace core {
 namespace {
 
 constexpr int kMaxFriendlyMode = 3;
+// The friendly wait is the mode's seconds times 1 to 4.
+constexpr int kFriendlyTimes = 4;
+static_assert(kMaxFriendlyMode * kFriendlyTimes * 1000 == kMaxFriendlyDelay);
 // How often the friendly delay looks at the site's own stop request, for
 // a stop set on the site directly instead of through the context.
 constexpr uint32_t kStopPollMs = 50;
@@ -76,9 +79,13 @@ bool FindLocation(const runtime::TStrings& headers, std::string& location) {
     return false;
 }
 
-// "N seconds" (or milliseconds, below one second) for a reason's text.
+// "N seconds" (milliseconds below one second, minutes from ten minutes)
+// for a reason's text.
 std::string DurationText(int ms) {
-    return ms >= 1000 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
+    constexpr int kSecond = 1000;
+    constexpr int kMinute = 60 * kSecond;
+    if (ms >= 10 * kMinute) return std::to_string(ms / kMinute) + " minutes";
+    return ms >= kSecond ? std::to_string(ms / kSecond) + " seconds" : std::to_string(ms) + " ms";
 }
 
 // The cookie jar of the host being talked to, kept in its file.
@@ -135,7 +142,7 @@ uint32_t FriendlyDelay() {
         std::clamp(Options ? Options->HumanActivitySimulation : 0, 0, kMaxFriendlyMode);
     if (mode == 0) return 0;
     thread_local std::mt19937 random{std::random_device{}()};
-    const int r = std::uniform_int_distribution<int>(0, 3)(random);
+    const int r = std::uniform_int_distribution<int>(0, kFriendlyTimes - 1)(random);
     return static_cast<uint32_t>(mode * (r + 1) * 1000);
 }
 
@@ -209,6 +216,25 @@ std::vector<std::string> TFetchContext::TakeNotes() {
     return std::exchange(notes_, {});
 }
 
+void TFetchContext::StartSearch(int ms) {
+    searchLimit_ = ms;
+    searchDeadline_.Reset(ms);
+}
+
+bool TFetchContext::SearchTimeUp() const {
+    return searchDeadline_.Left() == 0;
+}
+
+std::string TFetchContext::SearchTimeUpText() const {
+    return "Search time limit exceeded: the search, its pages and waits included, took more "
+           "than " +
+           DurationText(searchLimit_);
+}
+
+int TFetchContext::WithinSearch(int ms) const {
+    return searchDeadline_.Bound(ms);
+}
+
 // ---- DownloadURL ---------------------------------------------------------------------------
 
 std::string CookieFileName(const std::string& protocol, const std::string& host,
@@ -249,11 +275,18 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
         ~StageScope() { stage = TFetchContext::TStage::Idle; }
     } stage{context.stage_};
     context.lastFetchFailed_ = false;
+    const auto timeUp = [&context] {
+        context.Fail(context.SearchTimeUpText());
+        return std::string();
+    };
+    if (context.SearchTimeUp()) return timeUp();
     stage.stage = TFetchContext::TStage::FriendlyWait;
-    if (!context.Wait(FriendlyDelay())) {
+    const int delay = static_cast<int>(FriendlyDelay());
+    if (!context.Wait(static_cast<uint32_t>(context.WithinSearch(delay)))) {
         context.Fail("Stopped");
         return {};
     }
+    if (context.SearchTimeUp()) return timeUp();
     stage.stage = TFetchContext::TStage::Request;
 
     net::THTTPSend http;
@@ -276,8 +309,9 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
     } active{context};
     context.SetActiveSocket(&http.Sock());
 
-    // The friendly wait is ours; the server's time starts now.
-    const net::TDeadline deadline(context.Deadline());
+    // The friendly wait is ours; the server's time starts now, and ends
+    // with the search's at the latest.
+    const net::TDeadline deadline(context.WithinSearch(context.Deadline()));
     const std::string proxy = ProxyOf(http);
     const auto failure = [&](const std::string& address, const std::string& reason) {
         return FetchFailureText(address, proxy, reason);
@@ -292,6 +326,7 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
             context.Fail("Stopped");
             return {};
         }
+        if (context.SearchTimeUp()) return timeUp();
         const int left = deadline.Left();
         if (left == 0) {
             context.Fail(tooLong(address));
@@ -304,6 +339,8 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
         if (!http.ExecuteRequest("GET", address)) {
             if (context.StopRequested()) {
                 context.Fail("Stopped");
+            } else if (context.SearchTimeUp()) {
+                (void)timeUp();
             } else if (deadline.Left() == 0) {
                 context.Fail(tooLong(address));
             } else {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/limits.h"
+#include "net/tick.h"
 #include "runtime/threads.h"
 
 namespace net {
@@ -28,9 +29,9 @@ inline constexpr const char* kBrowserUserAgent =
     "Firefox/3.6.12 ( .NET CLR 3.5.30729)";
 
 // What the fetches of one keyword's check share: the stop request they obey,
-// why the last of them failed, and what went wrong without failing one.
-// Stop may be called from any thread; it ends the friendly delay and the
-// request in progress at once.
+// the deadline of the whole search, why the last of them failed, and what
+// went wrong without failing one. Stop may be called from any thread; it
+// ends the friendly delay and the request in progress at once.
 class TFetchContext {
   public:
     // `siteStop`: the checked site's stop request, read before every wait
@@ -66,6 +67,15 @@ class TFetchContext {
     // Whether the latest fetch failed (an earlier one may have).
     [[nodiscard]] bool LastFetchFailed() const { return lastFetchFailed_; }
 
+    // One keyword's whole search begins, on the thread of its fetches:
+    // every friendly wait and request of them ends within `ms` from now,
+    // on the network's clock, and a fetch asked for after that fails at
+    // once (SearchTimeUpText). -1: no such bound.
+    void StartSearch(int ms);
+    [[nodiscard]] bool SearchTimeUp() const;
+    // "Search time limit exceeded: ...", naming the bound StartSearch set.
+    [[nodiscard]] std::string SearchTimeUpText() const;
+
     // Lines for the check's log about what went wrong in fetches that did
     // not fail for it (a cookie jar that could not be kept): Note adds
     // one, once; TakeNotes takes them away.
@@ -79,6 +89,8 @@ class TFetchContext {
     void SetActiveSocket(net::TBlockSocket* socket);
     void Fail(std::string reason);
     void SetWaiting(std::string address);
+    // What is left of `ms` within the search's deadline.
+    [[nodiscard]] int WithinSearch(int ms) const;
 
     const int timeout_;
     const int deadline_;
@@ -86,6 +98,9 @@ class TFetchContext {
     std::atomic<bool> stopped_{false};
     std::atomic<bool> failed_{false};
     std::atomic<bool> lastFetchFailed_{false};
+    // The search's thread only.
+    net::TDeadline searchDeadline_;
+    int searchLimit_ = -1;
     std::atomic<TStage> stage_{TStage::Idle};
     runtime::TSyncEvent stopEvent_;
     mutable std::mutex lock_;
@@ -99,7 +114,7 @@ class TFetchContext {
 // The page at `url` as bytes with NUL bytes removed; empty when it was not
 // fetched (a network failure, a stop, no status 200 within
 // kMaxFetchRequests requests, no whole answer within the context's
-// deadline), the reason then kept in the context.
+// deadline or the search's), the reason then kept in the context.
 //
 // Settings from Options: the friendly mode (HumanActivitySimulation, the
 // wait before the first request: 0 none, n: n to 4n seconds), the proxy,

@@ -5,7 +5,9 @@
 // at a time, under the script lock, so whatever one keyword holds, every
 // other keyword of the check waits for.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace core {
 
@@ -22,6 +24,21 @@ inline constexpr int kDefaultFetchTimeout = 90000;
 // check for as long as it liked.
 inline constexpr int kFetchDeadline = 120000;
 
+// The friendly mode's longest wait before a fetch, milliseconds: the
+// "Safe" mode's 3 seconds, four times over.
+inline constexpr int kMaxFriendlyDelay = 12000;
+
+// Results on one page of a search engine's results, as the shipped engines
+// ask for them.
+inline constexpr int kResultsPerPage = 10;
+// Pages a search may fetch beyond those its depth asks for: an engine's
+// own page before the results (a cookie or consent page), a page tried
+// again.
+inline constexpr int kSpareSearchPages = 2;
+// The longest one page of a search may take: its friendly wait and its
+// whole fetch, each at their longest.
+inline constexpr int kSearchPageTime = kMaxFriendlyDelay + kFetchDeadline;
+
 // Steps an engine script's Search may take (loop iterations, calls, 4 KB
 // of string work each): a search of a hundred results takes a few hundred.
 // A script in an endless loop fails its keyword with "Script step limit
@@ -34,5 +51,22 @@ inline constexpr uint64_t kSearchStepLimit = 100'000'000;
 // step may take microseconds (a loop that raises and catches an exception),
 // so the step limit alone could leave a script running for minutes.
 inline constexpr uint64_t kSearchTimeLimit = 30000;
+
+// Milliseconds one keyword's whole search of `depth` results may take, its
+// page fetches and friendly waits included: every page its depth asks for,
+// and the spare ones, each at kSearchPageTime, and the script's own time.
+// Enough for the deepest search at the slowest pages the fetch deadline
+// lets through; for a usual depth far less than the deepest's, so that a
+// script that fetches page after page without end (its own time pauses in
+// every fetch, and a fetch is a few steps) fails its keyword within minutes
+// instead of holding the script lock, and the check, until Stop.
+constexpr int SearchDeadline(int depth) {
+    const int64_t pages = (std::max<int64_t>(depth, 1) + kResultsPerPage - 1) / kResultsPerPage;
+    const int64_t ms =
+        static_cast<int64_t>(kSearchTimeLimit) + (pages + kSpareSearchPages) * kSearchPageTime;
+    // The network's clock counts 32-bit milliseconds, a deadline half of them.
+    return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
+}
+static_assert(SearchDeadline(10) == 426000, "a first page of ten results: seven minutes");
 
 }  // namespace core

@@ -58,11 +58,15 @@ Variant HostDownloadURL(Variant& params) {
     // A fetch waits for the friendly delay and the server, with deadlines
     // of its own: no time of the script's.
     const script::TscRunClockPause pause;
-    if (currentRun != nullptr && currentRun->fetch != nullptr) {
-        return Variant(DownloadURL(AnsiArg(params, 0), *currentRun->fetch));
+    if (currentRun == nullptr || currentRun->fetch == nullptr) {
+        TFetchContext fetch;
+        return Variant(DownloadURL(AnsiArg(params, 0), fetch));
     }
-    TFetchContext fetch;
-    return Variant(DownloadURL(AnsiArg(params, 0), fetch));
+    TFetchContext& fetch = *currentRun->fetch;
+    std::string page = DownloadURL(AnsiArg(params, 0), fetch);
+    // The search's time is up: the script ends here, whatever it catches.
+    if (fetch.SearchTimeUp()) throw ESearchTimeLimit(fetch.SearchTimeUpText());
+    return Variant(std::move(page));
 }
 
 Variant HostClearText(Variant& params) {
@@ -347,6 +351,9 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
     script::TscScript& script = *scriptComponent;
     TRunScope scope(script, engine, fetch, links, extra);
 
+    // The whole search's time runs from here: the time it waited for the
+    // lock was the other keywords'.
+    fetch.StartSearch(SearchDeadline(depth));
     script.Clear();
     script.SetStepLimit(kSearchStepLimit);
     script.SetTimeLimit(kSearchTimeLimit);

@@ -6,6 +6,7 @@
 // and RunSearch, which runs an engine's Search for one keyword on the
 // program's script component under ScriptLock.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,13 @@ class ESearchScriptError : public runtime::Exception {
 };
 // An engine script that does not compile.
 RUNTIME_DECLARE_EXCEPTION(ESearchCompileError, ESearchScriptError);
+// Raised out of DownloadURL when the keyword's whole search has used its
+// time (SearchDeadline). Not a runtime::Exception, so that no try/except
+// of the script catches it.
+class ESearchTimeLimit : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // Registers the host's functions, variable, types and classes on
 // GlobalScript (the first call; later calls only rebind), makes GlobalScript
@@ -78,7 +86,8 @@ inline constexpr const char* kSearchSetNoResult =
 struct TSearchOutcome {
     bool Succeeded = false;
     // Why the search failed: the script's error with its place, a failed
-    // fetch, "Stopped", kSearchGaveUp or kSearchSetNoResult.
+    // fetch, "Stopped", the search's time limit, kSearchGaveUp or
+    // kSearchSetNoResult.
     std::string Reason;
 };
 
@@ -86,7 +95,10 @@ struct TSearchOutcome {
 // main block and calls Search(keyword, depth, links, extra), all under
 // ScriptLock, with the fetches of DownloadURL bound to `fetch`, within the
 // step and time limits of core/limits.h (the fetches' time does not
-// count). A script that does not compile raises ESearchCompileError
+// count), and with the search as a whole, fetches included, within
+// SearchDeadline(depth) from when it has the lock: a fetch asked for after
+// that ends the script (ESearchTimeLimit). A script that does not compile raises
+// ESearchCompileError
 // ("Unable to compile search engine script: " + file, CR LF twice, the
 // message, " at ", the position); one that fails in its main block,
 // ESearchScriptError with the error's text; errors inside Search, a limit

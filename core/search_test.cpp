@@ -14,6 +14,7 @@
 #include "core/core_test_support.h"
 #include "core/host_text.h"
 #include "core/keyword.h"
+#include "core/limits.h"
 #include "core/search_test_support.h"
 #include "core/site.h"
 #include "net/testing/peers.h"
@@ -312,6 +313,59 @@ TEST_F(SearchTest, EveryWayAScriptFailsEndsOnlyItsKeyword) {
         {u"slow steps", "slow steps - Failed: Script time limit exceeded"},
         {u"last", "last - OK"},
     });
+}
+
+// A script that fetches page after page without end: its own time pauses
+// in every fetch, and a fetch is a few of its steps, so only the deadline
+// of the keyword's whole search ends it, on the network's clock, which
+// here races a quarter of a second at every reading. The keyword fails with
+// a reason that names the limit, which the script's try/except does not
+// hold back, after as many pages as the deadline held.
+TEST_F(SearchTest, AScriptThatFetchesWithoutEndMeetsTheSearchDeadline) {
+    program_->WriteEngine(
+        "looping.se",
+        "const\r\n  Name = 'Looping';\r\n"
+        "function Search(Keyword: WideString; Depth: Integer; Links, Extra: TLinkList): "
+        "Boolean;\r\nvar\r\n  page: string;\r\nbegin\r\n"
+        "  while True do\r\n    try\r\n      page := DownloadURL('" +
+            testing::SerpSearchURL(port_, "loop") +
+            "');\r\n    except\r\n    end;\r\n"
+            "  Result := True;\r\nend;\r\nbegin\r\nend.\r\n");
+    TSE looping(EnginesDir() + u"looping.se");
+    CurrentEngine = &looping;
+    Options->SearchResults = 10;
+    const int deadline = SearchDeadline(Options->SearchResults);
+    TSite site(kSite);
+    site.AddKeyword(u"loop at:1").Position = 9;
+    testing::ResetSerpRequests(port_);
+
+    std::vector<std::u16string> lines;
+    uint32_t readings = 0;
+    {
+        using net::testing::racingReadings;
+        racingReadings = 0;
+        const net::testing::TScopedTickSource racingClock(&net::testing::RacingTick);
+        // Far past the deadline the check is stopped here, so that a search
+        // without one fails instead of running for ever.
+        const uint32_t farPast = 4 * static_cast<uint32_t>(deadline) / net::testing::kRacingStepMs;
+        CoreCallbacks callbacks;
+        callbacks.KeywordDone = [&lines](const std::u16string& line) { lines.push_back(line); };
+        callbacks.ProcessPending = [farPast] {
+            if (racingReadings > farPast) StopCheck();
+        };
+        ScopedCallbacks scoped(std::move(callbacks));
+        ASSERT_TRUE(CheckSite(site));
+        readings = racingReadings;
+        EXPECT_TRUE(net::testing::RanOutOnRacingClock(deadline)) << readings << " readings";
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(show(lines[0]),
+              "loop at:1 - Failed: Search time limit exceeded: the search, its pages and waits "
+              "included, took more than 426 seconds");
+    EXPECT_EQ(site.Keywords.Items(0)->Position, 9);
+    const int pages = testing::SerpRequests(port_)["/search"];
+    EXPECT_GE(pages, 2) << "it fetched page after page";
+    EXPECT_LE(pages, static_cast<int>(readings)) << "each page reads the clock";
 }
 
 // A cookie jar that cannot be saved (its file's name is a folder's) fails
