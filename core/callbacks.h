@@ -52,6 +52,9 @@ struct CoreCallbacks {
     std::function<void(const std::string& text, const std::string& caption, MessageKind kind,
                        MessageOwner owner)>
         ShowMessage;
+    // The maker's news and version answers that a check ended without
+    // have come (TellMakerAnswersWhenIn): tell what they brought.
+    std::function<void()> MakerAnswered;
     // Let pending window messages and queued main-thread calls run.
     std::function<void()> ProcessPending;
     std::function<int(int tree)> TreeColumnCount;

@@ -1,23 +1,21 @@
 #include "core/news.h"
 
 #include <array>
-#include <atomic>
 #include <charconv>
-#include <exception>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 
-#include "core/download.h"
 #include "core/maker.h"
 #include "core/options.h"
 #include "core/state.h"
-#include "net/httpsend.h"
 #include "runtime/exceptions.h"
 #include "runtime/os/files.h"
 #include "runtime/streams.h"
 #include "runtime/stringlist.h"
 #include "runtime/strings.h"
 #include "runtime/textmarks.h"
-#include "runtime/threads.h"
 
 namespace core {
 
@@ -53,101 +51,6 @@ void Log(const std::string& line) {
     if (Callbacks.LogLine) Callbacks.LogLine(runtime::AnsiToWide(line));
 }
 
-std::string DocumentText(net::THTTPSend& http) {
-    runtime::TMemoryStream& document = http.Document();
-    if (document.Size() == 0) return {};
-    return std::string(static_cast<const char*>(document.Memory()),
-                       static_cast<size_t>(document.Size()));
-}
-
-std::string JoinedHeaders(const net::THTTPSend& http) {
-    std::string joined;
-    for (int i = 0; i < http.Headers().Count(); ++i) {
-        if (i > 0) joined += "\r\n";
-        joined += http.Headers().Strings(i);
-    }
-    return joined;
-}
-
-// The longest the main thread waits for a request to the maker's server
-// before it lets the window process its messages again.
-constexpr uint32_t kWaitSliceMs = 50;
-
-// One request to the maker's server on a thread of its own, so that the
-// main thread can process its messages meanwhile. It ends the main
-// thread's wait slice when it is done.
-class TMakerExchange final : public runtime::TThread {
-  public:
-    TMakerExchange(net::THTTPSend& http, std::string url) : http_(http), url_(std::move(url)) {}
-    ~TMakerExchange() override { TerminateAndWait(); }
-    [[nodiscard]] bool Answered() const { return answered_; }
-
-  protected:
-    void Execute() override {
-        struct Wake {
-            ~Wake() {
-                runtime::Queue([] {});
-            }
-        } wake;
-        answered_ = http_.ExecuteRequest("GET", url_);
-    }
-
-  private:
-    net::THTTPSend& http_;
-    const std::string url_;
-    std::atomic<bool> answered_{false};
-};
-
-// The request of the news or version check in progress (main thread).
-struct TMakerWait {
-    bool aborted = false;
-};
-TMakerWait* makerWait = nullptr;
-
-// GETs `url` with `http`, waiting as a check's waits do: the window
-// processes its messages until the answer has come. A stop (`*stop` set)
-// ends the request; an abort (AbortMakerRequest) ends it too, and the
-// window's messages then wait, and `stop` is no longer read: what it
-// points into may be gone. False when no answer came.
-bool ExchangeWithMaker(net::THTTPSend& http, const std::string& url,
-                       const std::atomic<bool>* stop) {
-    TMakerWait wait;
-    struct Current {
-        TMakerWait* saved = makerWait;
-        explicit Current(TMakerWait& wait) { makerWait = &wait; }
-        ~Current() { makerWait = saved; }
-    } current(wait);
-    const auto stopped = [&] { return wait.aborted || (stop != nullptr && stop->load()); };
-    if (stopped()) return false;
-    // A socket made for the request forgets a stop asked for before: it
-    // is asked again at each of the socket's steps.
-    std::atomic<bool> stopping{false};
-    http.Sock().OnStatus = [&stopping](net::TBlockSocket* sender, net::THookSocketReason,
-                                       const std::string&) {
-        if (stopping) sender->StopFlag = true;
-    };
-    TMakerExchange exchange(http, url);
-    exchange.Start();
-    while (!exchange.Finished()) {
-        if (stopped()) {
-            stopping = true;
-            http.Sock().StopFlag = true;
-        }
-        if (!wait.aborted && Callbacks.ProcessPending) Callbacks.ProcessPending();
-        (void)runtime::CheckSynchronize(kWaitSliceMs);
-    }
-    (void)exchange.WaitFor();
-    http.Sock().OnStatus = nullptr;
-    if (exchange.FatalException()) std::rethrow_exception(exchange.FatalException());
-    return !stopping && exchange.Answered();
-}
-
-// A client for the maker's server with the settings' proxy.
-void PrepareClient(net::THTTPSend& http) {
-    http.Timeout = kMakerTimeout;
-    UseProxySettings(http);
-}
-
 // The whole line of the header `name` ("Last-Modified"), the name as the
 // server wrote it; nothing when the head has no such line.
 std::optional<std::string_view> HeaderLine(std::string_view headers, std::string_view name) {
@@ -177,19 +80,70 @@ std::optional<std::string> KeptNews() {
     return runtime::ReadWholeFile(kept);
 }
 
-void FetchNews(const std::atomic<bool>* stop) {
-    if (!Options) return;
-    net::THTTPSend http;
-    PrepareClient(http);
-    std::string body;
+// ---- the news and version requests -----------------------------------------------------
+
+namespace {
+
+enum TMakerFile : size_t { kNewsFile, kVersionFile, kMakerFiles };
+constexpr std::array<std::string_view, kMakerFiles> kMakerPaths{kNewsPath, kVersionPath};
+
+// The news and version requests sent and their answers (main thread).
+class TMakerChecks {
+  public:
+    // The program ends with requests out: they end first.
+    ~TMakerChecks() { Abort(); }
+
+    void Start(TMakerFile file);
+    [[nodiscard]] bool AnyOut() const {
+        for (const TSlot& slot : slots_)
+            if (slot.Out()) return true;
+        return false;
+    }
+    void Abort();
+
+    bool newer = false;
+    bool tellWhenIn = false;
+
+  private:
+    struct TSlot {
+        std::unique_ptr<TMakerRequest> request;  // the last one sent
+        uint64_t id = 0;
+        bool answered = false;
+        [[nodiscard]] bool Out() const { return request && !answered; }
+    };
+    // The answer of request `id` has come.
+    void AnswerCame(TMakerFile file, uint64_t id);
+
+    std::array<TSlot, kMakerFiles> slots_;
+    // Numbers the requests, so that an answer queued for a request that
+    // has gone since (AbortMakerChecks) finds none.
+    uint64_t lastId_ = 0;
+};
+
+TMakerChecks& MakerChecks() {
+    static TMakerChecks checks;
+    return checks;
+}
+
+// The news check's rules: whether the answer is news to be shown.
+bool IsNews(const TMakerAnswer& answer) {
+    // An error page is no news.
+    if (!answer.Came || answer.ResultCode != 200 || answer.Body.empty()) return false;
+    if (std::optional<std::string> kept = KeptNews()) Options->NewsText = std::move(*kept);
+    if (answer.Body == Options->NewsText) return false;
+    Options->NewsText = answer.Body;
+    return UpdateNewsDate(answer.Headers);
+}
+
+void ReadNewsAnswer(const TMakerAnswer& answer) {
     try {
-        if (!DownloadNews(http, body, stop)) return;
+        if (!IsNews(answer)) return;
     } catch (const runtime::Exception& e) {
         Log("The news could not be checked: " + e.Message());
         return;
     }
     try {
-        runtime::WriteWholeFile(NewsFileName(), body);
+        runtime::WriteWholeFile(NewsFileName(), answer.Body);
     } catch (const runtime::Exception& e) {
         Log("The news could not be kept: " + e.Message());
     }
@@ -201,17 +155,94 @@ void FetchNews(const std::atomic<bool>* stop) {
     }
 }
 
-bool DownloadNews(net::THTTPSend& client, std::string& body, const std::atomic<bool>* stop) {
-    body.clear();
-    if (!ExchangeWithMaker(client, MakerURL(kNewsPath), stop)) return false;
-    // An error page is no news.
-    if (client.ResultCode() != 200) return false;
-    body = DocumentText(client);
-    if (body.empty()) return false;
-    if (std::optional<std::string> kept = KeptNews()) Options->NewsText = std::move(*kept);
-    if (body == Options->NewsText) return false;
-    Options->NewsText = body;
-    return UpdateNewsDate(JoinedHeaders(client));
+// True when the version file names a newer version; NewVersionText is
+// then the question.
+bool ReadVersionAnswer(const TMakerAnswer& answer, const std::string& url) {
+    if (!answer.Came || answer.ResultCode != 200) return false;
+    const TVersionFile file = ReadVersionFile(answer.Body, kProgramVersion);
+    if (!file.IsVersion) {
+        Log("The version file " + url + " starts with no version: \"" + file.FirstLine + "\"");
+        return false;
+    }
+    if (!file.IsNewer) return false;
+    NewVersionText = "There is a newer version of Serplow available at " + MakerWebAddress() +
+                     ".\r\n" + file.Notes +
+                     "\r\nDo you want to download the latest version right now?";
+    return true;
+}
+
+void TMakerChecks::Start(TMakerFile file) {
+    // The check that sends it tells its answers itself.
+    tellWhenIn = false;
+    TSlot& slot = slots_[file];
+    if (slot.Out()) return;
+    const uint64_t id = ++lastId_;
+    // The last request's thread has ended: its answer came.
+    slot.request.reset();
+    slot.answered = false;
+    slot.id = id;
+    slot.request = std::make_unique<TMakerRequest>(MakerURL(kMakerPaths[file]),
+                                                   [this, file, id] { AnswerCame(file, id); });
+}
+
+void TMakerChecks::AnswerCame(TMakerFile file, uint64_t id) {
+    TSlot& slot = slots_[file];
+    if (slot.id != id || !slot.Out()) return;
+    slot.answered = true;
+    // The window and its settings have gone without a close.
+    if (!Options) return;
+    const TMakerAnswer& answer = slot.request->Answer();
+    if (file == kNewsFile) {
+        ReadNewsAnswer(answer);
+    } else if (ReadVersionAnswer(answer, slot.request->URL())) {
+        newer = true;
+    }
+    if (tellWhenIn && !AnyOut()) {
+        tellWhenIn = false;
+        if (Callbacks.MakerAnswered) Callbacks.MakerAnswered();
+    }
+}
+
+void TMakerChecks::Abort() {
+    tellWhenIn = false;
+    std::array<std::unique_ptr<TMakerRequest>, kMakerFiles> requests;
+    for (size_t i = 0; i < kMakerFiles; ++i) {
+        requests[i] = std::move(slots_[i].request);
+        slots_[i] = {};
+        // Both end at once; then each thread is waited for.
+        if (requests[i]) requests[i]->Stop();
+    }
+}
+
+}  // namespace
+
+void StartNewsCheck() {
+    MakerChecks().Start(kNewsFile);
+}
+
+void StartVersionCheck() {
+    MakerChecks().Start(kVersionFile);
+}
+
+bool MakerChecksOut() {
+    return MakerChecks().AnyOut();
+}
+
+bool TakeNewerVersion() {
+    return std::exchange(MakerChecks().newer, false);
+}
+
+void TellMakerAnswersWhenIn() {
+    TMakerChecks& checks = MakerChecks();
+    if (checks.AnyOut()) {
+        checks.tellWhenIn = true;
+    } else if (Callbacks.MakerAnswered) {
+        Callbacks.MakerAnswered();
+    }
+}
+
+void AbortMakerChecks() {
+    MakerChecks().Abort();
 }
 
 std::optional<std::string_view> NewsDateLine(std::string_view headers) {
@@ -225,27 +256,6 @@ bool UpdateNewsDate(std::string_view headers) {
     Options->LastNewsDate = std::string(*line);
     Options->Save();
     return true;
-}
-
-bool CheckNewVersion(const std::atomic<bool>* stop) {
-    net::THTTPSend http;
-    PrepareClient(http);
-    const std::string url = MakerURL(kVersionPath);
-    if (!ExchangeWithMaker(http, url, stop) || http.ResultCode() != 200) return false;
-    const TVersionFile file = ReadVersionFile(DocumentText(http), kProgramVersion);
-    if (!file.IsVersion) {
-        Log("The version file " + url + " starts with no version: \"" + file.FirstLine + "\"");
-        return false;
-    }
-    if (!file.IsNewer) return false;
-    NewVersionText = "There is a newer version of Serplow available at " + MakerWebAddress() +
-                     ".\r\n" + file.Notes +
-                     "\r\nDo you want to download the latest version right now?";
-    return true;
-}
-
-void AbortMakerRequest() {
-    if (makerWait != nullptr) makerWait->aborted = true;
 }
 
 TVersionFile ReadVersionFile(std::string_view text, std::string_view own) {

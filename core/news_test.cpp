@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,12 @@
 #include "core/state.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
+#include "net/testing/tick_source.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
+#include "runtime/threads.h"
 
 namespace core {
 namespace {
@@ -117,6 +118,19 @@ class NewsTest : public ::testing::Test {
         callbacks_ = std::make_unique<ScopedCallbacks>(std::move(callbacks));
     }
 
+    // The news check as a check asks for it, its answer waited for.
+    static void CheckNews() {
+        StartNewsCheck();
+        testing::AwaitMakerChecks();
+    }
+    // The version check as the window asks for it: whether the answer
+    // offered a newer version.
+    static bool CheckVersion() {
+        StartVersionCheck();
+        testing::AwaitMakerChecks();
+        return TakeNewerVersion();
+    }
+
     // The kept copy's content; "<none>" without one.
     std::string Kept() const {
         return runtime::os::FileExists(NewsFileName()) ? testing::ReadWideFile(NewsFileName())
@@ -161,7 +175,7 @@ TEST_F(NewsTest, KeepsAPageWhoseTextAndDateAreNew) {
         // The window has shown what was pending.
         Options->NeedToShowNews = false;
         Options->Save();
-        FetchNews();
+        CheckNews();
         EXPECT_EQ(Kept(), step.kept);
         EXPECT_EQ(Options->NeedToShowNews, step.pending);
         EXPECT_EQ(Options->NewsText, step.body);
@@ -189,7 +203,7 @@ TEST_F(NewsTest, ErrorPagesAreNeverNews) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         program_->SetPage("news", row.body, row.query);
-        FetchNews();
+        CheckNews();
         EXPECT_EQ(Kept(), "<none>");
         EXPECT_FALSE(Options->NeedToShowNews);
         EXPECT_EQ(Options->NewsText, "");
@@ -197,7 +211,7 @@ TEST_F(NewsTest, ErrorPagesAreNeverNews) {
     }
     // No page at all on the server.
     (void)testing::Fetch("GET", MakerURL("/reset"));
-    FetchNews();
+    CheckNews();
     EXPECT_EQ(Kept(), "<none>");
     EXPECT_FALSE(Options->NeedToShowNews);
 }
@@ -206,79 +220,85 @@ TEST_F(NewsTest, NoServerChangesNothingSilently) {
     testing::ScopedEnvironment environment;
     // Nothing listens on port 1.
     environment.Set(kMakerHostVariable, "127.0.0.1:1");
-    FetchNews();
+    CheckNews();
     EXPECT_EQ(Kept(), "<none>");
     EXPECT_FALSE(Options->NeedToShowNews);
-    EXPECT_FALSE(CheckNewVersion());
+    EXPECT_FALSE(CheckVersion());
     EXPECT_TRUE(log_.empty());
 }
 
-// A maker's server that takes the request and never answers. The window
-// processes its messages while the check waits, a slice at a time; a stop
-// ends the wait within a few slices, where the request's time-out would
-// take some two hundred; an abort ends it with no message processed after.
-TEST_F(NewsTest, ASilentServerIsWaitedForWithMessagesUntilAStop) {
-    constexpr int kFewSlices = 20;
-    struct Row {
-        const char* check;
-        bool abort;
-        bool (*run)(const std::atomic<bool>* stop);
+// A maker's server that takes both requests and never answers holds
+// nothing: each start returns at once, with its request out, and a second
+// start sends no second request. On the network's clock held still no
+// time-out ends them; an abort does, waiting for their threads, and
+// nothing of theirs is read or told afterwards.
+TEST_F(NewsTest, ASilentServerHoldsNothingAndAnAbortEndsItsRequests) {
+    testing::THeldMakerServer silent(2);
+    testing::ScopedEnvironment environment;
+    environment.Set(kMakerHostVariable, silent.Host());
+    net::testing::TScopedTickSource stillClock(&net::testing::StillTick);
+    int told = 0;
+    Callbacks.MakerAnswered = [&told] { ++told; };
+
+    StartNewsCheck();
+    StartVersionCheck();
+    EXPECT_TRUE(MakerChecksOut());
+    while (!silent.Received(2)) (void)runtime::CheckSynchronize(50);
+    StartNewsCheck();
+    StartVersionCheck();
+    TellMakerAnswersWhenIn();
+    EXPECT_TRUE(MakerChecksOut());
+
+    AbortMakerChecks();
+    EXPECT_FALSE(MakerChecksOut());
+    silent.Release();
+    silent.Peer().Wait();
+    EXPECT_EQ(silent.Peer().Accepted(), 2u);
+    (void)runtime::CheckSynchronize(0);
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(TakeNewerVersion());
+    EXPECT_FALSE(Options->NeedToShowNews);
+    EXPECT_EQ(Kept(), "<none>");
+}
+
+// The window is told once the last answer out has been read: at once when
+// none is out, never when a request was sent again meanwhile (the check
+// that sent it tells its answers itself).
+TEST_F(NewsTest, TheWindowIsToldOnceTheLastAnswerHasBeenRead) {
+    program_->SetPage("news", "<p>News</p>", "last-modified=Mon, 01 Jan 2024");
+    program_->SetPage("version", "9.0.0.0\r\n", "");
+    int told = 0;
+    bool newsRead = false;
+    bool newerRead = false;
+    Callbacks.MakerAnswered = [&] {
+        ++told;
+        newsRead = Options->NeedToShowNews;
+        newerRead = TakeNewerVersion();
     };
-    const Row rows[] = {
-        {"news", false,
-         [](const std::atomic<bool>* stop) {
-             FetchNews(stop);
-             return Options->NeedToShowNews;
-         }},
-        {"version", false, [](const std::atomic<bool>* stop) { return CheckNewVersion(stop); }},
-        {"news aborted", true,
-         [](const std::atomic<bool>* stop) {
-             FetchNews(stop);
-             return Options->NeedToShowNews;
-         }},
-        {"version aborted", true,
-         [](const std::atomic<bool>* stop) { return CheckNewVersion(stop); }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.check);
-        net::testing::TScriptedPeer peer;
-        peer.Connection().ReadRequest().WaitClose();
-        peer.Start();
-        testing::ScopedEnvironment environment;
-        environment.Set(kMakerHostVariable, "127.0.0.1:" + peer.Port());
-        std::atomic<bool> stop{false};
-        bool ended = false;
-        int waiting = 0;
-        int afterEnd = 0;
-        CoreCallbacks callbacks;
-        callbacks.ProcessPending = [&] {
-            if (ended) {
-                ++afterEnd;
-                return;
-            }
-            ++waiting;
-            if (peer.Received(0).empty()) return;
-            ended = true;
-            if (row.abort) {
-                AbortMakerRequest();
-            } else {
-                stop = true;
-            }
-        };
-        ScopedCallbacks scoped(std::move(callbacks));
-        EXPECT_FALSE(row.run(&stop));
-        peer.Wait();
-        EXPECT_TRUE(ended) << "no message was processed while the request waited";
-        EXPECT_GT(waiting, 0);
-        EXPECT_LT(afterEnd, row.abort ? 1 : kFewSlices);
-        EXPECT_EQ(Kept(), "<none>");
-    }
+    TellMakerAnswersWhenIn();
+    EXPECT_EQ(told, 1) << "none out";
+
+    StartNewsCheck();
+    StartVersionCheck();
+    TellMakerAnswersWhenIn();
+    testing::AwaitMakerChecks();
+    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(newsRead);
+    EXPECT_TRUE(newerRead);
+
+    Options->NeedToShowNews = false;
+    StartVersionCheck();
+    TellMakerAnswersWhenIn();
+    StartNewsCheck();
+    testing::AwaitMakerChecks();
+    EXPECT_EQ(told, 2) << "asked again";
+    EXPECT_TRUE(TakeNewerVersion());
 }
 
 TEST_F(NewsTest, ACopyThatCannotBeWrittenStillShowsTheNews) {
     TempDir = program_->TempFile("missing") + char16_t(runtime::os::PathDelim);
     program_->SetPage("news", "<p>News</p>", "last-modified=Mon, 01 Jan 2024");
-    FetchNews();
+    CheckNews();
     EXPECT_TRUE(Options->NeedToShowNews);
     EXPECT_EQ(Options->NewsText, "<p>News</p>");
     ASSERT_EQ(log_.size(), 1u);
@@ -337,7 +357,7 @@ TEST_F(NewsTest, VersionFileOffersANewerVersion) {
         NewVersionText = "unchanged";
         log_.clear();
         program_->SetPage("version", row.body, row.query);
-        EXPECT_EQ(CheckNewVersion(), row.newer);
+        EXPECT_EQ(CheckVersion(), row.newer);
         EXPECT_EQ(NewVersionText, row.newer ? row.text : "unchanged");
         EXPECT_EQ(log_.size(), row.logged ? 1u : 0u);
         if (row.logged && !log_.empty()) {
@@ -355,9 +375,9 @@ TEST_F(NewsTest, BothChecksGoThroughTheProxy) {
     Options->ProxyPass = net::testing::kProxyPassword;
     program_->SetPage("news", "<p>Proxied</p>", "last-modified=Mon, 01 Jan 2024");
     program_->SetPage("version", "9.0.0.0\r\n", "");
-    FetchNews();
+    CheckNews();
     EXPECT_TRUE(Options->NeedToShowNews);
-    EXPECT_TRUE(CheckNewVersion());
+    EXPECT_TRUE(CheckVersion());
     EXPECT_EQ(program_->Requests(), "/serplow-ver.txt 1 1\n/serplow_news.txt 1 1\n");
 }
 

@@ -309,7 +309,7 @@ bool CheckSite(TSite& site, const TCheckLimits& limits, TCheckSummary* summary) 
         if (Callbacks.ProcessPending) Callbacks.ProcessPending();
         return !check.aborted;
     };
-    if (Options && !Options->NeedToShowNews) FetchNews(&site.Stop);
+    if (Options && !Options->NeedToShowNews) StartNewsCheck();
     if (soapRoad) return RunSoapRoad(site, limits, pending, check.box->summary);
     for (int i = 0; i < site.Keywords.Count(); ++i) {
         if (!pending()) return false;
@@ -357,7 +357,7 @@ void StopCheck() {
 }
 
 void AbortCheck() {
-    AbortMakerRequest();
+    AbortMakerChecks();
     TSiteCheck* check = runningCheck;
     if (check == nullptr) return;
     // A report delivered below may ask again: once is enough.

@@ -72,15 +72,16 @@ struct TCheckSummary {
 
 // Checks the active keywords of `site` with CurrentEngine, on the main
 // thread, processing pending window messages while it waits (an event
-// wait, not a poll). First the maker's news is fetched unless news waits
-// to be shown (core/news.h); with GoogleKeyActive the keywords then go
-// through the SOAP search interface (core/soap_road.h) instead of the
-// engine's script. Each keyword's report goes to the window with
-// CoreCallbacks::KeywordDone, its fetches' notes after it with LogLine
-// (each note once in a check). Returns when every worker it started has reported and
-// ended. False, after a message through ShowMessage, when the script road
-// finds no engine chosen or the script host not set up; false also when
-// another check runs, and when the check was aborted.
+// wait, not a poll). First the maker's news is asked for unless news waits
+// to be shown (core/news.h: the request runs beside the check, which does
+// not wait for it); with GoogleKeyActive the keywords then go through the
+// SOAP search interface (core/soap_road.h) instead of the engine's script.
+// Each keyword's report goes to the window with CoreCallbacks::KeywordDone,
+// its fetches' notes after it with LogLine (each note once in a check).
+// Returns when every worker it started has reported and ended. False,
+// after a message through ShowMessage, when the script road finds no
+// engine chosen or the script host not set up; false also when another
+// check runs, and when the check was aborted.
 // `summary`, when given, counts the keywords reported.
 bool CheckSite(TSite& site, const TCheckLimits& limits = {}, TCheckSummary* summary = nullptr);
 
@@ -100,9 +101,11 @@ struct TFetchWait {
 // a little later.
 void StopCheck();
 // Stops the running check and waits until every worker has ended (main
-// thread); a news or version request waited for ends too. Call it before freeing or replacing sites
-// while a check may be running below (a close or a project load from a message processed during the
-// check): the CheckSite that runs below then returns without touching its site again.
+// thread); the news and version requests out end too, unanswered
+// (AbortMakerChecks), whether a check runs or not. Call it before freeing
+// or replacing sites while a check may be running below (a close or a
+// project load from a message processed during the check): the CheckSite
+// that runs below then returns without touching its site again.
 void AbortCheck();
 
 }  // namespace core

@@ -15,8 +15,11 @@
 #include "core/host_text.h"
 #include "core/keyword.h"
 #include "core/limits.h"
+#include "core/maker.h"
+#include "core/news.h"
 #include "core/search_test_support.h"
 #include "core/site.h"
+#include "core/soap_test_support.h"
 #include "net/testing/peers.h"
 #include "net/testing/tick_source.h"
 #include "runtime/datetime.h"
@@ -366,6 +369,48 @@ TEST_F(SearchTest, AScriptThatFetchesWithoutEndMeetsTheSearchDeadline) {
     const int pages = testing::SerpRequests(port_)["/search"];
     EXPECT_GE(pages, 2) << "it fetched page after page";
     EXPECT_LE(pages, static_cast<int>(readings)) << "each page reads the clock";
+}
+
+// A maker's server that takes the news and the version requests and never
+// answers holds no check: the check of a few keywords returns as soon as
+// they are done, with both requests still out, on the network's clock held
+// still, where no time-out could have ended them. It waited for its
+// keywords only (far fewer waits than the bound at which the test would
+// stop it). AbortCheck, as the window's close calls it, then ends the
+// requests and waits for their threads.
+TEST_F(SearchTest, AMakersServerThatNeverAnswersHoldsNoCheck) {
+    testing::THeldMakerServer silent(2);
+    testing::ScopedEnvironment environment;
+    environment.Set(kMakerHostVariable, silent.Host());
+    struct TAbortMaker {
+        ~TAbortMaker() { AbortMakerChecks(); }
+    } abortMaker;
+    Options->NeedToShowNews = false;
+    Options->SearchResults = 10;
+    TSite site(kSite);
+    for (const char16_t* name : {u"one at:1", u"two at:2", u"three at:3"}) site.AddKeyword(name);
+    const net::testing::TScopedTickSource stillClock(&net::testing::StillTick);
+
+    // Waits of 50 ms slices: a wait for the maker's time-out would take
+    // two hundred of them, one that never ends more.
+    constexpr int kTooManyWaits = 200;
+    int waits = 0;
+    StartVersionCheck();
+    std::vector<std::u16string> lines;
+    ASSERT_TRUE(Check(site, lines, {}, [&] {
+        if (++waits > kTooManyWaits) site.Stop = true;
+    }));
+    EXPECT_LE(waits, kTooManyWaits);
+    EXPECT_EQ(shown(lines),
+              (std::multiset<std::string>{"one at:1 - OK", "two at:2 - OK", "three at:3 - OK"}));
+    EXPECT_TRUE(MakerChecksOut());
+
+    while (!silent.Received(2)) (void)runtime::CheckSynchronize(50);
+    AbortCheck();
+    EXPECT_FALSE(MakerChecksOut());
+    silent.Release();
+    silent.Peer().Wait();
+    EXPECT_EQ(silent.Peer().Accepted(), 2u);
 }
 
 // A cookie jar that cannot be saved (its file's name is a folder's) fails

@@ -1,7 +1,7 @@
 // The SOAP search road against tests/servers/soap_server.py, a local
 // stand-in for the search interface: the binding's operations, a check of
 // a site end to end, paging, country restrictions, failures, the daily
-// limit, stops and aborts, and the news fetched before a check.
+// limit, stops and aborts, and the news asked for as a check starts.
 #include "core/soap_road.h"
 
 #include <gtest/gtest.h>
@@ -408,8 +408,7 @@ TEST_F(SoapRoadTest, DepthUnderTenMakesNoCall) {
 TEST_F(SoapRoadTest, StopAndAbortBetweenPages) {
     // ProcessPending runs before each keyword and after each page; the
     // second time is after the first keyword's first page. News waiting to
-    // be shown keeps the news check, whose wait processes messages too,
-    // out of the count.
+    // be shown keeps the news request out of the check.
     Options->NeedToShowNews = true;
     for (const bool abort : {false, true}) {
         SCOPED_TRACE(abort ? "abort" : "stop");
@@ -437,12 +436,14 @@ TEST_F(SoapRoadTest, StopAndAbortBetweenPages) {
     }
 }
 
-TEST_F(SoapRoadTest, CheckFetchesTheNewsFirstUnlessNewsWaits) {
+TEST_F(SoapRoadTest, CheckAsksForTheNewsUnlessNewsWaits) {
     program_->SetPage("news", "<p>News</p>", "last-modified=Mon, 01 Jan 2024");
     Options->SearchResults = 10;
     TSite site(kSite);
     site.AddKeyword(u"newsy at:1");
     ASSERT_TRUE(Check(site));
+    // The answer is read when it comes, the check not waiting for it.
+    testing::AwaitMakerChecks();
     EXPECT_TRUE(Options->NeedToShowNews);
     EXPECT_EQ(Options->NewsText, "<p>News</p>");
     // News waits to be shown: no request.

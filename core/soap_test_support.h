@@ -10,19 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/core_test_support.h"
 #include "core/fetch_test_support.h"
 #include "core/maker.h"
+#include "core/news.h"
 #include "core/state.h"
 #include "net/httpsend.h"
 #include "net/testing/scripted_peer.h"
 #include "runtime/container_test_support.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
+#include "runtime/threads.h"
 
 namespace core::testing {
 
@@ -88,9 +92,59 @@ inline void ResetSoapCalls(const std::string& port) {
     (void)Fetch("GET", "http://127.0.0.1:" + port + "/reset");
 }
 
+// Runs the main thread's queued calls until the news and version requests
+// out have been answered and their answers read.
+inline void AwaitMakerChecks() {
+    constexpr uint32_t kSliceMs = 50;
+    while (MakerChecksOut()) (void)runtime::CheckSynchronize(kSliceMs);
+}
+
+// A maker's server that takes `requests` requests and holds each answer
+// until Release (at the latest at its end): silent for as long as the test
+// likes, then `answer`, or, without one, waiting for the client to close.
+class THeldMakerServer {
+  public:
+    explicit THeldMakerServer(int requests, const std::string& answer = {}) {
+        for (int i = 0; i < requests; ++i) {
+            net::testing::TPeerScript& script =
+                peer_.Connection().ReadRequest().Call([held = held_] { held.wait(); });
+            if (answer.empty()) {
+                script.WaitClose();
+            } else {
+                script.Send(answer);
+            }
+        }
+        peer_.Start();
+    }
+    // The peer's threads wait for the release: they end, whatever the test did.
+    ~THeldMakerServer() { Release(); }
+    THeldMakerServer(const THeldMakerServer&) = delete;
+    THeldMakerServer& operator=(const THeldMakerServer&) = delete;
+
+    void Release() {
+        if (!std::exchange(released_, true)) release_.set_value();
+    }
+    // The value of SERPLOW_MAKER_HOST that names it.
+    std::string Host() const { return "127.0.0.1:" + peer_.Port(); }
+    // Each of the first `requests` requests has come whole.
+    bool Received(size_t requests) const {
+        for (size_t i = 0; i < requests; ++i)
+            if (peer_.Received(i).find("\r\n\r\n") == std::string::npos) return false;
+        return true;
+    }
+    net::testing::TScriptedPeer& Peer() { return peer_; }
+
+  private:
+    std::promise<void> release_;
+    const std::shared_future<void> held_ = release_.get_future().share();
+    bool released_ = false;
+    net::testing::TScriptedPeer peer_;
+};
+
 // The program for a scope: settings in a data folder of their own (no news
 // waiting), TempDir a folder of its own, the maker's server the local one
-// at `makerPort` (its pages and counts reset), no country tables made.
+// at `makerPort` (its pages and counts reset), no country tables made. No
+// request to the maker's server outlives it.
 class ScopedMakerProgram {
   public:
     explicit ScopedMakerProgram(const std::string& makerPort)
@@ -101,6 +155,7 @@ class ScopedMakerProgram {
         (void)Fetch("GET", MakerURL("/reset"));
     }
     ~ScopedMakerProgram() {
+        AbortMakerChecks();
         TempDir = savedTempDir_;
         NewVersionText = savedNewVersion_;
     }

@@ -331,6 +331,11 @@ class TForm1 : public TVistaForm {
     void SelectAfterCheck(const std::u16string& remembered);
     // News the check before brought, once, unless the user skips news.
     void ShowPendingNews();
+    // The version question, when the version file named a newer version.
+    void AskForNewVersion();
+    // The maker's answers that came after their check ended
+    // (CoreCallbacks::MakerAnswered).
+    void TellMakerAnswers();
     void RestoreProject(const std::u16string& fileName);
 
     // ---- the trees -----------------------------------------------------------------------

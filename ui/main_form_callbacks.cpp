@@ -63,6 +63,7 @@ void TForm1::InstallCoreCallbacks() {
             MessageOwner(owner), runtime::AnsiToWide(text), runtime::AnsiToWide(caption),
             MB_OK | (kind == core::MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
     };
+    c.MakerAnswered = [this] { TellMakerAnswers(); };
     c.ProcessPending = [] { gui::Application->ProcessMessages(); };
     c.TreeColumnCount = [this](int tree) {
         const controls::tree::TGtTree* view = TreeOf(tree);

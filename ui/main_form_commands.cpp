@@ -356,20 +356,20 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
         Form6->Show();
     }
     gui::Application->ProcessMessages();
+    // The version file is asked for beside the check (the news by the
+    // check itself): a maker's server that does not answer holds nothing.
+    if (core::Options->CheckForNewVersion) core::StartVersionCheck();
     core::TCheckSummary summary;
     const bool checked = core::CheckSite(site, {}, &summary);
     // The window closed during the check: its sites are gone.
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
     if (checked) SaveAfterCheck();
-    // The dialog's Stop ends the version check too.
-    const bool newer = core::Options->CheckForNewVersion && core::CheckNewVersion(&site.Stop);
+    // The maker's answers that came during the check are told now: the
+    // version question while the progress shows, the news last. Those
+    // still out are told when they come (TellMakerAnswers).
+    const bool answered = !core::MakerChecksOut();
+    if (answered) AskForNewVersion();
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
-    if (newer) {
-        const HWND owner = MessageOwner(core::MessageOwner::CheckProgress);
-        if (gui::Desktop().MessageBox(owner, runtime::AnsiToWide(core::NewVersionText),
-                                      u"New version is available", kQuestion) == IDYES)
-            OpenLink(MakerHomePage());
-    }
     if (Form6 != nullptr) {
         // Failures are told, with the log that says why, until the user
         // closes the dialog; the main window waits for that.
@@ -381,7 +381,28 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     }
     FillKeywordTree();
     SelectAfterCheck(remembered);
+    if (core::MakerChecksOut()) {
+        core::TellMakerAnswersWhenIn();
+        return;
+    }
+    // Answers that came since are told here, in the same order.
+    AskForNewVersion();
     ShowPendingNews();
+}
+
+void TForm1::TellMakerAnswers() {
+    // A check that runs tells them as it ends; a closing window, never.
+    if (searching_ || core::Options == nullptr || core::Options->Closing) return;
+    AskForNewVersion();
+    ShowPendingNews();
+}
+
+void TForm1::AskForNewVersion() {
+    if (!core::TakeNewerVersion()) return;
+    const HWND owner = MessageOwner(core::MessageOwner::CheckProgress);
+    if (gui::Desktop().MessageBox(owner, runtime::AnsiToWide(core::NewVersionText),
+                                  u"New version is available", kQuestion) == IDYES)
+        OpenLink(MakerHomePage());
 }
 
 void TForm1::ShowPendingNews() {

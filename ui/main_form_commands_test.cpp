@@ -31,6 +31,7 @@
 #include "gui/testing.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
+#include "net/testing/tick_source.h"
 #include "net/url.h"
 #include "runtime/datetime.h"
 #include "runtime/os/files.h"
@@ -241,6 +242,8 @@ class UiCommands : public ::testing::Test {
     }
 
     void TearDown() override {
+        // No request to the maker's server outlives the test.
+        core::AbortMakerChecks();
         Free();
         desktop_.reset();
         core::EngineList.reset();
@@ -412,7 +415,8 @@ TEST_F(UiCommands, TheMakersNewsPageShowsInTheViewerAndItsLinksOpen) {
     ASSERT_EQ(core::testing::Fetch("POST", core::MakerURL("/set/news"), page), "set");
     TForm1& main = Start();
     core::Options->SkipNews = false;
-    core::FetchNews();
+    core::StartNewsCheck();
+    core::testing::AwaitMakerChecks();
     ASSERT_TRUE(core::Options->NeedToShowNews);
     std::string shown;
     int blocks = 0, blocksAfter = 0;
@@ -697,36 +701,102 @@ TEST_F(UiCommands, AnEngineThatPutsNilInItsResultsFailsOnlyThatKeyword) {
     EXPECT_TRUE(again.Enabled());
 }
 
-// A maker's server that takes the news or version request and never
-// answers: the progress dialog stays live while the check waits for it,
-// and its Stop ends the wait; after a stop during the news no version
-// request is made.
-TEST_F(UiCommands, StopEndsTheWaitForASilentMakersServer) {
+// A maker's server that takes the news and version requests and never
+// answers holds nothing: the Search ends with its keyword checked and
+// both requests still out (on the network's clock held still no time-out
+// could end them), a second Search stopped at once sends neither again,
+// and the window's close ends them without a hang. Nothing of theirs is
+// ever shown.
+TEST_F(UiCommands, ASilentMakersServerHoldsNoCheckAndTheCloseEndsItsRequests) {
     testing::WriteSettings(data_.Path(), {{"CheckForNewVersion", "1"}});
     SaveSite(kServedSite, {u"alpha at:2"});
-    for (const bool newsWaits : {false, true}) {
-        SCOPED_TRACE(newsWaits ? "the version request" : "the news request");
-        net::testing::TScriptedPeer silent;
-        for (int i = 0; i < 2; ++i) silent.Connection().ReadRequest().WaitClose();
-        silent.Start();
-        core::testing::ScopedEnvironment environment;
-        environment.Set(core::kMakerHostVariable, "127.0.0.1:" + silent.Port());
-        TForm1& main = Start();
-        // News waiting to be shown: no news request before the check.
-        core::Options->NeedToShowNews = newsWaits;
-        core::Options->SkipNews = true;
-        TDuringCheck stop([&] { return !silent.Received(0).empty(); },
+    core::testing::THeldMakerServer silent(2);
+    core::testing::ScopedEnvironment environment;
+    environment.Set(core::kMakerHostVariable, silent.Host());
+    const net::testing::TScopedTickSource stillClock(&net::testing::StillTick);
+    TForm1& main = Start();
+    core::Options->NeedToShowNews = false;
+    core::Options->SkipNews = false;
+    {
+        // A Search that waited for the maker's server would be stopped
+        // here, far past the waits of the check itself.
+        constexpr int kTooManyWaits = 200;
+        int waits = 0;
+        TDuringCheck stop([&waits] { return ++waits > kTooManyWaits; },
                           [] { gt::Click(*ShownForm<TForm6>()->Button1); });
         main.ActionSearch->Execute();
-        ASSERT_TRUE(stop.Done());
-        EXPECT_EQ(silent.Accepted(), 1u);
-        EXPECT_TRUE(fake_.MessageBoxes.empty());
-        EXPECT_EQ(Site().Keywords.Items(0)->Position, newsWaits ? 2 : 0);
-        EXPECT_FALSE(ShownForm<TForm6>());
-        EXPECT_TRUE(main.Enabled());
-        Close();
-        Free();
+        EXPECT_FALSE(stop.Done());
     }
+    EXPECT_EQ(Site().Keywords.Items(0)->Position, 2);
+    EXPECT_TRUE(core::MakerChecksOut());
+    EXPECT_FALSE(ShownForm<TForm6>());
+    EXPECT_TRUE(main.Enabled());
+    ASSERT_TRUE(gt::PumpUntil([&silent] { return silent.Received(2); }));
+    {
+        TDuringCheck stop([] { return true; }, [] { gt::Click(*ShownForm<TForm6>()->Button1); });
+        main.ActionSearch->Execute();
+        EXPECT_TRUE(stop.Done());
+    }
+    if (TForm6* shown = ShownForm<TForm6>()) gt::Click(*shown->Button1);
+    EXPECT_TRUE(core::MakerChecksOut());
+    EXPECT_EQ(silent.Peer().Accepted(), 2u);
+
+    Close();
+    EXPECT_FALSE(core::MakerChecksOut());
+    silent.Release();
+    silent.Peer().Wait();
+    EXPECT_EQ(silent.Peer().Accepted(), 2u);
+    gt::Pump();
+    EXPECT_TRUE(fake_.MessageBoxes.empty());
+    EXPECT_FALSE(ShownForm<TForm9>());
+    Free();
+}
+
+// The maker's answers that come after their check has ended are told when
+// they come, as the check tells them: the version question first, then
+// the news window.
+TEST_F(UiCommands, MakersAnswersThatComeAfterTheCheckAreToldWhenTheyCome) {
+    testing::WriteSettings(data_.Path(), {{"CheckForNewVersion", "1"}});
+    SaveSite(kServedSite, {u"alpha at:2"});
+    // One answer serves both requests: a version file is a news page too.
+    const std::string body = "9.0.0.0\r\nMuch faster checks";
+    const std::string answer =
+        "HTTP/1.0 200 OK\r\nDate: Mon, 01 Jan 2024 10:00:00 GMT\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    core::testing::THeldMakerServer late(2, answer);
+    core::testing::ScopedEnvironment environment;
+    environment.Set(core::kMakerHostVariable, late.Host());
+    TForm1& main = Start();
+    core::Options->NeedToShowNews = false;
+    core::Options->SkipNews = false;
+
+    fake_.MessageBoxAnswers = {IDNO};
+    bool newsShownAtTheQuestion = true;
+    fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall&) {
+        newsShownAtTheQuestion = ShownForm<TForm9>() != nullptr;
+    };
+    size_t questionsBeforeTheNews = 0;
+    TDialogScript news;
+    news.Then<TForm9>([&](TForm9& dialog) {
+        questionsBeforeTheNews = fake_.MessageBoxes.size();
+        dialog.SetModalResult(gui::mrOk);
+    });
+    main.ActionSearch->Execute();
+    EXPECT_EQ(Site().Keywords.Items(0)->Position, 2);
+    EXPECT_TRUE(fake_.MessageBoxes.empty()) << "nothing came during the check";
+    EXPECT_TRUE(core::MakerChecksOut());
+
+    late.Release();
+    ASSERT_TRUE(gt::PumpUntil([&news] { return news.Done(); }));
+    fake_.OnMessageBox = nullptr;
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"New version is available");
+    EXPECT_NE(fake_.MessageBoxes[0].text.find(u"Much faster checks"), std::u16string::npos);
+    EXPECT_FALSE(newsShownAtTheQuestion);
+    EXPECT_EQ(questionsBeforeTheNews, 1u);
+    EXPECT_FALSE(core::Options->NeedToShowNews) << "shown once";
+    EXPECT_FALSE(core::MakerChecksOut());
 }
 
 TEST_F(UiCommands, NewVersionQuestionOpensTheHomePageOnYes) {
@@ -745,6 +815,8 @@ TEST_F(UiCommands, NewVersionQuestionOpensTheHomePageOnYes) {
         fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall&) {
             dialogShown = ShownForm<TForm6>() != nullptr;
         };
+        // The version file's answer comes during the check.
+        TDuringCheck answered([] { return true; }, [] { core::testing::AwaitMakerChecks(); });
         main.ActionSearch->Execute();
         fake_.OnMessageBox = nullptr;
         ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
