@@ -1,12 +1,17 @@
 // A real start of the program, measured from outside as the user waits for
-// it: from the process's creation to its main window shown and answering
-// messages, with 10,000 keywords of 100 links each in its project. Beside
-// it a bare Win32 program (start_bare.exe) started and awaited the same
-// way: the figure the platform itself costs. Ten runs of each, alternated;
-// prints median and worst of each and their ratio, and the steps seen from
-// outside: the first window (the program's own start-up before the
-// project), the loading dialog's time (the project's load) and the rest
-// (the main window's fill and show).
+// it: from just before the process is created to its main window shown and
+// painted, with a user's project of 10,000 keywords, each checked with its
+// 100 results (1,000,000 links, titles of 45 characters, addresses of 50).
+// Shown and painted: the main window visible with the loading dialog gone,
+// no window of it left to paint (none has an update region), and its
+// thread back at its messages (it answers a sent message) after the last
+// paint. Beside it a bare Win32 program (start_bare.exe) started and
+// awaited the same way: the figure the platform itself costs. Ten runs of
+// each, alternated; prints the median and the range over the runs of each
+// and their ratio, and the steps seen from outside: the first window (the
+// program's own start-up before the project), the loading dialog's time
+// (the project's load) and the rest (the main window's fill, show and
+// paint).
 //
 // Then the same start once more inside a child of this benchmark, step by
 // step as the program's entry makes it, each step timed (wall and
@@ -55,6 +60,7 @@ namespace {
 
 constexpr int kKeywords = 10000;
 constexpr int kLinks = 100;
+static_assert(kKeywords * kLinks == 1000000, "a user's project holds a million links");
 constexpr int kRuns = 10;
 // The file that marks the data folder as this benchmark's.
 constexpr const wchar_t* kMarker = L"start_bench.marker";
@@ -108,9 +114,33 @@ struct TStart {
     double FirstWindow = -1;
     double LoadingShown = -1;
     double LoadingGone = -1;
-    double Idle = -1;
+    double Painted = -1;
     double Close = -1;
 };
+
+// The window's thread has taken a sent message: whatever it was doing
+// before, a paint included, has ended.
+bool Answers(HWND window) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer) != 0;
+}
+
+// Some visible window of `window`'s tree still waits for its paint.
+bool PaintPending(HWND window) {
+    if (!IsWindowVisible(window)) return false;
+    if (GetUpdateRect(window, nullptr, FALSE)) return true;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (PaintPending(child)) return true;
+    return false;
+}
+
+// Shown as the user sees it: nothing left to paint once the thread has
+// answered, and still nothing after it answers again, so that a paint
+// begun (its region already validated) before the first look has ended.
+bool Painted(HWND window) {
+    return Answers(window) && !PaintPending(window) && Answers(window) && !PaintPending(window);
+}
 
 TStart StartOnce(const std::wstring& exe, const wchar_t* mainClass) {
     TStart start;
@@ -129,7 +159,7 @@ TStart StartOnce(const std::wstring& exe, const wchar_t* mainClass) {
     HWND main = nullptr;
     for (;;) {
         if (WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0) {
-            std::printf("  (the program ended before its window answered)\n");
+            std::printf("  (the program ended before its window was painted)\n");
             return start;
         }
         TSearch search{info.dwProcessId, mainClass, {}};
@@ -139,24 +169,21 @@ TStart StartOnce(const std::wstring& exe, const wchar_t* mainClass) {
         if (search.Seen.Loading && start.LoadingShown < 0) start.LoadingShown = now;
         if (!search.Seen.Loading && start.LoadingShown >= 0 && start.LoadingGone < 0)
             start.LoadingGone = now;
-        if (search.Seen.Main != nullptr && !search.Seen.Loading) {
-            DWORD_PTR answer = 0;
-            // Answered once the window's thread takes messages again.
-            if (SendMessageTimeoutW(search.Seen.Main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer) !=
-                0) {
-                start.Idle = Since(began);
-                main = search.Seen.Main;
-                break;
-            }
+        const bool shown = search.Seen.Main != nullptr && !search.Seen.Loading;
+        if (shown && Painted(search.Seen.Main)) {
+            start.Painted = Since(began);
+            main = search.Seen.Main;
+            break;
         }
         if (now > 120000) {
-            std::printf("  (no answering window in two minutes)\n");
+            std::printf("  (no painted window in two minutes)\n");
             TerminateProcess(process.Get(), 1);
             return start;
         }
         // Every look asks the wineserver, which the starting program needs
-        // too: looks far apart enough not to slow it.
-        Sleep(10);
+        // too: looks far apart enough not to slow it, closer once the main
+        // window shows and only its paint is awaited.
+        Sleep(shown ? 1 : 10);
     }
     const auto closing = Clock::now();
     PostMessageW(main, WM_CLOSE, 0, 0);
@@ -253,12 +280,50 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double Best(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 double Worst(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 void PrintFigure(const char* what, const std::vector<double>& values) {
-    std::printf("  %-40s median %6.0f ms  worst %6.0f ms\n", what, Median(values), Worst(values));
+    std::printf("  %-40s median %6.0f ms  range %6.0f-%6.0f ms\n", what, Median(values),
+                Best(values), Worst(values));
+}
+
+// The project built is a user's: every keyword with all its results, each
+// title and address as long as the shape says. Tells what differs when not.
+bool IsUsersProject() {
+    const ui::testing::TResultShape& shape = ui::testing::kUsersResults;
+    long links = 0;
+    int keywords = 0;
+    for (int s = 0; s < core::Sites->Count(); ++s) {
+        const core::TKeywordList& list = core::Sites->Items(s)->Keywords;
+        keywords += list.Count();
+        for (int k = 0; k < list.Count(); ++k) {
+            const core::TLinkList& results = list.Items(k)->Links;
+            if (results.Count() != kLinks) {
+                std::printf("keyword %d has %d results, not %d\n", k + 1, results.Count(), kLinks);
+                return false;
+            }
+            for (int i = 0; i < results.Count(); ++i, ++links) {
+                const core::TLink& link = *results.Links(i);
+                if (link.Name().size() != shape.UrlLength ||
+                    link.Title().size() != shape.TitleLength) {
+                    std::printf(
+                        "a result of keyword %d has an address of %zu characters and a "
+                        "title of %zu\n",
+                        k + 1, link.Name().size(), link.Title().size());
+                    return false;
+                }
+            }
+        }
+    }
+    if (keywords == kKeywords && links == long(kKeywords) * kLinks) return true;
+    std::printf("the project has %d keywords and %ld links\n", keywords, links);
+    return false;
 }
 
 std::wstring Wide(const std::string& text) {
@@ -299,63 +364,70 @@ int main(int argc, char** argv) {
     const std::string dataDir =
         runtime::WideToAnsi(reinterpret_cast<const char16_t*>(data.c_str()));
     ui::testing::WriteSettings(dataDir, {{"FirstRun", "0"}});
-    ui::testing::BuildProject(1, kKeywords, kLinks);
+    ui::testing::BuildProject(1, kKeywords, kLinks, ui::testing::kUsersResults);
+    if (!IsUsersProject()) return 1;
     ui::testing::SaveBuiltProject(dataDir);
-    std::printf("a real start, %d keywords x %d links, %d runs of each (load %s)\n", kKeywords,
-                kLinks, kRuns, bench::LoadAverage().c_str());
+    std::printf(
+        "a real start, %d keywords x %d links (titles of %zu characters, addresses of %zu; "
+        "project.spj %.0f MB), %d runs of each (load %s)\n",
+        kKeywords, kLinks, ui::testing::kUsersResults.TitleLength,
+        ui::testing::kUsersResults.UrlLength, double(fs::file_size(data + L"project.spj")) / 1e6,
+        kRuns, bench::LoadAverage().c_str());
     std::fflush(stdout);
 
-    std::vector<double> bareIdle, idle, first, loading, rest, closes, otherIdle, otherCloses;
+    std::vector<double> barePainted, painted, first, loading, rest, closes, otherPainted,
+        otherCloses;
     for (int run = 0; run < kRuns; ++run) {
         const TStart peer = StartOnce(bare, L"StartBenchBare");
         if (!other.empty()) {
             const TStart start = StartOnce(other, L"TForm1");
             std::printf("  run %2d: %ls %5.0f ms, close %5.0f ms\n", run + 1, other.c_str(),
-                        start.Idle, start.Close);
-            if (start.Idle < 0) return 1;
-            otherIdle.push_back(start.Idle);
+                        start.Painted, start.Close);
+            if (start.Painted < 0) return 1;
+            otherPainted.push_back(start.Painted);
             otherCloses.push_back(start.Close);
         }
         const TStart start = StartOnce(program, L"TForm1");
         std::printf(
             "  run %2d: bare %5.0f ms; serplow %5.0f ms (first window %5.0f, loading "
             "%5.0f-%5.0f), close %5.0f ms; load %s\n",
-            run + 1, peer.Idle, start.Idle, start.FirstWindow, start.LoadingShown,
+            run + 1, peer.Painted, start.Painted, start.FirstWindow, start.LoadingShown,
             start.LoadingGone, start.Close, bench::LoadAverage().c_str());
         std::fflush(stdout);
-        if (peer.Idle < 0 || start.Idle < 0) return 1;
-        bareIdle.push_back(peer.Idle);
-        idle.push_back(start.Idle);
+        if (peer.Painted < 0 || start.Painted < 0) return 1;
+        barePainted.push_back(peer.Painted);
+        painted.push_back(start.Painted);
         first.push_back(start.FirstWindow);
         if (start.LoadingShown >= 0 && start.LoadingGone >= 0) {
             loading.push_back(start.LoadingGone - start.LoadingShown);
-            rest.push_back(start.Idle - start.LoadingGone);
+            rest.push_back(start.Painted - start.LoadingGone);
         }
         closes.push_back(start.Close);
     }
     std::printf("figures (aim: serplow under 2,000 ms on every run):\n");
-    PrintFigure("bare Win32 program to an idle window", bareIdle);
-    PrintFigure("serplow to an idle main window", idle);
+    PrintFigure("bare Win32 program to its painted window", barePainted);
+    PrintFigure("serplow to its painted main window", painted);
     PrintFigure("  to its first window", first);
     PrintFigure("  the loading dialog shown", loading);
-    PrintFigure("  from the dialog's end to idle", rest);
+    PrintFigure("  from the dialog's end to painted", rest);
     PrintFigure("close with its save", closes);
     std::printf("  closes under 1 s: %d of %d (aim: every one)\n",
                 int(std::count_if(closes.begin(), closes.end(),
                                   [](double t) { return t >= 0 && t < 1000; })),
                 kRuns);
     if (!other.empty()) {
-        PrintFigure("the other program to an idle main window", otherIdle);
+        PrintFigure("the other program to its painted main window", otherPainted);
         std::printf("  ratio serplow / the other: median %.2f, worst %.2f\n",
-                    Median(idle) / Median(otherIdle), Worst(idle) / Worst(otherIdle));
+                    Median(painted) / Median(otherPainted), Worst(painted) / Worst(otherPainted));
         PrintFigure("the other program's close with its save", otherCloses);
         std::printf("  close, ratio serplow / the other: median %.2f, worst %.2f\n",
                     Median(closes) / Median(otherCloses), Worst(closes) / Worst(otherCloses));
     }
-    std::printf("  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
-                Median(idle) / Median(bareIdle), Worst(idle) / Worst(bareIdle),
-                int(std::count_if(idle.begin(), idle.end(), [](double t) { return t < 2000; })),
-                kRuns);
+    std::printf(
+        "  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
+        Median(painted) / Median(barePainted), Worst(painted) / Worst(barePainted),
+        int(std::count_if(painted.begin(), painted.end(), [](double t) { return t < 2000; })),
+        kRuns);
     bench::RunSelf(L"--steps");
     std::printf("load %s\n", bench::LoadAverage().c_str());
     fs::remove_all(data);

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "controls/html/htmlview_win.h"
@@ -83,7 +84,7 @@ inline void WriteFileBytes(const std::string& name, const std::string& bytes) {
 // The made-up project's keyword `k` of site `s`: where it stands, from
 // which place it came, its best place, the day of its check and whether it
 // is checked. Every twelfth keyword is not found, every fifth unchecked,
-// every seventh never checked.
+// every seventh never checked unless `everyChecked`.
 struct TKeywordFacts {
     int32_t Position;
     int32_t LastPosition;
@@ -92,8 +93,8 @@ struct TKeywordFacts {
     bool Active;
 };
 
-inline TKeywordFacts MadeUpKeyword(int s, int k) {
-    if (k % 7 == 6) return {0, 0, 0, 0, k % 5 != 0};
+inline TKeywordFacts MadeUpKeyword(int s, int k, bool everyChecked = false) {
+    if (k % 7 == 6 && !everyChecked) return {0, 0, 0, 0, k % 5 != 0};
     const int32_t position = k % 12 == 11 ? 0 : 1 + (k + s) % 30;
     const int32_t last = 1 + (k * 3 + s) % 30;
     return {position, last, position == 0 ? last : std::min(position, last), 45000.0 + k % 90,
@@ -108,9 +109,32 @@ inline std::u16string MadeUpKeywordName(int s, int k) {
     return runtime::AnsiToWide("keyword " + std::to_string(s + 1) + "-" + std::to_string(k + 1));
 }
 
+// The results of a made-up project. The window tests' projects keep short
+// titles and leave the keywords never checked without results; a user's
+// project, as the start-up benchmark loads it, has every keyword checked
+// and its results' titles and addresses as long as search engines' usually
+// are.
+struct TResultShape {
+    bool EveryKeywordChecked = false;
+    size_t TitleLength = 0;  // 0: the short "Result title"
+    size_t UrlLength = 0;    // 0: the address as made up
+};
+// Titles of 45 characters and addresses of 50: about what a results page
+// shows of each.
+inline constexpr TResultShape kUsersResults{true, 45, 50};
+
+// `text` lengthened to `length` characters from `filler`, taken round and
+// round; unchanged for 0.
+inline std::string PaddedTo(std::string text, size_t length, std::string_view filler) {
+    if (length == 0) return text;
+    if (text.size() > length) throw std::length_error("a made-up text is longer than its shape");
+    for (size_t i = 0; text.size() < length; ++i) text += filler[i % filler.size()];
+    return text;
+}
+
 // Replaces the program's sites with `sites` made-up sites of `keywords`
 // keywords, each with `links` results (keywords never checked have none).
-inline void BuildProject(int sites, int keywords, int links) {
+inline void BuildProject(int sites, int keywords, int links, const TResultShape& shape = {}) {
     core::CurrentSite = nullptr;
     core::CurrentKeyword = nullptr;
     core::Sites = std::make_unique<core::TSiteList>();
@@ -119,7 +143,7 @@ inline void BuildProject(int sites, int keywords, int links) {
         site->Notes = u"Notes of site " + runtime::AnsiToWide(std::to_string(s + 1));
         for (int k = 0; k < keywords; ++k) {
             core::TKeyword& keyword = site->AddKeyword(MadeUpKeywordName(s, k));
-            const TKeywordFacts facts = MadeUpKeyword(s, k);
+            const TKeywordFacts facts = MadeUpKeyword(s, k, shape.EveryKeywordChecked);
             keyword.Position = facts.Position;
             keyword.LastPosition = facts.LastPosition;
             keyword.Best = facts.Best;
@@ -131,8 +155,14 @@ inline void BuildProject(int sites, int keywords, int links) {
                     i + 1 == facts.Position
                         ? "http://" + MadeUpSite(s) + "/page" + std::to_string(k)
                         : "http://www.result" + std::to_string(i) + ".example/" + std::to_string(k);
+                const std::string title = shape.TitleLength == 0
+                                              ? "Result title"
+                                              : "Result " + std::to_string(i + 1) +
+                                                    " for keyword " + std::to_string(k + 1);
                 keyword.Links.Add(std::make_unique<core::TLink>(
-                    runtime::AnsiToWide(url), u"Result title", u"", i + 1, i / 10 + 1, 0.0));
+                    runtime::AnsiToWide(PaddedTo(url, shape.UrlLength, "/search-results-page")),
+                    runtime::AnsiToWide(PaddedTo(title, shape.TitleLength, ": what the page says")),
+                    u"", i + 1, i / 10 + 1, 0.0));
             }
         }
         core::Sites->Add(std::move(site));
