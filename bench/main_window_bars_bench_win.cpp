@@ -9,11 +9,16 @@
 //    platform_bars.layout): the same controls, image lists and actions
 //    otherwise, alternated. Median and worst, their difference and ratio.
 //    Aim: within 30 ms of the platform-bar window.
-// 2. The "Project" menu's opening to its first complete paint, shadows
-//    included, in the real window; beside it the platform window's "Project"
-//    drop-down (SC_KEYMENU with its mnemonic) timed to the menu loop's first
-//    WM_ENTERIDLE, in turns of five openings of each. Median and 95th
-//    percentile. Aim: under 16 ms and within 1.5 times the platform's.
+// 2. The "Project" menu, from the click on its menu-bar entry to the screen
+//    showing the whole drop-down, shadows included: the real window's, and
+//    beside it the platform window's, in turns of five openings of each.
+//    Both are timed alike by a watch on another thread (screen_watch_win.h)
+//    that presses the button as the user's input and reads the screen until
+//    it shows the open menu as a first, untimed click left it; each click
+//    starts from the menu closed and the pointer resting on its entry.
+//    Median, 95th percentile and range. Aim: under 16 ms and within 1.5
+//    times the platform's. Then, for where ours goes, the popup made by a
+//    direct call and painted, and the messages it handles.
 // 3. A switch between "Default" and "OfficeXP" with the real window shown,
 //    to its repaint done. Aim: under 50 ms.
 //
@@ -60,6 +65,7 @@
 #include "runtime/classinfo.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
+#include "screen_watch_win.h"
 #include "ui/main_form.h"
 #include "ui/program_win.h"
 #include "ui/ui_test_support.h"
@@ -110,6 +116,8 @@ void Row(const char* what, const Figures& ours, const Figures& peer, bool worst)
     std::printf("  %-34s ours %7.2f ms  platform %7.2f ms  ratio %.2f  difference %+.2f ms\n", what,
                 ours.median, peer.median, peer.median > 0 ? ours.median / peer.median : 0.0,
                 ours.median - peer.median);
+    std::printf("  %-34s ours %7.2f-%.2f ms  platform %7.2f-%.2f ms\n", "  range", ours.best,
+                ours.worst, peer.best, peer.worst);
     if (worst)
         std::printf("  %-34s ours %7.2f ms  platform %7.2f ms\n", "  worst", ours.worst,
                     peer.worst);
@@ -360,49 +368,80 @@ void CompareStarts(const std::string& themed, const std::string& platform) {
     }
 }
 
-// ---- the "Project" menu --------------------------------------------------------------------
+// ---- the "Project" menu, from the click to the screen --------------------------------------
 
-// The platform window's procedure, wrapped: the menu loop's first idle
-// ends the opening.
-WNDPROC platformProc = nullptr;
-Clock::time_point enteredIdle;
-bool idleSeen = false;
+// Openings of one window's "Project" by clicks on its menu-bar entry, timed
+// by the screen watch from the press to the whole drop-down on the screen.
+struct ClickTimes {
+    std::vector<double> times;
+    long reads = 0;      // screen reads over the timed openings
+    double watched = 0;  // the time those openings took, ms
+    int missed = 0;
+};
 
-LRESULT CALLBACK IdleWatch(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_ENTERIDLE && wParam == MSGF_MENU && !idleSeen) {
-        idleSeen = true;
-        enteredIdle = Clock::now();
-        EndMenu();
-    }
-    return CallWindowProcW(platformProc, window, msg, wParam, lParam);
+gui::TPoint Centre(const gui::TRect& r) {
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
-// Opens the platform window's "Project" `runs` times; the times go to `times`.
-void PlatformMenuOpen(const std::string& layout, int runs, std::vector<double>& times) {
+// `runs` clicks on `window`'s menu-bar entry at `entry` (a screen point),
+// each from the menu closed and the screen settled. Two clicks first,
+// untimed: one that warms up (a window's first opening may still differ
+// from the ones after it: after a theme change ours once showed its
+// shadow over four pixels of the popup's top edge), one that shows the
+// watch what the open menu looks like, and the screen there with the menu
+// closed and the pointer over its entry, as before each click.
+void TimeClicks(HWND window, gui::TPoint entry, int runs, ClickTimes& times) {
+    SetForegroundWindow(window);
+    gui::testing::Pump();
+    bench::MovePointer(entry);
+    bench::ClickAndSettle();
+    const std::optional<bench::TScreenPicture> shown = bench::ClickAndSettle();
+    const std::optional<bench::TScreenPicture> closed =
+        shown ? std::optional(bench::SettledPicture(shown->Bounds)) : std::nullopt;
+    if (!shown || *closed == *shown) {
+        std::printf("  (the first click showed no menu)\n");
+        times.missed += runs;
+        return;
+    }
+    for (int i = 0; i < runs; ++i) {
+        const std::optional<bench::TClickTime> time =
+            bench::PumpUntilShown(*closed) ? bench::TimeClickToPicture(*shown) : std::nullopt;
+        if (!time) {
+            ++times.missed;
+            continue;
+        }
+        times.times.push_back(time->Milliseconds);
+        times.reads += time->Reads;
+        times.watched += time->Milliseconds;
+    }
+}
+
+void ThemedMenuClicks(ui::TForm1& window, int runs, ClickTimes& times) {
+    auto* project = dynamic_cast<toolbar::TBarCustomItem*>(window.FindComponent("ProjectMenu"));
+    if (project == nullptr) throw std::runtime_error("no Project menu");
+    toolbar::TBarToolbarView& view = window.BarXToolbar1->View();
+    view.EnsureLayout();
+    const gui::TPoint entry =
+        window.BarXToolbar1->ClientToScreen(Centre(view.Find(project)->BoundsRect));
+    TimeClicks(window.Handle(), entry, runs, times);
+}
+
+// The platform window made from `layout` for a few clicks and freed.
+void PlatformMenuClicks(const std::string& layout, int runs, ClickTimes& times) {
     runtime::TComponent owner(nullptr);
     TBenchWindow& form = gui::NewForm<TBenchWindow>(owner);
     gui::ReadLayout(form, layout);
     form.SetMenu(dynamic_cast<gui::TMainMenu*>(form.FindComponent("MainMenu1")));
     form.Show();
     gui::testing::Pump();
-    HWND window = form.Handle();
-    platformProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(IdleWatch)));
-    const size_t before = times.size();
-    for (int i = 0; i < runs; ++i) {
-        SetForegroundWindow(window);
-        gui::testing::Pump();
-        idleSeen = false;
-        const auto start = Clock::now();
-        SendMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, 'p');
-        if (idleSeen) times.push_back(Milliseconds(enteredIdle - start));
-        gui::testing::Pump();
-    }
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(platformProc));
+    RECT entry{};
+    // "Project" is the menu bar's first entry.
+    if (GetMenuItemRect(form.Handle(), GetMenu(form.Handle()), 0, &entry))
+        TimeClicks(form.Handle(), Centre(gui::ToTRect(entry)), runs, times);
+    else
+        times.missed += runs;
     owner.DestroyComponents();
     gui::testing::Pump();
-    if (times.size() - before < size_t(runs))
-        std::printf("  (the platform menu opened %zu times of %d)\n", times.size() - before, runs);
 }
 
 struct MenuTimes {
@@ -558,20 +597,29 @@ int Run() {
     // The switch's repaint is the switch's, not the first opening's.
     gui::testing::Pump();
     std::printf(
-        "\"Project\" menu open to its first paint, %d openings "
-        "(aim: under 16 ms, within 1.5x):\n",
+        "\"Project\" menu from the click on its entry to the screen showing it whole, shadows "
+        "included, %d openings of each (aim: under 16 ms, within 1.5x):\n",
         kOpenings);
     // Ours and the platform's in turns of a few openings each, so that the
     // machine's load weighs on both alike.
-    MenuTimes ourMenu;
-    std::vector<double> platformMenu;
+    ClickTimes ourClicks, platformClicks;
     for (int turn = 0; turn < kOpenings / kOpeningsPerTurn; ++turn) {
-        ThemedMenuOpen(window, kOpeningsPerTurn, ourMenu);
-        PlatformMenuOpen(platform, kOpeningsPerTurn, platformMenu);
+        ThemedMenuClicks(window, kOpeningsPerTurn, ourClicks);
+        PlatformMenuClicks(platform, kOpeningsPerTurn, platformClicks);
     }
-    Row("OfficeXP with shadows", Summarise(ourMenu.total), Summarise(platformMenu), false);
-    std::printf("  ours: made and shown with its shadows %.2f ms, then painted %.2f ms\n",
-                Summarise(ourMenu.shown).median, Summarise(ourMenu.painted).median);
+    Row("OfficeXP with shadows", Summarise(ourClicks.times), Summarise(platformClicks.times),
+        false);
+    for (const auto& [what, clicks] :
+         {std::pair{"ours", &ourClicks}, {"platform", &platformClicks}})
+        std::printf("  %s: the screen read every %.2f ms while watched; %d openings missed\n", what,
+                    clicks->reads > 0 ? clicks->watched / double(clicks->reads) : 0.0,
+                    clicks->missed);
+    MenuTimes direct;
+    ThemedMenuOpen(window, kOpeningsPerTurn, direct);
+    std::printf(
+        "  ours called directly (no click, no menu loop, not yet on the screen): made and shown "
+        "with its shadows %.2f ms, then painted %.2f ms\n",
+        Summarise(direct.shown).median, Summarise(direct.painted).median);
     {
         TMessageProfile profile;
         MenuTimes profiled;

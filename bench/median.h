@@ -27,15 +27,15 @@ inline double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Timings summed up: median, worst and 95th percentile.
+// Timings summed up: median, worst, 95th percentile and best.
 struct TFigures {
-    double median = 0, worst = 0, p95 = 0;
+    double median = 0, worst = 0, p95 = 0, best = 0;
 };
 
 inline TFigures Summarise(std::vector<double> times) {
     if (times.empty()) return {};
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back(), times[(times.size() * 95) / 100]};
+    return {times[times.size() / 2], times.back(), times[(times.size() * 95) / 100], times.front()};
 }
 
 }  // namespace bench
