@@ -14,11 +14,11 @@
 //    beside it the platform window's, in turns of five openings of each.
 //    Both are timed alike by a watch on another thread (screen_watch_win.h)
 //    that presses the button as the user's input and reads the screen until
-//    it shows the open menu as a first, untimed click left it; each click
-//    starts from the menu closed and the pointer resting on its entry.
-//    Median, 95th percentile and range. Aim: under 16 ms and within 1.5
-//    times the platform's. Then, for where ours goes, the popup made by a
-//    direct call and painted, and the messages it handles.
+//    it shows the open menu and its entry as an untimed click left them;
+//    each click starts from the menu closed and the pointer resting on its
+//    entry. Median, 95th percentile and range. Aim: under 16 ms and within
+//    1.5 times the platform's. Then, for where ours goes, the popup made by
+//    a direct call and painted, and the messages it handles.
 // 3. A switch between "Default" and "OfficeXP" with the real window shown,
 //    to its repaint done. Aim: under 50 ms.
 //
@@ -383,19 +383,20 @@ gui::TPoint Centre(const gui::TRect& r) {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
-// `runs` clicks on `window`'s menu-bar entry at `entry` (a screen point),
-// each from the menu closed and the screen settled. Two clicks first,
-// untimed: one that warms up (a window's first opening may still differ
-// from the ones after it: after a theme change ours once showed its
-// shadow over four pixels of the popup's top edge), one that shows the
-// watch what the open menu looks like, and the screen there with the menu
-// closed and the pointer over its entry, as before each click.
-void TimeClicks(HWND window, gui::TPoint entry, int runs, ClickTimes& times) {
+// `runs` clicks in the middle of `window`'s menu-bar entry at `entry`
+// (screen coordinates), each from the menu closed and the screen settled.
+// Two clicks first, untimed: one that warms up (a window's first opening
+// may still differ from the ones after it: after a theme change ours once
+// showed its shadow over four pixels of the popup's top edge), one that
+// shows the watch what the open menu and its entry look like, and the
+// screen there with the menu closed and the pointer over its entry, as
+// before each click.
+void TimeClicks(HWND window, const gui::TRect& entry, int runs, ClickTimes& times) {
     SetForegroundWindow(window);
     gui::testing::Pump();
-    bench::MovePointer(entry);
-    bench::ClickAndSettle();
-    const std::optional<bench::TScreenPicture> shown = bench::ClickAndSettle();
+    bench::MovePointer(Centre(entry));
+    bench::ClickAndSettle(entry);
+    const std::optional<bench::TScreenPicture> shown = bench::ClickAndSettle(entry);
     const std::optional<bench::TScreenPicture> closed =
         shown ? std::optional(bench::SettledPicture(shown->Bounds)) : std::nullopt;
     if (!shown || *closed == *shown) {
@@ -421,9 +422,10 @@ void ThemedMenuClicks(ui::TForm1& window, int runs, ClickTimes& times) {
     if (project == nullptr) throw std::runtime_error("no Project menu");
     toolbar::TBarToolbarView& view = window.BarXToolbar1->View();
     view.EnsureLayout();
-    const gui::TPoint entry =
-        window.BarXToolbar1->ClientToScreen(Centre(view.Find(project)->BoundsRect));
-    TimeClicks(window.Handle(), entry, runs, times);
+    const gui::TRect bounds = view.Find(project)->BoundsRect;
+    const gui::TPoint topLeft = window.BarXToolbar1->ClientToScreen(bounds.TopLeft());
+    TimeClicks(window.Handle(), bounds.Offset(topLeft.X - bounds.Left, topLeft.Y - bounds.Top),
+               runs, times);
 }
 
 // The platform window made from `layout` for a few clicks and freed.
@@ -437,7 +439,7 @@ void PlatformMenuClicks(const std::string& layout, int runs, ClickTimes& times) 
     RECT entry{};
     // "Project" is the menu bar's first entry.
     if (GetMenuItemRect(form.Handle(), GetMenu(form.Handle()), 0, &entry))
-        TimeClicks(form.Handle(), Centre(gui::ToTRect(entry)), runs, times);
+        TimeClicks(form.Handle(), gui::ToTRect(entry), runs, times);
     else
         times.missed += runs;
     owner.DestroyComponents();

@@ -170,9 +170,9 @@ inline TScreenPicture SettledPicture(const gui::TRect& bounds) {
 }
 
 // What a click where the pointer is shows: the windows this thread showed
-// for it, as they look once they and their picture have held still for
-// kStill; nothing when no window showed.
-inline std::optional<TScreenPicture> ClickAndSettle() {
+// for it and `beside` (the place clicked, say), as they look once they and
+// their picture have held still for kStill; nothing when no window showed.
+inline std::optional<TScreenPicture> ClickAndSettle(const gui::TRect& beside) {
     using Clock = std::chrono::steady_clock;
     const DWORD owner = GetCurrentThreadId();
     const std::vector<HWND> before = VisibleWindows(owner);
@@ -195,7 +195,7 @@ inline std::optional<TScreenPicture> ClickAndSettle() {
                 since = Clock::now();
                 continue;
             }
-            TScreenPicture now = TScreenReader(bounds).Read();
+            TScreenPicture now = TScreenReader(bounds.Union(beside).Intersect(screen)).Read();
             if (now == last) continue;
             last = std::move(now);
             since = Clock::now();
