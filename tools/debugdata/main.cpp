@@ -1,13 +1,16 @@
 // serplow-debugdata: appends the exception reporter's debug data to a
 // linked program.
 //
-//   serplow-debugdata <program.exe>
+//   serplow-debugdata <program.exe> [<debug file>]
 //
 // Reads the program's DWARF line tables, its function symbols and its
 // function table, writes them in the reporter's compact form together with
 // the default options, and appends the result to the program file (in
-// place of data appended before). The program keeps its DWARF sections:
-// the data is read by the program itself when it reports a failure.
+// place of data appended before): the program reads it itself when it
+// reports a failure. A program whose DWARF was moved out into a debug file
+// (objcopy --only-keep-debug, then --strip-debug) names that file: the DWARF
+// and the symbols come from there, the code and the function table from
+// the program, which must be the same link.
 
 #include <cxxabi.h>
 
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "crashreport/options/debugformat.h"
@@ -78,19 +82,21 @@ std::string procedureName(const std::string& symbol) {
 }
 
 // The function holding an address: from the function table when it covers
-// it, else the nearest symbol before it.
+// it, else the nearest symbol before it. `program` has the function table,
+// `symbols` the symbols (the program itself, or its debug file).
 class Functions {
   public:
-    explicit Functions(const debugdata::PeImage& image) : image_(image) {}
+    Functions(const debugdata::PeImage& program, const debugdata::PeImage& symbols)
+        : program_(program), symbols_(symbols) {}
 
     // The symbol index of the function holding rva, or -1.
     [[nodiscard]] long IndexAt(uint32_t rva) const {
-        const auto& ranges = image_.Ranges();
+        const auto& ranges = program_.Ranges();
         auto r = std::upper_bound(ranges.begin(), ranges.end(), rva,
                                   [](uint32_t v, const auto& x) { return v < x.Begin; });
         uint32_t start = 0;
         if (r != ranges.begin() && rva < std::prev(r)->End) start = std::prev(r)->Begin;
-        const auto& symbols = image_.Functions();
+        const auto& symbols = symbols_.Functions();
         const uint32_t key = start != 0 ? start : rva;
         auto s = std::upper_bound(symbols.begin(), symbols.end(), key,
                                   [](uint32_t v, const auto& x) { return v < x.Rva; });
@@ -98,28 +104,32 @@ class Functions {
         return static_cast<long>(std::prev(s) - symbols.begin());
     }
     [[nodiscard]] std::string NameOf(long index) const {
-        return procedureName(image_.Functions()[static_cast<size_t>(index)].Name);
+        return procedureName(symbols_.Functions()[static_cast<size_t>(index)].Name);
     }
 
   private:
-    const debugdata::PeImage& image_;
+    const debugdata::PeImage& program_;
+    const debugdata::PeImage& symbols_;
 };
 
-std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image) {
-    const auto line = image.SectionData(".debug_line");
-    if (!line) throw std::runtime_error("the program has no .debug_line section");
-    const debugdata::LineTables tables(*line, image.SectionData(".debug_line_str").value_or(""),
-                                       image.SectionData(".debug_str").value_or(""));
+// `debug` holds the DWARF and the symbols of `image`: the program itself, or
+// its debug file.
+std::vector<TUnitRows> buildUnits(const debugdata::PeImage& image,
+                                  const debugdata::PeImage& debug) {
+    const auto line = debug.SectionData(".debug_line");
+    if (!line) throw std::runtime_error("no .debug_line section");
+    const debugdata::LineTables tables(*line, debug.SectionData(".debug_line_str").value_or(""),
+                                       debug.SectionData(".debug_str").value_or(""));
     const debugdata::Section* text = image.SectionNamed(".text");
     if (text == nullptr) throw std::runtime_error("the program has no .text section");
     const uint64_t codeStart = image.ImageBase() + text->VirtualAddress;
     const uint64_t codeEnd = codeStart + text->VirtualSize;
     const uint64_t offsetBase = image.ImageBase() + crashreport::CodeBaseOffset;
-    const Functions functions(image);
+    const Functions functions(image, debug);
     // Code inlined by the optimiser is named after the function it came
     // from, as addr2line names it, not after the symbol around it.
-    const auto section = [&image](const char* name) {
-        return image.SectionData(name).value_or(std::string_view());
+    const auto section = [&debug](const char* name) {
+        return debug.SectionData(name).value_or(std::string_view());
     };
     const debugdata::InlinedFunctions inlined(
         {section(".debug_info"), section(".debug_abbrev"), section(".debug_str"),
@@ -180,11 +190,25 @@ double buildDate() {
     return 25569.0 + std::chrono::duration<double>(now).count() / 86400.0;
 }
 
+// A debug file made from another link would name the program's code
+// wrongly: its image base and the program's sections, at their addresses
+// and sizes, must be the program's (the program adds its debug link).
+void checkSameLink(const debugdata::PeImage& program, const debugdata::PeImage& debug) {
+    bool same = program.ImageBase() == debug.ImageBase();
+    for (const debugdata::Section& s : program.Sections()) {
+        if (s.Name == ".gnu_debuglink") continue;
+        const debugdata::Section* d = debug.SectionNamed(s.Name);
+        same = same && d != nullptr && d->VirtualAddress == s.VirtualAddress &&
+               d->VirtualSize == s.VirtualSize;
+    }
+    if (!same) throw std::runtime_error("the debug file was not made from this program");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: serplow-debugdata <program.exe>\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: serplow-debugdata <program.exe> [<debug file>]\n";
         return 2;
     }
     try {
@@ -194,7 +218,12 @@ int main(int argc, char** argv) {
             bytes.resize(bytes.size() - old->size() - 8);
         }
         const debugdata::PeImage image(bytes);
-        const std::vector<TUnitRows> units = buildUnits(image);
+        std::optional<debugdata::PeImage> debugFile;
+        if (argc == 3) {
+            debugFile.emplace(readFile(argv[2]));
+            checkSameLink(image, *debugFile);
+        }
+        const std::vector<TUnitRows> units = buildUnits(image, debugFile ? *debugFile : image);
         const crashreport::TCipherKey key = crashreport::CipherKeyOf("");
         const std::string debug = crashreport::BuildDebugInformation(units, key);
         const std::string options = crashreport::SaveOptions(crashreport::TVvOptionsValues());
