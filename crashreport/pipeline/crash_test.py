@@ -2,7 +2,10 @@
 """Runs the crasher's scenarios under Wine and checks the reports they log.
 
 Every failing frame is named through addr2line on the same program: the
-report's function, source file and line must be addr2line's.
+report's function, source file and line must be addr2line's. The crasher is
+built as serplow.exe is: its DWARF lies in a debug file beside it, which
+addr2line, nm and objdump find through its debug link; the reports are made
+from the reporter's own data alone.
 """
 
 import argparse
@@ -403,6 +406,16 @@ def creators(args, oracle, folder):
                   (kind, shown, function))
 
 
+def built_as_shipped(args):
+    """No DWARF in the program: only its debug link."""
+    out = subprocess.run([args.objdump, "-h", args.program], capture_output=True, text=True,
+                         check=True).stdout
+    names = re.findall(r"^\s*\d+ (\S+)", out, re.M)
+    check(not [n for n in names if n.startswith(".debug")],
+          "the program carries debug sections: %r" % names)
+    check(".gnu_debuglink" in names, "the program has no debug link: %r" % names)
+
+
 def lookup(args, oracle, folder):
     """The program's own debug data names code as addr2line does."""
     out = subprocess.run([args.nm, "--defined-only", args.program], capture_output=True,
@@ -448,6 +461,7 @@ def main():
     for option in ("--run", "--program", "--addr2line", "--objdump", "--nm"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
+    built_as_shipped(args)
     oracle = Oracle(args)
     for scenario in (sequence, uncaught, cgi, overflow, smashed, lost, repeat, reporter_fault,
                      sender_fault, creators, lookup):
