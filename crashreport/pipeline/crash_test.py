@@ -83,9 +83,9 @@ def thread_groups(entry):
 
 
 class Oracle:
-    def __init__(self, args):
+    def __init__(self, args, program=None):
         self.args = args
-        self.program = args.program
+        self.program = program or args.program
         out = subprocess.run([args.objdump, "-p", self.program], capture_output=True,
                              text=True, check=True).stdout
         self.image_base = int(re.search(r"ImageBase\s+([0-9a-fA-F]+)", out).group(1), 16)
@@ -133,8 +133,8 @@ class DecodedLines:
     addr2line reads a line table's file numbers one off where a table's
     first two files differ; this is the second opinion then."""
 
-    def __init__(self, args, image_base):
-        out = subprocess.run([args.objdump, "--dwarf=decodedline", args.program],
+    def __init__(self, args, program, image_base):
+        out = subprocess.run([args.objdump, "--dwarf=decodedline", program],
                              capture_output=True, text=True).stdout
         rows = []
         for line in out.splitlines():
@@ -417,8 +417,19 @@ def built_as_shipped(args):
 
 
 def lookup(args, oracle, folder):
-    """The program's own debug data names code as addr2line does."""
-    out = subprocess.run([args.nm, "--defined-only", args.program], capture_output=True,
+    """The program's own debug data names code as addr2line does; with
+    --shipped, so does the data in the shipped program's file, decoded as
+    the reporter decodes it."""
+    named_by_own(args, oracle, folder)
+    if args.shipped:
+        named_by_own(args, Oracle(args, args.shipped), folder)
+
+
+def named_by_own(args, oracle, folder):
+    """Offsets of the oracle's program named from that program's own data."""
+    program = oracle.program
+    what = "lookup " + os.path.basename(program)
+    out = subprocess.run([args.nm, "--defined-only", program], capture_output=True,
                          text=True, check=True).stdout
     functions = sorted({int(f[0], 16) - oracle.image_base
                         for f in (line.split() for line in out.splitlines())
@@ -428,9 +439,10 @@ def lookup(args, oracle, folder):
     listing = os.path.join(folder, "rvas.txt")
     with open(listing, "w") as f:
         f.write("\n".join("%x" % rva for rva in rvas) + "\n")
-    result = run(args, folder, "lookup", ["Z:" + listing.replace("/", "\\")])
+    extra = [] if program == args.program else ["Z:" + program.replace("/", "\\")]
+    result = run(args, folder, "lookup", ["Z:" + listing.replace("/", "\\")] + extra)
     rows = [line.split("\t") for line in result.stdout.decode("latin-1").splitlines()]
-    if not check(len(rows) == len(rvas), "lookup: %d answers for %d offsets" % (len(rows), len(rvas))):
+    if not check(len(rows) == len(rvas), "%s: %d answers for %d offsets" % (what, len(rows), len(rvas))):
         return
     named = 0
     decoded = None
@@ -440,26 +452,28 @@ def lookup(args, oracle, folder):
         a_file = os.path.basename(a_file)
         named += 1
         if file != a_file and int(line) == a_line:
-            decoded = decoded or DecodedLines(args, oracle.image_base)
+            decoded = decoded or DecodedLines(args, program, oracle.image_base)
             row = decoded.at(int(rva_text, 16))
             if row and row[1] == file and row[2] == a_line:
                 continue
         check(file == a_file and int(line) == a_line,
-              "lookup %s: %s:%s, addr2line %s:%d" % (rva_text, file, line, a_file, a_line))
+              "%s %s: %s:%s, addr2line %s:%d" % (what, rva_text, file, line, a_file, a_line))
         # addr2line names static, inlined, template and lambda functions in
         # forms of its own; qualified plain names must match.
         if "::" in a_function and "<" not in a_function and "~" not in function:
-            check(function == a_function, "lookup %s: %r, addr2line %r" % (rva_text, function, a_function))
+            check(function == a_function, "%s %s: %r, addr2line %r" % (what, rva_text, function, a_function))
     # Enough offsets compared: in an optimised program most sampled symbols
     # are the libraries' (no line information), our own functions being
     # largely inlined.
-    check(named >= 100, "lookup: only %d of %d offsets named" % (named, len(rvas)))
+    check(named >= 100, "%s: only %d of %d offsets named" % (what, named, len(rvas)))
 
 
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--run", "--program", "--addr2line", "--objdump", "--nm"):
         parser.add_argument(option, required=True)
+    # The program users run, whose own data the crasher's lookup reads too.
+    parser.add_argument("--shipped")
     args = parser.parse_args()
     built_as_shipped(args)
     oracle = Oracle(args)

@@ -22,9 +22,10 @@
 //   crashreport_crasher creators <folder>   a failure while a std::thread
 //       and a CreateThread thread wait, each started by a function of its
 //       own; prints "std <id>" and "raw <id>"
-//   crashreport_crasher lookup <folder> <file>   names the code offsets
-//       listed in <file> (hexadecimal, from the image base) as a report
-//       would, one line each
+//   crashreport_crasher lookup <folder> <file> [<program>]   names the code
+//       offsets listed in <file> (hexadecimal, from the image base) of
+//       <program> (of itself when none is given) from the debug data in
+//       that program's file, as a report would, one line each
 //
 // The functions that fail are external and never inlined, so the test can
 // name them through addr2line.
@@ -37,11 +38,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "crashreport/options/debugdata.h"
+#include "crashreport/options/debugformat.h"
 #include "crashreport/options/options_stream.h"
 #include "crashreport/pipeline/reporter.h"
 #include "crashreport/pipeline/reporter_state_win.h"
@@ -336,12 +342,34 @@ int Cgi() {
     return 0;
 }
 
-int Lookup(const std::string& listFile) {
+// The debug data appended to another program's file, decoded as the
+// reporter decodes a module's; nothing when there is none.
+std::unique_ptr<crashreport::TDebugInformation> DataOfFile(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    const auto data = crashreport::FindAppendedData(bytes);
+    if (!data) return nullptr;
+    const crashreport::TCipherKey key = crashreport::CipherKeyOf("");
+    const crashreport::TLibraryDataParts parts = crashreport::ParseLibraryData(*data, key, true);
+    return std::make_unique<crashreport::TDebugInformation>(
+        parts.DebugInformation, parts.Version,
+        parts.NamesReadable ? std::optional<crashreport::TCipherKey>(key) : std::nullopt);
+}
+
+int Lookup(const std::string& listFile, const char* otherProgram) {
     std::ifstream in(listFile);
-    auto& modules = crashreport::Modules();
-    const auto base = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
-    crashreport::TVvModuleInfo* program = modules.FindModuleInfo(base);
-    if (program == nullptr || !program->DebugData) {
+    std::unique_ptr<crashreport::TDebugInformation> otherData;
+    const crashreport::TDebugInformation* data = nullptr;
+    if (otherProgram != nullptr) {
+        otherData = DataOfFile(otherProgram);
+        data = otherData.get();
+    } else {
+        const auto base = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
+        if (const auto* program = crashreport::Modules().FindModuleInfo(base))
+            data = program->DebugData.get();
+    }
+    if (data == nullptr) {
         Say("no debug data");
         return 2;
     }
@@ -349,8 +377,7 @@ int Lookup(const std::string& listFile) {
     while (in >> text) {
         const uintptr_t rva = std::stoull(text, nullptr, 16);
         crashreport::TSourcePosition p;
-        if (program->DebugData->Lookup(static_cast<uint32_t>(rva - crashreport::CodeBaseOffset),
-                                       p)) {
+        if (data->Lookup(static_cast<uint32_t>(rva - crashreport::CodeBaseOffset), p)) {
             std::cout << text << "\t" << p.ClassName << (p.ClassName.empty() ? "" : "::")
                       << p.ProcedureName << "\t" << p.UnitName << "\t" << p.Line << "\n";
         } else {
@@ -412,8 +439,9 @@ int Creators() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: crashreport_crasher sequence|uncaught|cgi|overflow|repeat|"
-                     "reporterfault|senderfault|smashed|lost|creators|lookup <folder> [file]\n";
+        std::cerr
+            << "usage: crashreport_crasher sequence|uncaught|cgi|overflow|repeat|"
+               "reporterfault|senderfault|smashed|lost|creators|lookup <folder> [file [program]]\n";
         return 2;
     }
     const std::string scenario = argv[1];
@@ -437,6 +465,7 @@ int main(int argc, char** argv) {
     if (scenario == "creators") return crashtest::Creators();
     if (scenario == "reporterfault") return crashtest::ReporterFault();
     if (scenario == "senderfault") return crashtest::SenderFault();
-    if (scenario == "lookup" && argc > 3) return crashtest::Lookup(argv[3]);
+    if (scenario == "lookup" && argc > 3)
+        return crashtest::Lookup(argv[3], argc > 4 ? argv[4] : nullptr);
     return 2;
 }
