@@ -2,8 +2,8 @@
 
 // For tests of shadows and popups: the shadow windows made on the calling
 // thread, counted through a thread hook on window creation, whether two
-// lists of rectangles cover the same area, and what the screen shows at a
-// point.
+// lists of rectangles cover the same area, rectangles with another taken
+// out, and what the screen shows at a point.
 
 #include <cstdint>
 #include <cwchar>
@@ -53,6 +53,31 @@ inline bool SameArea(const std::vector<gui::TRect>& a, const std::vector<gui::TR
     };
     const gui::TRegionHandle first = regionOf(a), second = regionOf(b);
     return EqualRgn(first.Get(), second.Get()) != FALSE;
+}
+
+// `rects` with `cut` taken out of each, as up to four rectangles around it.
+inline std::vector<gui::TRect> Less(const std::vector<gui::TRect>& rects, const gui::TRect& cut) {
+    std::vector<gui::TRect> out;
+    for (const gui::TRect& r : rects) {
+        const gui::TRect common = r.Intersect(cut);
+        if (common.IsEmpty()) {
+            out.push_back(r);
+            continue;
+        }
+        for (const gui::TRect& part :
+             {gui::TRect{r.Left, r.Top, r.Right, common.Top},
+              gui::TRect{r.Left, common.Bottom, r.Right, r.Bottom},
+              gui::TRect{r.Left, common.Top, common.Left, common.Bottom},
+              gui::TRect{common.Right, common.Top, r.Right, common.Bottom}})
+            if (!part.IsEmpty()) out.push_back(part);
+    }
+    return out;
+}
+
+inline bool AnyIntersects(const std::vector<gui::TRect>& rects, const gui::TRect& r) {
+    for (const gui::TRect& each : rects)
+        if (each.Intersects(r)) return true;
+    return false;
 }
 
 // What the screen shows at a point as 0xRRGGBB, read after the queue has

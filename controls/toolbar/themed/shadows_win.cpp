@@ -47,6 +47,7 @@ struct TPooledShadow {
     bool Layered = false;
     int Opacity = 0;
     std::vector<TShadowPiece> Shape;
+    gui::TRect Cut;  // what the region leaves out of the shape
 };
 constexpr size_t kPoolLimit = 6;
 thread_local std::vector<TPooledShadow> pool;
@@ -92,17 +93,18 @@ void GiveBackToPool(TPooledShadow shadow) {
     pool.push_back(std::move(shadow));
 }
 
-// Shapes `window` to the pieces of `shape`; false when the system would
-// not.
-bool SetShapeRegion(HWND window, const std::vector<TShadowPiece>& shape) {
+// Shapes `window` to the pieces of `shape` less `cut`; false when the
+// system would not.
+bool SetShapeRegion(HWND window, const std::vector<TShadowPiece>& shape, const gui::TRect& cut) {
     gui::TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
     if (!region) return false;
-    for (const TShadowPiece& piece : shape) {
-        const gui::TRegionHandle part(CreateRectRgn(piece.Bounds.Left, piece.Bounds.Top,
-                                                    piece.Bounds.Right, piece.Bounds.Bottom));
-        if (!part || CombineRgn(region.Get(), region.Get(), part.Get(), RGN_OR) == ERROR)
-            return false;
-    }
+    const auto combine = [&](const gui::TRect& r, int mode) {
+        const gui::TRegionHandle part(CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom));
+        return part && CombineRgn(region.Get(), region.Get(), part.Get(), mode) != ERROR;
+    };
+    for (const TShadowPiece& piece : shape)
+        if (!combine(piece.Bounds, RGN_OR)) return false;
+    if (!cut.IsEmpty() && !combine(cut, RGN_DIFF)) return false;
     // The system takes the region when it accepts it.
     if (ShadowSystem().SetWindowRgn(window, region.Get(), FALSE) == 0) return false;
     (void)region.Release();
@@ -161,9 +163,12 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
     pieces_ = ShadowPieces(parentItem, popup, ShadowSize(size, lowColor, layered, blend));
     if (pieces_.empty()) return;
     bounds_ = BoundsOf(pieces_);
+    // Under Wine a window made after the popup shows above it, whatever
+    // place it is given: the popup's own place is left out of the shape.
+    cut_ = popup.Offset(-bounds_.Left, -bounds_.Top);
     RegisterShadowClass();
     HWND owner = gui::Application != nullptr ? gui::Application->Handle() : nullptr;
-    const TPooledShadow wanted{{}, style_ == ssLayered, opacity_, Shape(pieces_, bounds_)};
+    const TPooledShadow wanted{{}, style_ == ssLayered, opacity_, Shape(pieces_, bounds_), cut_};
     TPooledShadow taken = TakePooledWindow(owner, wanted);
     window_ = std::move(taken.Window);
     if (!window_) {
@@ -177,7 +182,8 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
     // A window of the same shape keeps its region: setting one is a trip
     // to the server. Unshaped, the window would cover the popup's corner
     // and the item: better no shadow.
-    if (taken.Shape != wanted.Shape && !SetShapeRegion(window_.Get(), wanted.Shape)) {
+    if ((taken.Shape != wanted.Shape || taken.Cut != wanted.Cut) &&
+        !SetShapeRegion(window_.Get(), wanted.Shape, wanted.Cut)) {
         window_.Reset();
         return;
     }
@@ -196,7 +202,8 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
 TShadows::~TShadows() {
     if (!window_) return;
     SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, 0);
-    GiveBackToPool({std::move(window_), style_ == ssLayered, opacity_, Shape(pieces_, bounds_)});
+    GiveBackToPool(
+        {std::move(window_), style_ == ssLayered, opacity_, Shape(pieces_, bounds_), cut_});
 }
 
 void TShadows::Show(HWND popup) {

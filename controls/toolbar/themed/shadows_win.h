@@ -17,7 +17,9 @@
 // A layered window is handed its image before it shows; a blended one
 // takes what lies below it first; one the system does not hold is painted
 // at once, through a device context had before it shows. A shadow that
-// cannot be shaped or given its image is not shown.
+// cannot be shaped or given its image is not shown. The shape leaves the
+// popup out: a piece along the popup's item may reach into it, and the
+// screen may show the window above the popup whatever place it was given.
 
 #include <vector>
 
@@ -66,6 +68,7 @@ class TShadows {
 
     std::vector<TShadowPiece> pieces_;
     gui::TRect bounds_;  // of all the pieces
+    gui::TRect cut_;     // the popup, relative to bounds_
     int opacity_;
     TShadowStyle style_;
     gui::TWindowHandle window_;

@@ -217,6 +217,47 @@ TEST_F(ShadowWindows, AWindowShowsOnlyShapedAndWithItsImage) {
     DestroyShadowPool();
 }
 
+// A popup joined to its item overlaps it by a pixel, so the piece along the
+// item reaches a pixel into the popup. The window's shape leaves the popup
+// out: the screen need not stack a shadow below its popup (under Wine a
+// window made after the popup shows above it, whatever place it was
+// given), and the popup's edge must show as the popup paints it.
+TEST_F(ShadowWindows, AShadowLeavesItsPopupUncovered) {
+    struct Case {
+        const char* name;
+        gui::TRect item, popup;
+        gui::TPoint reached;  // a pixel of the popup's edge a piece reaches
+        gui::TPoint clear;    // one of the same edge no piece reaches
+    } cases[] = {
+        {"below a menu-bar entry",
+         {210, 90, 256, 111},
+         {210, 110, 350, 200},
+         {256, 110},
+         {300, 110}},
+        {"beside a vertical bar's button",
+         {180, 110, 211, 133},
+         {210, 100, 350, 200},
+         {210, 133},
+         {210, 160}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The thread's first shadow window, made after its popup.
+        DestroyShadowPool();
+        TFakePopup fake(c.popup);
+        TShadows shadows(c.item, false, kPopupShadowOpacity, kPopupShadowSize, c.popup);
+        shadows.Show(fake.Handle());
+        std::vector<gui::TRect> pieces;
+        for (const TShadowPiece& piece : shadows.Pieces()) pieces.push_back(piece.Bounds);
+        ASSERT_TRUE(testing::AnyIntersects(pieces, c.popup));
+        const std::vector<gui::TRect> shown = ShownShadowRects(shadows.Handle());
+        EXPECT_FALSE(testing::AnyIntersects(shown, c.popup));
+        EXPECT_TRUE(testing::SameArea(shown, testing::Less(pieces, c.popup)));
+        EXPECT_EQ(ScreenPixel(c.reached), ScreenPixel(c.clear));
+    }
+    DestroyShadowPool();
+}
+
 TEST_F(ShadowWindows, AClickOnAShadowReachesTheWindowBelow) {
     gui::TForm form(nullptr);
     form.SetBorderStyle(gui::bsNone);

@@ -446,7 +446,9 @@ TEST_F(ThemedMenuBar, ASubmenuPlaysItsSoundAndItsShadowsLeaveTheEntryUnshadowed)
     std::vector<gui::TRect> expected;
     for (const TShadowPiece& piece : ShadowPieces(entry, popupRect, size))
         expected.push_back(piece.Bounds);
-    EXPECT_TRUE(testing::SameArea(pieces, expected));
+    // The piece along the entry reaches the row the two share: the menu
+    // keeps it.
+    EXPECT_TRUE(testing::SameArea(pieces, testing::Less(expected, popupRect)));
     ASSERT_FALSE(pieces.empty());
     for (const gui::TRect& piece : pieces) {
         const bool overlaps = piece.Left < entry.Right && entry.Left < piece.Right &&
