@@ -25,6 +25,7 @@
 #include "codecs/zstream.h"
 #include "controls/toolbar/items/barcommon_win.h"
 #include "controls/toolbar/popups/barviewwindow_win.h"
+#include "controls/toolbar/themed/shadows_testing.h"
 #include "controls/tree/treeview.h"
 #include "core/engines.h"
 #include "core/options.h"
@@ -1969,6 +1970,62 @@ TEST_F(UiMainDriven, MenuBarDropDownsAndContextMenusShowTheSystemsMenuFont) {
            withContextMenu->Canvas().Handle(), 0, 0, SRCCOPY);
     gt::SavePng(
         both, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) + "/main_window_menu_fonts.png"));
+}
+
+// The first opening of "Project" (here after a switch of theme) makes its
+// shadow's window after the menu's own, where later openings take the
+// hidden one: the shadow leaves the menu uncovered all the same, and the
+// menu's top rows show as on the second opening. Both openings' pictures
+// go to the build tree.
+TEST_F(UiMainDriven, ProjectsShadowLeavesTheMenuUncoveredFromTheFirstOpening) {
+    TForm1& main = StartInFront(2);
+    // The thread's first shadow, as at the program's start.
+    toolbar::DestroyShadowPool();
+    toolbar::SetCurrentTheme("OfficeXP");
+    gt::Pump();
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    const gui::TRect entry =
+        ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
+    ASSERT_GT(entry.Width(), 0);
+    // The menu's frame and the line below it.
+    constexpr int kTopRows = 4;
+    struct Opening {
+        gui::TRect popup;
+        std::vector<gui::TRect> pieces, shown;
+        std::vector<uint32_t> topRows;
+    } openings[2];
+    for (Opening& o : openings) {
+        const std::string name = &o == &openings[0] ? "first" : "second";
+        SCOPED_TRACE(name);
+        RunInMenu([&] { gt::SendClick(Middle(entry)); }, {[&] {
+                      toolbar::TBarXPopupWindow* shown = ShownPopup();
+                      if (shown == nullptr || shown->Shadows() == nullptr) return false;
+                      o.popup = ScreenRectOf(shown->Handle());
+                      for (const toolbar::TShadowPiece& piece : shown->Shadows()->Pieces())
+                          o.pieces.push_back(piece.Bounds);
+                      o.shown = toolbar::ShownShadowRects(shown->Shadows()->Handle());
+                      gt::Pump();
+                      const gui::TRect area{o.popup.Left - 8, entry.Top - 8, o.popup.Right + 12,
+                                            o.popup.Bottom + 12};
+                      const std::unique_ptr<gui::TBitmap> shot = ScreenShot(area);
+                      for (int y = o.popup.Top; y < o.popup.Top + kTopRows; ++y)
+                          for (int x = o.popup.Left; x < o.popup.Right; ++x)
+                              o.topRows.push_back(gt::PixelAt(*shot, x - area.Left, y - area.Top));
+                      gt::SavePng(*shot, runtime::AnsiToWide(std::string(SERPLOW_BINARY_DIR) +
+                                                             "/main_window_project_shadow_" + name +
+                                                             ".png"));
+                      gt::SendKeyPress(VK_ESCAPE);
+                      gt::SendKeyPress(VK_ESCAPE);
+                      return true;
+                  }});
+        // Joined to the entry, the menu shares its bottom row, which the
+        // piece along the entry reaches.
+        EXPECT_TRUE(toolbar::testing::AnyIntersects(o.pieces, o.popup));
+        EXPECT_FALSE(toolbar::testing::AnyIntersects(o.shown, o.popup));
+        EXPECT_TRUE(toolbar::testing::SameArea(o.shown, toolbar::testing::Less(o.pieces, o.popup)));
+    }
+    ASSERT_EQ(openings[0].popup, openings[1].popup);
+    EXPECT_EQ(openings[0].topRows, openings[1].topRows);
 }
 
 // A new menu font of the system reaches the menus at its notice: the font
