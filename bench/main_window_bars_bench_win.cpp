@@ -385,12 +385,11 @@ gui::TPoint Centre(const gui::TRect& r) {
 
 // `runs` clicks in the middle of `window`'s menu-bar entry at `entry`
 // (screen coordinates), each from the menu closed and the screen settled.
-// Two clicks first, untimed: one that warms up (a window's first opening
-// may still differ from the ones after it: after a theme change ours once
-// showed its shadow over four pixels of the popup's top edge), one that
-// shows the watch what the open menu and its entry look like, and the
-// screen there with the menu closed and the pointer over its entry, as
-// before each click.
+// Two clicks first, untimed: one that warms up (a program's first opening
+// makes its popup's shadow window, which the later ones take from the
+// pool: a cost once in a program's life), one that shows the watch what
+// the open menu and its entry look like, and the screen there with the
+// menu closed and the pointer over its entry, as before each click.
 void TimeClicks(HWND window, const gui::TRect& entry, int runs, ClickTimes& times) {
     SetForegroundWindow(window);
     gui::testing::Pump();
