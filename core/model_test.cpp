@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,13 +120,20 @@ TEST(LinkListTest, IndexOfFoldsAsciiOnly) {
     }
 }
 
+// A site, a result, and whether the result is one of the site's pages.
+struct TSitePage {
+    const char* site;
+    const char* result;
+    bool page;
+};
+
+void ExpectPages(std::span<const TSitePage> rows) {
+    for (const TSitePage& row : rows)
+        EXPECT_EQ(IsPageOfSite(row.result, row.site), row.page) << row.site << " " << row.result;
+}
+
 TEST(SiteMatchTest, ASiteIsItsHostAndItsSubdomainsUnderItsPath) {
-    struct Row {
-        const char* site;
-        const char* result;
-        bool page;
-    };
-    const Row rows[] = {
+    const TSitePage rows[] = {
         {"shop.com", "http://shop.com/", true},
         {"shop.com", "https://www.shop.com/item?id=3", true},
         {"shop.com", "http://blog.shop.com", true},
@@ -156,8 +164,59 @@ TEST(SiteMatchTest, ASiteIsItsHostAndItsSubdomainsUnderItsPath) {
         {"www.", "http://www.shop.com/", false},
         {"/en/", "http://shop.com/en/", false},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(IsPageOfSite(row.result, row.site), row.page) << row.site << " " << row.result;
+    ExpectPages(rows);
+}
+
+// Both addresses are taken apart as a browser takes an http address: "\"
+// ends the host as "/" does, an address without a port is on its scheme's,
+// and a host may end with the root's ".".
+TEST(SiteMatchTest, TheHostIsTheOneABrowserWouldReach) {
+    const TSitePage rows[] = {
+        // A backslash ends the host, before any "@" or "." after it.
+        {"shop.com", "http://evil.com\\@shop.com/", false},
+        {"shop.com", "http://evil.com\\.shop.com/", false},
+        {"shop.com", "http://user@evil.com\\@shop.com/", false},
+        {"shop.com", "http:\\\\evil.com\\@shop.com", false},
+        {"shop.com", "HTTP:\\\\www.shop.com\\page", true},
+        {"shop.com", "http://shop.com\\@evil.com/", true},
+        {"shop.com/en/", "http://shop.com\\en\\page", true},
+        {"shop.com/en/", "http://shop.com/de\\en/", false},
+        // User information is no part of the host, in the site too.
+        {"shop.com", "http://user:pw@shop.com/", true},
+        {"shop.com", "http://shop.com:80@evil.org/", false},
+        {"user@shop.com", "http://shop.com/", true},
+        {"user@shop.com", "http://user@evil.org/", false},
+        // A port the site names is the result's, or its scheme's default.
+        {"shop.com:80", "http://shop.com/", true},
+        {"shop.com:80", "http://shop.com:80/a", true},
+        {"shop.com:80", "http://shop.com:080/a", true},
+        {"shop.com:80", "shop.com/a", true},
+        {"shop.com:80", "https://shop.com/", false},
+        {"shop.com:80", "ftp://shop.com/", false},
+        {"shop.com:443", "https://shop.com/", true},
+        {"shop.com:443", "HTTPS://www.shop.com/a", true},
+        {"shop.com:443", "http://shop.com/", false},
+        {"https://shop.com:443/", "https://SHOP.com/a", true},
+        {"http://shop.com:80/en/", "http://www.shop.com/en/a", true},
+        {"http://shop.com:80/en/", "http://www.shop.com/de/a", false},
+        {"shop.com:8080", "http://shop.com/", false},
+        {"shop.com:8080", "https://shop.com/", false},
+        {"shop.com:8080", "http://shop.com:8080/", true},
+        {"shop.com:8080", "http://shop.com:80800/", false},
+        {"shop.com:abc", "http://shop.com:abc/", false},
+        {"shop.com:", "https://shop.com:8443/", true},
+        {"SHOP.COM:80", "HTTP://Shop.Com./", true},
+        // One trailing dot is the same host.
+        {"shop.com", "http://shop.com./", true},
+        {"shop.com", "http://www.shop.com.:8080/", true},
+        {"shop.com.", "http://www.shop.com/", true},
+        {"shop.com", "http://shop.com../", false},
+        {"shop.com", "http://shop.com.au./", false},
+        // A "://" in the site's query is no scheme.
+        {"shop.com?u=http://x", "http://shop.com/?u=http://x", true},
+        {"shop.com?u=http://x", "http://x/", false},
+    };
+    ExpectPages(rows);
 }
 
 // The position counts the site's pages only; scripts' IndexOf still finds
