@@ -56,8 +56,15 @@ bool MergeContentLength(std::string_view value, int64_t& length) {
     }
 }
 
+// Hexadecimal digits of a chunk size after its leading zeros, which are
+// free: the value stays within 64 bits.
+constexpr size_t kMaxChunkSizeDigits = 15;
+
+// Hexadecimal digits only, no sign.
 bool ParseHex(std::string_view s, int64_t& value) {
-    if (s.empty() || s.size() > 15) return false;
+    if (s.empty()) return false;
+    s.remove_prefix(std::min(s.find_first_not_of('0'), s.size()));
+    if (s.size() > kMaxChunkSizeDigits) return false;
     value = 0;
     for (char c : s) {
         int digit = IsDigit(c)               ? c - '0'
@@ -68,6 +75,29 @@ bool ParseHex(std::string_view s, int64_t& value) {
         value = value * 16 + digit;
     }
     return true;
+}
+
+// The one transfer coding the client takes; it asks for no other.
+constexpr std::string_view kChunked = "chunked";
+
+// Takes the codings of one Transfer-Encoding value into `chunked` (the
+// body is chunked). A coding the client did not ask for, or chunked a
+// second time, would leave the body coded still: the first such coding is
+// given back, or empty when there is none.
+std::string RefusedCoding(std::string_view value, bool& chunked) {
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        // A coding's parameters follow its ";"; empty items of the list
+        // are none.
+        const std::string coding = runtime::Trim(value.substr(0, value.find_first_of(",;")));
+        if (!coding.empty()) {
+            if (!runtime::SameText(coding, kChunked) || chunked) return coding;
+            chunked = true;
+        }
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return {};
 }
 
 bool IsIdempotent(const std::string& method) {
@@ -400,8 +430,11 @@ bool THTTPSend::ReadHeaderLines() {
         } else if (name == "CONTENT-TYPE") {
             MimeType = value;
         } else if (name == "TRANSFER-ENCODING") {
-            if (runtime::UpperCase(value).find("CHUNKED") != std::string::npos)
-                transfer_ = TTransfer::Chunked;
+            bool chunked = transfer_ == TTransfer::Chunked;
+            if (const std::string refused = RefusedCoding(value, chunked); !refused.empty())
+                return Fail(kHttpEBadResponse, "Transfer coding \"" + refused.substr(0, 64) +
+                                                   "\" that was not asked for");
+            if (chunked) transfer_ = TTransfer::Chunked;
         } else if (name == "CONNECTION") {
             std::string upper = runtime::UpperCase(value);
             if (upper.find("CLOSE") != std::string::npos) closeAfter_ = true;

@@ -42,7 +42,8 @@ enum : int {
     kHttpEBadRequest = 20001,
     // The answer breaks the protocol: an unreadable chunk size, chunk data
     // without its line end, a Content-Length that is no number or that
-    // another one contradicts.
+    // another one contradicts, a transfer coding other than chunked (the
+    // only one the client takes).
     kHttpEBadResponse = 20002,
     // The answer goes beyond a cap of net/limits.h: a head line or the
     // head, interim answers, empty lines, the body.

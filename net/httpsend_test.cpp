@@ -276,6 +276,18 @@ TEST_F(HttpTest, BodyFraming) {
         {"unreadable chunk size",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
          kHttpEBadResponse, "", 0},
+        // Leading zeros are free; the digits after them must fit 64 bits.
+        {"chunk sizes with leading zeros",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "00000000000000000005\r\nhello\r\n0000000000000000000000\r\n\r\n",
+         0, "hello", 5},
+        {"chunk size beyond 64 bits",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "00001000000000000005\r\nhello\r\n0\r\n\r\n",
+         kHttpEBadResponse, "", 0},
+        {"negative chunk size",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n",
+         kHttpEBadResponse, "", 0},
         {"chunk without its line end",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n",
          kHttpEBadResponse, "abc", 3},
@@ -306,6 +318,47 @@ TEST_F(HttpTest, BodyFraming) {
         }
         if (row.what == std::string("no status line")) {
             EXPECT_EQ(http.ResultCode(), 0);
+        }
+    }
+}
+
+// The client asks for no transfer coding but chunked: a body coded
+// otherwise (compressed, or chunked twice) would reach the caller still
+// coded, so the answer is refused, naming the coding.
+TEST_F(HttpTest, TransferCodingsOtherThanChunkedAreRefused) {
+    struct Row {
+        std::string lines;    // the Transfer-Encoding header lines
+        std::string refused;  // the coding named; empty: the body is read
+    } rows[] = {
+        {"Transfer-Encoding: chunked\r\n", ""},
+        {"transfer-encoding: CHUNKED\r\n", ""},
+        {"Transfer-Encoding: , chunked ,\r\n", ""},
+        {"Transfer-Encoding: gzip, chunked\r\n", "gzip"},
+        {"Transfer-Encoding: chunked, gzip\r\n", "gzip"},
+        {"Transfer-Encoding: deflate;q=1, chunked\r\n", "deflate"},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", "gzip"},
+        {"Transfer-Encoding: identity\r\n", "identity"},
+        {"Transfer-Encoding: xchunkedx\r\n", "xchunkedx"},
+        {"Transfer-Encoding: chunked, chunked\r\n", "chunked"},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "chunked"},
+    };
+    for (const Row& row : rows) {
+        TScriptedPeer peer;
+        peer.Connection()
+            .ReadRequest()
+            .Send("HTTP/1.1 200 OK\r\n" + row.lines + "\r\n5\r\nhello\r\n0\r\n\r\n")
+            .Shutdown()
+            .Pause(300);
+        peer.Start();
+        THTTPSend http;
+        EXPECT_EQ(http.ExecuteRequest("GET", Url(peer)), row.refused.empty()) << row.lines;
+        if (row.refused.empty()) {
+            EXPECT_EQ(Body(http), "hello") << row.lines;
+        } else {
+            EXPECT_EQ(Body(http), "") << row.lines;
+            EXPECT_EQ(http.LastError(), kHttpEBadResponse) << row.lines;
+            EXPECT_NE(http.LastErrorDesc().find("\"" + row.refused + "\""), std::string::npos)
+                << row.lines << ": " << http.LastErrorDesc();
         }
     }
 }
