@@ -453,6 +453,12 @@ bool THTTPSend::ReceiveInto(int64_t want, int64_t announced) {
     return true;
 }
 
+bool THTTPSend::CheckAnnounced(int64_t size) {
+    if (size <= kMaxDocumentSize - document_->Size()) return true;
+    return Fail(kHttpETooLarge, "The response body is larger than " + SizeText(kMaxDocumentSize) +
+                                    ": " + std::to_string(size) + " bytes more are announced");
+}
+
 bool THTTPSend::AppendBody(int64_t size, bool wholeBody) {
     const int64_t end = document_->Size() + size;
     for (int64_t left = size; left > 0; left = end - document_->Size()) {
@@ -473,6 +479,7 @@ bool THTTPSend::ReadToClose() {
 
 bool THTTPSend::ReadSized(int64_t size) {
     if (size < 1) return true;
+    if (!CheckAnnounced(size)) return false;
     downloadSize_ = size;
     return AppendBody(size, true);
 }
@@ -488,6 +495,7 @@ bool THTTPSend::ReadChunked() {
         if (!ParseHex(text, size))
             return Fail(kHttpEBadResponse, "Unreadable chunk size \"" + line.substr(0, 64) + "\"");
         if (size == 0) break;
+        if (!CheckAnnounced(size)) return false;
         downloadSize_ = size;
         if (!AppendBody(size, false)) return false;
         sock_->LineReadAhead = size >= kLargeChunk ? kChunkLineRead : lineReadAhead;

@@ -152,6 +152,9 @@ class THTTPSend : public TSynaClient {
     // them (the socket's error tells how it ended); false when the body
     // cannot grow. `announced`: the bytes known to be still to come.
     [[nodiscard]] bool ReceiveInto(int64_t want, int64_t announced);
+    // False with the reason recorded when `size` more bytes of body, as the
+    // server announced them, would pass kMaxDocumentSize: none is read.
+    [[nodiscard]] bool CheckAnnounced(int64_t size);
     // Receives `size` bytes into the document; `wholeBody`: they are all
     // that is to come (a sized body), not one chunk of many.
     [[nodiscard]] bool AppendBody(int64_t size, bool wholeBody);

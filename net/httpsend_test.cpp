@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -360,6 +361,57 @@ TEST_F(HttpTest, TransferCodingsOtherThanChunkedAreRefused) {
             EXPECT_NE(http.LastErrorDesc().find("\"" + row.refused + "\""), std::string::npos)
                 << row.lines << ": " << http.LastErrorDesc();
         }
+    }
+}
+
+// A body far beyond any page fails the request once the document holds
+// kMaxDocumentSize, no more than one read past it taken off the
+// connection; a length announced beyond the cap is refused before any of
+// the body is read. The test then reads the rest itself: a peer left
+// sending into a connection nobody reads may never see it closed (under
+// Wine).
+TEST_F(HttpTest, BodiesBeyondTheCapAreCutShort) {
+    constexpr size_t kRunaway = size_t{40} << 20;
+    constexpr size_t kChunk = size_t{1} << 20;
+    const std::string beyond(kRunaway, 'x');
+    std::string chunks;
+    chunks.reserve(kRunaway + kRunaway / kChunk * 16);
+    while (chunks.size() < kRunaway) chunks.append("100000\r\n").append(kChunk, 'y').append("\r\n");
+    const std::string announced = std::to_string(kRunaway);
+    struct Row {
+        const char* what;
+        std::string head;
+        const std::string& body;
+        int64_t document;  // what the document holds at the end
+    } rows[] = {
+        {"read to the close", "HTTP/1.0 200 OK\r\n\r\n", beyond, kMaxDocumentSize},
+        {"chunks without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunks,
+         kMaxDocumentSize},
+        {"announced length", "HTTP/1.1 200 OK\r\nContent-Length: " + announced + "\r\n\r\n", beyond,
+         0},
+        {"announced chunk",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+             chunks.substr(0, chunks.find("100000", 1)) + "7fffffff\r\n",
+         beyond, kChunk},
+    };
+    for (const Row& row : rows) {
+        TScriptedPeer peer;
+        peer.Connection().ReadRequest().Send(row.head + row.body).Shutdown();
+        peer.Start();
+        THTTPSend http;
+        int64_t received = 0, largestRead = 0;
+        http.Sock().OnMonitor = [&](TBlockSocket*, bool writing, const void*, int length) {
+            if (writing) return;
+            received += length;
+            largestRead = std::max<int64_t>(largestRead, length);
+        };
+        EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer))) << row.what;
+        EXPECT_EQ(http.LastError(), kHttpETooLarge) << row.what << ": " << http.LastErrorDesc();
+        EXPECT_EQ(http.Document().Size(), row.document) << row.what;
+        EXPECT_LE(received, static_cast<int64_t>(row.head.size()) + row.document + largestRead)
+            << row.what;
+        do http.Sock().RecvPacket(http.Timeout);
+        while (http.Sock().LastError() == 0);
     }
 }
 

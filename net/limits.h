@@ -21,14 +21,19 @@ inline constexpr int kMaxInterimResponses = 8;
 // Empty lines tolerated before a status line or a chunk-size line.
 inline constexpr int kMaxEmptyLinesSkipped = 64;
 
-// A response body held in memory.
-inline constexpr int64_t kMaxDocumentSize = int64_t{1} << 30;
+// A response body held in memory. The client fetches pages: a results
+// page of a hundred results, a SOAP answer, the news page and the version
+// file are a few MB at most; ten times the largest leaves room for pages
+// to grow, while a body that never ends (or a length announced beyond it)
+// fails here instead of taking the memory of the machine.
+inline constexpr int64_t kMaxDocumentSize = int64_t{32} << 20;
 
 // Memory committed at once for a body whose length the server announced
-// (the address space for a whole body is reserved anyway); a longer body
-// is committed further as it arrives, so that an announcement alone cannot
-// claim much memory.
-inline constexpr int64_t kMaxBodyReservation = int64_t{256} << 20;
+// (the address space for a whole body is reserved anyway): a whole page in
+// one step; a longer body is committed further as it arrives, so that an
+// announcement alone cannot claim much memory.
+inline constexpr int64_t kMaxBodyReservation = int64_t{8} << 20;
+static_assert(kMaxBodyReservation <= kMaxDocumentSize);
 
 // The cookie jar of one host: a cookie (name, "=" and value) longer than
 // this is ignored; beyond the count or the bytes of the Cookie line the jar
