@@ -6,12 +6,11 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/html_entities.h"
+
 namespace core {
 
-struct TXhtmlEntity {
-    std::u16string_view Name;
-    char16_t Code;
-};
+using TXhtmlEntity = runtime::THtmlEntity;
 
 // Every row, sorted by name in code-unit order.
 std::span<const TXhtmlEntity> XhtmlEntities();

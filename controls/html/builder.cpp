@@ -233,7 +233,7 @@ void ThlParser::ParseHtml(std::string_view text, TSectionList& list, TNameList* 
         section_->Fonts[0]->TheFont.CharSet = kUtf8CharSet;
         section_->FirstFont.CharSet = kUtf8CharSet;
     }
-    Utf8 = IsUtf8(CurFont());
+    CodePage = CodePageOfCharSet(CurFont().CharSet);
     Start(text);
     try {
         Parse();
@@ -284,6 +284,22 @@ void ThlParser::ApplyFont() {
     if (section_) section_->ChangeFont(CurFont());
 }
 
+void ThlParser::AddTextToken() {
+    if (!TokenUtf8) {
+        section_->AddTokenObj(Token, NoBreak);
+        return;
+    }
+    TMyFont font = CurFont();
+    font.CharSet = kUtf8CharSet;
+    section_->ChangeFont(font);
+    section_->AddTokenObj(Token, NoBreak);
+    section_->ChangeFont(CurFont());
+}
+
+std::string ThlParser::TokenText() const {
+    return TokenUtf8 ? std::string("?") : Token.Text;
+}
+
 int ThlParser::AlignOf(int def) const {
     const TAttribute* a = Attributes.Find(AlignSy);
     return a ? AlignValue(a->Text, def) : def;
@@ -309,7 +325,7 @@ void ThlParser::DoBody(int32_t level, const SymbolSet& ends) {
             case TitleSy:
                 GetToken();
                 while (Sy == TextSy) {
-                    Title += Token.Text;
+                    Title += TokenText();
                     GetToken();
                 }
                 break;
@@ -487,7 +503,7 @@ void ThlParser::DoMeta() {
     if (InViewer && (runtime::SameText(HttpEq, "content-type") || charset)) {
         CurFont().CharSet =
             CharsetFromContent(charset ? charset->Text : MetaContent, list_->CharSet);
-        Utf8 = IsUtf8(CurFont());
+        CodePage = CodePageOfCharSet(CurFont().CharSet);
         ApplyFont();
     }
     if (OnMeta) OnMeta(HttpEq, MetaName, MetaContent);
@@ -627,7 +643,7 @@ void ThlParser::DoCommon(int32_t level) {
             break;
         case TextSy:
             EnsureSection(level);
-            section_->AddTokenObj(Token, NoBreak);
+            AddTextToken();
             break;
         case FontSy:
         case BaseFontSy:
@@ -904,6 +920,13 @@ void ThlParser::DoPre(int32_t level) {
         switch (Sy) {
             case TextSy:
             case OtherChar:
+                if (TokenUtf8) {
+                    flush();
+                    EnsureSection(level);
+                    AddTextToken();
+                    GetToken();
+                    break;
+                }
                 for (size_t i = 0; i < Token.Text.size(); ++i) {
                     if (Token.Text[i] == '\r') {
                         newLine();
@@ -1040,7 +1063,7 @@ void ThlParser::DoSelect(TFormControlObj& control) {
     };
     for (GetToken(); Sy != SelectEndSy && Sy != EofSy; GetToken()) {
         if (Sy == TextSy) {
-            text.append(Token.Text, 0, kMaxOptionText - std::min(kMaxOptionText, text.size()));
+            text.append(TokenText(), 0, kMaxOptionText - std::min(kMaxOptionText, text.size()));
         } else if (Sy == OptionSy || Sy == OptionEndSy) {
             addOpen();
             open = Sy == OptionSy;

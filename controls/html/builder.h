@@ -93,6 +93,12 @@ class ThlParser : public ThlTokenizer, public TBuildState {
     void PopFont();
     void ApplyFont();
     void EnsureSection(int32_t level);
+    // Adds the text token to the current section (which must exist): a
+    // reference to a character the page's set lacks goes in a run of
+    // UTF-8 of its own.
+    void AddTextToken();
+    // The text token in the page's set (such a reference a "?").
+    std::string TokenText() const;
     void AddSection();
     std::unique_ptr<TSection> NewSection(int32_t level, int justify);
     void EndLink();

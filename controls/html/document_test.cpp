@@ -147,10 +147,26 @@ const Row kTreeDumps[] = {
      "  run 0 Times New Roman/12/12/0/253 #000000\n"
      "  run 2 Times New Roman/12/12/0/204 #000000\n"
      ""},
-    // A byte beyond ASCII that is no UTF-8: the document's own set.
+    // A byte beyond ASCII that is no UTF-8: the document's own set; a
+    // character referenced that the set lacks, named or numbered, in a run
+    // of UTF-8 of its own.
     {"\xE4&#1076;",
-     "Section level=0 justify=1 \"\\228?\"\n"
+     "Section level=0 justify=1 \"\\228\\208\\180\"\n"
      "  run 0 Times New Roman/12/12/0/0 #000000\n"
+     "  run 1 Times New Roman/12/12/0/253 #000000\n"
+     "  run 3 Times New Roman/12/12/0/0 #000000\n"
+     ""},
+    {"&alpha;&mdash;<b>x&hearts;</b>",
+     "Section level=0 justify=1 \"\\206\\177\\151x\\226\\153\\165\"\n"
+     "  run 0 Times New Roman/12/12/0/253 #000000\n"
+     "  run 2 Times New Roman/12/12/0/0 #000000\n"
+     "  run 3 Times New Roman/12/12/1/0 #000000\n"
+     "  run 4 Times New Roman/12/12/1/253 #000000\n"
+     "  run 7 Times New Roman/12/12/0/0 #000000\n"
+     ""},
+    {"<meta charset=utf-8>&mdash;&hellip;&alpha;",
+     "Section level=0 justify=1 \"\\226\\128\\148\\226\\128\\166\\206\\177\"\n"
+     "  run 0 Times New Roman/12/12/0/253 #000000\n"
      ""},
     {"<tt>t</tt><sub>s</sub><sup>p</sup><nobr>a b</nobr><nobr>c<wbr>d</nobr>",
      "Section level=0 justify=1 \"tspa\\160bc d\"\n"
@@ -209,10 +225,11 @@ TEST(HtmlBuilder, TreeDumps) {
 
 TEST(HtmlBuilder, TitleBaseAndColours) {
     auto page = BuildPage(
-        "<title>Serplow &amp; news</title><base href=http://h/ target=main>"
+        "<title>Serplow &amp; news &mdash; &alpha;</title><base href=http://h/ target=main>"
         "<body bgcolor=#102030 link=red vlink=lime olink=blue marginwidth=500 marginheight=-4>x",
         0);
-    EXPECT_EQ(page->Parser.Title, "Serplow & news");
+    // The title is text in the page's set: a character it lacks is "?".
+    EXPECT_EQ(page->Parser.Title, "Serplow & news \x97 ?");
     EXPECT_EQ(page->Parser.Base, "http://h/");
     EXPECT_EQ(page->Parser.BaseTarget, "main");
     EXPECT_EQ(page->List.Background & 0xFFFFFF, RGB(0x10, 0x20, 0x30));

@@ -208,6 +208,11 @@ TEST(HtmlForms, Submissions) {
         {"<form><select name=l><option>first<option>second</select><input type=submit></form>",
          "",
          {"l=first"}},
+        // References in the page's set; a character it lacks is "?" there.
+        {"<form><select name=l><option>a &mdash; &alpha;</select><textarea name=t>&ndash;&beta;"
+         "</textarea><input type=submit></form>",
+         "",
+         {"l=a \x97 ?", "t=\x96?"}},
     };
     for (const auto& r : rows) {
         auto page = BuildPage(r.html, 600);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/common/timers_testing.h"
@@ -816,6 +817,28 @@ TEST_F(HtmlView, AUtf8PageWithAPictureAtTheRight) {
     EXPECT_EQ(rights[2], rights[0]);
     gt::SavePng(*Paint(),
                 runtime::AnsiToWide(std::string(HTML_VIEW_TEST_DIR) + "/viewer_utf8_float.png"));
+}
+
+// References show their characters: the special set's in the runs of the
+// page's own set, characters the set lacks (Greek, arrows, symbols) in
+// runs of their own, measured and drawn by the platform's fonts.
+TEST_F(HtmlView, ReferencesShowTheirCharacters) {
+    view_->LoadFromString(
+        "<p>Prices &ndash; now &euro;9 &hellip; &ldquo;quoted&rdquo; &bull; 5&permil;</p>"
+        "<p>Greek &alpha;&beta;&gamma; &rarr; &hearts; &#946;</p>");
+    gt::Pump();
+    std::u16string shown;
+    for (const TDisplayItem& item : Display().Items) {
+        if (item.What != TDisplayItem::Kind::Text) continue;
+        shown += RunText(item.Font, item.Text);
+        EXPECT_GT(view_->Measure().Extent(item.Font, item.Text), 0) << item.Text;
+    }
+    for (const std::u16string_view text :
+         {u"Prices \u2013 now \u20AC9 \u2026 \u201Cquoted\u201D \u2022 5\u2030",
+          u"Greek \u03B1\u03B2\u03B3 \u2192 \u2665 \u03B2"})
+        EXPECT_NE(shown.find(text), std::u16string::npos) << runtime::WideToUtf8(shown);
+    gt::SavePng(*Paint(),
+                runtime::AnsiToWide(std::string(HTML_VIEW_TEST_DIR) + "/viewer_references.png"));
 }
 
 TEST_F(HtmlView, APageNeverReachesANetworkPath) {

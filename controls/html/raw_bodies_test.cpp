@@ -35,6 +35,18 @@ TEST(HtmlPreformatted, TreeDumps) {
          "  run 0 Courier New/10/10/0/0/fixed #000000\n"
          "Section level=0 justify=1 \"c\"\n"
          "  run 0 Times New Roman/12/12/0/0 #000000\n"},
+        // A character the page's set lacks keeps its line, in a run of
+        // UTF-8 of its own.
+        {"<pre>a&mdash;&alpha;b\n&beta;</pre>",
+         "Section level=0 justify=1 \"\"\n"
+         "  run 0 Times New Roman/12/12/0/0 #000000\n"
+         "Pre level=0 justify=1 \"a\\151\\206\\177b\"\n"
+         "  run 0 Courier New/10/10/0/0/fixed #000000\n"
+         "  run 2 Courier New/10/10/0/253/fixed #000000\n"
+         "  run 4 Courier New/10/10/0/0/fixed #000000\n"
+         "Pre level=0 justify=1 \"\\206\\178\"\n"
+         "  run 0 Courier New/10/10/0/253/fixed #000000\n"
+         "  run 2 Courier New/10/10/0/0/fixed #000000\n"},
         // FONT takes the fixed-pitch sizes; a stray end FONT pops nothing
         // of what was there before the PRE.
         {"<pre>a<p>b<font size=7>c</font>d</font>e</pre>f",

@@ -358,27 +358,6 @@ inline constexpr std::array<TAttrEntry, 64> kAttributes{{
     {"CHARSET", CharSetSy},
 }};
 
-// The named entities: the first eight, then the Latin-1 names from 160 on.
-inline constexpr std::array<std::string_view, 104> kEntities{{
-    "amp",    "lt",     "gt",     "quot",   "rsquo",  "ndash",  "trade",  "hellip", "nbsp",
-    "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
-    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",
-    "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",
-    "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",
-    "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute",
-    "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
-    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
-    "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave",
-    "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
-    "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
-    "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
-}};
-// The characters of the first eight ("hellip" is three).
-inline constexpr std::array<std::string_view, 8> kFirstEntityTexts{
-    {"&", "<", ">", "\"", "'", "-", "\x99", "..."}};
-inline constexpr int kLatin1EntityBase = 152;  // entry i (from 0) gives 152 + i
-static_assert(kLatin1EntityBase + 103 == 255);
-
 // Colour values (red in the low byte).
 using TColor = uint32_t;
 inline constexpr TColor RGB(int r, int g, int b) {

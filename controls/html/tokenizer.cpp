@@ -1,9 +1,12 @@
 #include "controls/html/tokenizer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "controls/html/limits.h"
 #include "controls/html/urlpath.h"
+#include "runtime/exceptions.h"
+#include "runtime/html_entities.h"
 #include "runtime/strings.h"
 
 namespace html {
@@ -13,11 +16,12 @@ namespace {
 constexpr size_t kMaxNameLength = 255;
 constexpr int kMaxTextToken = 100;
 constexpr int kMaxEntityDigits = 5;
-constexpr int kMaxEntityName = 6;
-// A non-breaking blank as the text keeps it, and the code page of the
-// named entities' single bytes.
+// A non-breaking blank as the text keeps it (in every code page and in
+// UTF-8 text alike), and the code page that references from 128 to 159
+// are read in.
 constexpr char kNbspByte = '\xA0';
 constexpr unsigned kWesternCodePage = 1252;
+constexpr unsigned kUtf8CodePage = 65001;
 
 bool IsLetter(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -55,52 +59,60 @@ int32_t ValueNumber(const std::string& text) {
     return runtime::StrToIntDef(s, 0);
 }
 
-// The character of a decimal reference, or -1 for none.
-int ReferencedChar(int32_t value) {
+bool IsSurrogate(int32_t code) {
+    return code >= 0xD800 && code <= 0xDFFF;
+}
+
+// The character a decimal reference names, or -1 for none. 128 to 159 are
+// the Western code page's, as the pages that write them mean them (&#151;
+// a dash); a surrogate alone is no character.
+int32_t ReferencedCode(int32_t value) {
     if (value == 9) return ' ';
-    if (value == 10 || (value >= 32 && value <= 255)) return value;
-    if (value > 255) {
-        if (value > 0xFFFF) return '?';
-        const std::string ansi =
-            runtime::WideToAnsi(std::u16string(1, static_cast<char16_t>(value)));
-        return ansi.empty() ? '?' : static_cast<unsigned char>(ansi[0]);
-    }
+    if (value >= 0x80 && value < 0xA0)
+        return runtime::CodePageToWide(std::string(1, static_cast<char>(value)),
+                                       kWesternCodePage)[0];
+    if (value == 10 || value >= 32) return IsSurrogate(value) ? '?' : value;
     return -1;
 }
 
-// An entity's text in a UTF-8 page: a numeric reference the character it
-// names, a named one its text (single-byte, in the Western code page)
-// recoded; the byte 160 of a non-breaking blank stays as it is.
-std::string EntityUtf8(const std::string& text, int32_t number) {
-    if (number > 0xFF && number <= 0x10FFFF && !(number >= 0xD800 && number <= 0xDFFF)) {
-        std::u16string wide;
-        if (number > 0xFFFF) {
-            wide.push_back(static_cast<char16_t>(0xD800 + ((number - 0x10000) >> 10)));
-            wide.push_back(static_cast<char16_t>(0xDC00 + ((number - 0x10000) & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<char16_t>(number));
-        }
-        return runtime::WideToUtf8(wide);
+std::string Utf8Of(int32_t code) {
+    std::u16string wide;
+    if (code > 0xFFFF) {
+        wide.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        wide.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+        wide.push_back(static_cast<char16_t>(code));
     }
-    std::string out;
-    for (const char c : text) {
-        if (static_cast<uint8_t>(c) < 0x80 || c == kNbspByte)
-            out.push_back(c);
-        else
-            out +=
-                runtime::WideToUtf8(runtime::CodePageToWide(std::string(1, c), kWesternCodePage));
-    }
-    return out;
+    return runtime::WideToUtf8(wide);
 }
 
-// The text of a named entity, or empty for an unknown name.
-std::string EntityText(std::string_view name) {
-    for (size_t i = 0; i < kEntities.size(); ++i) {
-        if (kEntities[i] != name) continue;
-        if (i < kFirstEntityTexts.size()) return std::string(kFirstEntityTexts[i]);
-        return std::string(1, static_cast<char>(kLatin1EntityBase + static_cast<int>(i)));
+// The bytes of a character in the text's code page, or false when the page
+// has no such character (or the platform does not know the page).
+bool InCodePage(int32_t code, unsigned codePage, std::string& bytes) {
+    if (code == 0xA0) {
+        bytes.assign(1, kNbspByte);
+    } else if (code < 0x80) {
+        bytes.assign(1, static_cast<char>(code));
+    } else if (codePage == kUtf8CodePage) {
+        bytes = Utf8Of(code);
+    } else {
+        if (code > 0xFFFF) return false;
+        const std::u16string wide(1, static_cast<char16_t>(code));
+        try {
+            bytes = runtime::WideToCodePage(wide, codePage);
+            return runtime::CodePageToWide(bytes, codePage) == wide;
+        } catch (const runtime::EConvertError&) {
+            return false;
+        }
     }
-    return {};
+    return true;
+}
+
+// The character of a named entity, or -1 for an unknown name.
+int32_t NamedCode(std::string_view name) {
+    const std::u16string wide(name.begin(), name.end());
+    const std::optional<char16_t> code = runtime::FindHtml4Entity(wide);
+    return code ? *code : -1;
 }
 
 }  // namespace
@@ -302,6 +314,7 @@ void ThlTokenizer::SkipBlanks() {
 
 void ThlTokenizer::GetToken() {
     Token.Clear();
+    TokenUtf8 = false;
     if (headingDigitPos_ >= 0) {
         Sy = TextSy;
         Token.AddChar(headingDigit_, headingDigitPos_);
@@ -314,7 +327,7 @@ void ThlTokenizer::GetToken() {
         return;
     }
     if (!GetTag()) {
-        if (GetEntity(Token)) {
+        if (GetEntity(Token, &TokenUtf8)) {
             Sy = TextSy;
         } else if (!GetText()) {
             Sy = OtherChar;
@@ -489,17 +502,16 @@ void ThlTokenizer::GetUnquotedValue(std::string& text) {
     }
 }
 
-bool ThlTokenizer::GetEntity(TokenObj& into) {
+bool ThlTokenizer::GetEntity(TokenObj& into, bool* utf8) {
     if (Ch != '&') return false;
     const int32_t ampPos = SourcePos;
     // What was read, given back unchanged when no entity results.
     TokenObj read;
     read.AddChar('&', ampPos);
     GetChar();
-    std::string result;
-    int32_t number = -1;  // of a numeric reference
+    int32_t code = -1;  // the character referenced
     if (Ch == '#') {
-        number = 0;
+        int32_t number = 0;
         read.AddChar('#', SourcePos);
         GetChar();
         int digits = 0;
@@ -514,12 +526,11 @@ bool ThlTokenizer::GetEntity(TokenObj& into) {
                 read.AddChar(';', SourcePos);
                 GetChar();
             }
-            if (const int c = ReferencedChar(number); c >= 0)
-                result.assign(1, static_cast<char>(c));
+            code = ReferencedCode(number);
         }
     } else if (IsLetter(Ch) || IsDigit(Ch)) {
         std::string name;
-        while ((IsLetter(Ch) || IsDigit(Ch)) && static_cast<int>(name.size()) < kMaxEntityName) {
+        while ((IsLetter(Ch) || IsDigit(Ch)) && name.size() < runtime::kMaxHtml4EntityName) {
             name.push_back(static_cast<char>(LCh));
             read.AddChar(static_cast<char>(LCh), SourcePos);
             GetChar();
@@ -529,15 +540,23 @@ bool ThlTokenizer::GetEntity(TokenObj& into) {
                 read.AddChar(';', SourcePos);
                 GetChar();
             }
-            result = EntityText(name);
+            code = NamedCode(name);
         }
     }
-    if (result.empty()) {
+    if (code < 0) {
         into.AddToken(read);
         return true;
     }
-    if (Utf8) result = EntityUtf8(result, number);
-    for (char c : result) into.AddChar(c, ampPos);
+    std::string bytes;
+    if (!InCodePage(code, CodePage, bytes)) {
+        if (utf8) {
+            bytes = Utf8Of(code);
+            *utf8 = true;
+        } else {
+            bytes = "?";
+        }
+    }
+    for (char c : bytes) into.AddChar(c, ampPos);
     return true;
 }
 

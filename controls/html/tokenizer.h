@@ -61,13 +61,19 @@ class ThlTokenizer {
     bool NoBreak = false;
     bool InScript = false;
     bool SuppressParaSpace = false;
-    // The text is UTF-8: entities give UTF-8 too (a non-breaking blank
-    // stays the one byte 160 that marks it).
-    bool Utf8 = false;
+    // The code page the text is kept in (0: the system's; 65001: UTF-8).
+    // References give their characters in it, a non-breaking blank the
+    // one byte 160 that marks it in every page.
+    unsigned CodePage = 0;
+    // The current token is a reference to a character the code page lacks,
+    // given as UTF-8.
+    bool TokenUtf8 = false;
 
   protected:
-    // Reads the entity at "&" into a token (as written when unknown).
-    bool GetEntity(TokenObj& into);
+    // Reads the entity at "&" into a token (as written when unknown). A
+    // character the code page lacks is "?", or, given utf8, UTF-8 with
+    // *utf8 set.
+    bool GetEntity(TokenObj& into, bool* utf8 = nullptr);
 
   private:
     int ReadRaw();

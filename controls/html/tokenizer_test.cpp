@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "controls/html/tokenizer.h"
+#include "runtime/html_entities.h"
+#include "runtime/strings.h"
 
 namespace html {
 namespace {
@@ -32,6 +34,7 @@ std::string Tokens(std::string_view text, bool nobreak = false, TIncludeEvent in
                 out += "\"";
                 for (int i = 0; i < t.Token.Length(); ++i)
                     out += (i ? "," : " @") + std::to_string(t.Token.Position(i));
+                if (t.TokenUtf8) out += " utf8";
             } else if (t.Sy != EofSy && t.Sy != UnknownTagSy) {
                 const bool endTag = t.Sy >= HtmlEndSy && t.Sy < LISy;
                 for (int i = 0; !endTag && i < t.Attributes.Count(); ++i) {
@@ -60,12 +63,14 @@ TEST(HtmlTokenizer, TextEntitiesAndPositions) {
         {"a &amp; b", "Text \"a \" @0,1\nText \"&\" @2\nText \" b\" @7,8\nEof\n"},
         {"&AMP;", "Text \"&AMP;\" @0,1,2,3,4\nEof\n"},
         {"&nbsp;x", "Text \"\\160\" @0\nText \"x\" @6\nEof\n"},
-        {"&hellip;", "Text \"...\" @0,0,0\nEof\n"},
+        {"&hellip;", "Text \"\\133\" @0\nEof\n"},
         {"&#65;&#9;&#10;", "Text \"A\" @0\nText \" \" @5\nText \"\\10\" @9\nEof\n"},
         {"&#5;", "Text \"&#5;\" @0,1,2,3\nEof\n"},
         {"&#123456;", "Text \"&#12345\" @0,1,2,3,4,5,6\nText \"6;\" @7,8\nEof\n"},
         {"&#8364;", "Text \"\\128\" @0\nEof\n"},
-        {"&abcdefg;", "Text \"&abcdef\" @0,1,2,3,4,5,6\nText \"g;\" @7,8\nEof\n"},
+        // Names are read up to the longest, thetasym.
+        {"&abcdefghi;", "Text \"&abcdefgh\" @0,1,2,3,4,5,6,7,8\nText \"i;\" @9,10\nEof\n"},
+        {"&abcdefg;", "Text \"&abcdefg;\" @0,1,2,3,4,5,6,7,8\nEof\n"},
         {"&trade &lt;", "Text \"\\153\" @0\nText \" \" @6\nText \"<\" @7\nEof\n"},
         {"& x", "Text \"&\" @0\nText \" x\" @1,2\nEof\n"},
         // Blanks and line ends collapse to one blank; CR LF is one line end.
@@ -77,6 +82,54 @@ TEST(HtmlTokenizer, TextEntitiesAndPositions) {
          "Text \"a\" @0\nOther \"\\26\" @1\nText \"b\" @2\nEof\n"},
     };
     for (const auto& r : rows) EXPECT_EQ(Tokens(r.html), r.tokens) << r.html;
+}
+
+// Every name of HTML 4 gives its character in the text's code page (here
+// the Western one): the special set's dashes, quotes, ellipsis, euro,
+// bullet, per mille and daggers as its bytes; a character the page lacks,
+// named or numbered, comes as UTF-8 and says so.
+TEST(HtmlTokenizer, EntitiesGiveTheirCharactersInTheCodePage) {
+    const Row rows[] = {
+        {"&mdash;&ndash;", "Text \"\\151\" @0\nText \"\\150\" @7\nEof\n"},
+        {"&lsquo;&rsquo;&sbquo;",
+         "Text \"\\145\" @0\nText \"\\146\" @7\nText \"\\130\" @14\nEof\n"},
+        {"&ldquo;&rdquo;&bdquo;",
+         "Text \"\\147\" @0\nText \"\\148\" @7\nText \"\\132\" @14\nEof\n"},
+        {"&euro;&bull;&permil;", "Text \"\\128\" @0\nText \"\\149\" @6\nText \"\\137\" @12\nEof\n"},
+        {"&dagger;&Dagger;&lsaquo;",
+         "Text \"\\134\" @0\nText \"\\135\" @8\nText \"\\139\" @16\nEof\n"},
+        {"&OElig;&Scaron;&fnof;",
+         "Text \"\\140\" @0\nText \"\\138\" @7\nText \"\\131\" @15\nEof\n"},
+        {"&yuml;&eacute;&apos;",
+         "Text \"\\255\" @0\nText \"\\233\" @6\nText \"&apos;\" @14,15,16,17,18,19\nEof\n"},
+        {"&alpha;", "Text \"\\206\\177\" @0,0 utf8\nEof\n"},
+        {"&thetasym;x", "Text \"\\207\\145\" @0,0 utf8\nText \"x\" @10\nEof\n"},
+        {"&hearts;", "Text \"\\226\\153\\165\" @0,0,0 utf8\nEof\n"},
+        {"&#946;", "Text \"\\206\\178\" @0,0 utf8\nEof\n"},
+        {"&#66376;", "Text \"\\240\\144\\141\\136\" @0,0,0,0 utf8\nEof\n"},
+        // 128 to 159 are the Western page's; a lone surrogate is no character.
+        {"&#151;", "Text \"\\151\" @0\nEof\n"},
+        {"&#55296;", "Text \"?\" @0\nEof\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Tokens(r.html), r.tokens) << r.html;
+}
+
+// Every name of HTML 4, written as a page writes it, gives its character:
+// in the code page's byte, or in UTF-8 where the page lacks it.
+TEST(HtmlTokenizer, EveryNameOfHtml4IsKnown) {
+    for (const runtime::THtmlEntity& entity : runtime::kHtml4Entities) {
+        const std::string name(entity.Name.begin(), entity.Name.end());
+        const std::string text = "&" + name + ";";
+        ThlTokenizer t;
+        t.Start(text);
+        t.GetChar();
+        t.GetToken();
+        const std::u16string shown =
+            t.TokenUtf8 ? runtime::Utf8ToWide(t.Token.Text) : runtime::AnsiToWide(t.Token.Text);
+        EXPECT_EQ(shown, std::u16string(1, entity.Code)) << name;
+        t.GetToken();
+        EXPECT_EQ(t.Sy, EofSy) << name;
+    }
 }
 
 TEST(HtmlTokenizer, NoBreakBlanksBecomeCharacterFive) {
