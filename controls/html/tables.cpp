@@ -1,6 +1,7 @@
 #include "controls/html/tables.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include "controls/html/drawroutines.h"
@@ -152,26 +153,47 @@ void ThtmlTable::Initialize() {
     // costs nothing.
     const int32_t rowCount = static_cast<int32_t>(Rows.size());
     std::vector<std::vector<bool>> taken(Rows.size(), std::vector<bool>(kMaxTableColumns, false));
+    // The cell that holds each row's last column.
+    std::vector<TCellObj*> lastColumn(Rows.size(), nullptr);
     NumCols = 0;
     for (int32_t r = 0; r < rowCount; ++r) {
+        auto& cells = Rows[static_cast<size_t>(r)]->Cells;
         int32_t col = 0;
-        for (auto& c : Rows[static_cast<size_t>(r)]->Cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            TCellObj* c = cells[i].get();
             while (col < kMaxTableColumns &&
                    taken[static_cast<size_t>(r)][static_cast<size_t>(col)])
                 ++col;
-            if (col >= kMaxTableColumns) throw EProcessError("Table has too many Columns");
+            if (col >= kMaxTableColumns) {
+                JoinLastColumn(cells, i, *lastColumn[static_cast<size_t>(r)]);
+                break;
+            }
             c->ColSpan = std::min(c->ColSpan, kMaxTableColumns - col);
             c->RowSpan = std::min(c->RowSpan, rowCount - r);
             c->Row = r;
             c->Col = col;
-            for (int32_t rr = r; rr < r + c->RowSpan; ++rr)
+            for (int32_t rr = r; rr < r + c->RowSpan; ++rr) {
                 for (int32_t cc = col; cc < col + c->ColSpan; ++cc)
                     taken[static_cast<size_t>(rr)][static_cast<size_t>(cc)] = true;
+                if (col + c->ColSpan == kMaxTableColumns) lastColumn[static_cast<size_t>(rr)] = c;
+            }
             col += c->ColSpan;
             NumCols = std::max(NumCols, col);
         }
     }
     Initialized = true;
+}
+
+void ThtmlTable::JoinLastColumn(std::vector<std::unique_ptr<TCellObj>>& cells, size_t first,
+                                TCellObj& last) {
+    for (size_t i = first; i < cells.size(); ++i) {
+        auto& blocks = cells[i]->Cell->Sections;
+        std::move(blocks.begin(), blocks.end(), std::back_inserter(last.Cell->Sections));
+        blocks.clear();
+        // Its pictures and controls keep the cell they were made in.
+        Joined.push_back(std::move(cells[i]));
+    }
+    cells.resize(first);
 }
 
 std::vector<TCellObj*> ThtmlTable::CellsBySpan(int32_t TCellObj::*span) const {

@@ -16,7 +16,10 @@
 
 namespace html {
 
-// A table wider than this is no table: layout drops it.
+// The columns of a table. The cells of a row beyond them give their blocks
+// to the cell that holds the row's last column, after its own: each row
+// keeps its text and its place, and the columns before stay as the page
+// has them.
 inline constexpr int kMaxTableColumns = 200;
 // The largest HEIGHT a table or cell is given, in pixels.
 inline constexpr int32_t kMaxTableHeight = 30000;
@@ -60,8 +63,8 @@ class ThtmlTable : public TSectionBase {
     ThtmlTable(TSectionList* list, int32_t level, TCell* container, int justify,
                const TAttributeList& attributes);
 
-    // Places the cells on the grid, once; throws EProcessError for more
-    // than kMaxTableColumns columns.
+    // Places the cells on the grid, once; a row's cells beyond
+    // kMaxTableColumns join its last column.
     void Initialize();
 
     int32_t DrawLogic(TTextMeasure& measure, int32_t y, IndentManager& imgr, int32_t& maxWidth,
@@ -84,6 +87,8 @@ class ThtmlTable : public TSectionBase {
     std::string DumpLayout() const override;
 
     std::vector<std::unique_ptr<TCellList>> Rows;
+    // Cells beyond the last column, their blocks given to it.
+    std::vector<std::unique_ptr<TCellObj>> Joined;
     std::unique_ptr<TCellObj> Caption;
     bool TopCaption = true;
     TCell* Container;
@@ -119,6 +124,10 @@ class ThtmlTable : public TSectionBase {
 
   private:
     struct Figures;
+    // Moves the blocks of cells[first] and the cells after it to `last`,
+    // keeping the emptied cells in Joined.
+    void JoinLastColumn(std::vector<std::unique_ptr<TCellObj>>& cells, size_t first,
+                        TCellObj& last);
     Figures GetMinMax(TTextMeasure& measure, int32_t wanted, bool withShares);
     // Every cell, by increasing span (a column or row span), in document
     // order within a span.

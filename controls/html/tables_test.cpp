@@ -141,8 +141,7 @@ TEST(HtmlTables, AnOpenCommentEndsTheTablesItIsIn) {
 }
 
 // The grid: spans widen it and are cut to the rows left; a table without
-// TR has one implied row; huge spans cost nothing; beyond 200 columns the
-// table is dropped and the rest of the page stays.
+// TR has one implied row; huge spans cost nothing.
 TEST(HtmlTables, Grid) {
     {
         auto page = BuildPage(
@@ -169,12 +168,63 @@ TEST(HtmlTables, Grid) {
         EXPECT_EQ(t->NumCols, kMaxTableColumns);
         EXPECT_EQ(t->Rows[0]->Cells[0]->RowSpan, 1);
     }
+}
+
+// The text blocks of a cell, "|" between them.
+std::string TextOf(const TCell& cell) {
+    std::string text;
+    for (const auto& block : cell.Sections)
+        if (const auto* s = dynamic_cast<const TSection*>(block.get()); s && !s->Buff.empty())
+            text += (text.empty() ? "" : "|") + s->Buff;
+    return text;
+}
+
+// Beyond the last column, a row's cells give their blocks to the cell that
+// holds its last column, in their order: the table stays with all its
+// text, the rows keep their places, and the page goes on after it.
+TEST(HtmlTables, CellsBeyondTheLastColumnJoinIt) {
     std::string wide = "<table><tr>";
-    for (int i = 0; i < 201; ++i) wide += "<td>x";
-    auto page = BuildPage(wide + "</table>after", 600);
-    EXPECT_EQ(FirstTable(page->List), nullptr);
-    const std::string dump = DumpLayout(page->List);
-    EXPECT_NE(dump.find("\"after\""), std::string::npos) << dump;
+    for (int i = 0; i < kMaxTableColumns + 2; ++i) wide += "<td>c" + std::to_string(i);
+    wide += "<td bgcolor=red><input type=radio><tr><td>short<td>row</table>after";
+    auto page = BuildPage(wide, 600);
+    ThtmlTable* t = FirstTable(page->List);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->NumCols, kMaxTableColumns);
+    ASSERT_EQ(t->Rows.size(), 2u);
+    ASSERT_EQ(t->Rows[0]->Cells.size(), static_cast<size_t>(kMaxTableColumns));
+    EXPECT_EQ(TextOf(*t->Rows[0]->Cells[0]->Cell), "c0");
+    const TCellObj& last = *t->Rows[0]->Cells.back();
+    EXPECT_EQ(last.Col, kMaxTableColumns - 1);
+    EXPECT_EQ(TextOf(*last.Cell), "c199|c200|c201|\x02");
+    ASSERT_EQ(t->Rows[1]->Cells.size(), 2u);
+    EXPECT_EQ(TextOf(*t->Rows[1]->Cells[1]->Cell), "row");
+    // Laid out and painted: the joined text shows, and so does the radio
+    // button of a joined cell (which keeps the cell it was made in).
+    EXPECT_GT(last.VSize, 3 * 15);
+    TDisplayList display;
+    page->List.Draw(display, {0, 0, 100000, 100000}, 100000, 0, 0);
+    const auto painted = [&](TDisplayItem::Kind kind, std::string_view text) {
+        return std::any_of(display.Items.begin(), display.Items.end(), [&](const TDisplayItem& i) {
+            return i.What == kind && (text.empty() || i.Text.find(text) != std::string::npos);
+        });
+    };
+    EXPECT_TRUE(painted(TDisplayItem::Kind::Text, "c201"));
+    EXPECT_TRUE(painted(TDisplayItem::Kind::Control, ""));
+    EXPECT_NE(DumpLayout(page->List).find("\"after\""), std::string::npos);
+
+    // A row whose columns are all held from above gives its cells to the
+    // cell that holds them; a span to the last column takes the cells after
+    // it.
+    page = BuildPage(
+        "<table><tr><td colspan=250 rowspan=2>all<tr><td>b<td>c<tr><td colspan=300>d<td>e</table>",
+        600);
+    t = FirstTable(page->List);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Rows.size(), 3u);
+    EXPECT_TRUE(t->Rows[1]->Cells.empty());
+    EXPECT_EQ(TextOf(*t->Rows[0]->Cells[0]->Cell), "all|b|c");
+    ASSERT_EQ(t->Rows[2]->Cells.size(), 1u);
+    EXPECT_EQ(TextOf(*t->Rows[2]->Cells[0]->Cell), "d|e");
 }
 
 // Widths: a WIDTH of 50% of 600 wants 300 less the spacing; a pixel WIDTH

@@ -25,3 +25,6 @@ run(1 "" "usage: .*" --width 0 ${CASES}/news.htm)
 run(0 ${CASES}/news-utf8.400.txt "" ${CASES}/news-utf8.htm --width 400)
 run(0 ${CASES}/news-utf8.400.txt "" ${CASES}/news-utf8-undeclared.htm --width 400)
 run(0 ${CASES}/news-float.400.txt "" ${CASES}/news-float.htm --width 400)
+# Named references of every kind, in the page's set or beyond it, and a
+# table wider than its columns: its cells and what joins the last column.
+run(0 ${CASES}/news-entities.400.txt "" ${CASES}/news-entities.htm --width 400)

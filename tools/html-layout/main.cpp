@@ -1,7 +1,8 @@
 // html-layout FILE [--width N]: loads an HTML file as the viewer would,
 // lays it out with the fixed test metrics and prints, one per line, each
 // block's kind and Y, each line's text, and each link's text and URL, in
-// document order. Exit 1 with a message when the file cannot be read.
+// document order; a table's blocks follow it, cell by cell ("cell ROW
+// COLUMN", "caption"). Exit 1 with a message when the file cannot be read.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "controls/html/builder.h"
 #include "controls/html/section.h"
+#include "controls/html/tables.h"
 #include "runtime/strings.h"
 
 namespace {
@@ -56,8 +58,26 @@ std::string KindOf(const html::TSectionBase& block) {
     return tree.substr(0, end);
 }
 
+void PrintBlock(const html::TSectionBase& block);
+
+void PrintCell(const html::TCell& cell, const std::string& where) {
+    if (cell.Sections.empty()) return;
+    std::cout << where << "\n";
+    for (const auto& block : cell.Sections) PrintBlock(*block);
+}
+
+// A table's caption and cells, each with its blocks, in document order.
+void PrintTable(const html::ThtmlTable& table) {
+    if (table.TopCaption) PrintCell(*table.Caption->Cell, "caption");
+    for (const auto& row : table.Rows)
+        for (const auto& c : row->Cells)
+            PrintCell(*c->Cell, "cell " + std::to_string(c->Row) + " " + std::to_string(c->Col));
+    if (!table.TopCaption) PrintCell(*table.Caption->Cell, "caption");
+}
+
 void PrintBlock(const html::TSectionBase& block) {
     std::cout << "block " << KindOf(block) << " " << block.YValue << "\n";
+    if (const auto* table = dynamic_cast<const html::ThtmlTable*>(&block)) PrintTable(*table);
     const auto* s = dynamic_cast<const html::TSection*>(&block);
     if (!s) return;
     for (const auto& line : s->Lines)
