@@ -953,6 +953,8 @@ TEST_F(ProjectFileTest, AFirstStartHoldsNothing) {
     EXPECT_FALSE(Exists(folder_.File("project.spj.backup.hold")));
     SaveSample();
     ASSERT_TRUE(LoadProject(Project()));
+    // That start ends with its backup made; the file goes before the next.
+    FinishProjectBackup();
     ASSERT_TRUE(runtime::os::DeleteFile(Project()));
     EXPECT_TRUE(HoldBackupOfMissingProject(report));
     EXPECT_FALSE(report.BackupDamaged);
