@@ -398,7 +398,10 @@ TEST_F(BlockSocketTest, ClosingTakesWhatIsPendingWithoutBlocking) {
         EXPECT_EQ(socket.LastError(), 0);
     }
     peer.Wait();
-    EXPECT_LT(blocked, kConnections / 4);
+    // A close that sleeps or waits blocks at every connection; on a loaded
+    // machine the peer, a thread of this process, makes some closes wait
+    // for a lock it holds (10 of 40 seen at a load of 8).
+    EXPECT_LT(blocked, kConnections / 2);
 }
 #endif
 
