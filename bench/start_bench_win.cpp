@@ -24,7 +24,8 @@
 // Run with a display, from a Release tree:
 //   DISPLAY=:99 build/winrel/wine-run.sh build/winrel/bench/start_bench.exe [other.exe]
 // With another build of the program named, it is started in each run too,
-// and its figure printed beside this one's.
+// and its figure printed beside this one's. With --empty first, the data
+// folder holds the settings only: the start a new user waits for.
 
 #include <windows.h>
 
@@ -66,6 +67,8 @@ constexpr int kRuns = 10;
 constexpr const wchar_t* kMarker = L"start_bench.marker";
 // The switch of the child that times the start's steps.
 constexpr const char* kStepsSwitch = "--steps";
+// The switch of a start with no project.
+constexpr const char* kEmptySwitch = "--empty";
 
 using Clock = std::chrono::steady_clock;
 
@@ -354,25 +357,34 @@ int main(int argc, char** argv) {
     fs::create_directories(data);
     std::fclose(_wfopen((data + kMarker).c_str(), L"w"));
 
+    int arg = 1;
+    const bool empty = arg < argc && std::strcmp(argv[arg], kEmptySwitch) == 0;
+    if (empty) ++arg;
     const std::string folder = ui::testing::ProgramFolder();
     const std::wstring program = Wide(folder + "..\\app\\serplow.exe");
     // Another build of the program, started in turn with this one: a
     // change's figures beside the ones before it, from the same run.
-    const std::wstring other = argc == 2 ? Wide(argv[1]) : std::wstring();
+    const std::wstring other = arg < argc ? Wide(argv[arg]) : std::wstring();
     const std::wstring bare = Wide(folder + "start_bare.exe");
 
     const std::string dataDir =
         runtime::WideToAnsi(reinterpret_cast<const char16_t*>(data.c_str()));
     ui::testing::WriteSettings(dataDir, {{"FirstRun", "0"}});
-    ui::testing::BuildProject(1, kKeywords, kLinks, ui::testing::kUsersResults);
-    if (!IsUsersProject()) return 1;
-    ui::testing::SaveBuiltProject(dataDir);
-    std::printf(
-        "a real start, %d keywords x %d links (titles of %zu characters, addresses of %zu; "
-        "project.spj %.0f MB), %d runs of each (load %s)\n",
-        kKeywords, kLinks, ui::testing::kUsersResults.TitleLength,
-        ui::testing::kUsersResults.UrlLength, double(fs::file_size(data + L"project.spj")) / 1e6,
-        kRuns, bench::LoadAverage().c_str());
+    if (empty) {
+        std::printf("a real start with no project, %d runs of each (load %s)\n", kRuns,
+                    bench::LoadAverage().c_str());
+    } else {
+        ui::testing::BuildProject(1, kKeywords, kLinks, ui::testing::kUsersResults);
+        if (!IsUsersProject()) return 1;
+        ui::testing::SaveBuiltProject(dataDir);
+        std::printf(
+            "a real start, %d keywords x %d links (titles of %zu characters, addresses of %zu; "
+            "project.spj %.0f MB), %d runs of each (load %s)\n",
+            kKeywords, kLinks, ui::testing::kUsersResults.TitleLength,
+            ui::testing::kUsersResults.UrlLength,
+            double(fs::file_size(data + L"project.spj")) / 1e6, kRuns,
+            bench::LoadAverage().c_str());
+    }
     std::fflush(stdout);
 
     std::vector<double> barePainted, painted, first, loading, rest, closes, otherPainted,
