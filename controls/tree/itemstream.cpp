@@ -202,7 +202,7 @@ void TGtTreeItem::WriteRecord(runtime::TStream& s, int depth) {
     s.WriteBuffer(block, sizeof block);
 
     WriteInt32(s, -1);
-    WriteText(s, static_ ? std::u16string_view(static_->Hint) : std::u16string_view());
+    WriteText(s, static_ && rare_ ? std::u16string_view(rare_->Hint) : std::u16string_view());
     const TGtWideStringList* texts = ColumnText();
     const int columns = texts != nullptr ? texts->Count() : 0;
     WriteInt32(s, columns);
@@ -331,8 +331,10 @@ void TGtTreeItem::ReadRecord(runtime::TStream& s, int depth) {
 
     int32_t columns = ReadInt32(s);
     if (columns == -1) {
-        std::u16string unused;
-        ReadOptional(s, static_ ? static_->Hint : unused, version <= -12);
+        // A negative length leaves the hint as it was.
+        std::u16string hint = static_ && rare_ ? rare_->Hint : std::u16string();
+        ReadOptional(s, hint, version <= -12);
+        SetHint(hint);
         columns = ReadInt32(s);
     }
     if (columns < 0 || int64_t{columns} * 4 > Remaining(s)) ReadFailed();

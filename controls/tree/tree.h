@@ -387,6 +387,7 @@ class TCustomGtTree : public TGtXPThemedControl, public TGtTreeModel, private TG
     // the system code page.
     void SaveStringsToStream(runtime::TStream& stream) const;
     TGtFontInfo DefaultFont() const override;
+    bool DefaultFontIs(const TGtFontInfo& font) const override;
 
     // ---- events -----------------------------------------------------------------------
     virtual void DoItemDraw(TGtTreeItem* item, gui::TCanvas* surface, const gui::TRect& r,

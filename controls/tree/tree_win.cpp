@@ -216,6 +216,11 @@ TGtFontInfo TCustomGtTree::DefaultFont() const {
     return info;
 }
 
+bool TCustomGtTree::DefaultFontIs(const TGtFontInfo& info) const {
+    const gui::TFont& font = *const_cast<TCustomGtTree*>(this)->Font();
+    return info.Styles == 0 && info.Size == font.Size() && info.Name == font.Name();
+}
+
 // ---- items and columns ------------------------------------------------------------------
 
 TGtHeaderSections* TCustomGtTree::HeaderSections() const {

@@ -57,28 +57,44 @@ TGtTreeItem::~TGtTreeItem() {
 
 void TGtTreeItem::CreateStaticData() {
     if (static_) return;
-    static_ = std::make_unique<StaticData>();
-    static_->ColumnText.OnChange.Bind(
-        [](void* item, runtime::TObject*) { static_cast<TGtTreeItem*>(item)->ColumnTextChanged(); },
-        this);
+    static_ = std::make_unique<StaticData>(this);
     static_->StyleFont = owner_->StyleFont();
 }
 
 std::unique_ptr<TGtCellStyle> TGtTreeItem::NewMainStyle() const {
     auto style = std::make_unique<TGtCellStyle>(const_cast<TGtTreeItem*>(this));
-    const TGtFontInfo& font = *static_->StyleFont;
+    const TGtFontInfo& font = owner_->StyleFontAt(static_->StyleFont);
     style->StartWithOwnerFont(font.Size, font.Styles, font.Name);
     return style;
 }
 
 void TGtTreeItem::DisposeStaticData() {
+    if (rare_) {
+        rare_->Styles.reset();
+        rare_->MainStyle.reset();
+        std::u16string().swap(rare_->Hint);
+    }
     static_.reset();
+}
+
+TGtTreeItem::Rare& TGtTreeItem::RareData() const {
+    if (!rare_) rare_ = std::make_unique<Rare>();
+    return *rare_;
+}
+
+const std::shared_ptr<void>& TGtTreeItem::UserInterface() const {
+    static const std::shared_ptr<void> none;
+    return rare_ ? rare_->UserInterface : none;
+}
+
+void TGtTreeItem::SetUserInterface(std::shared_ptr<void> value) {
+    if (value || rare_) RareData().UserInterface = std::move(value);
 }
 
 // ---- texts ----------------------------------------------------------------------------
 
 std::u16string TGtTreeItem::Text() const {
-    if (static_) return static_->Text;
+    if (static_) return std::u16string(static_->Text.View());
     if (owner_->IsVirtual()) return owner_->DoVirtualTextNeeded(const_cast<TGtTreeItem*>(this), -1);
     return {};
 }
@@ -103,11 +119,11 @@ TGtWideStringList* TGtTreeItem::ColumnText() const {
 }
 
 void TGtTreeItem::SetHint(std::u16string_view value) {
-    if (static_) static_->Hint = value;
+    if (static_ && (!value.empty() || rare_)) RareData().Hint = value;
 }
 
 std::u16string TGtTreeItem::GetHint() const {
-    if (static_) return static_->Hint;
+    if (static_) return rare_ ? rare_->Hint : std::u16string();
     if (owner_->IsVirtual()) return owner_->DoVirtualHintNeeded(const_cast<TGtTreeItem*>(this));
     return {};
 }
@@ -277,10 +293,10 @@ void TGtTreeItem::SetUseStyles(bool value) {
     UpdateLock lock(owner_);
     SetFlag(ifUseStyles, value);
     if (static_) {
-        if (value && !static_->Styles)
-            static_->Styles = NewStyleList();
-        else if (!value)
-            static_->Styles.reset();
+        if (value && !RareData().Styles)
+            rare_->Styles = NewStyleList();
+        else if (!value && rare_)
+            rare_->Styles.reset();
     }
     ContentWidthChanged();
     owner_->Request(rfRepaintRows);
@@ -453,18 +469,18 @@ int TGtTreeItem::GetWidth() const {
 
 TGtCellStyle* TGtTreeItem::MainStyle() const {
     if (!static_) return nullptr;
-    if (!static_->MainStyle) static_->MainStyle = NewMainStyle();
-    return static_->MainStyle.get();
+    Rare& rare = RareData();
+    if (!rare.MainStyle) rare.MainStyle = NewMainStyle();
+    return rare.MainStyle.get();
 }
 
 TGtCellStyle* TGtTreeItem::Styles(int index) const {
-    if (!static_ || !static_->Styles || index < 0 || index >= static_->Styles->Count())
-        return nullptr;
-    return static_cast<TGtCellStyle*>(static_->Styles->Get(index));
+    if (index < 0 || index >= StylesCount()) return nullptr;
+    return static_cast<TGtCellStyle*>(rare_->Styles->Get(index));
 }
 
 int TGtTreeItem::StylesCount() const {
-    return static_ && static_->Styles ? static_->Styles->Count() : 0;
+    return static_ && rare_ && rare_->Styles ? rare_->Styles->Count() : 0;
 }
 
 TGtCellStyle* TGtTreeItem::AddStyle() {
@@ -476,15 +492,15 @@ TGtCellStyle* TGtTreeItem::AddStyle() {
     style->SetFontStyles(font.Styles);
     style->FontName = font.Name;
     style->Assign(MainStyle());
-    if (!static_->Styles) static_->Styles = NewStyleList();
-    static_->Styles->Add(style.get());
+    if (!rare_->Styles) rare_->Styles = NewStyleList();
+    rare_->Styles->Add(style.get());
     return style.release();
 }
 
 void TGtTreeItem::RemoveStyle(TGtCellStyle* style) {
-    if (!static_ || !static_->Styles) return;
-    static_->Styles->Remove(style);
-    if (static_->Styles->Count() == 0) static_->Styles.reset();
+    if (!static_ || !rare_ || !rare_->Styles) return;
+    rare_->Styles->Remove(style);
+    if (rare_->Styles->Count() == 0) rare_->Styles.reset();
 }
 
 // ---- linking ----------------------------------------------------------------------------
@@ -783,7 +799,7 @@ void TGtTreeItem::Assign(const runtime::TPersistent* source) {
         static_->Text = src->Text();
         if (const TGtWideStringList* texts = src->ColumnText(); texts && texts->Count() > 0)
             static_->ColumnText.Assign(texts);
-        static_->Hint = src->Hint();
+        SetHint(src->Hint());
     }
     Data = src->Data;
     Color = src->Color;
@@ -808,21 +824,24 @@ void TGtTreeItem::Assign(const runtime::TPersistent* source) {
     Overlay1 = src->Overlay1;
     Overlay2 = src->Overlay2;
     UserObject = src->UserObject;
-    UserInterface = src->UserInterface;
+    SetUserInterface(src->UserInterface());
     Tag = src->Tag;
     if (static_ && src->static_) {
         // A main style not made yet is the one its font makes: copied as a
         // font while this item has none either, without making either style.
-        if (src->static_->MainStyle)
-            MainStyle()->Assign(src->static_->MainStyle.get());
-        else if (static_->MainStyle)
-            static_->MainStyle->Assign(src->NewMainStyle().get());
+        const TGtCellStyle* srcMain = src->rare_ ? src->rare_->MainStyle.get() : nullptr;
+        TGtCellStyle* main = rare_ ? rare_->MainStyle.get() : nullptr;
+        if (srcMain != nullptr)
+            MainStyle()->Assign(srcMain);
+        else if (main != nullptr)
+            main->Assign(src->NewMainStyle().get());
         else
-            static_->StyleFont = src->static_->StyleFont;
-        if (static_->Styles) static_->Styles->Clear();
+            static_->StyleFont =
+                owner_->StyleFontOf(src->owner_->StyleFontAt(src->static_->StyleFont));
+        if (StylesCount() > 0) rare_->Styles->Clear();
         for (int i = 0; i < src->StylesCount(); ++i) AddStyle()->Assign(src->Styles(i));
-        if (!UseStyles() && static_->Styles && static_->Styles->Count() == 0)
-            static_->Styles.reset();
+        if (!UseStyles() && rare_ && rare_->Styles && rare_->Styles->Count() == 0)
+            rare_->Styles.reset();
     }
     DeleteChildren();
     TGtList& all = owner_->AllItems();

@@ -29,6 +29,7 @@ class TStream;
 namespace controls::tree {
 
 class TGtCellStyle;
+class TGtItemColumnText;
 class TGtTreeItems;
 class TGtTreeModel;
 
@@ -155,26 +156,29 @@ class TGtTreeItem : public runtime::TPersistent {
     bool Deleting() const { return HasFlag(ifDeleting); }
 
     // ---- plain fields -----------------------------------------------------------------
+    // Ordered by size, so that the fields of every row leave no gaps.
     TGtColor RowBkColor() const { return rowBkColor_; }
     virtual void SetRowBkColor(TGtColor value);
     int32_t Tag = 0;
     runtime::TObject* UserObject = nullptr;
-    std::shared_ptr<void> UserInterface;
     void* Data = nullptr;
     TGtColor Color = 0;
     TGtColor BkColor = 0;
     TGtColor StrikeLineColor = 0;
     TGtColor FrameColor = clGtWindow;
-    uint8_t BorderStyle = 0;
     int32_t TextIndent = 0;
     int32_t ImageIndex = -1;
     int32_t StateImageIndex = -1;
     int32_t ImageIndex2 = -1;
     int32_t StateImageIndex2 = -1;
-    int8_t Overlay1 = -1;
-    int8_t Overlay2 = -1;
     // Where the painter last drew the main text.
     TGtRect TextRect;
+    uint8_t BorderStyle = 0;
+    int8_t Overlay1 = -1;
+    int8_t Overlay2 = -1;
+    // The application's counted reference, kept with what few rows have.
+    const std::shared_ptr<void>& UserInterface() const;
+    void SetUserInterface(std::shared_ptr<void> value);
 
     // ---- structure --------------------------------------------------------------------
     int Level() const;
@@ -248,12 +252,16 @@ class TGtTreeItem : public runtime::TPersistent {
   private:
     friend class TGtTreeItems;
     friend class TGtTreeModel;
+    friend class TGtItemColumnText;
     struct StaticData;
+    struct Rare;
 
     static constexpr uint16_t StateBit(int index) { return static_cast<uint16_t>(1u << index); }
     void Link(TGtTreeItem* parent);
     void CreateStaticData();
     void DisposeStaticData();
+    // The rare fields, made on first use.
+    Rare& RareData() const;
     // The main style as it starts (OwnerProps on, the font the item was
     // linked with); needs static data.
     std::unique_ptr<TGtCellStyle> NewMainStyle() const;
@@ -276,11 +284,12 @@ class TGtTreeItem : public runtime::TPersistent {
     TGtTreeItem* root_ = nullptr;
     std::unique_ptr<TGtList> children_;
     std::unique_ptr<StaticData> static_;
+    mutable std::unique_ptr<Rare> rare_;
     uint64_t creationOrder_;
     TGtColor rowBkColor_ = 0;
     uint32_t flags_ = kDefaultItemFlags;
-    uint16_t state_ = 0;
     TCheckBoxState checkBoxState_ = cbUnchecked;
+    uint16_t state_ = 0;
     uint8_t checkBoxType_ = 0;
     bool selected_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,65 @@ TEST(GtTreeItem, MainStyleStartsWithTheFontOfItsLinking) {
     EXPECT_EQ(third->MainStyle(), own);
     EXPECT_EQ(own->FontName, "Arial");
     EXPECT_EQ(own->TextColor, 0u);
+}
+
+// A main style not made yet starts with its font in any tree it is copied
+// into: each tree numbers the fonts its items were linked with its own way.
+TEST(GtTreeItem, AnUnmadeMainStyleTakesItsFontIntoAnotherTree) {
+    struct FontTree : TGtTreeModel {
+        TGtFontInfo font;
+        TGtFontInfo DefaultFont() const override { return font; }
+    };
+    FontTree from, into;
+    from.font = {10, 0, "Arial"};
+    TGtTreeItem* arial = from.Items().AddItem(nullptr);
+    into.font = {12, 0, "Tahoma"};
+    TGtTreeItem* tahoma = into.Items().AddItem(nullptr);
+    into.font = {9, 0, "Verdana"};
+    TGtTreeItem* copy = into.Items().AddItem(nullptr);
+    copy->Assign(arial);
+    EXPECT_EQ(copy->MainStyle()->FontName, "Arial");
+    EXPECT_EQ(copy->MainStyle()->FontSize, 10);
+    EXPECT_EQ(tahoma->MainStyle()->FontName, "Tahoma");
+    EXPECT_EQ(arial->MainStyle()->FontName, "Arial");
+}
+
+// What only some rows have (a hint, cell styles, the application's
+// interface reference) comes when set and goes with its row; the hint and
+// the styles go with the texts when the tree turns virtual, the reference
+// stays, and a copy shares it.
+TEST(GtTreeItem, RareFieldsComeAndGoWithTheirRow) {
+    TGtTreeModel tree;
+    TGtTreeItem* a = tree.Items().Add(nullptr, u"A");
+    EXPECT_EQ(a->Hint(), u"");
+    EXPECT_EQ(a->UserInterface(), nullptr);
+    EXPECT_EQ(a->StylesCount(), 0);
+    a->SetHint(u"a hint");
+    auto reference = std::make_shared<int>(7);
+    a->SetUserInterface(reference);
+    a->SetUseStyles(true);
+    a->AddStyle()->TextColor = 0x123456;
+    EXPECT_EQ(a->Hint(), u"a hint");
+    EXPECT_EQ(a->Styles(0)->TextColor, 0x123456u);
+
+    TGtTreeItem* b = tree.Items().Add(nullptr, u"B");
+    b->Assign(a);
+    EXPECT_EQ(b->Hint(), u"a hint");
+    EXPECT_EQ(b->UserInterface(), reference);
+    EXPECT_EQ(reference.use_count(), 3);
+    b->SetHint(u"");
+    b->SetUserInterface(nullptr);
+    EXPECT_EQ(b->Hint(), u"");
+    EXPECT_EQ(reference.use_count(), 2);
+
+    tree.SetVirtualityLevel(vlTextAndStyles);
+    tree.SetVirtualityLevel(vlNone);
+    EXPECT_EQ(a->Hint(), u"");
+    EXPECT_EQ(a->StylesCount(), 0);
+    EXPECT_EQ(a->MainStyle()->TextColor, 0u);
+    EXPECT_EQ(a->UserInterface(), reference);
+    tree.Items().DeleteItem(a);
+    EXPECT_EQ(reference.use_count(), 1);
 }
 
 TEST(GtTreeItem, AddingKeepsTreeOrderAndChecksIndexes) {

@@ -1,5 +1,7 @@
 #include "controls/tree/treemodel.h"
 
+#include <algorithm>
+
 #include "controls/tree/headersections.h"
 #include "controls/tree/treeitem.h"
 #include "controls/tree/treeitems.h"
@@ -51,12 +53,23 @@ TGtTreeModel::~TGtTreeModel() {
     items_.reset();
 }
 
-std::shared_ptr<const TGtFontInfo> TGtTreeModel::StyleFont() {
-    TGtFontInfo font = DefaultFont();
-    if (!styleFont_ || font.Size != styleFont_->Size || font.Styles != styleFont_->Styles ||
-        font.Name != styleFont_->Name)
-        styleFont_ = std::make_shared<const TGtFontInfo>(std::move(font));
+uint32_t TGtTreeModel::StyleFont() {
+    // Every link asks: the font seldom changes, so the last answer is
+    // checked first, without a copy of the font.
+    if (styleFonts_.empty() || !DefaultFontIs(styleFonts_[styleFont_]))
+        styleFont_ = StyleFontOf(DefaultFont());
     return styleFont_;
+}
+
+uint32_t TGtTreeModel::StyleFontOf(const TGtFontInfo& font) {
+    const auto found = std::find(styleFonts_.begin(), styleFonts_.end(), font);
+    if (found != styleFonts_.end()) return static_cast<uint32_t>(found - styleFonts_.begin());
+    styleFonts_.push_back(font);
+    return static_cast<uint32_t>(styleFonts_.size() - 1);
+}
+
+const TGtFontInfo& TGtTreeModel::StyleFontAt(uint32_t index) const {
+    return styleFonts_[index];
 }
 
 int TGtTreeModel::SectionCount() const {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/tree/cellstyle.h"
 #include "controls/tree/gtlist.h"
@@ -104,6 +105,7 @@ struct TGtFontInfo {
     int32_t Size = 8;
     uint8_t Styles = 0;
     std::string Name = "MS Sans Serif";
+    bool operator==(const TGtFontInfo&) const = default;
 };
 
 RUNTIME_EVENT_TYPE(TOnItemChangeEvent, "Sender, Item, ItemChangeMode", runtime::TObject*,
@@ -160,9 +162,14 @@ class TGtTreeModel {
     runtime::TObject* EventSender() const { return sender_; }
     void SetEventSender(runtime::TObject* sender) { sender_ = sender; }
     virtual TGtFontInfo DefaultFont() const { return {}; }
-    // DefaultFont now, shared with the items linked since it last changed
-    // (their main styles start with it).
-    std::shared_ptr<const TGtFontInfo> StyleFont();
+    // Whether DefaultFont is `font`, without making a copy of it.
+    virtual bool DefaultFontIs(const TGtFontInfo& font) const { return DefaultFont() == font; }
+    // The fonts items were linked with (their main styles start with it),
+    // each kept once for the tree's life, by index: the index of DefaultFont
+    // now, and of any other font, added when new.
+    uint32_t StyleFont();
+    uint32_t StyleFontOf(const TGtFontInfo& font);
+    const TGtFontInfo& StyleFontAt(uint32_t index) const;
 
     // ---- settings ---------------------------------------------------------------------
     bool ShowColumns() const { return showColumns_; }
@@ -411,7 +418,8 @@ class TGtTreeModel {
     std::unique_ptr<TGtTreeItems> items_;
     TGtTreeDisplay* view_ = nullptr;
     TGtHeaderSections* sections_ = nullptr;
-    std::shared_ptr<const TGtFontInfo> styleFont_;
+    std::vector<TGtFontInfo> styleFonts_;
+    uint32_t styleFont_ = 0;  // the last font StyleFont answered with
     runtime::TObject* sender_ = nullptr;
 
     bool showColumns_ = false;

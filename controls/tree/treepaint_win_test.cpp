@@ -14,6 +14,7 @@
 #include "gui/forms.h"
 #include "gui/testing.h"
 #include "runtime/strings.h"
+#include "tests/support/allocation_count.h"
 
 namespace controls::tree {
 namespace {
@@ -844,6 +845,41 @@ TEST_F(GtTreePaint, RepaintsMeasureOnlyTextsTheyHaveNotMet) {
     tree_->Font()->SetStyle(gui::TFontStyles::FromMask(kFontBold));
     PaintNow();
     EXPECT_GT(cache.Misses(), second + 12);
+}
+
+// A fill of a tree with columns does per row only what the rows need: it
+// measures no text, since none shows, and each row takes the item, one
+// record of its texts (a keyword's length inside it) and the slots of its
+// short column texts; the first paint then measures what it shows alone.
+TEST_F(GtTreePaint, AFillMeasuresNothingAndTakesThreeBlocksARow) {
+    AddColumns();
+    constexpr int kRows = 3000;
+    // The list of all items and the root's children as they grow.
+    constexpr size_t kGrowthBlocks = 64;
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < kRows; ++i)
+        texts.push_back(u"keyword row " + runtime::Utf8ToWide(std::to_string(i)));
+    TGtTextCache& cache = tree_->View()->TextCache();
+    const uint64_t misses = cache.Misses();
+    size_t blocks = 0;
+    {
+        serplow::testing::TAllocationCount count;
+        tree_->Items().BeginUpdate();
+        for (const std::u16string& text : texts) {
+            TGtTreeItem* item = tree_->Items().Add(nullptr, text);
+            item->ColumnText()->Add(u"12");
+            item->ColumnText()->Add(u"345");
+        }
+        tree_->Items().EndUpdate();
+        blocks = count.Blocks();
+    }
+    EXPECT_EQ(cache.Misses(), misses);
+    EXPECT_EQ(cache.TextCount(), 0u);
+    EXPECT_LE(blocks, 3 * size_t{kRows} + kGrowthBlocks);
+    PaintNow();
+    const int shown = tree_->View()->RowCount();
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(cache.TextCount(), 3u * static_cast<size_t>(shown));
 }
 
 }  // namespace

@@ -344,25 +344,11 @@ TGtWideStringList::~TGtWideStringList() {
 // ---- TGtListNotify ----------------------------------------------------------------------
 
 TGtListNotify& TGtListNotify::operator=(runtime::TNotifyEvent handler) {
-    plain_ = nullptr;
-    context_ = nullptr;
     if (handler)
         handler_ = std::make_unique<runtime::TNotifyEvent>(std::move(handler));
     else
         handler_.reset();
     return *this;
-}
-
-void TGtListNotify::Bind(Plain plain, void* context) {
-    handler_.reset();
-    plain_ = plain;
-    context_ = context;
-}
-
-void TGtListNotify::Clear() {
-    handler_.reset();
-    plain_ = nullptr;
-    context_ = nullptr;
 }
 
 void TGtWideStringList::CheckIndex(int index) const {
@@ -371,17 +357,17 @@ void TGtWideStringList::CheckIndex(int index) const {
 
 std::u16string_view TGtWideStringList::View(int index) const {
     CheckIndex(index);
-    return items_[static_cast<size_t>(index)].string;
+    return strings_[static_cast<size_t>(index)];
 }
 
 std::u16string TGtWideStringList::Get(int index) const {
     CheckIndex(index);
-    return items_[static_cast<size_t>(index)].string;
+    return std::u16string(strings_[static_cast<size_t>(index)].View());
 }
 
 runtime::TObject* TGtWideStringList::GetObject(int index) const {
     CheckIndex(index);
-    return items_[static_cast<size_t>(index)].object;
+    return objects_ ? (*objects_)[static_cast<size_t>(index)] : nullptr;
 }
 
 void TGtWideStringList::Changed() {
@@ -401,7 +387,8 @@ void TGtWideStringList::SetUpdateState(bool updating) {
 
 void TGtWideStringList::SetCapacity(int capacity) {
     if (capacity < GetCount()) return;
-    items_.reserve(static_cast<size_t>(capacity));
+    strings_.reserve(static_cast<size_t>(capacity));
+    if (objects_) objects_->reserve(static_cast<size_t>(capacity));
     capacity_ = capacity;
 }
 
@@ -413,8 +400,10 @@ void TGtWideStringList::InsertEntry(int index, std::u16string_view s) {
     // only as they come, two first: every item of a tree holds such a list
     // for its column texts, mostly one or two, and unused slots made up a
     // fifth of a large tree's memory.
-    if (items_.size() == items_.capacity()) items_.reserve(std::max<size_t>(2, 2 * items_.size()));
-    items_.insert(items_.begin() + index, Entry{std::u16string(s), nullptr});
+    if (strings_.size() == strings_.capacity())
+        strings_.reserve(std::max<size_t>(2, 2 * strings_.size()));
+    strings_.emplace(strings_.begin() + index, s);
+    if (objects_) objects_->insert(objects_->begin() + index, nullptr);
     Changed();
 }
 
@@ -440,21 +429,24 @@ void TGtWideStringList::Put(int index, std::u16string_view s) {
     if (sorted_) Error(runtime::SSortedListError, 0);
     CheckIndex(index);
     Changing();
-    items_[static_cast<size_t>(index)].string = s;
+    strings_[static_cast<size_t>(index)] = s;
     Changed();
 }
 
 void TGtWideStringList::PutObject(int index, runtime::TObject* object) {
     CheckIndex(index);
     Changing();
-    items_[static_cast<size_t>(index)].object = object;
+    if (!objects_ && object != nullptr)
+        objects_ = std::make_unique<std::vector<runtime::TObject*>>(strings_.size());
+    if (objects_) (*objects_)[static_cast<size_t>(index)] = object;
     Changed();
 }
 
 void TGtWideStringList::Delete(int index) {
     CheckIndex(index);
     Changing();
-    items_.erase(items_.begin() + index);
+    strings_.erase(strings_.begin() + index);
+    if (objects_) objects_->erase(objects_->begin() + index);
     Changed();
 }
 
@@ -462,15 +454,22 @@ void TGtWideStringList::Exchange(int index1, int index2) {
     CheckIndex(index1);
     CheckIndex(index2);
     Changing();
-    std::swap(items_[static_cast<size_t>(index1)], items_[static_cast<size_t>(index2)]);
+    SwapEntries(index1, index2);
     Changed();
 }
 
+void TGtWideStringList::SwapEntries(int index1, int index2) {
+    const auto i = static_cast<size_t>(index1), j = static_cast<size_t>(index2);
+    std::swap(strings_[i], strings_[j]);
+    if (objects_) std::swap((*objects_)[i], (*objects_)[j]);
+}
+
 void TGtWideStringList::Clear() {
-    if (items_.empty()) return;
+    if (strings_.empty()) return;
     Changing();
-    items_.clear();
-    items_.shrink_to_fit();
+    strings_.clear();
+    strings_.shrink_to_fit();
+    objects_.reset();
     capacity_ = 0;
     Changed();
 }
@@ -486,7 +485,7 @@ bool TGtWideStringList::Find(std::u16string_view s, int& index) const {
     int low = 0, high = GetCount() - 1;
     while (low <= high) {
         const int middle = (low + high) >> 1;
-        const int c = CompareStrWide(items_[static_cast<size_t>(middle)].string, s);
+        const int c = CompareStrWide(strings_[static_cast<size_t>(middle)], s);
         if (c < 0) {
             low = middle + 1;
         } else {
@@ -503,8 +502,8 @@ bool TGtWideStringList::Find(std::u16string_view s, int& index) const {
 
 void TGtWideStringList::Sort() {
     CustomSort([](TGtWideStringList& list, int i, int j) {
-        return CompareStrWide(list.items_[static_cast<size_t>(i)].string,
-                              list.items_[static_cast<size_t>(j)].string);
+        return CompareStrWide(list.strings_[static_cast<size_t>(i)],
+                              list.strings_[static_cast<size_t>(j)]);
     });
 }
 
@@ -513,9 +512,7 @@ void TGtWideStringList::CustomSort(const TGtWideStringListSortCompare& compare) 
     Changing();
     runtime::ListQuickSort(
         GetCount(), [&](int i, int j) { return compare(*this, i, j); },
-        [&](int i, int j) {
-            std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]);
-        });
+        [&](int i, int j) { SwapEntries(i, j); });
     Changed();
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/tree/compacttext.h"
 #include "runtime/events.h"
 #include "runtime/persistent.h"
 
@@ -121,32 +122,25 @@ class TGtWideStrings : public runtime::TPersistent {
 
 enum TGtDuplicates : uint8_t { gtDupIgnore, gtDupAccept, gtDupError };
 
-// A string list's notification. Every item of a tree keeps a list of its
-// column texts, so a notification costs a pointer while unset, and the
-// item's own wiring (Bind: a plain function and its context) two more,
-// rather than a full event each. Setting a handler replaces a binding and
-// the other way round.
+// Units of a string kept in a list's slot: six and the length fill 16 bytes.
+inline constexpr uint32_t kListInlineUnits = 6;
+
+// A string list's notification: one pointer while unset, since every item
+// of a tree keeps a list of its column texts (the item hears of its changes
+// through Changed, not through a handler).
 class TGtListNotify {
   public:
-    using Plain = void (*)(void* context, runtime::TObject* sender);
-
     TGtListNotify() = default;
     TGtListNotify& operator=(runtime::TNotifyEvent handler);
-    void Bind(Plain plain, void* context);
-    void Clear();
+    void Clear() { handler_.reset(); }
 
-    explicit operator bool() const { return handler_ != nullptr || plain_ != nullptr; }
+    explicit operator bool() const { return handler_ != nullptr; }
     void operator()(runtime::TObject* sender) const {
-        if (handler_)
-            (*handler_)(sender);
-        else if (plain_ != nullptr)
-            plain_(context_, sender);
+        if (handler_) (*handler_)(sender);
     }
 
   private:
     std::unique_ptr<runtime::TNotifyEvent> handler_;
-    Plain plain_ = nullptr;
-    void* context_ = nullptr;
 };
 
 class TGtWideStringList;
@@ -184,13 +178,10 @@ class TGtWideStringList : public TGtWideStrings {
     // Does not sort the list (Sort does).
     void SetSorted(bool value) { sorted_ = value; }
 
-    TGtListNotify OnChange;
-    TGtListNotify OnChanging;
-
   protected:
     std::u16string Get(int index) const override;
     int GetCapacity() const override { return capacity_; }
-    int GetCount() const override { return static_cast<int>(items_.size()); }
+    int GetCount() const override { return static_cast<int>(strings_.size()); }
     runtime::TObject* GetObject(int index) const override;
     void Put(int index, std::u16string_view s) override;
     void PutObject(int index, runtime::TObject* object) override;
@@ -200,18 +191,25 @@ class TGtWideStringList : public TGtWideStrings {
     virtual void Changing();
 
   private:
-    struct Entry {
-        std::u16string string;
-        runtime::TObject* object = nullptr;
-    };
-
     void CheckIndex(int index) const;
     void InsertEntry(int index, std::u16string_view s);
+    void SwapEntries(int index1, int index2);
 
-    std::vector<Entry> items_;
-    int capacity_ = 0;
+    // The small fields first, where the base class leaves room.
     TGtDuplicates duplicates_ = gtDupIgnore;
     bool sorted_ = false;
+    int capacity_ = 0;
+    // Short strings (a row's numbers, flags, empty cells) inside the list's
+    // own slots, 16 bytes each.
+    std::vector<TGtCompactText<kListInlineUnits>> strings_;
+    // The objects beside the strings, made when the first one is set: a
+    // tree item's column texts never have any.
+    std::unique_ptr<std::vector<runtime::TObject*>> objects_;
+
+  public:
+    // After the fields above, which so fill the room the base class leaves.
+    TGtListNotify OnChange;
+    TGtListNotify OnChanging;
 };
 
 }  // namespace controls::tree

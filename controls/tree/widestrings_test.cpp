@@ -106,6 +106,36 @@ TEST(GtWideStringList, EventsFireOutsideUpdatesOnly) {
     EXPECT_EQ(events.size(), 2u);
 }
 
+// Objects stay beside their strings through every change of places, and a
+// list that never had one answers none for every string; strings of every
+// length around what a slot keeps read back whole.
+TEST(GtWideStringList, ObjectsAndStringsKeepTogether) {
+    runtime::TObject a, b;
+    TGtWideStringList list;
+    for (const char16_t* s : {u"one", u"sixsix", u"seven77", u"a much longer string", u""})
+        list.Add(s);
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Objects(i), nullptr);
+    list.SetObjects(1, &a);
+    list.InsertObject(0, u"first", &b);
+    list.Exchange(1, 3);
+    list.Move(4, 0);
+    list.Delete(5);
+    EXPECT_EQ(Lines(list), (std::vector<std::u16string>{u"a much longer string", u"first",
+                                                        u"seven77", u"sixsix", u"one"}));
+    const std::vector<runtime::TObject*> objects{nullptr, &b, nullptr, &a, nullptr};
+    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Objects(i), objects[i]) << i;
+    list.Sort();
+    EXPECT_EQ(list.Objects(list.IndexOf(u"first")), &b);
+    EXPECT_EQ(list.Objects(list.IndexOf(u"sixsix")), &a);
+    EXPECT_EQ(list.Objects(list.IndexOf(u"one")), nullptr);
+    // A string put over itself, from its own storage.
+    list.SetStrings(0, list.View(0).substr(2));
+    EXPECT_EQ(list.Strings(0), u"much longer string");
+    list.Clear();
+    list.Add(u"again");
+    EXPECT_EQ(list.Objects(0), nullptr);
+}
+
 TEST(GtWideStringList, StreamsKeepTheirEncoding) {
     struct Case {
         std::string bytes;

@@ -10,6 +10,7 @@ namespace serplow::testing {
 namespace {
 thread_local bool counting = false;
 thread_local size_t counted = 0;
+thread_local size_t blocks = 0;
 thread_local int64_t held = 0;
 
 size_t BlockSize(void* block) {
@@ -23,6 +24,7 @@ size_t BlockSize(void* block) {
 
 TAllocationCount::TAllocationCount() {
     counted = 0;
+    blocks = 0;
     held = 0;
     counting = true;
 }
@@ -33,6 +35,10 @@ TAllocationCount::~TAllocationCount() {
 
 size_t TAllocationCount::Bytes() const {
     return counted;
+}
+
+size_t TAllocationCount::Blocks() const {
+    return blocks;
 }
 
 int64_t TAllocationCount::Held() const {
@@ -46,6 +52,7 @@ void* operator new(size_t size) {
     if (block == nullptr) throw std::bad_alloc();
     if (serplow::testing::counting) {
         serplow::testing::counted += size;
+        ++serplow::testing::blocks;
         serplow::testing::held += static_cast<int64_t>(serplow::testing::BlockSize(block));
     }
     return block;

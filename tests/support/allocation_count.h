@@ -25,6 +25,8 @@ class TAllocationCount {
     TAllocationCount& operator=(const TAllocationCount&) = delete;
 
     [[nodiscard]] size_t Bytes() const;
+    // The blocks operator new handed out on this thread since construction.
+    [[nodiscard]] size_t Blocks() const;
     // The bytes of the blocks allocated less those of the blocks freed on
     // this thread since construction, as the heap sizes them (a block freed
     // here that was allocated before counts against it).
