@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,8 +173,8 @@ struct KeyedChild {
 // Without tie-breakers the keys and creation order make a strict order,
 // which the in-place sort needs; a tie-breaker may be a handler's answer, so
 // with them the sort is one that stays in bounds whatever a comparison says.
-template <class Entry, class Less>
-void SortEntries(std::vector<Entry>& entries, bool tieBreakers, Less less) {
+template <class Entries, class Less>
+void SortEntries(Entries&& entries, bool tieBreakers, Less less) {
     if (tieBreakers)
         std::stable_sort(entries.begin(), entries.end(), less);
     else
@@ -226,12 +227,18 @@ void SortKeyed(TGtTreeModel& tree, std::vector<KeyedChild<Key>>& keyed, bool des
     SortEntries(keyed, tieBreakers, less);
 }
 
-// A child in a sort by text: its key text and the child.
+// A child in a sort by text: its key text and its place among the children
+// as the sort found them (16 bytes, which the sort moves about); once the
+// keys are in order, each key's text makes way for the child itself.
 struct TextKey {
-    const char16_t* text;
+    union {
+        const char16_t* text;
+        TGtTreeItem* item;
+    };
     uint32_t length;
-    TGtTreeItem* item;
+    uint32_t child;
 };
+static_assert(sizeof(TextKey) == 16, "a sort moves its keys about: they stay small");
 
 // The key texts of one sort, copied side by side (upper-cased when the sort
 // ignores case) so that the comparisons read a few compact blocks rather
@@ -239,9 +246,16 @@ struct TextKey {
 // moved.
 class TextKeyBuffer {
   public:
-    TextKeyBuffer(TGtTreeModel& tree, bool upper) : tree_(tree), upper_(upper) {}
+    // `children`: the slots of the children being sorted, as they stand.
+    TextKeyBuffer(TGtTreeModel& tree, bool upper, void* const* children)
+        : tree_(tree), upper_(upper), children_(children) {}
 
-    TextKey Add(TGtTreeItem* item, std::u16string_view text) {
+    TextKey Add(uint32_t child, std::u16string_view text) {
+        // Children still in the order they were made (a tree's first sort)
+        // tie by their places, without reading the items again.
+        const uint64_t order = static_cast<TGtTreeItem*>(children_[child])->CreationOrder();
+        inCreationOrder_ = inCreationOrder_ && order > lastOrder_;
+        lastOrder_ = order;
         // Longer texts (over 8 GB) sort by their first four billion units.
         const size_t length = std::min<size_t>(text.size(), UINT32_MAX);
         if (blocks_.empty() || room_ < length) {
@@ -255,33 +269,45 @@ class TextKeyBuffer {
         if (upper_) UpperCaseWideInPlace(copy, length);
         next_ += length;
         room_ -= length;
-        return {copy, static_cast<uint32_t>(length), item};
+        TextKey key;
+        key.text = copy;
+        key.length = static_cast<uint32_t>(length);
+        key.child = child;
+        return key;
     }
 
-    // Equal texts go to the tree's tie-breakers and then to creation order.
-    void Sort(std::vector<TextKey>& keyed, bool descending) const {
+    // Equal texts go to the tree's tie-breakers and then to creation order;
+    // then every key holds its child.
+    void Sort(std::span<TextKey> keyed, bool descending) const {
         const bool tieBreakers = tree_.HasTieBreakers();
+        const auto item = [this](const TextKey& k) {
+            return static_cast<TGtTreeItem*>(children_[k.child]);
+        };
+        const auto earlier = [&](const TextKey& a, const TextKey& b) {
+            return inCreationOrder_ ? a.child < b.child
+                                    : item(a)->CreationOrder() < item(b)->CreationOrder();
+        };
         if (!tieBreakers) {
             if (descending)
-                std::sort(keyed.begin(), keyed.end(), [](const TextKey& a, const TextKey& b) {
+                std::sort(keyed.begin(), keyed.end(), [&](const TextKey& a, const TextKey& b) {
                     const int r = CompareUnits(a, b);
-                    return r != 0 ? r > 0 : a.item->CreationOrder() < b.item->CreationOrder();
+                    return r != 0 ? r > 0 : earlier(a, b);
                 });
             else
-                std::sort(keyed.begin(), keyed.end(), [](const TextKey& a, const TextKey& b) {
+                std::sort(keyed.begin(), keyed.end(), [&](const TextKey& a, const TextKey& b) {
                     const int r = CompareUnits(a, b);
-                    return r != 0 ? r < 0 : a.item->CreationOrder() < b.item->CreationOrder();
+                    return r != 0 ? r < 0 : earlier(a, b);
                 });
-            return;
+        } else {
+            auto less = [&](const TextKey& a, const TextKey& b) {
+                int r = CompareUnits(a, b);
+                if (descending) r = -r;
+                if (r == 0 && a.child != b.child) r = tree_.CompareTiedItems(item(a), item(b));
+                return r != 0 ? r < 0 : earlier(a, b);
+            };
+            SortEntries(keyed, true, less);
         }
-        auto less = [&](const TextKey& a, const TextKey& b) {
-            int r = CompareUnits(a, b);
-            if (descending) r = -r;
-            if (r == 0 && tieBreakers && a.item != b.item)
-                r = tree_.CompareTiedItems(a.item, b.item);
-            return r != 0 ? r < 0 : a.item->CreationOrder() < b.item->CreationOrder();
-        };
-        SortEntries(keyed, tieBreakers, less);
+        for (TextKey& k : keyed) k.item = item(k);
     }
 
   private:
@@ -313,6 +339,9 @@ class TextKeyBuffer {
 
     TGtTreeModel& tree_;
     bool upper_;
+    void* const* children_;
+    bool inCreationOrder_ = true;
+    uint64_t lastOrder_ = 0;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     char16_t* next_ = nullptr;
     size_t room_ = 0;
@@ -422,16 +451,18 @@ bool TGtTreeItem::SortChildren(bool recursive, TGtSSortMode mode, TSortTypes typ
         };
         switch (type) {
             case stText: {
-                TextKeyBuffer buffer(*owner_, !owner_->SortUseCase());
-                std::vector<TextKey> keyed(static_cast<size_t>(n));
+                TextKeyBuffer buffer(*owner_, !owner_->SortUseCase(), children_->Slots());
+                // Left unset until each key is written: a large sort writes
+                // its keys into memory it touches for the first time.
+                const std::unique_ptr<TextKey[]> keyed(new TextKey[static_cast<size_t>(n)]);
                 std::u16string supplied;
                 for (int i = 0; i < n; ++i) {
                     TGtTreeItem* child = childAt(i);
                     std::u16string_view text = child->StoredCellText(column);
                     if (text.data() == nullptr) text = supplied = child->CellText(column);
-                    keyed[static_cast<size_t>(i)] = buffer.Add(child, text);
+                    keyed[static_cast<size_t>(i)] = buffer.Add(static_cast<uint32_t>(i), text);
                 }
-                buffer.Sort(keyed, descending);
+                buffer.Sort(std::span(keyed.get(), static_cast<size_t>(n)), descending);
                 relink(keyed);
                 break;
             }

@@ -552,7 +552,7 @@ void TGtTreeItem::RemoveChild(TGtTreeItem* child) {
     const int at = IndexFromEnd(*children_, child);
     if (at >= 0) children_->Delete(at);
     if (children_->Count() == 0) children_.reset();
-    owner_->Request(rfRowsStale);
+    owner_->Request(rfRowsStale | rfCountStale);
 }
 
 TGtTreeItem* TGtTreeItem::MoveFocusTarget(TGtTreeItem* child) const {
@@ -625,7 +625,7 @@ void TGtTreeItem::Expand(bool recursive) {
     if (!IsRoot() && !owner_->DoItemExpanding(this)) return;
     {
         UpdateLock lock(owner_);
-        owner_->Request(rfRowsStale);
+        owner_->Request(rfRowsStale | rfCountStale);
         state_ |= StateBit(kStateExpanded);
         if (recursive)
             for (int i = 0; i < ChildrenCount(); ++i) Children(i)->Expand(true);
@@ -641,7 +641,7 @@ void TGtTreeItem::Collapse(bool recursive) {
     if (!IsRoot() && !owner_->DoItemCollapsing(this)) return;
     {
         UpdateLock lock(owner_);
-        owner_->Request(rfRowsStale);
+        owner_->Request(rfRowsStale | rfCountStale);
         state_ &= static_cast<uint16_t>(~StateBit(kStateExpanded));
         TGtTreeItem* focused = owner_->FocusedItem();
         if (focused != nullptr && focused != this && focused->IsUnder(this) &&
@@ -679,7 +679,7 @@ void TGtTreeItem::ExpandParents() {
     UpdateLock lock(owner_);
     for (TGtTreeItem* p = parent_; p != nullptr; p = p->parent_)
         if (!p->Expanded()) p->Expand(false);
-    owner_->Request(rfRowsStale | rfRepaintAll);
+    owner_->Request(rfRowsStale | rfCountStale | rfRepaintAll);
 }
 
 void TGtTreeItem::MakeVisible() {
@@ -857,7 +857,7 @@ void TGtTreeItem::Assign(const runtime::TPersistent* source) {
         child->Link(this);
         child->Assign(from);
     }
-    owner_->Request(rfRowsStale | rfContentWidth | rfRepaintAll);
+    owner_->Request(rfRowsStale | rfCountStale | rfContentWidth | rfRepaintAll);
 }
 
 }  // namespace controls::tree

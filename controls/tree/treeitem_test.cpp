@@ -171,6 +171,22 @@ TEST(GtTreeItem, RareFieldsComeAndGoWithTheirRow) {
     EXPECT_EQ(reference.use_count(), 1);
 }
 
+// The count of rows shown follows a subtree copied into a row, as it
+// follows every insert, delete, move, expand and collapse (the random test).
+TEST(GtTreeItem, TheRowsShownCountACopiedSubtree) {
+    TGtTreeModel tree;
+    TGtTreeItem* source = tree.Items().Add(nullptr, u"S");
+    for (const char16_t* text : {u"1", u"2", u"3"}) tree.Items().AddChild(source, text);
+    source->Expand(false);
+    TGtTreeItem* target = tree.Items().Add(nullptr, u"T");
+    EXPECT_EQ(tree.TotalVisible(), 5);
+    target->Assign(source);
+    EXPECT_TRUE(target->Expanded());
+    EXPECT_EQ(tree.TotalVisible(), 8);
+    tree.Sort(true);
+    EXPECT_EQ(tree.TotalVisible(), 8);
+}
+
 TEST(GtTreeItem, AddingKeepsTreeOrderAndChecksIndexes) {
     TGtTreeModel tree;
     TGtTreeItems& items = tree.Items();

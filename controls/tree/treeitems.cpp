@@ -130,7 +130,7 @@ TGtTreeItem* TGtTreeItems::AddItem(TGtTreeItem* parent) {
     item->items_ = this;
     TGtTreeItem* raw = item.release();
     p->AppendChild(raw);
-    if (p->Expanded() && p->AllParentsExpanded()) owner_->Request(rfRowsStale);
+    if (p->Expanded() && p->AllParentsExpanded()) owner_->Request(rfRowsStale | rfCountStale);
     return raw;
 }
 
@@ -142,7 +142,7 @@ TGtTreeItem* TGtTreeItems::InsertItem(int index, TGtTreeItem* parent) {
     item->items_ = this;
     TGtTreeItem* raw = item.release();
     p->InsertChild(index, raw);
-    if (p->Expanded() && p->AllParentsExpanded()) owner_->Request(rfRowsStale);
+    if (p->Expanded() && p->AllParentsExpanded()) owner_->Request(rfRowsStale | rfCountStale);
     return raw;
 }
 

@@ -69,5 +69,32 @@ TEST(GtTreeMemory, AFillHoldsARowsItemAndTextsAlone) {
     }
 }
 
+// A sort by text copies the texts side by side and takes a key of 16 bytes
+// a row beside them, which it leaves unset until it writes each one.
+TEST(GtTreeMemory, ASortByTextTakesSixteenBytesAKeyBesideItsTexts) {
+    TGtTreeModel tree;
+    tree.SetSortType(stText);
+    size_t units = 0;
+    tree.Items().BeginUpdate();
+    for (int i = kRows - 1; i >= 0; --i) {
+        const std::u16string text = RowText(i);
+        units += text.size();
+        tree.Items().Add(nullptr, text);
+    }
+    tree.Items().EndUpdate();
+    size_t bytes = 0;
+    {
+        serplow::testing::TAllocationCount count;
+        tree.Sort(false);
+        bytes = count.Bytes();
+    }
+    EXPECT_EQ(tree.Items().Item(0)->Text(), RowText(0));
+    EXPECT_EQ(tree.Items().Item(1)->Text(), RowText(1));
+    // The texts' copy comes in blocks of 32,768 units.
+    constexpr size_t kTextBlock = 32768 * sizeof(char16_t);
+    const size_t copies = (units * sizeof(char16_t) / kTextBlock + 1) * kTextBlock;
+    EXPECT_LE(bytes, copies + 16 * size_t{kRows} + 1024);
+}
+
 }  // namespace
 }  // namespace controls::tree

@@ -161,7 +161,7 @@ void TGtTreeModel::EndUpdateWork() {
 
 void TGtTreeModel::Request(TGtRefreshFlags flags) {
     pending_ |= flags | rfUpdatePending;
-    if ((flags & (rfRowsStale | rfCountStale)) != 0) totalVisible_ = -1;
+    if ((flags & rfCountStale) != 0) totalVisible_ = -1;
     if (!IsUpdating() && !inEndUpdate_ && !destroying_ && !loading_) EndUpdateWork();
 }
 

@@ -42,6 +42,8 @@ class TGtTreeModel;
 
 // What an item or the collection asks the tree to redo (or'ed together).
 using TGtRefreshFlags = uint32_t;
+// Rows that only move (a sort, a resize) leave the count as it is: a
+// recount walks every item.
 inline constexpr TGtRefreshFlags rfRowsStale = 1;        // rebuild the displayed rows
 inline constexpr TGtRefreshFlags rfCountStale = 2;       // recount TotalVisible
 inline constexpr TGtRefreshFlags rfRepaintRows = 4;      // invalidate the rows area
