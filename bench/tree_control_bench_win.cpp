@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/loadavg.h"
 #include "controls/tree/headersections.h"
 #include "controls/tree/init.h"
 #include "controls/tree/tree.h"
@@ -287,9 +288,11 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&icc);
     const std::vector<Row> rows = Rows();
     Surface surface;
+    const std::string loadBefore = bench::LoadAverage();
     const Figures ours = Ours(rows, surface);
     if (oursOnly) {
-        std::printf("%d rows, 3 columns\n", kRows);
+        std::printf("%d rows, 3 columns (load %s before, %s after)\n", kRows, loadBefore.c_str(),
+                    bench::LoadAverage().c_str());
         std::printf("%-22s ours %9.0f bytes\n", "fill memory per row", ours.fillBytes);
         for (auto [what, ms] : {std::pair{"fill", ours.fill},
                                 {"sort by text", ours.sort},
@@ -302,7 +305,10 @@ int main(int argc, char** argv) {
     }
     const Figures list = ListView(rows, surface);
     const Figures tree = TreeView(rows, surface);
-    std::printf("%d rows, 3 columns (the tree view holds the main text only)\n", kRows);
+    std::printf(
+        "%d rows, 3 columns (the tree view holds the main text only; load %s before, %s "
+        "after)\n",
+        kRows, loadBefore.c_str(), bench::LoadAverage().c_str());
     Line("fill", ours.fill, list.fill, tree.fill);
     std::printf(
         "%-22s ours %6.0f bytes   list view %6.0f bytes (ratio %6.2f)   tree view %6.0f "
