@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "controls/tree/widestr.h"
 #include "runtime/exceptions.h"
@@ -396,13 +397,15 @@ void TGtWideStringList::InsertEntry(int index, std::u16string_view s) {
     Changing();
     if (GetCount() == capacity_)
         capacity_ += capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
+    // Taken before the slots move: `s` may be one of this list's strings.
+    TGtCompactText<kListInlineUnits> entry(s);
     // Capacity keeps its steps (4 slots first), but the entries take room
     // only as they come, two first: every item of a tree holds such a list
     // for its column texts, mostly one or two, and unused slots made up a
     // fifth of a large tree's memory.
     if (strings_.size() == strings_.capacity())
         strings_.reserve(std::max<size_t>(2, 2 * strings_.size()));
-    strings_.emplace(strings_.begin() + index, s);
+    strings_.insert(strings_.begin() + index, std::move(entry));
     if (objects_) objects_->insert(objects_->begin() + index, nullptr);
     Changed();
 }

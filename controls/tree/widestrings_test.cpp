@@ -134,6 +134,10 @@ TEST(GtWideStringList, ObjectsAndStringsKeepTogether) {
     list.Clear();
     list.Add(u"again");
     EXPECT_EQ(list.Objects(0), nullptr);
+    // One of its strings added while the full slots move to make room.
+    list.Add(u"two");
+    list.Add(list.View(0));
+    EXPECT_EQ(Lines(list), (std::vector<std::u16string>{u"again", u"two", u"again"}));
 }
 
 TEST(GtWideStringList, StreamsKeepTheirEncoding) {
