@@ -362,6 +362,29 @@ TEST_F(GtTree, RowsOfCollapsedParentsAndItemsAtY) {
         "A\r\nB\r\n C\r\nD\r\n");
 }
 
+// A row's main style starts with the tree's font as it was when the row
+// came, its name and size, however often the tree's font changed since.
+TEST_F(GtTree, MainStylesStartWithTheFontTheirRowsCameWith) {
+    TGtTreeItem* tahoma = tree_->Items().Add(nullptr, u"A");
+    tree_->Font()->SetName("Arial");
+    TGtTreeItem* arial = tree_->Items().Add(nullptr, u"B");
+    tree_->Font()->SetSize(12);
+    TGtTreeItem* larger = tree_->Items().Add(nullptr, u"C");
+    tree_->Font()->SetName("Tahoma");
+    tree_->Font()->SetHeight(-11);
+    TGtTreeItem* again = tree_->Items().Add(nullptr, u"D");
+    struct Case {
+        TGtTreeItem* item;
+        const char* name;
+        int size;
+    };
+    for (const Case& c : {Case{again, "Tahoma", 8}, Case{larger, "Arial", 12},
+                          Case{arial, "Arial", 8}, Case{tahoma, "Tahoma", 8}}) {
+        EXPECT_EQ(c.item->MainStyle()->FontName, c.name) << runtime::WideToUtf8(c.item->Text());
+        EXPECT_EQ(c.item->MainStyle()->FontSize, c.size) << runtime::WideToUtf8(c.item->Text());
+    }
+}
+
 TEST_F(GtTree, MultiSelectOffKeepsOnlyTheFocusedItem) {
     AddRows(4);
     TGtTreeItems& items = tree_->Items();

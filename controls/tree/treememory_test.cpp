@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kRows = 2000;
 // What the tree's list of all items and its root's list of children take
-// as they grow (a block each time their slots double), and the walk's stack.
+// as they grow: a block each time their slots double.
 constexpr size_t kGrowthBlocks = 64;
 
 std::u16string RowText(int i) {
