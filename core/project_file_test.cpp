@@ -913,6 +913,8 @@ TEST_F(ProjectFileTest, AHeldBackupIsReadOnlyWhenItHasChanged) {
     const std::string hold = folder_.File("project.spj.backup.hold");
     const std::filesystem::path backup = std::filesystem::path(BackupFile());
     ASSERT_TRUE(LoadProject(Project()));
+    // The backup is made beside the load; a start ends with it made.
+    FinishProjectBackup();
     WriteBytes(ProjectFile(), std::string(64, '\0'));
     EXPECT_FALSE(LoadProject(Project()));
     const std::string recorded = ReadBytes(hold);
