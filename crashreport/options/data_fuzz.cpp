@@ -35,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const crashreport::EOptionsStreamError&) {
     }
     try {
+        // The head read from the data's first bytes, as a module's start reads it.
+        (void)crashreport::LibraryDataHeadSize(bytes);
+    } catch (const crashreport::EDebugDataError&) {
+    }
+    try {
         const crashreport::TLibraryDataParts parts =
             crashreport::ParseLibraryData(bytes, key, true);
         lookups(crashreport::TDebugInformation(parts.DebugInformation, parts.Version, key));

@@ -238,5 +238,56 @@ TEST(LibraryData, RoundTripsAndRecognisesTheKey) {
     EXPECT_FALSE(FindAppendedData(file.substr(0, file.size() - 1)));
 }
 
+// The options are read from the data's first bytes: its head tells its own
+// size as it is read, and the debug information is unpacked from the rest
+// when it is needed.
+TEST(LibraryData, TheHeadTellsItsSizeAndHoldsAllButTheDebugInformation) {
+    const TCipherKey key = CipherKeyOf("");
+    const std::string debug = BuildDebugInformation({unit("a.cpp", {{3, 0x10, "f"}}, 0x20)}, key);
+    const std::string data =
+        BuildLibraryData(45000.5, {{4, 0x1234}, {5, 0x42}}, "options bytes", debug, key);
+    // magic, version, date, symbol bytes; the symbols, then the options' size
+    const size_t optionsSizeAt = 18 + 2 * 9;
+    const size_t head = LibraryDataHeadSize(data);
+    ASSERT_GT(head, optionsSizeAt + 4);
+    ASSERT_LT(head, data.size());
+    const std::pair<size_t, size_t> asked[] = {
+        {0, 18},
+        {17, 18},
+        {18, optionsSizeAt + 4},
+        {optionsSizeAt + 3, optionsSizeAt + 4},
+        {optionsSizeAt + 4, head},
+        {head - 1, head},
+        {head, head},
+        {data.size(), head},
+    };
+    for (const auto& [prefix, size] : asked) {
+        EXPECT_EQ(LibraryDataHeadSize(std::string_view(data).substr(0, prefix)), size) << prefix;
+    }
+
+    const TLibraryDataParts parts = ParseLibraryData(data.substr(0, head), key, false);
+    EXPECT_EQ(parts.Options, "options bytes");
+    EXPECT_EQ(parts.CompileDate, 45000.5);
+    EXPECT_EQ(parts.Symbols.size(), 2u);
+    EXPECT_TRUE(parts.NamesReadable);
+    const std::string check = data.substr(head - 4, 4);
+    EXPECT_TRUE(CheckValueMatches(check, key));
+    EXPECT_FALSE(CheckValueMatches(check, CipherKeyOf("wrong")));
+    EXPECT_EQ(UnpackDebugInformation(std::string_view(data).substr(head)), debug);
+
+    std::string damaged = data;
+    damaged[damaged.size() - 10] ^= 0x55;
+    EXPECT_THROW(UnpackDebugInformation(std::string_view(damaged).substr(head)), EDebugDataError);
+    // Data of the versions that keep options and debug information in one
+    // stream has no head of its own.
+    std::string unsplit = data;
+    constexpr uint16_t unsplitVersion = SplitDataVersion - 1;
+    unsplit[4] = static_cast<char>(unsplitVersion & 0xFF);
+    unsplit[5] = static_cast<char>(unsplitVersion >> 8);
+    for (const std::string& other : {unsplit, "MZ" + data}) {
+        EXPECT_THROW(LibraryDataHeadSize(other), EDebugDataError);
+    }
+}
+
 }  // namespace
 }  // namespace crashreport

@@ -234,6 +234,13 @@ struct UnitWriter {
 // Largest steps a single record can hold.
 constexpr uint32_t maxStep = 65536;
 
+// Inflated parts are capped so damaged data cannot ask for all memory.
+constexpr size_t maxInflated = size_t{512} << 20;
+
+// The fixed start of library data: magic, version, date and the size of the
+// symbol table.
+constexpr size_t fixedHeadSize = 18;
+
 }  // namespace
 
 TMD5Digest MD5Digest(const void* data, size_t length) {
@@ -510,13 +517,13 @@ std::optional<uint16_t> LibraryDataVersionOf(std::string_view data) {
 
 TLibraryDataParts ParseLibraryData(std::string_view data, const TCipherKey& key,
                                    bool withDebugInformation) {
-    // Inflated parts are capped so damaged data cannot ask for all memory.
-    constexpr size_t maxInflated = size_t{512} << 20;
     Fields f(data);
     if (f.U32() != LibraryDataMagic) throw EDebugDataError("no library data");
     TLibraryDataParts parts;
     parts.Version = f.U16();
-    if (parts.Version < 500) throw EDebugDataError("library data of an unsupported version");
+    if (parts.Version < SplitDataVersion) {
+        throw EDebugDataError("library data of an unsupported version");
+    }
     std::memcpy(&parts.CompileDate, f.Take(8).data(), 8);
     const uint32_t symbolBytes = f.U32();
     Fields symbols(f.Take(symbolBytes));
@@ -528,15 +535,40 @@ TLibraryDataParts ParseLibraryData(std::string_view data, const TCipherKey& key,
         parts.Symbols.push_back(s);
     }
     parts.Options = Decompress(f.Take(f.U32()), maxInflated);
-    std::string check(f.Take(4));
-    DecryptBlocks(key, reinterpret_cast<uint8_t*>(check.data()), check.size());
-    parts.NamesReadable = Fields(check).U32() == LibraryDataMagic;
-    if (!withDebugInformation) return parts;
-    const std::string debug = Decompress(f.Rest(), maxInflated);
+    parts.NamesReadable = CheckValueMatches(f.Take(CheckValueSize), key);
+    if (withDebugInformation) parts.DebugInformation = UnpackDebugInformation(f.Rest());
+    return parts;
+}
+
+size_t LibraryDataHeadSize(std::string_view prefix) {
+    if (prefix.size() < fixedHeadSize) return fixedHeadSize;
+    Fields f(prefix);
+    if (f.U32() != LibraryDataMagic || f.U16() < SplitDataVersion) {
+        throw EDebugDataError("no library data of a split version");
+    }
+    f.Take(8);
+    // The size of the compressed options follows the symbol table.
+    const size_t optionsSizeAt = fixedHeadSize + size_t{f.U32()};
+    if (prefix.size() < optionsSizeAt + 4) return optionsSizeAt + 4;
+    return optionsSizeAt + 4 + Fields(prefix, optionsSizeAt).U32() + CheckValueSize;
+}
+
+bool CheckValueMatches(std::string_view check, const TCipherKey& key) {
+    std::string value(check);
+    DecryptBlocks(key, reinterpret_cast<uint8_t*>(value.data()), value.size());
+    return value.size() == CheckValueSize && Fields(value).U32() == LibraryDataMagic;
+}
+
+std::string UnpackDebugInformation(std::string_view packed) {
+    std::string debug = Decompress(packed, maxInflated);
     Fields d(debug);
     const uint32_t length = d.U32();
-    parts.DebugInformation = std::string(d.Take(length));
-    return parts;
+    d.Take(length);
+    // The bytes stay where they were inflated: no copy of what may be tens
+    // of megabytes.
+    debug.erase(0, 4);
+    debug.resize(length);
+    return debug;
 }
 
 std::string AppendedForm(std::string_view data) {

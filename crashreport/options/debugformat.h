@@ -38,6 +38,11 @@
 namespace crashreport {
 
 inline constexpr uint32_t LibraryDataMagic = 0x000C7E21;
+// From this version on, the options and the debug information are stored
+// apart, so the options can be read without the debug information.
+inline constexpr uint16_t SplitDataVersion = 500;
+// The check value (the magic, enciphered) ends the head of the data.
+inline constexpr size_t CheckValueSize = 4;
 // Code offsets in the data are counted from the module base plus this.
 inline constexpr uint32_t CodeBaseOffset = 0x1000;
 // The longest name part; longer names are stored in parts joined by ".".
@@ -144,10 +149,22 @@ std::string BuildLibraryData(double compileDate, const std::vector<TDebugSymbol>
                              const TCipherKey& key);
 // Parses library data of version 500 or later. The options and the
 // readability of the names need no key but the one given; debugInformation
-// is left empty when withDebugInformation is false. EDebugDataError when the
-// data is damaged.
+// is left empty when withDebugInformation is false, and then the data may
+// end after its head (below). EDebugDataError when the data is damaged.
 TLibraryDataParts ParseLibraryData(std::string_view data, const TCipherKey& key,
                                    bool withDebugInformation);
+// The size of the head of library data of version 500 or later: everything
+// up to and including the check value, all that the options need; the
+// compressed debug information follows it. Told from the data's first
+// bytes: a size beyond prefix.size() asks for that many bytes before more
+// can be told. EDebugDataError when the bytes are not such data.
+size_t LibraryDataHeadSize(std::string_view prefix);
+// Whether the check value (the head's last bytes) deciphers with `key`:
+// the names of the debug information are then readable.
+bool CheckValueMatches(std::string_view check, const TCipherKey& key);
+// The debug information (the N bytes) from the compressed part that follows
+// the head. EDebugDataError when it is damaged.
+std::string UnpackDebugInformation(std::string_view packed);
 // The version stored in library data (its first six bytes).
 std::optional<uint16_t> LibraryDataVersionOf(std::string_view data);
 
