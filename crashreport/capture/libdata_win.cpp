@@ -1,6 +1,7 @@
 #include "crashreport/capture/libdata_win.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -13,53 +14,105 @@ namespace crashreport {
 
 namespace {
 
+// The first read of a file's appended data: it holds the whole head of the
+// data our build writes (the options pack into about a kilobyte), so the
+// options cost one read.
+constexpr uint64_t firstReadSize = 4096;
+
 std::mutex passwordLock;
 TPasswordRequest& passwordRequest() {
     static TPasswordRequest request;
     return request;
 }
 
-// The module's library data: its "VVDATA" resource, else the block
+std::atomic<uint64_t> bytesRead{0};
+std::atomic<int> debugUnpacked{0};
+
+// The module's "VVDATA" resource when it holds library data; empty else.
+std::string_view resourceData(HMODULE module) {
+    HRSRC resource = ::FindResourceA(module, "VVDATA", MAKEINTRESOURCEA(10));
+    if (resource == nullptr) return {};
+    HGLOBAL loaded = ::LoadResource(module, resource);
+    const DWORD size = ::SizeofResource(module, resource);
+    const auto* bytes = static_cast<const char*>(loaded ? ::LockResource(loaded) : nullptr);
+    if (bytes == nullptr || size < 4) return {};
+    uint32_t magic;
+    std::memcpy(&magic, bytes, 4);
+    return magic == LibraryDataMagic ? std::string_view(bytes, size) : std::string_view();
+}
+
+bool readFileAt(HANDLE file, uint64_t offset, std::string& into) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD read = 0;
+    if (into.size() > MAXDWORD || !::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+        !::ReadFile(file, into.data(), static_cast<DWORD>(into.size()), &read, nullptr)) {
+        return false;
+    }
+    bytesRead += read;
+    return read == into.size();
+}
+
+// Where the module's library data lies: its resource, else the block
 // appended to its file.
-std::optional<std::string> libraryDataOf(HMODULE module, const std::string& fileName) {
-    if (HRSRC resource = ::FindResourceA(module, "VVDATA", MAKEINTRESOURCEA(10))) {
-        HGLOBAL loaded = ::LoadResource(module, resource);
-        const DWORD size = ::SizeofResource(module, resource);
-        const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-        if (bytes != nullptr && size >= 4) {
-            std::string data(static_cast<const char*>(bytes), size);
-            uint32_t magic;
-            std::memcpy(&magic, data.data(), 4);
-            if (magic == LibraryDataMagic) return data;
-        }
+std::optional<TLibraryDataPlace> placeOf(HMODULE module, const std::string& fileName) {
+    TLibraryDataPlace place;
+    if (const std::string_view resource = resourceData(module); !resource.empty()) {
+        place.Size = resource.size();
+        return place;
     }
-    const runtime::os::TFileHandle file(::CreateFileA(
-        fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    std::optional<std::string> data;
-    const auto readAt = [&](int64_t offset, std::string& into) {
-        LARGE_INTEGER at;
-        at.QuadPart = offset;
-        DWORD read = 0;
-        return ::SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN) &&
-               ::ReadFile(file.Get(), into.data(), static_cast<DWORD>(into.size()), &read,
-                          nullptr) &&
-               read == into.size();
-    };
+    place.File.Reset(::CreateFileA(fileName.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
-    std::string trailer(8, '\0');
-    if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart >= 8 &&
-        readAt(size.QuadPart - 8, trailer)) {
-        uint32_t blockSize, magic;
-        std::memcpy(&blockSize, trailer.data(), 4);
-        std::memcpy(&magic, trailer.data() + 4, 4);
-        if (magic == LibraryDataMagic && blockSize <= size.QuadPart - 8) {
-            std::string block(blockSize, '\0');
-            if (readAt(size.QuadPart - 8 - blockSize, block)) data = std::move(block);
-        }
+    if (!place.File || !::GetFileSizeEx(place.File.Get(), &size) || size.QuadPart < 8) {
+        return std::nullopt;
     }
-    return data;
+    const auto fileSize = static_cast<uint64_t>(size.QuadPart);
+    std::string trailer(8, '\0');
+    if (!readFileAt(place.File.Get(), fileSize - 8, trailer)) return std::nullopt;
+    uint32_t blockSize, magic;
+    std::memcpy(&blockSize, trailer.data(), 4);
+    std::memcpy(&magic, trailer.data() + 4, 4);
+    if (magic != LibraryDataMagic || blockSize > fileSize - 8) return std::nullopt;
+    place.Start = fileSize - 8 - blockSize;
+    place.Size = blockSize;
+    return place;
+}
+
+// `count` bytes from `offset` of the module's library data; nullopt when
+// they cannot be read (or the module has gone, for data in its resource).
+std::optional<std::string> readData(const TVvModuleInfo& info, const TLibraryDataPlace& place,
+                                    uint64_t offset, uint64_t count) {
+    if (offset > place.Size || count > place.Size - offset) return std::nullopt;
+    if (!place.File) {
+        if (ModuleFileName(info.Handle) != info.FileName) return std::nullopt;
+        const std::string_view data = resourceData(reinterpret_cast<HMODULE>(info.Handle));
+        if (data.size() != place.Size) return std::nullopt;
+        return std::string(data.substr(offset, count));
+    }
+    std::string bytes(count, '\0');
+    if (!readFileAt(place.File.Get(), place.Start + offset, bytes)) return std::nullopt;
+    return bytes;
+}
+
+// The head of split library data (all but its debug information), read in
+// as few pieces as its sizes allow; nullopt when it cannot be read.
+// EDebugDataError when the data is damaged or not split.
+std::optional<std::string> readHead(const TVvModuleInfo& info, const TLibraryDataPlace& place) {
+    std::optional<std::string> head = readData(info, place, 0, std::min(place.Size, firstReadSize));
+    while (head) {
+        const size_t size = LibraryDataHeadSize(*head);
+        if (size <= head->size()) {
+            head->resize(size);
+            return head;
+        }
+        const std::optional<std::string> more =
+            readData(info, place, head->size(), size - head->size());
+        if (!more) return std::nullopt;
+        *head += *more;
+    }
+    return head;
 }
 
 TPasswordRequest currentRequest() {
@@ -99,7 +152,33 @@ bool loadOldData(TVvModuleInfo& info, uint16_t version, std::string_view data, b
     if (length > data.size() - source.Position()) return false;
     info.DebugData = std::make_unique<TDebugInformation>(
         std::string(data.substr(source.Position(), length)), version, std::nullopt);
+    ++debugUnpacked;
     return true;
+}
+
+// Data older than the split version, read whole: the options and the debug
+// information lie in one stream.
+bool loadWholeData(TVvModuleInfo& info, std::string_view data, bool namesOnly) {
+    if (data.size() < 10) return false;
+    uint16_t version;
+    if (const std::optional<uint16_t> tagged = LibraryDataVersionOf(data)) {
+        if (data.size() < 14) return false;
+        std::memcpy(&info.CompileDate, data.data() + 6, 8);
+        version = *tagged;
+        data.remove_prefix(14);
+        // Compressed from version 450 on.
+        if (version >= 450) {
+            info.DataVersion = version;
+            return loadOldData(info, version, Decompress(data, size_t{512} << 20), namesOnly);
+        }
+    } else {
+        // The older appended block: version, date, options, debug data.
+        std::memcpy(&version, data.data(), 2);
+        std::memcpy(&info.CompileDate, data.data() + 2, 8);
+        data.remove_prefix(10);
+    }
+    info.DataVersion = version;
+    return loadOldData(info, version, data, namesOnly);
 }
 
 }  // namespace
@@ -130,61 +209,82 @@ extern "C" __declspec(dllexport) void VuvuvuVoz_PasswordRequestEvent(char* desti
 }
 
 bool LoadModuleDebugData(TVvModuleInfo& info, bool namesOnly) {
-    const std::optional<std::string> data =
-        libraryDataOf(reinterpret_cast<HMODULE>(info.Handle), info.FileName);
-    if (!data || data->size() < 6) return false;
+    info.PendingDebugData.reset();
+    std::optional<TLibraryDataPlace> place =
+        placeOf(reinterpret_cast<HMODULE>(info.Handle), info.FileName);
+    if (!place || place->Size < 6) return false;
     try {
-        uint32_t magic;
-        std::memcpy(&magic, data->data(), 4);
-        if (magic != LibraryDataMagic) {
-            // The older appended block: version, date, options, debug data.
-            if (data->size() < 10) return false;
-            uint16_t version;
-            std::memcpy(&version, data->data(), 2);
-            std::memcpy(&info.CompileDate, data->data() + 2, 8);
-            info.DataVersion = version;
-            return loadOldData(info, version, std::string_view(*data).substr(10), namesOnly);
+        const std::optional<std::string> tag = readData(info, *place, 0, 6);
+        if (!tag) return false;
+        const std::optional<uint16_t> version = LibraryDataVersionOf(*tag);
+        if (!version || *version < SplitDataVersion) {
+            const std::optional<std::string> data = readData(info, *place, 0, place->Size);
+            return data && loadWholeData(info, *data, namesOnly);
         }
-        const uint16_t version = *LibraryDataVersionOf(*data);
-        if (version < 500) {
-            if (data->size() < 14) return false;
-            std::memcpy(&info.CompileDate, data->data() + 6, 8);
-            info.DataVersion = version;
-            const std::string_view rest = std::string_view(*data).substr(14);
-            if (version < 450) return loadOldData(info, version, rest, namesOnly);
-            return loadOldData(info, version, Decompress(rest, size_t{512} << 20), namesOnly);
-        }
-        const std::string password = namesOnly ? std::string() : passwordOf(info);
-        const TCipherKey key = CipherKeyOf(password);
-        const TLibraryDataParts parts = ParseLibraryData(*data, key, !namesOnly);
+        const std::optional<std::string> head = readHead(info, *place);
+        if (!head) return false;
+        const TLibraryDataParts parts = ParseLibraryData(*head, CipherKeyOf(""), false);
         info.DataVersion = parts.Version;
         info.CompileDate = parts.CompileDate;
         runtime::TStringStream options(parts.Options);
         info.Options->LoadFromStream(options, parts.Version);
-        if (namesOnly) return true;
-        info.Password = password;
-        info.NamesReadable = parts.NamesReadable;
-        info.DebugData = std::make_unique<TDebugInformation>(
-            parts.DebugInformation, parts.Version,
-            parts.NamesReadable ? std::optional<TCipherKey>(key) : std::nullopt);
+        if (!namesOnly) {
+            info.PendingDebugData =
+                TPendingDebugData{std::move(*place), head->size() - CheckValueSize};
+        }
         return true;
     } catch (...) {
         // Damaged data: the module is used as one without library data.
         info.Options->SetDefaults();
         info.DebugData.reset();
+        info.PendingDebugData.reset();
         return false;
     }
 }
 
-uintptr_t FindDebugSymbol(uint8_t id) {
-    HMODULE program = ::GetModuleHandleW(nullptr);
-    char name[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameA(program, name, MAX_PATH);
-    const std::optional<std::string> data = libraryDataOf(program, std::string(name, length));
-    if (!data) return 0;
+const TDebugInformation* ModuleDebugData(TVvModuleInfo& info) {
+    if (!info.PendingDebugData) return info.DebugData.get();
+    const TPendingDebugData pending = std::move(*info.PendingDebugData);
+    info.PendingDebugData.reset();
+    const TLibraryDataPlace& place = pending.Place;
     try {
-        for (const TDebugSymbol& s : ParseLibraryData(*data, CipherKeyOf(""), false).Symbols) {
-            if (s.Id == id) return reinterpret_cast<uintptr_t>(program) + CodeBaseOffset + s.Offset;
+        // The check value, then the compressed debug information.
+        const std::optional<std::string> rest =
+            readData(info, place, pending.CheckAt, place.Size - pending.CheckAt);
+        if (!rest) return nullptr;
+        const std::string password = passwordOf(info);
+        const TCipherKey key = CipherKeyOf(password);
+        const std::string_view tail = *rest;
+        const bool readable = CheckValueMatches(tail.substr(0, CheckValueSize), key);
+        info.DebugData = std::make_unique<TDebugInformation>(
+            UnpackDebugInformation(tail.substr(CheckValueSize)), info.DataVersion,
+            readable ? std::optional<TCipherKey>(key) : std::nullopt);
+        info.Password = password;
+        info.NamesReadable = readable;
+        ++debugUnpacked;
+    } catch (...) {
+        // Damaged debug information: the module's exports name its code.
+        info.DebugData.reset();
+    }
+    return info.DebugData.get();
+}
+
+TLibraryDataWork LibraryDataWork() {
+    return {bytesRead.load(), debugUnpacked.load()};
+}
+
+uintptr_t FindDebugSymbol(uint8_t id) {
+    TVvModuleInfo program;
+    program.Handle = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
+    program.FileName = ModuleFileName(program.Handle);
+    const std::optional<TLibraryDataPlace> place =
+        placeOf(reinterpret_cast<HMODULE>(program.Handle), program.FileName);
+    if (!place) return 0;
+    try {
+        const std::optional<std::string> head = readHead(program, *place);
+        if (!head) return 0;
+        for (const TDebugSymbol& s : ParseLibraryData(*head, CipherKeyOf(""), false).Symbols) {
+            if (s.Id == id) return program.Handle + CodeBaseOffset + s.Offset;
         }
     } catch (...) {
         // Damaged data names no symbol: the caller goes on without it, as

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crashreport/options/debugdata.h"
 #include "crashreport/options/options_ex_win.h"
 #include "runtime/datetime.h"
+#include "runtime/os/kernel_handles.h"
 
 namespace crashreport {
 
@@ -28,6 +30,22 @@ enum TVvModuleKind : uint8_t {
     mkLibrary = 3,
 };
 
+// Where a module's library data lies: its "VVDATA" resource, in the
+// module's memory (no file), or the block of Size bytes at Start of its
+// file, held open so that a later read finds the very data read first.
+struct TLibraryDataPlace {
+    runtime::os::TFileHandle File;
+    uint64_t Start = 0;
+    uint64_t Size = 0;
+};
+
+// The debug information of a module, not read until a report needs it: it
+// follows the check value at CheckAt of the library data.
+struct TPendingDebugData {
+    TLibraryDataPlace Place;
+    uint64_t CheckAt = 0;
+};
+
 struct TVvModuleInfo {
     uintptr_t Handle = 0;
     std::string FileName;
@@ -40,8 +58,10 @@ struct TVvModuleInfo {
     uint16_t DataVersion = LibraryDataVersion;
     runtime::TDateTime CompileDate = 0;
     std::unique_ptr<TVvModuleOptionsEx> Options;
-    // None when the module carries no debug information.
+    // None when the module carries no debug information or it is still
+    // pending (ModuleDebugData reads it on first need).
     std::unique_ptr<TDebugInformation> DebugData;
+    std::optional<TPendingDebugData> PendingDebugData;
     runtime::TDateTime FileDate = 0;
     std::string Password;
     bool NamesReadable = true;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "crashreport/capture/libdata_win.h"
 #include "crashreport/capture/memory_win.h"
 #include "gui/handles.h"
 #include "runtime/os/kernel_handles.h"
@@ -73,7 +74,7 @@ TEST(ModuleList, RecordsTheProgramAndALibraryWithItsExports) {
     EXPECT_EQ(library->Handle, dll.Handle());
     EXPECT_EQ(library->Kind, mkLibrary);
     EXPECT_EQ(library->DataVersion, LibraryDataVersion);
-    EXPECT_FALSE(library->DebugData);
+    EXPECT_EQ(ModuleDebugData(*library), nullptr);
     ASSERT_EQ(library->Functions.size(), 2u);
     for (const TVvFunctionInfo& f : library->Functions) {
         EXPECT_EQ(f.Address, dll.Export(f.Name.c_str())) << f.Name;

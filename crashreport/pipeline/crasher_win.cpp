@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "crashreport/capture/libdata_win.h"
 #include "crashreport/options/debugdata.h"
 #include "crashreport/options/debugformat.h"
 #include "crashreport/options/options_stream.h"
@@ -366,8 +367,8 @@ int Lookup(const std::string& listFile, const char* otherProgram) {
         data = otherData.get();
     } else {
         const auto base = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
-        if (const auto* program = crashreport::Modules().FindModuleInfo(base))
-            data = program->DebugData.get();
+        if (auto* program = crashreport::Modules().FindModuleInfo(base))
+            data = crashreport::ModuleDebugData(*program);
     }
     if (data == nullptr) {
         Say("no debug data");

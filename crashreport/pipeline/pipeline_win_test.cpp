@@ -33,7 +33,14 @@ namespace fs = std::filesystem;
 // has a log folder of its own and starts from default options.
 class ReporterTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { InitExceptionReporting({}); }
+    static void SetUpTestSuite() {
+        const TLibraryDataWork before = LibraryDataWork();
+        InitExceptionReporting({});
+        startWork_ = LibraryDataWork();
+        startWork_.BytesRead -= before.BytesRead;
+        startWork_.DebugUnpacked -= before.DebugUnpacked;
+        unpackedAtStart_ = LibraryDataWork().DebugUnpacked;
+    }
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -60,6 +67,9 @@ class ReporterTest : public ::testing::Test {
     }
 
     fs::path folder_;
+    // What the reporter's start did with the program's library data.
+    static inline TLibraryDataWork startWork_;
+    static inline int unpackedAtStart_ = 0;
 };
 
 // Throws from one place per class, so the same failure can be made twice.
@@ -90,6 +100,42 @@ TEST_F(ReporterTest, ReportsAnExceptionOnceWithItsTypeMessageAndStack) {
     EXPECT_NE(logged[0].find("| Exception Thread: ID=" + std::to_string(::GetCurrentThreadId())),
               std::string::npos);
     EXPECT_NE(logged[0].find("; [Main]"), std::string::npos);
+}
+
+// The size of the library data appended to this program's file.
+uint64_t programDataSize() {
+    char name[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(nullptr, name, MAX_PATH);
+    std::ifstream in(std::string(name, length), std::ios::binary | std::ios::ate);
+    in.seekg(-8, std::ios::end);
+    uint32_t size = 0;
+    in.read(reinterpret_cast<char*>(&size), 4);
+    return size;
+}
+
+// The start reads the program's options, a kilobyte at the data's head, and
+// leaves its debug information, megabytes, to the first report that names
+// code; that report reads it once for every report after it.
+TEST_F(ReporterTest, TheStartReadsTheOptionsAndTheFirstReportTheDebugData) {
+    // The head's share of the file: far below the debug information's.
+    constexpr uint64_t headRead = 64 * 1024;
+    ASSERT_GT(programDataSize(), 16 * headRead);
+    EXPECT_EQ(startWork_.DebugUnpacked, 0);
+    EXPECT_LE(startWork_.BytesRead, headRead);
+    // So does a look-up of a symbol (this build stores none).
+    const uint64_t readBefore = LibraryDataWork().BytesRead;
+    EXPECT_EQ(FindDebugSymbol(4), 0u);
+    EXPECT_LE(LibraryDataWork().BytesRead - readBefore, headRead);
+
+    EXPECT_FALSE(Report<runtime::EConvertError>("Named from the debug data"));
+    EXPECT_FALSE(Report<runtime::EConvertError>("Named from the same data"));
+    EXPECT_EQ(LibraryDataWork().DebugUnpacked - unpackedAtStart_, 1);
+    const auto logged = entries();
+    ASSERT_EQ(logged.size(), 2u);
+    for (const std::string& entry : logged) {
+        EXPECT_NE(entry.find("Fail<runtime::EConvertError>"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("pipeline_win_test.cpp"), std::string::npos) << entry;
+    }
 }
 
 // The text of the reporter's own log ("" when it has none).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "crashreport/capture/libdata_win.h"
 #include "crashreport/capture/modules_win.h"
 #include "crashreport/capture/stackwalk_win.h"
 #include "crashreport/capture/threadstate_win.h"
@@ -201,9 +202,9 @@ class TReportSession {
         const auto program = reinterpret_cast<uintptr_t>(::GetModuleHandleW(nullptr));
         module_ = modules_.FindModuleInfoByAddress(failure_.Address);
         own_ = modules_.FindModuleInfo(program);
-        if (module_ == nullptr || !module_->DebugData) module_ = own_;
+        if (module_ == nullptr || ModuleDebugData(*module_) == nullptr) module_ = own_;
         if ((module_ == nullptr || (o_.BehaviourFlags() & bfMainModuleData)) && own_ != nullptr &&
-            own_->DebugData) {
+            ModuleDebugData(*own_) != nullptr) {
             module_ = own_;
         }
         enter(TReportStep::CopyOptions);

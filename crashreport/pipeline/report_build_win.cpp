@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "crashreport/capture/libdata_win.h"
 #include "crashreport/capture/memory_win.h"
 #include "crashreport/capture/stackwalk_win.h"
 #include "crashreport/capture/threadstate_win.h"
@@ -36,8 +37,9 @@ TVvDebugInfo lookupDebugInfo(TVvModulesList& modules, uintptr_t address, bool ex
     e.Kind = dkModule;
     TSourcePosition position;
     const uintptr_t codeBase = module->Handle + CodeBaseOffset;
-    if (module->DebugData && e.Address >= codeBase &&
-        module->DebugData->Lookup(static_cast<uint32_t>(e.Address - codeBase), position)) {
+    const TDebugInformation* data = ModuleDebugData(*module);
+    if (data != nullptr && e.Address >= codeBase &&
+        data->Lookup(static_cast<uint32_t>(e.Address - codeBase), position)) {
         e.Kind = dkLine;
         e.UnitName = position.UnitName;
         e.ClassName = position.ClassName;
