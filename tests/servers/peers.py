@@ -88,16 +88,49 @@ def free_port():
         return s.getsockname()[1]
 
 
+def listening_socket(port):
+    """The inode of the socket listening on TCP `port`, as /proc names it
+    ("socket:[INODE]"), or None."""
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for line in f:
+                    fields = line.split()
+                    # State 0A is LISTEN.
+                    if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                        return f"socket:[{fields[9]}]"
+        except OSError:
+            continue
+    return None
+
+
+def holds(pid, target):
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return False
+    for fd in descriptors:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{fd}") == target:
+                return True
+        except OSError:
+            continue
+    return False
+
+
 def wait_listening(port, process, seconds=15):
+    """Whether `process` came to listen on `port`. Another peer that took
+    the same port first, started beside this one by another test, does not
+    count: this one then fails to bind and ends."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if process.poll() is not None:
             return False
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return True
-        except OSError:
-            time.sleep(0.05)
+        listener = listening_socket(port)
+        if listener is not None and holds(process.pid, listener):
+            return True
+        time.sleep(0.05)
     return False
 
 
