@@ -551,9 +551,13 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     core::ProjectRestored(report);
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
     if (report.Incomplete) {
-        std::u16string said = u"The chosen file was cut short: Serplow restored the " +
-                              runtime::AnsiToWide(std::to_string(report.CompleteSites)) +
-                              u" sites complete in it.";
+        const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+        std::u16string said =
+            report.ChecksumFailed
+                ? u"The chosen file is damaged: Serplow restored the " + sites +
+                      u" sites read from it; what they hold may have been altered."
+                : u"The chosen file was cut short: Serplow restored the " + sites +
+                      u" sites complete in it.";
         if (!replaced.empty()) said += u" The project file it replaced is kept as:\r\n" + replaced;
         gui::Desktop().MessageBox(WindowHandle(), said, u"Information", kInformation);
     }

@@ -26,6 +26,7 @@
 #include "core/maker.h"
 #include "core/news.h"
 #include "core/options.h"
+#include "core/project_test_support.h"
 #include "core/search.h"
 #include "core/soap_test_support.h"
 #include "gui/testing.h"
@@ -1467,6 +1468,42 @@ TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectItReplaces) {
     Close();
     Free();
     EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), current);
+}
+
+// A file that reads whole but fails its checksum is no file cut short:
+// both the question and the word after the restore say it is damaged.
+TEST_F(UiCommands, RestoreOfAFileFailingItsChecksumSaysItIsDamaged) {
+    core::Sites = std::make_unique<core::TSiteList>();
+    core::Sites->Add(std::make_unique<core::TSite>("www.first.example")).AddKeyword(u"kept");
+    testing::SaveBuiltProject(data_.Path());
+    const std::string flipped =
+        core::testing::FlippedProject2007(testing::ReadFileBytes(ProjectFile()).substr(29));
+    ASSERT_FALSE(flipped.empty());
+    const std::string backup = data_.File("flipped.spj");
+    testing::WriteFileBytes(backup, flipped);
+    SaveSite("www.current.example", {u"current"});
+
+    TForm1& main = Start();
+    fake_.MessageBoxes.clear();
+    fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
+    fake_.MessageBoxAnswers = {IDYES};
+    ClickComponent(main, "BarXItem28");
+    // The inflater's own failure is told first, as at a start.
+    ASSERT_EQ(fake_.MessageBoxes.size(), 4u);
+    EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(u"Unable to open project.", 0), 0u);
+    EXPECT_EQ(fake_.MessageBoxes[1].text.rfind(
+                  u"The chosen file is damaged: its compressed data fails its check.", 0),
+              0u);
+    EXPECT_EQ(fake_.MessageBoxes[2].text.rfind(
+                  u"The chosen file is damaged: Serplow restored the 1 sites read from it; "
+                  u"what they hold may have been altered. The project file it replaced is "
+                  u"kept as:",
+                  0),
+              0u)
+        << runtime::WideToAnsi(fake_.MessageBoxes[2].text);
+    // The flipped bit lands in the keyword's text: what the user was warned of.
+    EXPECT_EQ(KeywordNames().size(), 1u);
+    EXPECT_EQ(main.ComboBox1->Text(), "www.first.example");
 }
 
 TEST_F(UiCommands, RestoreAfterAFailedStartIsSavedAtClose) {
