@@ -63,6 +63,9 @@ enum class ProjectBackup {
     None,
 };
 
+// The data folder's automatic backup of the project.
+inline constexpr std::u16string_view ProjectBackupName = u"project.spj.backup";
+
 // Beside the backup while it is held: the data folder's project descends
 // from a damaged load or from none (what was saved after it), so the backup
 // is the last project that loaded whole, and no later load replaces it. A

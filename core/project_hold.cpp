@@ -124,7 +124,7 @@ std::u16string DataFile(std::u16string_view name) {
 bool BackupHeld(TProjectLoadReport& report) {
     const std::u16string hold = DataFile(ProjectBackupHoldName);
     if (hold.empty() || !runtime::os::FileExists(hold)) return false;
-    const std::u16string backup = DataFile(BackupName);
+    const std::u16string backup = DataFile(ProjectBackupName);
     // Nothing left to keep: the next whole load makes a backup again.
     if (!runtime::os::FileExists(backup)) {
         EndBackupHold();
@@ -154,7 +154,7 @@ bool HoldBackup(HoldReason why, TProjectLoadReport& report) {
     // Moved aside by this very load.
     if (report.BackupDamaged) return false;
     const std::u16string hold = DataFile(ProjectBackupHoldName);
-    const std::u16string backup = DataFile(BackupName);
+    const std::u16string backup = DataFile(ProjectBackupName);
     if (hold.empty() || !runtime::os::FileExists(backup)) return false;
     if (runtime::os::FileExists(hold)) return BackupHeld(report);
     const std::string_view explanation =

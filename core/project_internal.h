@@ -68,9 +68,6 @@ std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view 
                                 const std::u16string& copy);
 inline constexpr std::u16string_view DamagedSuffix = u".damaged";
 
-// The data folder's automatic backup of the project.
-inline constexpr std::u16string_view BackupName = u"project.spj.backup";
-
 // A file of the data folder by its name; empty without a data folder.
 std::u16string DataFile(std::u16string_view name);
 

@@ -656,7 +656,7 @@ class TBackupCopy {
     // Starts copying `path`, which the caller holds open against writers;
     // nothing to do without a data folder, or when `path` is the backup.
     void Start(const std::u16string& path) {
-        backup_ = project::DataFile(project::BackupName);
+        backup_ = project::DataFile(ProjectBackupName);
         if (backup_.empty() || path == backup_) return;
         temp_ = backup_ + std::u16string(ProjectSavingSuffix);
         try {

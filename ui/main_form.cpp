@@ -258,7 +258,7 @@ std::u16string TForm1::ProjectFileName() const {
 }
 
 std::u16string TForm1::BackupFileName() const {
-    return core::Options->DataDir + u"project.spj.backup";
+    return core::Options->DataDir + std::u16string(core::ProjectBackupName);
 }
 
 std::u16string TForm1::ExistingBackup() const {
