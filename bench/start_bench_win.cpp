@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench/loadavg.h"
+#include "bench/median.h"
 #include "bench/run_self_win.h"
 #include "controls/xc/keyed_draw.h"
 #include "core/init.h"
@@ -278,22 +279,18 @@ int TimeSteps() {
     return 0;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double Best(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-double Worst(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
 void PrintFigure(const char* what, const std::vector<double>& values) {
-    std::printf("  %-40s median %6.0f ms  range %6.0f-%6.0f ms\n", what, Median(values),
-                Best(values), Worst(values));
+    const bench::TFigures f = bench::Summarise(values);
+    std::printf("  %-40s median %6.0f ms  range %6.0f-%6.0f ms\n", what, f.median, f.best, f.worst);
+}
+
+// `ours` over `peer`: the ratio of the medians and of the worst runs.
+struct TRatios {
+    double median = 0, worst = 0;
+};
+TRatios Ratios(const std::vector<double>& ours, const std::vector<double>& peer) {
+    const bench::TFigures a = bench::Summarise(ours), b = bench::Summarise(peer);
+    return {a.median / b.median, a.worst / b.worst};
 }
 
 // The project built is a user's: every keyword with all its results, each
@@ -429,15 +426,18 @@ int main(int argc, char** argv) {
                 kRuns);
     if (!other.empty()) {
         PrintFigure("the other program to its painted main window", otherPainted);
-        std::printf("  ratio serplow / the other: median %.2f, worst %.2f\n",
-                    Median(painted) / Median(otherPainted), Worst(painted) / Worst(otherPainted));
+        const TRatios starts = Ratios(painted, otherPainted);
+        std::printf("  ratio serplow / the other: median %.2f, worst %.2f\n", starts.median,
+                    starts.worst);
         PrintFigure("the other program's close with its save", otherCloses);
+        const TRatios closings = Ratios(closes, otherCloses);
         std::printf("  close, ratio serplow / the other: median %.2f, worst %.2f\n",
-                    Median(closes) / Median(otherCloses), Worst(closes) / Worst(otherCloses));
+                    closings.median, closings.worst);
     }
+    const TRatios toBare = Ratios(painted, barePainted);
     std::printf(
         "  ratio serplow / bare: median %.1f, worst %.1f; runs under 2 s: %d of %d\n",
-        Median(painted) / Median(barePainted), Worst(painted) / Worst(barePainted),
+        toBare.median, toBare.worst,
         int(std::count_if(painted.begin(), painted.end(), [](double t) { return t < 2000; })),
         kRuns);
     bench::RunSelf(L"--steps");
