@@ -80,6 +80,9 @@ RUNTIME_DECLARE_EXCEPTION(EFileStreamError, EStreamError);
 RUNTIME_DECLARE_EXCEPTION(EFCreateError, EFileStreamError);
 RUNTIME_DECLARE_EXCEPTION(EFOpenError, EFileStreamError);
 RUNTIME_DECLARE_EXCEPTION(EReadError, EStreamError);
+// The system failed a read of a file (a bad sector, a lost network share):
+// unlike a stream that ends early, it says nothing of what the file holds.
+RUNTIME_DECLARE_EXCEPTION(EFReadError, EReadError);
 RUNTIME_DECLARE_EXCEPTION(EWriteError, EStreamError);
 RUNTIME_DECLARE_EXCEPTION(EInOutError, Exception);
 

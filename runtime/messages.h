@@ -19,6 +19,8 @@ inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SWriteError = "Stream write error";
 inline constexpr const char* SFCreateError = "Cannot create file %s";
 inline constexpr const char* SFOpenError = "Cannot open file %s";
+// The file name, then the system's reason.
+inline constexpr const char* SFReadError = "Cannot read file %s: %s";
 inline constexpr const char* SMemoryStreamError = "Out of memory while expanding memory stream";
 inline constexpr const char* SIniFileWriteError = "Unable to write to %s";
 

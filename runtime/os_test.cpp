@@ -14,10 +14,12 @@
 
 #include "runtime/os/address_space.h"
 
+#include "runtime/exceptions.h"
 #include "runtime/os/clock.h"
 #include "runtime/os/dynlib.h"
 #include "runtime/os/environment.h"
 #include "runtime/os/errors.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/os/file_view.h"
 #include "runtime/os/files.h"
 #include "runtime/os/folders.h"
@@ -260,12 +262,66 @@ TEST_F(OsFilesTest, RenameAndDelete) {
     EXPECT_FALSE(RenameFile(Path("c"), Path("b")));  // never replaces
     EXPECT_EQ(Read(Path("b")), "A");
     EXPECT_EQ(Read(Path("c")), "C");
+    // Written through, and never replacing either.
+    EXPECT_FALSE(RenameFileWrittenThrough(Path("c"), Path("b")));
+    EXPECT_EQ(Read(Path("b")), "A");
+    EXPECT_TRUE(RenameFileWrittenThrough(AnsiToWide(Path("c")), AnsiToWide(Path("d"))));
+    EXPECT_FALSE(FileExists(Path("c")));
+    EXPECT_EQ(Read(Path("d")), "C");
+    EXPECT_TRUE(FlushFile(Path("d")));
+    EXPECT_FALSE(FlushFile(Path("c")));
 
     ASSERT_TRUE(CreateDir(Path("folder")));
     EXPECT_FALSE(DeleteFile(Path("folder")));
     EXPECT_TRUE(DeleteFile(Path("b")));
     EXPECT_FALSE(DeleteFile(Path("b")));
     EXPECT_FALSE(FileExists(Path("b")));
+}
+
+// The stand-in for a failing disk fails the reads and the creates of its
+// own files, every way the file layer reaches them, with the system's
+// reason; other files, and its files once it stops, work as ever.
+TEST_F(OsFilesTest, AFailingDiskStandInFailsItsFilesReadsAndCreates) {
+    const std::u16string bad = WidePath(u"bad.bin"), good = WidePath(u"good.bin");
+    Write(bad, "bad bytes");
+    Write(good, "good bytes");
+    const std::u16string full = WidePath(u"full.bin");
+    SetFileFaults({{bad}, {full}});
+    struct Restore {
+        ~Restore() { SetFileFaults({}); }
+    } restore;
+    const std::string readReason = SysErrorMessage(OSErrorReadFault);
+    ASSERT_FALSE(readReason.empty());
+
+    {
+        TFileStream file(bad, fmOpenRead);  // it opens; its reads fail
+        char buffer[4];
+        try {
+            (void)file.Read(buffer, 4);
+            ADD_FAILURE() << "the read did not fail";
+        } catch (const EFReadError& e) {
+            EXPECT_EQ(e.Message(), "Cannot read file " + WideToAnsi(bad) + ": " + readReason);
+        }
+        EXPECT_FALSE(file.View()) << "a view would read past the failure";
+    }
+    EXPECT_THROW((void)ReadWholeFile(bad), EFReadError);
+    EXPECT_FALSE(CopyFile(bad, WidePath(u"copy.bin"), false));
+    EXPECT_EQ(LastOSError(), OSErrorReadFault);
+    EXPECT_FALSE(FileExists(WidePath(u"copy.bin")));
+
+    EXPECT_THROW((void)TFileStream(full, fmCreate), EFCreateError);
+    EXPECT_THROW(WriteWholeFile(full, "x"), EFCreateError);
+    EXPECT_FALSE(CopyFile(good, full, false));
+    EXPECT_EQ(LastOSError(), OSErrorDiskFull);
+    EXPECT_EQ(CreateNewFile(full), TCreateNewResult::Failed);
+    EXPECT_FALSE(FileExists(full));
+
+    EXPECT_EQ(ReadWholeFile(good), "good bytes");
+    EXPECT_TRUE(CopyFile(good, WidePath(u"copy.bin"), false));
+    SetFileFaults({});
+    EXPECT_EQ(ReadWholeFile(bad), "bad bytes");
+    WriteWholeFile(full, "x");
+    EXPECT_EQ(Read(full), "x");
 }
 
 TEST_F(OsFilesTest, CreateForceAndRemoveFolders) {

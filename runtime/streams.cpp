@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "runtime/exceptions.h"
+#include "runtime/format.h"
+#include "runtime/os/errors.h"
 
 namespace runtime {
 
@@ -37,6 +39,19 @@ constexpr int64_t kMinMemoryBlock = 256;
 }
 
 }  // namespace
+
+// ---- THandleStream, TFileStream ------------------------------------------------
+
+void THandleStream::RaiseReadError() const {
+    const std::string reason = os::SysErrorMessage(os::LastOSError());
+    throw EFReadError(Format(SFReadError, {fileName_, reason}));
+}
+
+std::unique_ptr<os::TFileView> TFileStream::View() const {
+    // A mapped file's failed read cannot be told from its bytes.
+    if (readsFail_) return nullptr;
+    return std::make_unique<os::TFileView>(handle_);
+}
 
 // ---- TStream ------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include "runtime/messages.h"
 #include "runtime/object.h"
+#include "runtime/os/file_view.h"
 #include "runtime/os/kernel_handles.h"
 
 namespace runtime {
@@ -130,6 +131,9 @@ class THandleStream : public TStream {
 
     explicit THandleStream(THandle handle) : handle_(handle) {}
 
+    // A read the system fails raises EFReadError, naming the file and the
+    // system's reason: unlike the end of the file, it says nothing of what
+    // the file holds.
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, uint16_t origin) override;
@@ -143,7 +147,14 @@ class THandleStream : public TStream {
     [[nodiscard]] THandle Handle() const { return handle_; }
 
   protected:
+    [[noreturn]] void RaiseReadError() const;
+
     THandle handle_;
+    // What the messages call it.
+    std::string fileName_;
+    // The stand-in for a failing disk fails this file's reads
+    // (runtime/os/file_faults.h).
+    bool readsFail_ = false;
 };
 
 // Opens or creates a file. Errors: EFCreateError "Cannot create file <name>"
@@ -157,10 +168,13 @@ class TFileStream : public THandleStream {
 
     [[nodiscard]] const std::string& FileName() const { return fileName_; }
 
+    // The whole file mapped into memory (runtime/os/file_view.h); none, or
+    // an empty view, when it cannot be mapped: the caller reads instead.
+    [[nodiscard]] std::unique_ptr<os::TFileView> View() const;
+
   private:
     // The handle the stream works on; closed with the stream.
     os::TFileHandle file_;
-    std::string fileName_;
 };
 
 // The bytes of a whole file, opened for reading with `share` (honoured on

@@ -13,6 +13,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
 #include "runtime/os/errors.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 
@@ -23,8 +24,10 @@ namespace {
 // One read or write call at most this many bytes (Linux moves no more).
 constexpr int64_t kMaxTransfer = 0x7FFFF000;
 
-os::TFileHandle openFile(const std::string& nativeName, uint16_t mode) {
+os::TFileHandle openFile(const std::u16string& name, uint16_t mode) {
+    const std::string nativeName = WideToUtf8(name);
     if (mode == fmCreate) {
+        if (os::CreatesFail(name)) return os::TFileHandle();
         return os::TFileHandle(
             ::open(nativeName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     }
@@ -54,10 +57,12 @@ int fdOf(THandleStream::THandle handle) {
 int64_t THandleStream::Read(void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
+        if (readsFail_) RaiseReadError();
         const ssize_t n = ::read(fdOf(handle_), static_cast<char*>(buffer) + done,
                                  static_cast<size_t>(std::min(count - done, kMaxTransfer)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) RaiseReadError();
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -93,23 +98,17 @@ void THandleStream::SetSize(int64_t newSize) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(-1), file_(openFile(AnsiToUtf8(fileName), mode)), fileName_(fileName) {
-    if (!file_) {
-        if (mode == fmCreate) throw EFCreateError(Format(SFCreateError, {fileName}));
-        throw EFOpenError(Format(SFOpenError, {fileName}));
-    }
-    handle_ = file_.Get();
-}
+    : TFileStream(AnsiToWide(fileName), mode) {}
 
 TFileStream::TFileStream(const std::u16string& fileName, uint16_t mode)
-    : THandleStream(-1),
-      file_(openFile(WideToUtf8(fileName), mode)),
-      fileName_(WideToAnsi(fileName)) {
+    : THandleStream(-1), file_(openFile(fileName, mode)) {
+    fileName_ = WideToAnsi(fileName);
     if (!file_) {
         if (mode == fmCreate) throw EFCreateError(Format(SFCreateError, {fileName_}));
         throw EFOpenError(Format(SFOpenError, {fileName_}));
     }
     handle_ = file_.Get();
+    readsFail_ = os::ReadsFail(fileName);
 }
 
 }  // namespace runtime

@@ -57,6 +57,22 @@ TEST(StreamsTest, ShortReadsAndWritesRaise) {
     EXPECT_EQ(testing::ReadBytes(name), "data");
 }
 
+#ifndef _WIN32
+// A read the system fails is no end of file: it raises, naming the file and
+// the system's reason. Reading a process's memory at address 0 fails so.
+TEST(StreamsTest, AFailedReadRaisesRatherThanEndingTheFile) {
+    TFileStream memory(std::string("/proc/self/mem"), fmOpenRead);
+    char buffer[16];
+    try {
+        (void)memory.Read(buffer, sizeof buffer);
+        ADD_FAILURE() << "no error";
+    } catch (const EFReadError& e) {
+        EXPECT_EQ(e.Message().rfind("Cannot read file /proc/self/mem: ", 0), 0u) << e.Message();
+        EXPECT_STREQ(e.ClassName(), "EFReadError");
+    }
+}
+#endif
+
 TEST(StreamsTest, FileStreamOpenAndCreateErrorsNameTheFile) {
     testing::TempFolder folder;
     const std::string existing = folder.File("existing.bin");

@@ -8,6 +8,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
 #include "runtime/os/errors.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
 
@@ -26,6 +27,7 @@ os::TFileHandle openFile(const std::u16string& name, uint16_t mode) {
     const auto* path = reinterpret_cast<const wchar_t*>(name.c_str());
     HANDLE h = INVALID_HANDLE_VALUE;
     if (mode == fmCreate) {
+        if (os::CreatesFail(name)) return os::TFileHandle(h);
         h = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     } else {
@@ -52,10 +54,10 @@ int64_t THandleStream::Read(void* buffer, int64_t count) {
     while (done < count) {
         DWORD n = 0;
         const auto chunk = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
-        if (!::ReadFile(handleOf(handle_), static_cast<char*>(buffer) + done, chunk, &n, nullptr) ||
-            n == 0) {
-            break;
-        }
+        if (readsFail_ ||
+            !::ReadFile(handleOf(handle_), static_cast<char*>(buffer) + done, chunk, &n, nullptr))
+            RaiseReadError();
+        if (n == 0) break;
         done += n;
     }
     return done;
@@ -98,21 +100,17 @@ void THandleStream::SetSize(int64_t newSize) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
-    : THandleStream(-1), file_(openFile(AnsiToWide(fileName), mode)), fileName_(fileName) {
-    if (!file_) {
-        if (mode == fmCreate) throw EFCreateError(Format(SFCreateError, {fileName_}));
-        throw EFOpenError(Format(SFOpenError, {fileName_}));
-    }
-    handle_ = reinterpret_cast<THandle>(file_.Get());
-}
+    : TFileStream(AnsiToWide(fileName), mode) {}
 
 TFileStream::TFileStream(const std::u16string& fileName, uint16_t mode)
-    : THandleStream(-1), file_(openFile(fileName, mode)), fileName_(WideToAnsi(fileName)) {
+    : THandleStream(-1), file_(openFile(fileName, mode)) {
+    fileName_ = WideToAnsi(fileName);
     if (!file_) {
         if (mode == fmCreate) throw EFCreateError(Format(SFCreateError, {fileName_}));
         throw EFOpenError(Format(SFOpenError, {fileName_}));
     }
     handle_ = reinterpret_cast<THandle>(file_.Get());
+    readsFail_ = os::ReadsFail(fileName);
 }
 
 }  // namespace runtime

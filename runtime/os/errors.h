@@ -10,5 +10,11 @@ int LastOSError();
 // The system's text for an error number, without the trailing full stop and
 // line break; 8-bit, system code page.
 std::string SysErrorMessage(int errorCode);
+void SetLastOSError(int errorCode);
+
+// The platform's numbers for a read the disk failed (EIO,
+// ERROR_READ_FAULT) and for a full disk (ENOSPC, ERROR_DISK_FULL).
+extern const int OSErrorReadFault;
+extern const int OSErrorDiskFull;
 
 }  // namespace runtime::os

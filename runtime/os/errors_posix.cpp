@@ -6,8 +6,15 @@
 
 namespace runtime::os {
 
+const int OSErrorReadFault = EIO;
+const int OSErrorDiskFull = ENOSPC;
+
 int LastOSError() {
     return errno;
+}
+
+void SetLastOSError(int errorCode) {
+    errno = errorCode;
 }
 
 std::string SysErrorMessage(int errorCode) {

@@ -5,8 +5,15 @@
 
 namespace runtime::os {
 
+const int OSErrorReadFault = ERROR_READ_FAULT;
+const int OSErrorDiskFull = ERROR_DISK_FULL;
+
 int LastOSError() {
     return static_cast<int>(::GetLastError());
+}
+
+void SetLastOSError(int errorCode) {
+    ::SetLastError(static_cast<DWORD>(errorCode));
 }
 
 std::string SysErrorMessage(int errorCode) {

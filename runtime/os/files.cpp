@@ -32,6 +32,14 @@ bool RenameFileReplacing(std::string_view oldName, std::string_view newName) {
     return RenameFileReplacing(AnsiToWide(oldName), AnsiToWide(newName));
 }
 
+bool RenameFileWrittenThrough(std::string_view oldName, std::string_view newName) {
+    return RenameFileWrittenThrough(AnsiToWide(oldName), AnsiToWide(newName));
+}
+
+bool FlushFile(std::string_view fileName) {
+    return FlushFile(AnsiToWide(fileName));
+}
+
 TCreateNewResult CreateNewFile(std::string_view fileName) {
     return CreateNewFile(AnsiToWide(fileName));
 }

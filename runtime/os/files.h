@@ -54,6 +54,18 @@ bool DirectoryExists(std::u16string_view path);
 [[nodiscard]] bool RenameFileReplacing(std::string_view oldName, std::string_view newName);
 [[nodiscard]] bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newName);
 
+// As RenameFile (fails when the new name exists), and the rename is on the
+// disk when it returns: a power cut leaves the file under one of the two
+// names. The file's own data is the caller's to have written through
+// (FlushFile) when it was not already.
+[[nodiscard]] bool RenameFileWrittenThrough(std::string_view oldName, std::string_view newName);
+[[nodiscard]] bool RenameFileWrittenThrough(std::u16string_view oldName,
+                                            std::u16string_view newName);
+
+// Writes what the system holds of the file's data through to the disk.
+[[nodiscard]] bool FlushFile(std::string_view fileName);
+[[nodiscard]] bool FlushFile(std::u16string_view fileName);
+
 // Creates an empty file only when no file of that name exists; the
 // exclusive create that choosing a name of one's own needs.
 enum class TCreateNewResult { Created, Exists, Failed };

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/native_text_posix.h"
@@ -90,6 +91,16 @@ bool syncPath(const std::string& path, int flags) {
     return file && ::fsync(file.Get()) == 0;
 }
 
+// A rename lives in the folder: syncing it puts the rename on the disk. It
+// has happened whatever this answers, so a folder that cannot be synced is
+// no failure, and errno stays the rename's.
+void syncFolderOf(std::u16string_view name) {
+    const std::string folder = ToNative(ExtractFilePath(name));
+    const int error = errno;
+    (void)syncPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY);
+    errno = error;
+}
+
 }  // namespace
 
 bool FileExists(std::u16string_view fileName) {
@@ -102,6 +113,7 @@ bool DirectoryExists(std::u16string_view path) {
 }
 
 bool CopyFile(std::u16string_view source, std::u16string_view target, bool failIfExists) {
+    if (ReadsFail(source) || CreatesFail(target)) return false;
     return copyFile(ToNative(source), ToNative(target), failIfExists);
 }
 
@@ -137,16 +149,22 @@ bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newNam
     // crash can leave an empty file under the name.
     if (!syncPath(from, O_RDONLY)) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    // The rename itself lives in the folder. It has happened whatever this
-    // answers, so a folder that cannot be synced is no failure.
-    const std::string folder = detail::ToNative(ExtractFilePath(newName));
-    const int error = errno;
-    (void)syncPath(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY);
-    errno = error;
+    syncFolderOf(newName);
     return true;
 }
 
+bool RenameFileWrittenThrough(std::u16string_view oldName, std::u16string_view newName) {
+    if (!RenameFile(oldName, newName)) return false;
+    syncFolderOf(newName);
+    return true;
+}
+
+bool FlushFile(std::u16string_view fileName) {
+    return syncPath(ToNative(fileName), O_RDONLY);
+}
+
 TCreateNewResult CreateNewFile(std::u16string_view fileName) {
+    if (CreatesFail(fileName)) return TCreateNewResult::Failed;
     const TFileHandle file(
         ::open(ToNative(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!file) return errno == EEXIST ? TCreateNewResult::Exists : TCreateNewResult::Failed;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/os/paths.h"
@@ -35,6 +36,7 @@ bool DirectoryExists(std::u16string_view path) {
 }
 
 bool CopyFile(std::u16string_view source, std::u16string_view target, bool failIfExists) {
+    if (ReadsFail(source) || CreatesFail(target)) return false;
     return ::CopyFileW(WideName(source), WideName(target), failIfExists ? TRUE : FALSE) != 0;
 }
 
@@ -58,7 +60,16 @@ bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newNam
            ::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool RenameFileWrittenThrough(std::u16string_view oldName, std::u16string_view newName) {
+    return ::MoveFileExW(WideName(oldName), WideName(newName), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool FlushFile(std::u16string_view fileName) {
+    return flushFile(WideName(fileName));
+}
+
 TCreateNewResult CreateNewFile(std::u16string_view fileName) {
+    if (CreatesFail(fileName)) return TCreateNewResult::Failed;
     const TFileHandle file(::CreateFileW(WideName(fileName), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return TCreateNewResult::Created;
