@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "bench/loadavg.h"
-#include "core/options.h"
 #include "core/project_file.h"
 #include "core/site.h"
 #include "core/state.h"
@@ -118,39 +117,6 @@ struct Times {
     double load = 0;
 };
 
-// The hold on the automatic backup, at a start that finds no project file
-// in a data folder whose backup is the file: the first start reads the
-// backup whole to know it loads whole; a later one, the backup unchanged
-// since, reads its size and time only. The load of the same run is the
-// peer of the first.
-void HoldChecks(const std::filesystem::path& folder, const std::filesystem::path& file,
-                double load) {
-    const std::filesystem::path data = folder / "project_file_bench_data";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    std::filesystem::copy_file(file, data / "project.spj.backup");
-    auto check = [&](const char* what) {
-        return InChild([&] {
-            core::Options =
-                std::make_unique<core::TOptions>(runtime::AnsiToWide((data / "").string()));
-            core::TProjectLoadReport report;
-            auto start = std::chrono::steady_clock::now();
-            double processor = ProcessorSeconds();
-            const bool held = core::HoldBackupOfMissingProject(report);
-            double seconds = Seconds(start);
-            processor = ProcessorSeconds() - processor;
-            std::printf("hold, %s: %.6f s (%.6f s of processor)%s\n", what, seconds, processor,
-                        held && !report.BackupDamaged ? "" : " NOT HELD");
-            return seconds;
-        });
-    };
-    const double first = check("a start without the project file reads the backup whole");
-    const double later = check("a later start, the backup unchanged");
-    std::printf("  ratios to the load: first %.2fx, later %.6fx (load average %s)\n", first / load,
-                later / load, bench::LoadAverage().c_str());
-    std::filesystem::remove_all(data);
-}
-
 // The peers: what the system itself takes for the file's bytes, in the same
 // run. Writing them (1 MB at a time) and flushing them to the disk, as a
 // save must; reading them whole (1 MB at a time), as a load must at least.
@@ -230,7 +196,6 @@ Times SaveAndLoad(const std::filesystem::path& folder, int keywordsPerSite) {
             MinorFaults() - faults);
         return seconds;
     });
-    HoldChecks(folder, folder / "project_file_bench.spj", times.load);
     const Times floor = SystemFloor(folder / "project_file_bench.spj");
     std::printf("  ratios to the peers: save %.2fx, load %.2fx\n", times.save / floor.save,
                 times.load / floor.load);

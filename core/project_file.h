@@ -21,10 +21,12 @@
 // Both run on the main thread, report through Callbacks and work on the
 // program-wide Sites.
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -45,43 +47,48 @@ inline constexpr const char* SProjectWrongFormat =
 inline constexpr const char* SProjectChecksumFailed =
     "The compressed project text fails its checksum: the file is damaged.";
 
-// Writes Sites in the newest format. The text goes to a temporary file
-// beside `path`, which is flushed to the disk and then renamed over `path`:
-// a failure (a full disk, a crash) leaves the old file as it was and passes
-// the error on.
-void SaveProject(const std::u16string& path);
-
 enum class ProjectBackup {
-    // The data folder's own project. A file that loads cleanly is copied to
-    // the data folder's "project.spj.backup", unless the backup is held
-    // (see ProjectBackupHoldName). A damaged one (of no known format,
-    // malformed, holding no list of sites, cut short, or whose compressed
-    // text fails its check) leaves the backup alone, holds it, and is kept
-    // aside as the file's name + ".damaged" (see TProjectLoadReport), so
-    // that saving the project later loses nothing.
+    // The data folder's own project.
+    //
+    // Loading: a file that loads cleanly is copied to the data folder's
+    // "project.spj.backup" (ProjectBackupName). A damaged one (of no known
+    // format, malformed, holding no list of sites, cut short, or whose
+    // compressed text fails its check) is kept aside as the file's name +
+    // ".damaged" (see TProjectLoadReport), and one that could not be read
+    // stays as it is; after either, as at a start that finds no project
+    // file (KeepBackupOfMissingProject), the backup, the last project that
+    // loaded whole, is moved to a name no load or backup replaces
+    // (KeptBackupSuffix), so that saving the project later loses nothing.
+    //
+    // Saving: when the data folder has no backup (a first session, or one
+    // whose start kept the backup aside), the file just written whole
+    // becomes one.
     Make,
     None,
 };
 
+// Writes Sites in the newest format. The text goes to a temporary file
+// beside `path`, which is flushed to the disk and then renamed over `path`:
+// a failure (a full disk, a crash) leaves the old file as it was and passes
+// the error on. With ProjectBackup::Make, `path` is the data folder's
+// project (see there).
+void SaveProject(const std::u16string& path, ProjectBackup backup = ProjectBackup::None);
+
 // The data folder's automatic backup of the project.
 inline constexpr std::u16string_view ProjectBackupName = u"project.spj.backup";
 
-// Beside the backup while it is held: the data folder's project descends
-// from a damaged load or from none (what was saved after it), so the backup
-// is the last project that loaded whole, and no later load replaces it. A
-// damaged load of the data folder's project, a start that finds no project
-// file, and a restored file cut short start the hold when there is a whole
-// backup to keep; it ends when the user restores a file that loads whole
-// (see ProjectRestored), when the backup is gone, or when the backup no
-// longer loads whole. However the program is started and closed in
-// between, the backup stays what it was. The hold records the backup's
-// size and time when it was last found whole, so that a start reads it
-// again only when it has changed since.
-inline constexpr std::u16string_view ProjectBackupHoldName = u"project.spj.backup.hold";
+// Where the automatic backup is moved when the project file is found
+// missing, damaged or unreadable: the backup's name + ".kept", else that +
+// ".2", ".3", ... No load or backup ever replaces such a file.
+inline constexpr std::u16string_view KeptBackupSuffix = u".kept";
 
-// The temporary files that saving the project and making its backup write
-// beside their targets before renaming them into place.
+// The temporary files that saving the project, making its backup and
+// keeping copies write beside their targets before renaming them into
+// place, and the copy a restore puts beside the project file before it
+// renames it over the file. What a kill leaves of them is removed at the
+// next start (RemoveInterruptedSaves).
 inline constexpr std::u16string_view ProjectSavingSuffix = u".saving";
+inline constexpr std::u16string_view ProjectRestoringSuffix = u".restoring";
 
 // What a load found beyond the sites it read.
 struct TProjectLoadReport {
@@ -93,23 +100,35 @@ struct TProjectLoadReport {
     // site was read, but what they hold may be altered.
     bool ChecksumFailed = false;
     int CompleteSites = 0;
-    // Where an incomplete file's text ends, in the reader's words.
+    // Where an incomplete file's text ends, in the reader's words; why an
+    // unread file could not be read.
     std::string Problem;
+    // The file could not be read (the system failed a read, or the memory
+    // to hold what it holds could not be had): nothing is known of what it
+    // holds, so it is neither called damaged nor kept aside, and stays as
+    // it is. The load raised the error (Problem is its message).
+    bool Unread = false;
     // Where the damaged file was kept aside (its name + ".damaged", or
     // ".damaged.2", ... when an earlier, different copy has that name;
     // the earlier copy of the same bytes when there is one); empty when the
     // file was not kept aside (a clean load, ProjectBackup::None, or no copy
     // could be made).
     std::u16string DamagedCopy;
-    // The backup, held or to be held, does not load whole (BackupProblem
-    // says why): it is held no longer, and moved aside as its name +
-    // ".damaged" (BackupCopy; empty when no copy could be made, and the
-    // backup is then left where it is), so that the next whole load makes
-    // a new one.
-    bool BackupDamaged = false;
-    std::string BackupProblem;
-    std::u16string BackupCopy;
+    // The automatic backup moved at this start to its kept name (see
+    // KeptBackupSuffix; the earlier copy of the same bytes when there is
+    // one): after the project file was found missing, damaged or
+    // unreadable, and at the first start of a data folder whose backup an
+    // earlier release held. Empty when there was no backup to keep.
+    std::u16string KeptBackup;
+    // There was a backup to keep, and it could not be kept: why. It stays
+    // the automatic backup, which the next whole load replaces.
+    std::string BackupNotKept;
 };
+
+// Whether a load that raised `error` could not read the file (a read the
+// system failed, a file that cannot be opened, too little memory), as
+// opposed to finding it damaged.
+[[nodiscard]] bool IsReadFailure(const std::exception& error);
 
 // Reads a project in any of the three formats into new objects and, when
 // the file holds sites, replaces Sites with them (CurrentSite becomes the
@@ -121,8 +140,11 @@ struct TProjectLoadReport {
 // of the three formats. A malformed file, one without a list of sites
 // (empty, or cut to its header), and one cut short before its first
 // complete site raise runtime::Exception (for the tagged text with
-// "debug.xml" left in the data folder). After either failure Sites and the
-// backup are as before, the selection is none and ProjectMaySave is false.
+// "debug.xml" left in the data folder); a file that cannot be read raises
+// what reading it raised (IsReadFailure; `report` tells Unread), and
+// leaves no "debug.xml". After any failure Sites are as before, the
+// selection is none and ProjectMaySave is false; `report` tells what was
+// kept where.
 //
 // A file of the tagged text cut short after complete sites (also a 2007
 // file whose compressed data breaks off or fails its checksum) loads those
@@ -156,34 +178,36 @@ class TReadProject {
 
 // Reads `path` as LoadProject(path, ProjectBackup::None) does, changing
 // nothing of the program's state: none after the wrong-format message; a
-// malformed file raises runtime::Exception. Not while a check runs.
+// malformed file raises runtime::Exception, one that cannot be read what
+// reading it raised (IsReadFailure). Not while a check runs.
 std::optional<TReadProject> ReadProject(const std::u16string& path);
 
 // Puts a project read by ReadProject in place of Sites, as LoadProject
 // does, and sets ProjectMaySave. Not while a check runs.
 void UseProject(TReadProject project);
 
-// The file `report` tells of has been restored over the data folder's
-// project: one that loaded whole ends the hold on the backup, one cut
-// short starts it when the backup is whole (`report` tells of one that is
-// not).
-void ProjectRestored(TProjectLoadReport& report);
+// Puts the file `source` in place of the data folder's project file
+// `project` for a restore, keeping first what it replaces: the program's
+// project as it holds it (Sites, when ProjectMaySave: it descends from the
+// file or from none) saved as `project` + ".replaced", else ".replaced.2",
+// ...; and when the project file did not load, the file itself copied
+// there, and what was added since saved beside it. The source is copied
+// beside `project` (ProjectRestoringSuffix) and renamed over it, written
+// through: the project file is whole at every moment. Answers the names
+// kept. Raises runtime::Exception, having replaced nothing, when what it
+// replaces cannot be kept or the source cannot be put in place.
+std::vector<std::u16string> ReplaceProjectFile(const std::u16string& project,
+                                               const std::u16string& source);
 
 // A start that finds no project file in the data folder: what it saves
-// descends from no whole load, so a backup there is held as after a
-// damaged load, when it is whole. Answers whether there is a backup to
-// tell the user of: held, or found damaged and moved aside (`report`).
-bool HoldBackupOfMissingProject(TProjectLoadReport& report);
-
-// Keeps the data folder's project file `project` aside before a restore
-// replaces it with a file that did not load whole: as `project` +
-// ".replaced", else ".replaced.2", ... (the earlier copy of the same bytes
-// when there is one). Answers the name kept; empty when there is no file
-// to keep. Raises runtime::Exception when no copy could be made.
-std::u16string KeepReplacedProject(const std::u16string& project);
+// descends from no whole load, so a backup there is moved to its kept
+// name (see ProjectBackup::Make). `report` tells where, or why it could
+// not be kept.
+void KeepBackupOfMissingProject(TProjectLoadReport& report);
 
 // Deletes what an interrupted save of `project` (a kill, a crash) left
-// beside it and beside its backup. Only at start, before anything saves.
+// beside it, beside its backup and its kept copies, and the copy of an
+// interrupted restore. Only at start, before anything saves.
 void RemoveInterruptedSaves(const std::u16string& project);
 
 // Lets the program's sites go (Sites becomes empty, the selection none);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "runtime/container_test_support.h"
 #include "runtime/exceptions.h"
 #include "runtime/locale.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/streams.h"
 #include "runtime/strings.h"
@@ -244,6 +248,9 @@ class ProjectFileTest : public ::testing::Test {
         return folder_.File("project.spj.backup");
     }
 
+    // Where a start that found the project file lost kept the backup.
+    std::string KeptBackupFile() const { return folder_.File("project.spj.backup.kept"); }
+
     void SaveSample() {
         Sites = SampleSites();
         SaveProject(Project());
@@ -426,7 +433,7 @@ TEST_F(ProjectFileTest, TheNewestFormatReadsToTheEndWhateverItsLength) {
     EXPECT_EQ(Sites->Items(0)->URL, "a.com");
 }
 
-TEST_F(ProjectFileTest, AFailedLoadKeepsSitesAndBackupAndDropsTheSelection) {
+TEST_F(ProjectFileTest, AFailedLoadKeepsSitesAndTheBackupAndDropsTheSelection) {
     SaveSample();
     LoadProject(Project());  // a clean load makes the backup
     const std::string backup = ReadBytes(BackupFile());
@@ -459,7 +466,9 @@ TEST_F(ProjectFileTest, AFailedLoadKeepsSitesAndBackupAndDropsTheSelection) {
     EXPECT_EQ(Sites->Items(0), site);
     EXPECT_EQ(CurrentSite, nullptr);
     EXPECT_EQ(CurrentKeyword, nullptr);
-    EXPECT_EQ(ReadBytes(BackupFile()), backup);
+    // The last whole project is kept under a name no load replaces.
+    EXPECT_EQ(ReadBytes(KeptBackupFile()), backup);
+    EXPECT_FALSE(Exists(BackupFile()));
     EXPECT_EQ(ReadBytes(folder_.File("debug.xml")), Bytes(broken));
     // The project in memory is not the file's: it must not be saved over it.
     EXPECT_FALSE(ProjectMaySave);
@@ -471,8 +480,9 @@ TEST_F(ProjectFileTest, AFailedLoadKeepsSitesAndBackupAndDropsTheSelection) {
 
 // A damaged file never loads as an empty project (which the window would
 // save over the file and, at the next start, over the backup): the load
-// fails, and the file and the backup stay byte for byte as they were.
-TEST_F(ProjectFileTest, NoFailedLoadTouchesTheFileOrTheBackup) {
+// fails, the file stays byte for byte as it was, and the backup's bytes are
+// kept under a name no load replaces.
+TEST_F(ProjectFileTest, NoFailedLoadTouchesTheFileOrLosesTheBackup) {
     SaveSample();
     const std::string good = ReadBytes(ProjectFile());
     const std::string text = good.substr(29);
@@ -526,13 +536,16 @@ TEST_F(ProjectFileTest, NoFailedLoadTouchesTheFileOrTheBackup) {
 
         WriteBytes(ProjectFile(), row.file);
         bool loaded = false;
+        TProjectLoadReport report;
         try {
-            loaded = LoadProject(Project());
+            loaded = LoadProject(Project(), ProjectBackup::Make, &report);
         } catch (const runtime::Exception&) {
         }
         EXPECT_FALSE(loaded) << row.what;
+        EXPECT_FALSE(report.Unread) << row.what;
         EXPECT_EQ(ReadBytes(ProjectFile()), row.file) << row.what;
-        EXPECT_EQ(ReadBytes(BackupFile()), backup) << row.what;
+        ASSERT_FALSE(report.KeptBackup.empty()) << row.what;
+        EXPECT_EQ(ReadBytes(runtime::WideToAnsi(report.KeptBackup)), backup) << row.what;
         // Kept aside under a name of its own, whatever saves the project
         // later.
         EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), row.file) << row.what;
@@ -564,7 +577,7 @@ TEST_F(ProjectFileTest, ATruncatedCompressedProjectIsReported) {
 }
 
 // A file cut short loads the sites complete in it, is kept aside as it
-// was, and leaves the backup alone; one cut before its first complete site
+// was, and the backup is kept; one cut before its first complete site
 // loads nothing.
 TEST_F(ProjectFileTest, ACutFileLoadsItsCompleteSites) {
     Sites = SampleSites();
@@ -608,7 +621,8 @@ TEST_F(ProjectFileTest, ACutFileLoadsItsCompleteSites) {
         EXPECT_EQ(report.DamagedCopy, Project() + u".damaged") << row.what;
         EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), cut) << row.what;
         EXPECT_EQ(ReadBytes(ProjectFile()), cut) << row.what;
-        EXPECT_EQ(ReadBytes(BackupFile()), backup) << row.what;
+        EXPECT_EQ(ReadBytes(KeptBackupFile()), backup) << row.what;
+        EXPECT_FALSE(Exists(BackupFile())) << row.what;
         EXPECT_TRUE(ProjectMaySave) << row.what << ": the complete sites are saved at close";
         (void)runtime::os::DeleteFile(ProjectFile() + ".damaged");
     }
@@ -691,7 +705,8 @@ TEST_F(ProjectFileTest, ACompressedTextThatFailsItsChecksumIsDamaged) {
     EXPECT_EQ(report.CompleteSites, 2);
     EXPECT_EQ(report.DamagedCopy, Project() + u".damaged");
     EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), flipped);
-    EXPECT_EQ(ReadBytes(BackupFile()), backup);
+    EXPECT_EQ(report.KeptBackup, Wide(KeptBackupFile()));
+    EXPECT_EQ(ReadBytes(KeptBackupFile()), backup);
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_[1].rfind("message Error: Unable to open project.\r\nAdditional info: " +
                                 std::to_string(text.size()) + ",",
@@ -707,14 +722,16 @@ TEST_F(ProjectFileTest, ACompressedTextThatFailsItsChecksumIsDamaged) {
     WriteBytes(ProjectFile(), FlippedProject2007(Bytes(noSite)));
     EXPECT_THROW(LoadProject(Project()), runtime::Exception);
     EXPECT_EQ(Describe(*Sites), before);
-    EXPECT_EQ(ReadBytes(BackupFile()), backup);
+    EXPECT_EQ(ReadBytes(KeptBackupFile()), backup);
 }
 
 // A start and a close of the program on the data folder, as the window
 // makes them: the project loads with its backup (without a project file,
-// the backup is held), `urls` are added as sites, and the close saves
+// the backup is kept), `urls` are added as sites, and the close saves
 // (after a load that was not whole, once the file is kept aside, and after
-// a failed one only what was added). Answers what the start found.
+// a failed one only what was added; never over a file that could not be
+// read, nor while a backup that was to be kept could not be). Answers what
+// the start found.
 TProjectLoadReport StartAndClose(const std::u16string& project,
                                  std::vector<std::string> urls = {}) {
     RemoveInterruptedSaves(project);
@@ -724,22 +741,23 @@ TProjectLoadReport StartAndClose(const std::u16string& project,
         bool loaded = false;
         try {
             loaded = LoadProject(project, ProjectBackup::Make, &report);
-        } catch (const runtime::Exception&) {
+        } catch (const std::exception&) {
         }
         if (!loaded || report.Incomplete) maySave = !report.DamagedCopy.empty();
         if (!loaded) maySave = maySave && !urls.empty();
     } else {
-        (void)HoldBackupOfMissingProject(report);
+        KeepBackupOfMissingProject(report);
     }
+    if (!report.BackupNotKept.empty()) maySave = false;
     for (const std::string& url : urls) Sites->Add(std::make_unique<TSite>(url));
-    if (maySave) SaveProject(project);
+    if (maySave) SaveProject(project, ProjectBackup::Make);
     WaitForReleasedProjects();
     Sites = std::make_unique<TSiteList>();
     return report;
 }
 
 // Damages the project file: writes `damaged` over it, or deletes it when
-// there is none (a sync tool moved it away).
+// there is none (the user starting over, a sync tool moving it away).
 void Damage(const std::string& file, const std::optional<std::string>& damaged) {
     if (damaged)
         WriteBytes(file, *damaged);
@@ -747,11 +765,11 @@ void Damage(const std::string& file, const std::optional<std::string>& damaged) 
         ASSERT_TRUE(runtime::os::DeleteFile(Wide(file)));
 }
 
-// The backup of the last whole load outlives a damaged start, and a start
-// that finds no project file, whatever starts and closes follow (with sites
-// added, the damaged file saved over, later files loading whole), until the
-// user restores it; then the backup follows the project again.
-TEST_F(ProjectFileTest, TheLastWholeBackupOutlivesEveryStartAfterADamagedOne) {
+// The backup of the last whole load is moved, at a start that finds the
+// project file damaged or missing, to a name that no start, save or backup
+// replaces, whatever starts and closes follow; and backups go on: the
+// project being worked on is backed up again from its next whole load on.
+TEST_F(ProjectFileTest, TheLastWholeProjectIsKeptByNameAndBackupsGoOn) {
     SaveSample();
     const std::string good = ReadBytes(ProjectFile());
     struct Row {
@@ -766,201 +784,147 @@ TEST_F(ProjectFileTest, TheLastWholeBackupOutlivesEveryStartAfterADamagedOne) {
         {"missing", std::nullopt},
     };
     for (const Row& row : rows) {
-        TempFolder folder;
-        Options = std::make_unique<TOptions>(Wide(folder.File("")));
-        const std::u16string project = Wide(folder.File("project.spj"));
-        const std::string file = folder.File("project.spj");
-        const std::string backup = folder.File("project.spj.backup");
-        WriteBytes(file, good);
-        StartAndClose(project);
-        ASSERT_EQ(ReadBytes(backup), good) << row.what;
-
-        Damage(file, row.damaged);
-        StartAndClose(project);
-        EXPECT_EQ(ReadBytes(backup), good) << row.what << ": a damaged start";
-        Damage(file, row.damaged);
-        StartAndClose(project, {"www.added.example"});
-        EXPECT_EQ(ReadBytes(backup), good) << row.what << ": a site added";
-        for (int start = 1; start <= 3; ++start) {
-            StartAndClose(project);
-            EXPECT_EQ(ReadBytes(backup), good) << row.what << ": whole start " << start;
-        }
-        StartAndClose(project, {"www.later.example"});
-        StartAndClose(project);
-        EXPECT_EQ(ReadBytes(backup), good) << row.what << ": after more work";
-        EXPECT_EQ(Exists(file + ".damaged"), row.damaged.has_value()) << row.what;
-
-        // The window's restore: the file over the project, then its load.
-        WriteBytes(file, ReadBytes(backup));
-        TProjectLoadReport report;
-        ASSERT_TRUE(LoadProject(project, ProjectBackup::None, &report)) << row.what;
-        ProjectRestored(report);
-        WaitForReleasedProjects();
-        Sites = std::make_unique<TSiteList>();
-        StartAndClose(project, {"www.after-restore.example"});
-        StartAndClose(project);
-        EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << row.what << ": the backup follows again";
-        EXPECT_NE(ReadBytes(backup), good) << row.what;
-    }
-}
-
-// The hold ends with its backup: without one, a whole load makes it again.
-// A damaged load with no backup to keep holds nothing.
-TEST_F(ProjectFileTest, TheBackupIsHeldOnlyWhileThereIsOne) {
-    SaveSample();
-    const std::string good = ReadBytes(ProjectFile());
-    const std::string hold = folder_.File("project.spj.backup.hold");
-    WriteBytes(ProjectFile(), std::string(64, '\0'));
-    EXPECT_FALSE(LoadProject(Project()));
-    EXPECT_FALSE(Exists(hold)) << "no backup to keep";
-
-    WriteBytes(ProjectFile(), good);
-    ASSERT_TRUE(LoadProject(Project()));
-    EXPECT_EQ(ReadBytes(BackupFile()), good);
-    WriteBytes(ProjectFile(), std::string(64, '\0'));
-    EXPECT_FALSE(LoadProject(Project()));
-    EXPECT_TRUE(Exists(hold));
-
-    ASSERT_TRUE(runtime::os::DeleteFile(Wide(BackupFile())));
-    Sites = std::make_unique<TSiteList>();
-    Sites->Add(std::make_unique<TSite>("after.example"));
-    SaveProject(Project());
-    const std::string after = ReadBytes(ProjectFile());
-    ASSERT_TRUE(LoadProject(Project()));
-    EXPECT_EQ(ReadBytes(BackupFile()), after);
-    EXPECT_FALSE(Exists(hold));
-
-    // A restored file cut short holds the backup as a damaged start does.
-    WriteBytes(ProjectFile(), good.substr(0, good.find(Bytes(u"</Site1>")) - 8));
-    TProjectLoadReport report;
-    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::None, &report));
-    ProjectRestored(report);
-    EXPECT_TRUE(Exists(hold));
-}
-
-// A backup that no longer loads whole is not worth holding: the start that
-// finds it so, the held one changed since or the one a hold would begin
-// on, moves it aside and ends the hold, telling why once; the next whole
-// load makes a new backup.
-TEST_F(ProjectFileTest, ABackupThatNoLongerLoadsWholeIsMovedAsideAndToldOnce) {
-    SaveSample();
-    const std::string good = ReadBytes(ProjectFile());
-    const std::string zeroed(64, '\0');
-    struct Row {
-        const char* what;
-        std::string backup;
-        std::string problem;  // how the reason starts
-    } rows[] = {
-        {"cut short", good.substr(0, good.find(Bytes(u"</Site1>")) - 8), ""},
-        {"zeroed", zeroed, SProjectWrongFormat},
-        {"compressed, failing its checksum", FlippedProject2007(good.substr(29)),
-         SProjectChecksumFailed},
-        {"malformed", std::string(ProjectMagic2008) + LengthField(0) + Bytes(u"<A><B></A>"),
-         "Error while loading project."},
-    };
-    for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TempFolder folder;
         Options = std::make_unique<TOptions>(Wide(folder.File("")));
         const std::u16string project = Wide(folder.File("project.spj"));
         const std::string file = folder.File("project.spj");
         const std::string backup = folder.File("project.spj.backup");
-        const std::string hold = folder.File("project.spj.backup.hold");
-        auto expectMovedAside = [&](const TProjectLoadReport& report) {
-            EXPECT_TRUE(report.BackupDamaged);
-            EXPECT_EQ(report.BackupProblem.rfind(row.problem, 0), 0u) << report.BackupProblem;
-            EXPECT_FALSE(report.BackupProblem.empty());
-            EXPECT_EQ(report.BackupCopy, Wide(backup) + u".damaged");
-            EXPECT_EQ(ReadBytes(backup + ".damaged"), row.backup);
-            EXPECT_FALSE(Exists(hold));
-            (void)runtime::os::DeleteFile(Wide(backup + ".damaged"));
-        };
-
-        // Held after a damaged start, then damaged itself.
+        const std::string kept = folder.File("project.spj.backup.kept");
         WriteBytes(file, good);
         StartAndClose(project);
-        WriteBytes(file, zeroed);
+        ASSERT_EQ(ReadBytes(backup), good);
+
+        Damage(file, row.damaged);
+        EXPECT_EQ(StartAndClose(project).KeptBackup, Wide(kept));
+        EXPECT_EQ(ReadBytes(kept), good);
+        Damage(file, row.damaged);
         StartAndClose(project, {"www.added.example"});
-        ASSERT_TRUE(Exists(hold));
-        WriteBytes(backup, row.backup);
-        expectMovedAside(StartAndClose(project));
-        EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << "a new backup";
-        EXPECT_FALSE(StartAndClose(project).BackupDamaged) << "told once";
-
-        // Damaged when a damaged start would hold it.
-        WriteBytes(backup, row.backup);
-        WriteBytes(file, zeroed);
-        expectMovedAside(StartAndClose(project, {"www.again.example"}));
+        EXPECT_EQ(ReadBytes(kept), good);
+        for (int start = 1; start <= 2; ++start) {
+            EXPECT_TRUE(StartAndClose(project).KeptBackup.empty()) << "start " << start;
+            EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << "start " << start;
+        }
+        StartAndClose(project, {"www.later.example"});
         StartAndClose(project);
-        EXPECT_EQ(ReadBytes(backup), ReadBytes(file)) << "a new backup";
-
-        // Damaged when a start without a project file would hold it.
-        WriteBytes(backup, row.backup);
-        ASSERT_TRUE(runtime::os::DeleteFile(project));
-        TProjectLoadReport missing;
-        EXPECT_TRUE(HoldBackupOfMissingProject(missing)) << "there is a backup to tell of";
-        expectMovedAside(missing);
-        EXPECT_FALSE(Exists(backup));
+        EXPECT_EQ(ReadBytes(backup), ReadBytes(file));
+        EXPECT_NE(ReadBytes(file).find(Bytes(u"www.later.example")), std::string::npos);
+        EXPECT_EQ(ReadBytes(kept), good) << "kept for good";
+        EXPECT_FALSE(Exists(folder.File("project.spj.backup.hold")));
     }
 }
 
-// A start reads the held backup only when it has changed since it was last
-// found whole: the hold records its size and time. A hold written without
-// the record gets it at the next start, which reads the backup once.
-TEST_F(ProjectFileTest, AHeldBackupIsReadOnlyWhenItHasChanged) {
-    SaveSample();
-    const std::string good = ReadBytes(ProjectFile());
-    const std::string hold = folder_.File("project.spj.backup.hold");
-    const std::filesystem::path backup = std::filesystem::path(BackupFile());
-    ASSERT_TRUE(LoadProject(Project()));
-    // The backup is made beside the load; a start ends with it made.
-    FinishProjectBackup();
-    WriteBytes(ProjectFile(), std::string(64, '\0'));
-    EXPECT_FALSE(LoadProject(Project()));
-    const std::string recorded = ReadBytes(hold);
-    EXPECT_NE(recorded.find("Backup found whole: " + std::to_string(good.size()) + " bytes"),
-              std::string::npos)
-        << recorded;
+// A read the disk fails is no damage: the file is neither called damaged,
+// nor kept aside, nor dumped, nor replaced; the user is told it could not
+// be read, and the backup is kept, since what the session saves may
+// descend from nothing. Once the file reads again, it loads whole and is
+// backed up. Every format reads through the same failure.
+TEST_F(ProjectFileTest, AFileThatCannotBeReadIsNotDamaged) {
+    Sites = SampleSites();
+    struct Row {
+        const char* what;
+        std::string file;
+    } rows[] = {
+        {"2008", ""},
+        {"2007", ""},
+        {"2004", Project2004(*Sites, false)},
+    };
+    SaveProject(Project());
+    rows[0].file = ReadBytes(ProjectFile());
+    rows[1].file = std::string(ProjectMagic2007) + LengthField(rows[0].file.size() - 29) +
+                   Deflate(rows[0].file.substr(29));
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteBytes(ProjectFile(), row.file);
+        ASSERT_TRUE(LoadProject(Project()));
+        const std::string backup = ReadBytes(BackupFile());
+        const std::string shown = Describe(*Sites);
+        (void)runtime::os::DeleteFile(KeptBackupFile());
+        runtime::os::SetFileFaults({{Project()}, {}});
+        TProjectLoadReport report;
+        try {
+            (void)LoadProject(Project(), ProjectBackup::Make, &report);
+            ADD_FAILURE() << "loaded";
+        } catch (const runtime::EFReadError& e) {
+            EXPECT_EQ(e.Message(), report.Problem);
+            EXPECT_EQ(e.Message().rfind("Cannot read file " + ProjectFile() + ": ", 0), 0u);
+        }
+        EXPECT_THROW((void)ReadProject(Project()), runtime::EFReadError) << "a restore's read";
+        runtime::os::SetFileFaults({});
+        EXPECT_TRUE(report.Unread);
+        EXPECT_TRUE(report.DamagedCopy.empty());
+        EXPECT_FALSE(Exists(ProjectFile() + ".damaged"));
+        EXPECT_FALSE(Exists(folder_.File("debug.xml")));
+        EXPECT_EQ(ReadBytes(ProjectFile()), row.file);
+        EXPECT_EQ(report.KeptBackup, Wide(KeptBackupFile()));
+        EXPECT_EQ(ReadBytes(KeptBackupFile()), backup);
+        EXPECT_FALSE(ProjectMaySave);
+        EXPECT_TRUE(Describe(*Sites) == shown) << "the sites shown stay";
 
-    // The record alone answers: bytes of the same size and time are not read.
-    const auto time = std::filesystem::last_write_time(backup);
-    WriteBytes(BackupFile(), std::string(good.size(), 'x'));
-    std::filesystem::last_write_time(backup, time);
-    WriteBytes(ProjectFile(), good);
-    TProjectLoadReport report;
-    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
-    EXPECT_FALSE(report.BackupDamaged);
-    EXPECT_TRUE(Exists(hold));
-    // Written since: read, and found damaged.
-    std::filesystem::last_write_time(backup, time + std::chrono::seconds(2));
-    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
-    EXPECT_TRUE(report.BackupDamaged);
-    EXPECT_EQ(ReadBytes(BackupFile()), good) << "the whole load made a new backup";
-
-    // A hold as earlier releases wrote it, without the record.
-    const std::string explanation = recorded.substr(0, recorded.find("Backup found whole: "));
-    WriteBytes(hold, explanation);
-    ASSERT_TRUE(LoadProject(Project(), ProjectBackup::Make, &report));
-    EXPECT_FALSE(report.BackupDamaged);
-    const std::string now = ReadBytes(hold);
-    EXPECT_EQ(now.rfind(explanation, 0), 0u) << now;
-    EXPECT_NE(now.find("Backup found whole: "), std::string::npos) << now;
+        ASSERT_TRUE(LoadProject(Project()));
+        EXPECT_EQ(ReadBytes(BackupFile()), row.file);
+    }
 }
 
-// A first start, with neither a project file nor a backup, holds nothing
-// and has nothing to tell.
-TEST_F(ProjectFileTest, AFirstStartHoldsNothing) {
-    TProjectLoadReport report;
-    EXPECT_FALSE(HoldBackupOfMissingProject(report));
-    EXPECT_FALSE(Exists(folder_.File("project.spj.backup.hold")));
+// A backup that is to be kept and cannot be (here a folder stands in its
+// kept name) is told, and nothing replaces it: neither a whole load, nor
+// the save of a session whose start found the project file lost.
+TEST_F(ProjectFileTest, ABackupThatCannotBeKeptIsToldAndNotReplaced) {
     SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
     ASSERT_TRUE(LoadProject(Project()));
-    // That start ends with its backup made; the file goes before the next.
-    FinishProjectBackup();
+    ASSERT_EQ(ReadBytes(BackupFile()), good);
+    ASSERT_TRUE(runtime::os::CreateDir(KeptBackupFile()));
+
+    WriteBytes(ProjectFile(), std::string(64, '\0'));
+    TProjectLoadReport report = StartAndClose(Project(), {"www.added.example"});
+    EXPECT_TRUE(report.KeptBackup.empty());
+    EXPECT_FALSE(report.BackupNotKept.empty());
+    EXPECT_EQ(ReadBytes(BackupFile()), good);
+    EXPECT_EQ(ReadBytes(ProjectFile()), std::string(64, '\0')) << "not saved over";
+
+    // A backup an earlier release held: the whole load that cannot keep it
+    // makes no backup over it, and the next start tries again.
+    const std::string hold = folder_.File("project.spj.backup.hold");
+    WriteBytes(hold, "held");
+    Sites = std::make_unique<TSiteList>();
+    Sites->Add(std::make_unique<TSite>("later.example"));
+    SaveProject(Project());
+    const std::string later = ReadBytes(ProjectFile());
+    report = StartAndClose(Project());
+    EXPECT_FALSE(report.BackupNotKept.empty());
+    EXPECT_EQ(ReadBytes(BackupFile()), good);
+    EXPECT_TRUE(Exists(hold));
+    ASSERT_TRUE(runtime::os::RemoveDir(KeptBackupFile()));
+    report = StartAndClose(Project());
+    EXPECT_EQ(report.KeptBackup, Wide(KeptBackupFile()));
+    EXPECT_EQ(ReadBytes(KeptBackupFile()), good);
+    EXPECT_EQ(ReadBytes(BackupFile()), later);
+    EXPECT_FALSE(Exists(hold));
+}
+
+// A data folder without a backup gets one from the first save of the
+// project, whole as it was written: a project lost after its first session
+// has its backup. A backup that is there stays as the last load made it.
+TEST_F(ProjectFileTest, ASaveThatFindsNoBackupMakesOne) {
+    Sites = SampleSites();
+    SaveProject(Project());
+    EXPECT_FALSE(Exists(BackupFile())) << "only the data folder's own project makes one";
+    SaveProject(Project(), ProjectBackup::Make);
+    const std::string first = ReadBytes(ProjectFile());
+    EXPECT_EQ(ReadBytes(BackupFile()), first);
+    EXPECT_FALSE(Exists(BackupFile() + ".saving"));
+    Sites->Add(std::make_unique<TSite>("more.example"));
+    SaveProject(Project(), ProjectBackup::Make);
+    EXPECT_NE(ReadBytes(ProjectFile()), first);
+    EXPECT_EQ(ReadBytes(BackupFile()), first);
+
     ASSERT_TRUE(runtime::os::DeleteFile(Project()));
-    EXPECT_TRUE(HoldBackupOfMissingProject(report));
-    EXPECT_FALSE(report.BackupDamaged);
-    EXPECT_TRUE(Exists(folder_.File("project.spj.backup.hold")));
+    TProjectLoadReport report = StartAndClose(Project());
+    EXPECT_EQ(ReadBytes(runtime::WideToAnsi(report.KeptBackup)), first);
 }
 
 // A restore reads the chosen file before it decides: reading changes
@@ -1014,33 +978,269 @@ TEST_F(ProjectFileTest, AProjectReadChangesNothingUntilItIsUsed) {
     EXPECT_EQ(log_, (std::vector<std::string>{"cleared", "added example.com", "shown"}));
 }
 
-// The project file a restore replaces with a damaged one is kept aside
-// under a name of its own, never over an earlier copy.
-TEST_F(ProjectFileTest, AReplacedProjectIsKeptAsideOnceEach) {
-    EXPECT_EQ(KeepReplacedProject(Project()), u"") << "no file to keep";
+// A restore keeps what it replaces before it replaces it: the project as
+// the program holds it, saved or not, under a name of its own that no
+// later restore takes; after a failed load, the file as it is and what was
+// added since. What cannot be kept replaces nothing.
+TEST_F(ProjectFileTest, ARestoreKeepsWhatItReplaces) {
+    SaveSample();
+    const std::string good = ReadBytes(ProjectFile());
+    const std::string chosen = folder_.File("chosen.spj");
+    WriteBytes(chosen, good);
     const std::u16string replaced = Project() + u".replaced";
-    for (const auto& [bytes, kept] : {std::pair{"first", replaced}, std::pair{"first", replaced},
-                                      std::pair{"second", replaced + u".2"}}) {
-        WriteBytes(ProjectFile(), bytes);
-        EXPECT_EQ(KeepReplacedProject(Project()), kept);
-        EXPECT_EQ(ReadBytes(runtime::WideToAnsi(kept)), bytes);
-    }
-    EXPECT_EQ(ReadBytes(ProjectFile() + ".replaced"), "first");
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+
+    // Loaded whole, and a site added since: the window's project is kept.
+    ASSERT_TRUE(LoadProject(Project()));
+    Sites->Add(std::make_unique<TSite>("unsaved.example"));
+    const std::string shown = Describe(*Sites);
+    EXPECT_EQ(ReplaceProjectFile(Project(), Wide(chosen)), std::vector{replaced});
+    EXPECT_EQ(ReadBytes(ProjectFile()), good);
+    ASSERT_TRUE(LoadProject(replaced, ProjectBackup::None));
+    EXPECT_EQ(Describe(*Sites), shown);
+    EXPECT_EQ(ReplaceProjectFile(Project(), Project()), std::vector{replaced + u".2"})
+        << "the project file itself, restored over itself";
+    EXPECT_EQ(ReadBytes(ProjectFile()), good);
+    EXPECT_FALSE(Exists(ProjectFile() + ".restoring"));
+
+    // A failed load: the file as it is, and the site added since.
+    const std::string damaged = std::string(64, '\0');
+    WriteBytes(ProjectFile(), damaged);
+    EXPECT_FALSE(LoadProject(Project()));
+    Sites->Add(std::make_unique<TSite>("added.example"));
+    EXPECT_EQ(ReplaceProjectFile(Project(), Wide(chosen)),
+              (std::vector{replaced + u".3", replaced + u".4"}));
+    EXPECT_EQ(ReadBytes(ProjectFile() + ".replaced.3"), damaged);
+    EXPECT_NE(ReadBytes(ProjectFile() + ".replaced.4").find(Bytes(u"added.example")),
+              std::string::npos);
+    EXPECT_EQ(ReadBytes(ProjectFile()), good);
+
+    // What cannot be kept, and a file that cannot be copied in, replace
+    // nothing.
+    ASSERT_TRUE(LoadProject(Project()));
+    WriteBytes(chosen, "another project");
+    runtime::os::SetFileFaults({{}, {Project() + u".replaced.5.saving"}});
+    EXPECT_THROW((void)ReplaceProjectFile(Project(), Wide(chosen)), runtime::Exception);
+    runtime::os::SetFileFaults({{Wide(chosen)}, {}});
+    EXPECT_THROW((void)ReplaceProjectFile(Project(), Wide(chosen)), runtime::Exception);
+    runtime::os::SetFileFaults({});
+    EXPECT_EQ(ReadBytes(ProjectFile()), good);
+    EXPECT_FALSE(Exists(ProjectFile() + ".restoring"));
 }
 
-// What a save that was killed left beside the project and its backup is
-// gone at the next start; the project and the backup stay.
+// What a data folder meets, in random order: starts and closes that add
+// sites, restores of any file there (the window's unsaved site kept), the
+// project file deleted, cut short or zeroed, the backup and kept copies
+// cut, reads of the project file failing, and kills that leave temporary
+// files. Every project that loaded whole still loads whole from a file of
+// the folder after every start and restore, unless a later whole load
+// descends from it (the work went on from it), or damage done from outside
+// took every copy of it; what a restore replaces is kept as the window
+// showed it; and a start that loads the project whole leaves it backed up.
+TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
+    constexpr int kSequences = 25;
+    constexpr int kSteps = 16;
+    std::mt19937 random(20261213);
+    auto pick = [&](size_t count) { return size_t(random() % count); };
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+    auto shown = [] {
+        const std::string text = Describe(*Sites);
+        return text.empty() ? std::string("(empty)") : text;
+    };
+    for (int sequence = 0; sequence < kSequences && !HasFailure(); ++sequence) {
+        TempFolder folder;
+        Options = std::make_unique<TOptions>(Wide(folder.File("")));
+        const std::u16string project = Wide(folder.File("project.spj"));
+        const std::string file = folder.File("project.spj");
+        // The project files of the folder, kept copies included.
+        auto files = [&] {
+            std::vector<std::string> names;
+            for (const std::u16string& name : runtime::os::FileNamesIn(Wide(folder.File(""))))
+                if (name.starts_with(u"project.spj") && !name.ends_with(u".saving") &&
+                    !name.ends_with(u".restoring"))
+                    names.push_back(folder.File(runtime::WideToAnsi(name)));
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        // What a file loads whole as; empty when it does not.
+        auto wholeIn = [&](const std::string& name) -> std::string {
+            try {
+                std::optional<TReadProject> read = ReadProject(Wide(name));
+                if (!read || read->Report().Incomplete) return {};
+                UseProject(std::move(*read));
+                std::string text = shown();
+                Sites = std::make_unique<TSiteList>();
+                return text;
+            } catch (const runtime::Exception&) {
+                return {};
+            }
+        };
+        auto lost = [&](const std::set<std::string>& projects) {
+            std::set<std::string> there;
+            for (const std::string& name : files()) there.insert(wholeIn(name));
+            std::set<std::string> gone;
+            for (const std::string& p : projects)
+                if (!there.count(p)) gone.insert(p);
+            return gone;
+        };
+        // Every project that loaded whole and has no whole descendant yet.
+        std::set<std::string> mustKeep;
+        // The whole project the project file's last save went on from.
+        std::optional<std::string> savedFrom;
+        std::vector<std::string> trail;
+        int sites = 0;
+        auto session = [&](bool readFails, bool restore) {
+            RemoveInterruptedSaves(project);
+            if (readFails) runtime::os::SetFileFaults({{project}, {}});
+            bool maySave = true, loaded = false;
+            TProjectLoadReport report;
+            if (runtime::os::FileExists(project)) {
+                try {
+                    loaded = LoadProject(project, ProjectBackup::Make, &report);
+                } catch (const std::exception&) {
+                }
+                if (!loaded || report.Incomplete) maySave = !report.DamagedCopy.empty();
+            } else {
+                KeepBackupOfMissingProject(report);
+            }
+            runtime::os::SetFileFaults({});
+            FinishProjectBackup();
+            std::optional<std::string> from;
+            if (loaded && !report.Incomplete) {
+                if (savedFrom) mustKeep.erase(*savedFrom);
+                from = shown();
+                mustKeep.insert(*from);
+                EXPECT_EQ(ReadBytes(folder.File("project.spj.backup")), ReadBytes(file))
+                    << "a whole start backs the project up";
+            }
+            if (!report.BackupNotKept.empty()) maySave = false;
+            Sites->Add(std::make_unique<TSite>("site" + std::to_string(++sites) + ".example"));
+            if (restore) {
+                const std::vector<std::string> names = files();
+                const std::string chosen = names.empty() ? file : names[pick(names.size())];
+                trail.push_back("  restoring " + chosen.substr(chosen.rfind('/') + 1));
+                std::optional<TReadProject> read;
+                try {
+                    read = ReadProject(Wide(chosen));
+                } catch (const runtime::Exception&) {
+                }
+                if (read) {
+                    const std::string before = shown();
+                    const std::vector<std::u16string> keptNames =
+                        ReplaceProjectFile(project, Wide(chosen));
+                    const bool whole = !read->Report().Incomplete;
+                    UseProject(std::move(*read));
+                    maySave = true;
+                    // What the window showed went on from what it loaded,
+                    // and is kept now in its place.
+                    if (from) mustKeep.erase(*from);
+                    mustKeep.insert(before);
+                    from.reset();
+                    if (whole) {
+                        from = shown();
+                        mustKeep.insert(*from);
+                    }
+                    EXPECT_TRUE(std::any_of(keptNames.begin(), keptNames.end(),
+                                            [&](const std::u16string& name) {
+                                                return wholeIn(runtime::WideToAnsi(name)) == before;
+                                            }))
+                        << "what the window showed is kept";
+                }
+            }
+            if (maySave) {
+                SaveProject(project, ProjectBackup::Make);
+                savedFrom = from;
+            }
+            WaitForReleasedProjects();
+            Sites = std::make_unique<TSiteList>();
+        };
+        for (int step = 0; step < kSteps && !HasFailure(); ++step) {
+            const std::vector<std::string> names = files();
+            bool fromOutside = true;
+            switch (pick(9)) {
+                case 0:
+                case 1:
+                    trail.push_back("start");
+                    session(false, false);
+                    fromOutside = false;
+                    break;
+                case 2:
+                    trail.push_back("start, the project's reads failing");
+                    session(true, false);
+                    fromOutside = false;
+                    break;
+                case 3:
+                    trail.push_back("start and restore");
+                    session(false, true);
+                    fromOutside = false;
+                    break;
+                case 4:
+                    trail.push_back("delete the project");
+                    (void)runtime::os::DeleteFile(project);
+                    savedFrom.reset();
+                    break;
+                case 5: {
+                    const std::string bytes = ReadBytes(file);
+                    trail.push_back("cut the project");
+                    if (!bytes.empty()) WriteBytes(file, bytes.substr(0, pick(bytes.size())));
+                    savedFrom.reset();
+                    break;
+                }
+                case 6:
+                    trail.push_back("zero the project");
+                    WriteBytes(file, std::string(64, '\0'));
+                    savedFrom.reset();
+                    break;
+                case 7: {
+                    if (names.empty()) break;
+                    const std::string some = names[pick(names.size())];
+                    trail.push_back("cut " + some.substr(some.rfind('/') + 1));
+                    WriteBytes(some, ReadBytes(some).substr(0, 40));
+                    if (some == file) savedFrom.reset();
+                    break;
+                }
+                case 8:
+                    trail.push_back("a kill leaves temporary files");
+                    for (const char* left : {".saving", ".restoring", ".backup.saving"})
+                        WriteBytes(file + left, "half");
+                    break;
+            }
+            const std::set<std::string> gone = lost(mustKeep);
+            // Damage done from outside may take the last copy; the program
+            // may not.
+            if (!fromOutside && !gone.empty()) {
+                std::string steps;
+                for (const std::string& line : trail) steps += "\n  " + line;
+                ADD_FAILURE() << "sequence " << sequence
+                              << " lost a project that loaded whole:" << steps;
+            }
+            for (const std::string& p : gone) mustKeep.erase(p);
+        }
+        WaitForReleasedProjects();
+    }
+}
+
+// What a save, a kept copy or a restore that was killed left beside the
+// project, its backup and its kept copies is gone at the next start; the
+// project, the backup, the kept copies and other files stay.
 TEST_F(ProjectFileTest, InterruptedSavesAreRemovedAtStart) {
     SaveSample();
     const std::string good = ReadBytes(ProjectFile());
-    WriteBytes(ProjectFile() + ".saving", "half a project");
-    WriteBytes(folder_.File("project.spj.backup.saving"), "half a backup");
-    WriteBytes(folder_.File("project.spj.backup"), "the backup");
+    const char* const left[] = {"project.spj.saving", "project.spj.backup.saving",
+                                "project.spj.backup.kept.2.saving", "project.spj.damaged.saving",
+                                "project.spj.restoring"};
+    const char* const kept[] = {"project.spj.backup", "project.spj.backup.kept",
+                                "project.spj.damaged", "project.spjx.saving", "other.saving"};
+    for (const char* name : left) WriteBytes(folder_.File(name), "half");
+    for (const char* name : kept) WriteBytes(folder_.File(name), name);
     RemoveInterruptedSaves(Project());
-    EXPECT_FALSE(Exists(ProjectFile() + ".saving"));
-    EXPECT_FALSE(Exists(folder_.File("project.spj.backup.saving")));
+    for (const char* name : left) EXPECT_FALSE(Exists(folder_.File(name))) << name;
+    for (const char* name : kept) EXPECT_EQ(ReadBytes(folder_.File(name)), name) << name;
     EXPECT_EQ(ReadBytes(ProjectFile()), good);
-    EXPECT_EQ(ReadBytes(folder_.File("project.spj.backup")), "the backup");
 }
 
 TEST_F(ProjectFileTest, MissingElementsTakeTheirDefaults) {

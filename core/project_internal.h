@@ -63,36 +63,31 @@ void ReplaceFile(const std::u16string& temp, const std::u16string& target);
 // earlier copy is never overwritten; one that holds the same bytes is named
 // instead of making another. `copy`, when not empty, is a copy of the file
 // made beforehand: it is renamed into place rather than copied again, or
-// deleted. Answers the name kept, empty when no copy could be made.
+// deleted. The copy is on the disk before its name is (the original may be
+// replaced next). Answers the name kept, empty when no copy could be made.
 std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view suffix,
                                 const std::u16string& copy);
 inline constexpr std::u16string_view DamagedSuffix = u".damaged";
+inline constexpr std::u16string_view ReplacedSuffix = u".replaced";
+
+// The first free name of `path` + `suffix`, numbered as KeepProjectAside
+// numbers them; empty when there is none.
+std::u16string FreeAsideName(const std::u16string& path, std::u16string_view suffix);
 
 // A file of the data folder by its name; empty without a data folder.
 std::u16string DataFile(std::u16string_view name);
 
-// What reading a project file as a load reads it found, telling no one and
-// leaving no debug dump: Whole; Damaged (`problem` says why: of no known
-// format, malformed, cut short, failing its checksum); Unread when it could
-// not be opened, which says nothing of what it holds.
-enum class FileCheck { Whole, Damaged, Unread };
-FileCheck CheckProjectFile(const std::u16string& path, std::string& problem);
+// Moves the data folder's automatic backup to its kept name (see
+// KeptBackupSuffix) by a rename, or names the kept copy that already holds
+// its bytes; copies it there when it cannot be renamed. Sets
+// report.KeptBackup, or report.BackupNotKept when it could not be kept;
+// nothing to do without a backup.
+void KeepBackup(TProjectLoadReport& report);
 
-// Why the backup is held, for the person who finds the hold beside it.
-enum class HoldReason { DamagedProject, MissingProject };
-
-// Whether the backup is held. A hold whose backup is gone ends; one whose
-// backup changed since it was found whole is read again, and when it no
-// longer loads whole it is moved aside, the hold ends and `report` tells.
-bool BackupHeld(TProjectLoadReport& report);
-
-// Starts the hold on the backup after a load that makes the project descend
-// from no whole one, when the backup loads whole; one that does not is
-// moved aside as BackupHeld moves it. Answers whether the backup is held.
-bool HoldBackup(HoldReason why, TProjectLoadReport& report);
-
-// Ends the hold: a restored file that loaded whole is the project now.
-void EndBackupHold();
+// The first start of a data folder that an earlier release left holding
+// its backup (a "project.spj.backup.hold" beside it): the held backup is
+// moved to its kept name (KeepBackup) and the hold removed.
+void CarryOverHeldBackup(TProjectLoadReport& report);
 
 // `name` is `prefix` followed by the decimal `index` (as IntToStr writes
 // it: no sign, no leading zero).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/os/file_view.h"
 #include "runtime/os/files.h"
+#include "runtime/os/paths.h"
 #include "runtime/strings.h"
 
 namespace core {
@@ -521,9 +523,8 @@ namespace {
 // zlib trailer comes after the last byte of the text.
 class TInflateGuard : public runtime::TStream {
   public:
-    // A guard that does not `tell` keeps the failure to itself.
-    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length, bool tell)
-        : source_(source), length_(length), reported_(!tell) {}
+    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length)
+        : source_(source), length_(length) {}
 
     [[nodiscard]] bool Failed() const { return failed_; }
 
@@ -592,26 +593,20 @@ std::u16string DataFolder() {
     return Options ? Options->DataDir : std::u16string();
 }
 
-// How a read goes: a load tells the user what is wrong with the file and
-// leaves the debug dump; a check of the backup only answers. Both show
-// their progress, which keeps the window answering.
-enum class Reading { Load, Check };
-
-project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format, Reading reading) {
+project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
     const uint32_t length = project::ReadLengthField(file);
     if (Callbacks.StageText) Callbacks.StageText("Loading... Please wait");
     if (Callbacks.ProcessPending) Callbacks.ProcessPending();
-    const bool load = reading == Reading::Load;
-    const std::u16string dumpFolder = load ? DataFolder() : std::u16string();
+    const std::u16string dumpFolder = DataFolder();
 
     if (format == Format::P2008) {
         // The text runs to the file's end, whatever the length field says.
         const int64_t size = file.Size();
         const int64_t start = file.Position();
         // Read where the system caches it, without a copy.
-        const runtime::os::TFileView view(file.Handle());
-        if (view && int64_t(view.Size()) == size)
-            return project::ReadTaggedProject(view.Data() + start, size_t(size - start) / 2, size,
+        const std::unique_ptr<runtime::os::TFileView> view = file.View();
+        if (view && *view && int64_t(view->Size()) == size)
+            return project::ReadTaggedProject(view->Data() + start, size_t(size - start) / 2, size,
                                               dumpFolder);
         return project::ReadTaggedProject(file, -1, (size - start) / 2, size, dumpFolder);
     }
@@ -620,7 +615,7 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format, Re
     inflater.OnProgress = [&](runtime::TObject*) {
         if (Callbacks.InflateProgress && throttle.Due()) Callbacks.InflateProgress();
     };
-    TInflateGuard text(inflater, length, load);
+    TInflateGuard text(inflater, length);
     project::TLoadedProject loaded =
         project::ReadTaggedProject(text, length / 2, length / 2, length, dumpFolder);
     if (loaded.Incomplete) return loaded;
@@ -758,25 +753,24 @@ void UseLoadedProject(project::TLoadedProject loaded) {
 
 namespace {
 
-// The project of the file, or nothing after the wrong-format message (a
-// load's). A `backup` given starts copying the file once it is open.
+// The project of the file, or nothing after the wrong-format message. A
+// `backup` given starts copying the file once it is open.
 std::optional<project::TLoadedProject> ReadProjectFile(const std::u16string& path,
-                                                       TBackupCopy* backup,
-                                                       Reading reading = Reading::Load) {
+                                                       TBackupCopy* backup) {
     runtime::TFileStream file(path, runtime::fmOpenRead | runtime::fmShareDenyWrite);
     if (backup != nullptr) backup->Start(path);
     char magic[ProjectMagicSize];
     Format format = FormatOf(magic, file.Read(magic, int64_t(ProjectMagicSize)));
     switch (format) {
         case Format::Unknown:
-            if (reading == Reading::Load && Callbacks.ShowMessage)
+            if (Callbacks.ShowMessage)
                 Callbacks.ShowMessage(SProjectWrongFormat, "Error", MessageKind::Error,
                                       MessageOwner::MainWindow);
             return std::nullopt;
         case Format::P2004:
             return project::ReadXmlProject2004(file);
         default:
-            return ReadTagged(file, format, reading);
+            return ReadTagged(file, format);
     }
 }
 
@@ -812,31 +806,6 @@ void LoadFailed() {
 
 }  // namespace
 
-namespace project {
-
-FileCheck CheckProjectFile(const std::u16string& path, std::string& problem) {
-    problem.clear();
-    std::optional<TLoadedProject> read;
-    try {
-        read = ReadProjectFile(path, nullptr, Reading::Check);
-    } catch (const runtime::EFOpenError&) {
-        return FileCheck::Unread;
-    } catch (const std::exception& e) {
-        problem = e.what();
-        return FileCheck::Damaged;
-    }
-    if (!read) {
-        problem = SProjectWrongFormat;
-        return FileCheck::Damaged;
-    }
-    FreeSites(std::move(read->Sites));
-    if (!read->Incomplete) return FileCheck::Whole;
-    problem = read->Problem.empty() ? "The project file is cut short." : read->Problem;
-    return FileCheck::Damaged;
-}
-
-}  // namespace project
-
 TReadProject::TReadProject(std::unique_ptr<project::TLoadedProject> loaded,
                            TProjectLoadReport report)
     : loaded_(std::move(loaded)), report_(std::move(report)) {}
@@ -866,6 +835,12 @@ void UseProject(TReadProject project) {
     project.loaded_.reset();
 }
 
+bool IsReadFailure(const std::exception& error) {
+    return dynamic_cast<const runtime::EFReadError*>(&error) != nullptr ||
+           dynamic_cast<const runtime::EFOpenError*>(&error) != nullptr ||
+           dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+}
+
 bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadReport* report) {
     RefuseDuringCheck();
 
@@ -875,24 +850,35 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     TProjectLoadReport& told = report != nullptr ? *report : local;
     told = {};
     const bool ownProject = backup == ProjectBackup::Make;
+    if (ownProject) project::CarryOverHeldBackup(told);
     auto copy = std::make_unique<TBackupCopy>();
-    // Kept aside, and the backup held, before anything may save the
-    // project over it.
+    // What is saved from now on descends from no whole load: the file is
+    // kept aside, and the backup, the last whole project, moved to its kept
+    // name, before anything may save the project over them.
     auto keepAside = [&] {
         if (!ownProject) return;
-        try {
-            told.DamagedCopy =
-                project::KeepProjectAside(path, project::DamagedSuffix, copy->TakeCopy());
-        } catch (const std::exception&) {
-            told.DamagedCopy.clear();
-        }
-        (void)project::HoldBackup(project::HoldReason::DamagedProject, told);
+        told.DamagedCopy =
+            project::KeepProjectAside(path, project::DamagedSuffix, copy->TakeCopy());
+        if (told.KeptBackup.empty() && told.BackupNotKept.empty()) project::KeepBackup(told);
     };
-    // While the backup is held, a whole load leaves it as it is: no copy.
-    const bool makeBackup = ownProject && !project::BackupHeld(told);
+    // A file that could not be read is left as it is; what the session
+    // saves over it may descend from nothing, so the backup is kept too.
+    auto keepBackupOnly = [&](const std::exception& e) {
+        told.Unread = true;
+        told.Problem = e.what();
+        if (ownProject && told.KeptBackup.empty() && told.BackupNotKept.empty())
+            project::KeepBackup(told);
+    };
     std::optional<project::TLoadedProject> read;
     try {
-        read = ReadProjectFile(path, makeBackup ? copy.get() : nullptr);
+        read = ReadProjectFile(path, ownProject ? copy.get() : nullptr);
+    } catch (const std::exception& e) {
+        LoadFailed();
+        if (IsReadFailure(e))
+            keepBackupOnly(e);
+        else
+            keepAside();
+        throw;
     } catch (...) {
         LoadFailed();
         keepAside();
@@ -908,7 +894,9 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     Tell(loaded, told);
     if (loaded.Incomplete) {
         keepAside();
-    } else if (makeBackup) {
+    } else if (ownProject && told.BackupNotKept.empty()) {
+        // A backup held by an earlier release that could not be kept stays
+        // as it is: this load makes none over it.
         copy->Keep();
         pendingBackup = std::move(copy);
     }
@@ -916,20 +904,23 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     return true;
 }
 
-void ProjectRestored(TProjectLoadReport& report) {
-    if (!report.Incomplete) {
-        project::EndBackupHold();
-        return;
-    }
-    // The backup the load at start may still be writing.
-    FinishProjectBackup();
-    (void)project::HoldBackup(project::HoldReason::DamagedProject, report);
-}
-
 void RemoveInterruptedSaves(const std::u16string& project) {
-    const std::u16string saving(ProjectSavingSuffix);
-    for (const std::u16string& temp : {project + saving, project + u".backup" + saving})
-        if (runtime::os::FileExists(temp)) (void)runtime::os::DeleteFile(temp);
+    const std::u16string folder = runtime::os::ExtractFilePath(project);
+    const std::u16string name = runtime::os::ExtractFileName(project);
+    const std::u16string_view saving = ProjectSavingSuffix;
+    // The project's own temporary files and those of its backup and kept
+    // copies: "project.spj.saving", "project.spj.backup.saving",
+    // "project.spj.damaged.2.saving", ...
+    auto interrupted = [&](std::u16string_view file) {
+        if (file == name + std::u16string(ProjectRestoringSuffix)) return true;
+        if (!file.starts_with(name) || !file.ends_with(saving)) return false;
+        // Of the project's own family, not another file's ("project.spjx").
+        const std::u16string_view middle =
+            file.substr(name.size(), file.size() - name.size() - saving.size());
+        return middle.empty() || middle.front() == u'.';
+    };
+    for (const std::u16string& file : runtime::os::FileNamesIn(folder))
+        if (interrupted(file)) (void)runtime::os::DeleteFile(folder + file);
 }
 
 void ReleaseProject() {

@@ -253,7 +253,24 @@ void ReplaceFile(const std::u16string& temp, const std::u16string& target) {
 
 }  // namespace project
 
-void SaveProject(const std::u16string& path) {
+namespace {
+
+// A data folder without a backup gets one from the project just written
+// whole: a project lost before any start loaded it whole still has one.
+// A backup that cannot be made must not fail the save that was made; the
+// next whole load makes it.
+void MakeMissingBackup(const std::u16string& path) {
+    const std::u16string backup = project::DataFile(ProjectBackupName);
+    if (backup.empty() || backup == path || runtime::os::FileExists(backup)) return;
+    const std::u16string temp = backup + std::u16string(ProjectSavingSuffix);
+    if (!runtime::os::CopyFile(path, temp, false) || !runtime::os::FlushFile(temp) ||
+        !runtime::os::RenameFileWrittenThrough(temp, backup))
+        (void)runtime::os::DeleteFile(temp);
+}
+
+}  // namespace
+
+void SaveProject(const std::u16string& path, ProjectBackup backup) {
     static const TSiteList noSites;
     const TSiteList& sites = Sites ? *Sites : noSites;
 
@@ -289,6 +306,7 @@ void SaveProject(const std::u16string& path) {
         throw;
     }
     project::ReplaceFile(temp, path);
+    if (backup == ProjectBackup::Make) MakeMissingBackup(path);
 }
 
 }  // namespace core

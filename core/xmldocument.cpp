@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/project_file.h"
 #include "core/tagged_text.h"
 #include "runtime/exceptions.h"
 #include "runtime/strings.h"
@@ -305,6 +306,9 @@ void ParseGuarded(runtime::TStream& stream, int64_t start, int64_t units, int64_
     try {
         parse();
     } catch (const std::exception& e) {
+        // A file that could not be read is no malformed text: its error
+        // passes on as it is, and no dump of it is made.
+        if (IsReadFailure(e)) throw;
         bool dumped = WriteDebugDump(stream, start, units, dumpFolder);
         throw runtime::Exception(LoadErrorMessage(e.what(), streamSize, units, dumpFolder, dumped));
     }

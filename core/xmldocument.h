@@ -156,7 +156,8 @@ class TXmlDocument : public runtime::TObject {
 // When it fails, "debug.xml" in `dumpFolder` gets the text (`units` UTF-16
 // units from `start`; nothing without a folder) and runtime::Exception
 // carries the reason, the stream's size, the text's length and, when the
-// dump was written, where it was left.
+// dump was written, where it was left. A read that failed (IsReadFailure,
+// core/project_file.h) passes on as it was raised.
 void ParseGuarded(runtime::TStream& stream, int64_t start, int64_t units, int64_t streamSize,
                   std::u16string_view dumpFolder, const std::function<void()>& parse);
 

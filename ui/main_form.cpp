@@ -257,15 +257,6 @@ std::u16string TForm1::ProjectFileName() const {
     return core::Options->DataDir + u"project.spj";
 }
 
-std::u16string TForm1::BackupFileName() const {
-    return core::Options->DataDir + std::u16string(core::ProjectBackupName);
-}
-
-std::u16string TForm1::ExistingBackup() const {
-    const std::u16string backup = BackupFileName();
-    return runtime::os::FileExists(backup) ? backup : std::u16string();
-}
-
 void TForm1::Inform(const std::u16string& text) {
     gui::Desktop().MessageBox(nullptr, text, u"Information", MB_OK | MB_ICONINFORMATION);
 }
@@ -273,8 +264,11 @@ void TForm1::Inform(const std::u16string& text) {
 void TForm1::ProjectMissingAtStart() {
     PageControl1->SetActivePage(TabSheet2);
     core::TProjectLoadReport report;
-    if (core::HoldBackupOfMissingProject(report))
-        Inform(MissingProjectText(ProjectFileName(), report, ExistingBackup()));
+    core::KeepBackupOfMissingProject(report);
+    Remember(report);
+    if (!report.BackupNotKept.empty()) saveQuestion_ = SSaveWithBackupNotKept;
+    if (!report.KeptBackup.empty() || !report.BackupNotKept.empty())
+        Inform(MissingProjectText(ProjectFileName(), report));
 }
 
 void TForm1::LoadProjectAtStart() {
@@ -283,96 +277,116 @@ void TForm1::LoadProjectAtStart() {
     progress->Show();
     bool loaded = false;
     core::TProjectLoadReport report;
+    std::string loadError;
     try {
         gui::Application->ProcessMessages();
         loaded = core::LoadProject(ProjectFileName(), core::ProjectBackup::Make, &report);
+    } catch (const runtime::Exception& e) {
+        // A damaged or unreadable file: one event, told in one message.
+        loadError = e.Message();
+    } catch (const std::bad_alloc& e) {
+        loadError = e.what();
     } catch (...) {
         projectProgress_ = nullptr;
         progress.reset();
-        // The program-wide error handling reports what went wrong.
+        // Anything else is a fault of the program, which its error handling
+        // reports.
         gui::Application->HandleException(this);
-        ProjectNotLoaded(report);
+        ProjectNotLoaded(report, {});
         return;
     }
     projectProgress_ = nullptr;
     progress.reset();
     if (!loaded) {
-        // The core has said why (a file of no known format).
-        ProjectNotLoaded(report);
+        // Without a load error, the core has said why (a file of no known
+        // format).
+        ProjectNotLoaded(report, loadError);
         return;
     }
     PageControl1->SetActivePage(TabSheet1);
+    Remember(report);
     if (report.Incomplete) {
         // The complete sites are saved at close: over the file only once
         // it is kept aside.
-        damagedNotKept_ = report.DamagedCopy.empty();
-        projectMaySave_ = !damagedNotKept_;
-        SayDamaged(report);
-    } else if (report.BackupDamaged) {
-        Inform(DamagedBackupText(report, BackupFileName()));
+        if (report.DamagedCopy.empty()) {
+            projectMaySave_ = false;
+            saveQuestion_ = SSaveOverDamagedProject;
+        }
+        Inform(DamagedProjectText(ProjectFileName(), report, {}));
+    } else if (!report.KeptBackup.empty()) {
+        Inform(KeptBackupText(report));
     }
 }
 
-void TForm1::ProjectNotLoaded(const core::TProjectLoadReport& report) {
+void TForm1::ProjectNotLoaded(const core::TProjectLoadReport& report,
+                              const std::string& loadError) {
     projectMaySave_ = false;
-    damagedNotKept_ = report.DamagedCopy.empty();
+    Remember(report);
+    if (saveQuestion_ == nullptr && report.Unread)
+        saveQuestion_ = SSaveOverUnreadProject;
+    else if (saveQuestion_ == nullptr && report.DamagedCopy.empty())
+        saveQuestion_ = SSaveOverDamagedProject;
     PageControl1->SetActivePage(TabSheet2);
     ShowStatus("Project not loaded");
-    SayDamaged(report);
+    Inform(DamagedProjectText(ProjectFileName(), report, loadError));
 }
 
-void TForm1::SayDamaged(const core::TProjectLoadReport& report) {
-    Inform(DamagedProjectText(ProjectFileName(), report, ExistingBackup()));
+void TForm1::Remember(const core::TProjectLoadReport& report) {
+    keptBackup_ = report.KeptBackup;
+    // A whole load makes no backup over one it could not keep; a lost file
+    // would, at the next start, once the project is saved in its place.
+    if (!report.BackupNotKept.empty() && (report.Incomplete || !core::ProjectMaySave))
+        saveQuestion_ = SSaveWithBackupNotKept;
 }
 
 namespace {
 
-// Where a backup that does not load whole went.
-std::u16string BackupCopyText(const core::TProjectLoadReport& report) {
-    return report.BackupCopy.empty() ? u"No copy of it could be kept aside."
-                                     : u"It is kept as:\r\n" + report.BackupCopy;
-}
-
-// What became of the automatic backup, and how it comes back.
-std::u16string BackupText(const core::TProjectLoadReport& report, const std::u16string& backup) {
-    if (report.BackupDamaged)
-        return u"The automatic backup of an earlier project does not load whole:\r\n" +
-               runtime::AnsiToWide(report.BackupProblem) + u"\r\n" + BackupCopyText(report) +
-               u"\r\nThe next start that loads the project whole makes a new automatic backup.";
-    return backup.empty()
-               ? u"There is no automatic backup of an earlier project."
-               : u"The automatic backup of the project as it last loaded whole is:\r\n" + backup +
-                     u"\r\nIt is kept as it is until you restore it: choose Project > Restore "
-                     u"project and open that file.";
+// Where the automatic backup went, and how it comes back.
+std::u16string BackupText(const core::TProjectLoadReport& report) {
+    if (!report.KeptBackup.empty())
+        return u"The automatic backup, the project as it last loaded whole, is kept as:\r\n" +
+               report.KeptBackup +
+               u"\r\nNo later start replaces it. To bring it back, choose Project > Restore "
+               u"project and open that file.";
+    if (!report.BackupNotKept.empty())
+        return u"The automatic backup of the project could not be kept aside:\r\n" +
+               runtime::AnsiToWide(report.BackupNotKept) +
+               u"\r\nCopy it to a safe place: the next start that loads the project whole "
+               u"replaces it.";
+    return u"There is no automatic backup of an earlier project.";
 }
 
 }  // namespace
 
 std::u16string MissingProjectText(const std::u16string& project,
-                                  const core::TProjectLoadReport& report,
-                                  const std::u16string& backup) {
+                                  const core::TProjectLoadReport& report) {
     return u"Serplow found no project file:\r\n" + project +
            u"\r\n\r\nIt starts with an empty project; what you add is saved in that file "
            u"when Serplow closes.\r\n\r\n" +
-           BackupText(report, backup);
+           BackupText(report);
 }
 
-std::u16string DamagedBackupText(const core::TProjectLoadReport& report,
-                                 const std::u16string& backup) {
+std::u16string KeptBackupText(const core::TProjectLoadReport& report) {
     return u"The automatic backup of the project, kept as it was since the project file was "
-           u"found damaged or missing, no longer loads whole:\r\n" +
-           backup + u"\r\n" + runtime::AnsiToWide(report.BackupProblem) + u"\r\n\r\n" +
-           BackupCopyText(report) +
-           u"\r\n\r\nSerplow makes a new automatic backup from the project as it loaded now.";
+           u"found damaged or missing, is moved to a name of its own:\r\n" +
+           report.KeptBackup +
+           u"\r\nNo later start replaces it. To bring it back, choose Project > Restore project "
+           u"and open that file.\r\n\r\nSerplow makes a new automatic backup from the project as "
+           u"it loaded now.";
 }
 
 std::u16string DamagedProjectText(const std::u16string& project,
                                   const core::TProjectLoadReport& report,
-                                  const std::u16string& backup) {
+                                  const std::string& loadError) {
     const std::u16string copy = report.DamagedCopy;
     std::u16string text;
     const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
-    if (report.ChecksumFailed) {
+    if (report.Unread) {
+        text = u"Serplow could not read its project file:\r\n" + project + u"\r\n" +
+               runtime::AnsiToWide(report.Problem) +
+               u"\r\n\r\nNothing is known of what the file holds: it is left as it is. Serplow "
+               u"starts with an empty project, and asks before it saves over the file.";
+    } else if (report.ChecksumFailed) {
         text = u"The project file is damaged: its compressed data fails its check.\r\n" + project +
                u"\r\n\r\nSerplow loaded the " + sites +
                u" sites read from it; what they hold may have been altered.";
@@ -380,12 +394,14 @@ std::u16string DamagedProjectText(const std::u16string& project,
         text = u"The project file was cut short:\r\n" + project + u"\r\n\r\nSerplow loaded the " +
                sites + u" sites complete in it; what followed them in the file is missing.";
     }
-    if (report.Incomplete) {
+    if (report.Unread) {
+    } else if (report.Incomplete) {
         text += copy.empty() ? u" No copy of the file could be kept aside."
                              : u" The file as it was is kept as:\r\n" + copy +
                                    u"\r\n\r\nThe loaded project is saved when Serplow closes.";
     } else {
         text = u"Serplow could not load its project file:\r\n" + project + u"\r\n\r\n";
+        if (!loadError.empty()) text += runtime::AnsiToWide(loadError) + u"\r\n\r\n";
         text += copy.empty()
                     ? u"No copy of it could be kept aside: Serplow asks before it saves over it."
                     : u"A copy of the file as it is was kept as:\r\n" + copy +
@@ -394,7 +410,7 @@ std::u16string DamagedProjectText(const std::u16string& project,
                           u"saved in it when Serplow closes.";
     }
     text += u"\r\n\r\n";
-    text += BackupText(report, backup);
+    text += BackupText(report);
     return text;
 }
 
@@ -548,17 +564,18 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
 }
 
 bool TForm1::SavesUnasked() const {
+    if (saveQuestion_ != nullptr) return false;
     if (projectMaySave_) return true;
     // After a failed load: what the user added is saved, the damaged file
     // having been kept aside.
-    return core::Sites != nullptr && core::Sites->Count() > 0 && !damagedNotKept_;
+    return core::Sites != nullptr && core::Sites->Count() > 0;
 }
 
 bool TForm1::SaveOnClose() {
     if (SavesUnasked()) return true;
     if (core::Sites == nullptr || core::Sites->Count() == 0) return false;
     return gui::Desktop().MessageBox(HandleAllocated() ? WindowHandle() : nullptr,
-                                     runtime::AnsiToWide(SSaveOverDamagedProject), u"Confirm",
+                                     runtime::AnsiToWide(saveQuestion_), u"Confirm",
                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
@@ -567,7 +584,8 @@ void TForm1::SaveAfterCheck() {
     if (!SavesUnasked()) return;
     std::string failure;
     try {
-        WithProjectProgress([&] { core::SaveProject(ProjectFileName()); });
+        WithProjectProgress(
+            [&] { core::SaveProject(ProjectFileName(), core::ProjectBackup::Make); });
         return;
     } catch (const runtime::Exception& e) {
         failure = e.Message();
@@ -593,7 +611,7 @@ void TForm1::SaveAtClose() {
         gui::Application->ProcessMessages();
         std::string failure;
         try {
-            core::SaveProject(ProjectFileName());
+            core::SaveProject(ProjectFileName(), core::ProjectBackup::Make);
         } catch (const runtime::Exception& e) {
             failure = e.Message();
         } catch (const std::exception& e) {

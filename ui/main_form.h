@@ -94,24 +94,33 @@ class EStartupEnded : public runtime::Exception {
 inline constexpr const char* SNoSearchEngines =
     "Unable to load search engines data. Please reinstall the application.";
 // What the user is told after the project file did not load (`report.
-// Incomplete` false) or loaded cut short: the file, the copy kept aside,
-// what happens at close, and the automatic backup (`backup`, when there is
-// one) with how to restore it.
+// Incomplete` false: `loadError` is the load error's text, empty when the
+// core has told why), loaded cut short, or could not be read (`report.
+// Unread`): the file, the copy kept aside, what happens at close, and where
+// the automatic backup is kept and how to restore it.
 std::u16string DamagedProjectText(const std::u16string& project,
                                   const core::TProjectLoadReport& report,
-                                  const std::u16string& backup);
-// What the user is told when a start finds no project file but an automatic
-// backup: held (`backup`), or found damaged and moved aside (`report`).
+                                  const std::string& loadError);
+// What the user is told when a start finds no project file: where the
+// automatic backup is kept.
 std::u16string MissingProjectText(const std::u16string& project,
-                                  const core::TProjectLoadReport& report,
-                                  const std::u16string& backup);
-// What the user is told when the backup that was held no longer loads
-// whole (`report`); `backup` is where it was.
-std::u16string DamagedBackupText(const core::TProjectLoadReport& report,
-                                 const std::u16string& backup);
+                                  const core::TProjectLoadReport& report);
+// What the user is told when a start that loaded the project whole moved
+// the backup an earlier release held to its kept name (`report`).
+std::u16string KeptBackupText(const core::TProjectLoadReport& report);
+// The questions the close asks before it saves over a project file that
+// the start could not keep safe.
 inline constexpr const char* SSaveOverDamagedProject =
     "The project file did not load, and no copy of it could be kept aside. Save the project "
     "over it?\r\n\r\nChoose No to leave the file as it is; what was added in this session is "
+    "then lost.";
+inline constexpr const char* SSaveOverUnreadProject =
+    "The project file could not be read when Serplow started. Save the project over it?\r\n\r\n"
+    "Choose No to leave the file as it is; what was added in this session is then lost.";
+inline constexpr const char* SSaveWithBackupNotKept =
+    "The automatic backup of the project could not be kept aside when Serplow started, and the "
+    "next start that loads the saved project replaces it. Save the project?\r\n\r\nChoose No to "
+    "leave the project file and the backup as they are; what was added in this session is "
     "then lost.";
 inline constexpr const char* SNoNews = "There is no news from Tarvenixco yet.";
 // Said when the save after a check fails, before the reason.
@@ -287,20 +296,17 @@ class TForm1 : public TVistaForm {
     static void FormWindowProc(gui::TMessage& msg, const gui::TWndMethod& inherited);
     void RunFirstRun();
     void LoadProjectAtStart();
-    void ProjectNotLoaded(const core::TProjectLoadReport& report);
-    // No project file: an automatic backup there is held, and the user told.
+    void ProjectNotLoaded(const core::TProjectLoadReport& report, const std::string& loadError);
+    // No project file: an automatic backup there is kept, and the user told.
     void ProjectMissingAtStart();
-    // Tells what a damaged project file's load did.
-    void SayDamaged(const core::TProjectLoadReport& report);
+    // What the start kept and what the close must ask, from its report.
+    void Remember(const core::TProjectLoadReport& report);
     // A message box of information, owned by the desktop (the window may
     // not show yet).
     static void Inform(const std::u16string& text);
-    // The automatic backup; ExistingBackup is empty when there is none.
-    std::u16string BackupFileName() const;
-    std::u16string ExistingBackup() const;
     // Whether the project is saved over its file without asking: when it
     // loaded, or after a failed load once sites were added and the damaged
-    // file kept aside.
+    // file kept aside; never while the close has a question to ask.
     bool SavesUnasked() const;
     // Whether the close saves the project.
     bool SaveOnClose();
@@ -347,9 +353,12 @@ class TForm1 : public TVistaForm {
     TForm10* projectProgress_ = nullptr;
     int checkedCount_ = 0;
     bool projectMaySave_ = true;
-    // The project file is damaged and was not kept aside: saving over it
-    // needs the user's word.
-    bool damagedNotKept_ = false;
+    // Saving the project over its file needs the user's word, asked with
+    // this question: the start could not keep the damaged file aside, could
+    // not read it, or could not keep the backup. Empty: none.
+    const char* saveQuestion_ = nullptr;
+    // The automatic backup this start kept aside: the restore opens on it.
+    std::u16string keptBackup_;
     // The settings had no placement yet (the first start): the window keeps
     // its designed size, centred.
     bool firstStart_ = false;

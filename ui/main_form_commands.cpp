@@ -63,6 +63,7 @@ constexpr const char* SNotAWebAddress = "Only web addresses are opened. This res
 
 constexpr UINT kInformation = MB_OK | MB_ICONINFORMATION;
 constexpr UINT kQuestion = MB_YESNO | MB_ICONQUESTION;
+constexpr UINT kError = MB_OK | MB_ICONERROR;
 
 // The project-properties dialog's page captions.
 constexpr const char* kKeywordsPage = "Keywords";
@@ -88,9 +89,12 @@ constexpr TFileChoice kBackupChoice{true, "Where whould you like to store the ba
                                     "Serplow project (*.spj)|*.spj", "spj", "project.spj"};
 // It opens in the data folder, on the automatic backup when there is one;
 // its filter shows that backup beside the projects.
+// its filter shows that backup beside the projects, and every copy the
+// program keeps aside ("project.spj.backup.kept", "project.spj.damaged.2",
+// "project.spj.replaced", ...).
 constexpr TFileChoice kRestoreChoice{
     false, "Please choose the backup file you would like to restore",
-    "Serplow project (*.spj;*.spj.backup)|*.spj;*.spj.backup|All files (*.*)|*.*", "spj",
+    "Serplow project and its copies (*.spj;*.spj.*)|*.spj;*.spj.*|All files (*.*)|*.*", "spj",
     "project.spj"};
 constexpr const char* kAutomaticBackup = "project.spj.backup";
 
@@ -476,21 +480,40 @@ void TForm1::BarXItem27Click(runtime::TObject*) {
 
 void TForm1::BarXItem28Click(runtime::TObject*) {
     const std::u16string folder = core::Options->DataDir;
-    const bool backupThere =
-        runtime::os::FileExists(folder + runtime::AnsiToWide(kAutomaticBackup));
+    // The backup this start kept aside, which its notice named; else the
+    // automatic backup.
+    std::string offered;
+    if (!keptBackup_.empty() && runtime::os::FileExists(keptBackup_))
+        offered = runtime::WideToAnsi(runtime::os::ExtractFileName(keptBackup_));
+    else if (runtime::os::FileExists(folder + runtime::AnsiToWide(kAutomaticBackup)))
+        offered = kAutomaticBackup;
     const std::optional<std::u16string> source =
-        ChooseFile(kRestoreChoice, folder, backupThere ? kAutomaticBackup : nullptr);
+        ChooseFile(kRestoreChoice, folder, offered.empty() ? nullptr : offered.c_str());
     if (!source) return;
     RestoreProject(*source);
 }
 
 namespace {
 
+// What the chosen file holds beyond its sites, in a sentence; empty for a
+// whole file.
+std::u16string DamageText(const std::u16string& fileName, const core::TProjectLoadReport& report) {
+    if (!report.Incomplete) return {};
+    const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    return report.ChecksumFailed
+               ? u"The chosen file is damaged: its compressed data fails its check.\r\n" +
+                     fileName + u"\r\n\r\nThe " + sites +
+                     u" sites read from it can be restored, but what they hold may have been "
+                     u"altered."
+               : u"The chosen file was cut short:\r\n" + fileName + u"\r\n\r\nOnly the " + sites +
+                     u" sites complete in it can be restored; what followed them in the file is "
+                     u"missing.";
+}
+
 // The restore's question, once the chosen file has been read: a file that
-// did not load whole says so first, and that the project file there is
-// (`keptAside`) is kept aside.
+// did not load whole says so first.
 std::u16string RestoreQuestion(const std::u16string& fileName,
-                               const core::TProjectLoadReport& report, bool keptAside) {
+                               const core::TProjectLoadReport& report) {
     runtime::TDateTime age = 0;
     const std::string created =
         runtime::os::FileAge(fileName, age) ? runtime::FormatDateTime("ddddd tt", age) : "?";
@@ -499,18 +522,32 @@ std::u16string RestoreQuestion(const std::u16string& fileName,
         "contents of the backup (created at: " +
         created + ")?");
     if (!report.Incomplete) return question;
+    return DamageText(fileName, report) + u" The project it replaces is kept aside first.\r\n\r\n" +
+           question;
+}
+
+// The one word after a restore: what was restored, and where what it
+// replaced is kept.
+std::u16string RestoreDoneText(const core::TProjectLoadReport& report,
+                               const std::vector<std::u16string>& kept) {
+    std::u16string text = runtime::AnsiToWide(SRestoreDone);
     const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
-    const std::u16string damage =
-        report.ChecksumFailed
-            ? u"The chosen file is damaged: its compressed data fails its check.\r\n" + fileName +
-                  u"\r\n\r\nThe " + sites +
-                  u" sites read from it can be restored, but what they hold may have been "
-                  u"altered."
-            : u"The chosen file was cut short:\r\n" + fileName + u"\r\n\r\nOnly the " + sites +
-                  u" sites complete in it can be restored; what followed them in the file is "
-                  u"missing.";
-    return damage + (keptAside ? u" The project file it replaces is kept aside first." : u"") +
-           u"\r\n\r\n" + question;
+    if (report.ChecksumFailed)
+        text += u"\r\n\r\nThe chosen file is damaged: Serplow restored the " + sites +
+                u" sites read from it; what they hold may have been altered.";
+    else if (report.Incomplete)
+        text += u"\r\n\r\nThe chosen file was cut short: Serplow restored the " + sites +
+                u" sites complete in it.";
+    if (!kept.empty()) {
+        text += u"\r\n\r\nThe project as it was before the restore is kept as:";
+        for (const std::u16string& name : kept) text += u"\r\n" + name;
+    }
+    return text;
+}
+
+// Why nothing was restored.
+std::u16string NotRestoredText(const std::u16string& why) {
+    return why + u"\r\n\r\nNothing was restored: the project and its file are as they were.";
 }
 
 }  // namespace
@@ -520,51 +557,49 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     // decides knowing whether it loads whole, and a file that is no project
     // leaves the project, its file and the selection as they were.
     std::optional<core::TReadProject> read;
-    WithProjectProgress([&] { read = core::ReadProject(fileName); });
-    if (!read) return;
-    core::TProjectLoadReport report = read->Report();
-    const std::u16string project = ProjectFileName();
-    if (gui::Desktop().MessageBox(
-            WindowHandle(), RestoreQuestion(fileName, report, runtime::os::FileExists(project)),
-            u"Confirm restore", kQuestion) == IDNO)
+    std::u16string refused;
+    WithProjectProgress([&] {
+        try {
+            read = core::ReadProject(fileName);
+        } catch (const std::exception& e) {
+            // A load error is the file's, not the program's: told here, with
+            // the reader's words.
+            const bool unread = core::IsReadFailure(e);
+            if (!unread && dynamic_cast<const runtime::Exception*>(&e) == nullptr) throw;
+            refused = (unread ? u"The chosen file could not be read:\r\n"
+                              : u"The chosen file does not load:\r\n") +
+                      fileName + u"\r\n\r\n" + runtime::AnsiToWide(e.what());
+        }
+    });
+    if (!refused.empty()) {
+        gui::Desktop().MessageBox(WindowHandle(), NotRestoredText(refused), u"Error", kError);
         return;
-    // A file that did not load whole must not cost the project it replaces.
-    const std::u16string replaced =
-        report.Incomplete ? core::KeepReplacedProject(project) : std::u16string();
+    }
+    // A file of no known format: the core has said so.
+    if (!read) return;
+    const core::TProjectLoadReport report = read->Report();
+    if (gui::Desktop().MessageBox(WindowHandle(), RestoreQuestion(fileName, report),
+                                  u"Confirm restore", kQuestion) == IDNO)
+        return;
+    // What the window shows is kept before the file that holds it goes.
+    std::vector<std::u16string> kept;
+    try {
+        WithProjectProgress([&] { kept = core::ReplaceProjectFile(ProjectFileName(), fileName); });
+    } catch (const runtime::Exception& e) {
+        gui::Desktop().MessageBox(WindowHandle(), NotRestoredText(runtime::AnsiToWide(e.Message())),
+                                  u"Error", kError);
+        return;
+    }
     // The rows point into the sites being replaced.
     core::Options->TreeEventsEnabled = false;
     GtTree2->Items().Clear();
     GtTree1->Items().Clear();
     WithProjectProgress([&] { core::UseProject(std::move(*read)); });
-    const std::u16string incoming = project + u".restoring";
-    // Copied beside it first, so that the project file is whole at every
-    // moment (also when the backup chosen is the project file itself).
-    if (!runtime::os::CopyFile(fileName, incoming, false) ||
-        !runtime::os::RenameFileReplacing(incoming, project)) {
-        (void)runtime::os::DeleteFile(incoming);
-        // The restored project is shown all the same, and saved at close.
-        throw runtime::Exception("Unable to replace the project file " +
-                                 runtime::WideToAnsi(project));
-    }
     projectMaySave_ = true;
-    damagedNotKept_ = false;
-    core::ProjectRestored(report);
+    saveQuestion_ = nullptr;
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
-    if (report.Incomplete) {
-        const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
-        std::u16string said =
-            report.ChecksumFailed
-                ? u"The chosen file is damaged: Serplow restored the " + sites +
-                      u" sites read from it; what they hold may have been altered."
-                : u"The chosen file was cut short: Serplow restored the " + sites +
-                      u" sites complete in it.";
-        if (!replaced.empty()) said += u" The project file it replaced is kept as:\r\n" + replaced;
-        gui::Desktop().MessageBox(WindowHandle(), said, u"Information", kInformation);
-    }
-    if (report.BackupDamaged)
-        gui::Desktop().MessageBox(WindowHandle(), DamagedBackupText(report, BackupFileName()),
-                                  u"Information", kInformation);
-    Say(*this, SRestoreDone, u"Restore is completed", kInformation);
+    gui::Desktop().MessageBox(WindowHandle(), RestoreDoneText(report, kept),
+                              u"Restore is completed", kInformation);
 }
 
 // ---- the keyword menu -----------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "net/testing/tick_source.h"
 #include "net/url.h"
 #include "runtime/datetime.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/strings.h"
 #include "ui/about_form.h"
@@ -1347,31 +1348,27 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
         const char* what;
         std::string file;
         int answer;
-        bool raises;
         // How the one message box starts: the question, or why the file is
-        // refused; none when the refusal raises.
-        const char16_t* said;
+        // refused.
+        std::u16string said;
     };
     for (const Refused& r :
-         {Refused{"the user says No", backup, IDNO, false,
+         {Refused{"the user says No", backup, IDNO,
                   u"Do you want to abandon the current contents of Serplow's project and restore "
                   u"the contents of the backup (created at: "},
-          Refused{"a file of no known format", wrongFormat, IDYES, false,
+          Refused{"a file of no known format", wrongFormat, IDYES,
                   u"Unable to read the file. The specified file has wrong format."},
-          Refused{"a damaged project", damaged, IDYES, true, nullptr}}) {
+          Refused{"a damaged project", damaged, IDYES,
+                  u"The chosen file does not load:\r\n" + runtime::AnsiToWide(damaged) +
+                      u"\r\n\r\nError while loading project."}}) {
         SCOPED_TRACE(r.what);
         fake_.MessageBoxes.clear();
         fake_.FileDialogAnswers = {runtime::AnsiToWide(r.file)};
         fake_.MessageBoxAnswers = {r.answer};
-        if (r.raises)
-            EXPECT_THROW(ClickComponent(main, "BarXItem28"), runtime::Exception);
-        else
-            ClickComponent(main, "BarXItem28");
-        ASSERT_EQ(fake_.MessageBoxes.size(), r.said != nullptr ? 1u : 0u);
-        if (r.said != nullptr) {
-            EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(r.said, 0), 0u)
-                << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
-        }
+        ClickComponent(main, "BarXItem28");
+        ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+        EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(r.said, 0), 0u)
+            << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
         EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), currentBytes) << "the file is as it was";
         EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"current one", u"current two"}));
         EXPECT_EQ(core::CurrentSite, shown) << "the selection too";
@@ -1384,15 +1381,21 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
     EXPECT_EQ(request.Title, u"Please choose the backup file you would like to restore");
     EXPECT_TRUE(request.Flags & OFN_FILEMUSTEXIST);
 
-    // The backup is accepted.
+    // The backup is accepted; the project it replaces is kept, and one
+    // word says so.
     fake_.MessageBoxes.clear();
     fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
     fake_.MessageBoxAnswers = {IDYES};
     ClickComponent(main, "BarXItem28");
     ASSERT_EQ(fake_.MessageBoxes.size(), 2u);
-    EXPECT_EQ(fake_.MessageBoxes[1].text, u"Project restore is completed.");
+    const std::string replaced = data_.File("project.spj.replaced");
+    EXPECT_EQ(fake_.MessageBoxes[1].text,
+              u"Project restore is completed.\r\n\r\nThe project as it was before the restore "
+              u"is kept as:\r\n" +
+                  runtime::AnsiToWide(replaced));
     EXPECT_EQ(fake_.MessageBoxes[1].caption, u"Restore is completed");
     EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), backupBytes);
+    EXPECT_EQ(testing::ReadFileBytes(replaced), currentBytes);
     EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"from the backup"}));
     EXPECT_EQ(main.ComboBox1->Text(), "www.restored.example");
     ASSERT_EQ(testing::RowCount(*main.GtTree1), 1);
@@ -1400,10 +1403,98 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
     EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet1);
 }
 
+// A backup damaged anywhere is the same kind of file to the restore: cut
+// early or late, or bytes flipped in its text, it gets the restore's own
+// question or refusal with the reader's words, never the program's error
+// report; a refused file replaces nothing.
+TEST_F(UiCommands, ADamagedBackupGetsTheRestoresOwnAnswerWhereverItIsDamaged) {
+    testing::BuildProject(6, 30, 3);
+    testing::SaveBuiltProject(data_.Path());
+    const std::string whole = testing::ReadFileBytes(ProjectFile());
+    const std::string backup = data_.File("damaged.spj");
+    SaveSite("www.current.example", {u"current"});
+    const std::string current = testing::ReadFileBytes(ProjectFile());
+    // Four bytes flipped in mid-file, where they end a tag: the text no
+    // longer reads.
+    std::string flipped = whole;
+    const std::u16string tag = u"</";
+    const size_t at = whole.find(std::string(reinterpret_cast<const char*>(tag.data()), 4),
+                                 whole.size() / 2 & ~size_t(1));
+    ASSERT_NE(at, std::string::npos);
+    for (size_t i = at; i < at + 4; ++i) flipped[i] = '\x7f';
+    struct Row {
+        const char* what;
+        std::string bytes;
+        // The restore asks (the file holds complete sites), else refuses.
+        bool asks;
+    };
+    TForm1& main = Start();
+    for (const Row& row : {Row{"cut at 40 percent", whole.substr(0, whole.size() * 4 / 10), true},
+                           Row{"cut at 60 percent", whole.substr(0, whole.size() * 6 / 10), true},
+                           Row{"cut at 94 percent", whole.substr(0, whole.size() * 94 / 100), true},
+                           Row{"cut in its first site", whole.substr(0, 200), false},
+                           Row{"4 bytes flipped in mid-file", flipped, false}}) {
+        SCOPED_TRACE(row.what);
+        testing::WriteFileBytes(backup, row.bytes);
+        fake_.MessageBoxes.clear();
+        fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
+        fake_.MessageBoxAnswers = {IDNO};
+        ClickComponent(main, "BarXItem28");
+        ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+        const auto& said = fake_.MessageBoxes[0];
+        if (row.asks) {
+            EXPECT_EQ(said.caption, u"Confirm restore");
+            EXPECT_EQ(said.text.rfind(u"The chosen file was cut short:", 0), 0u)
+                << runtime::WideToAnsi(said.text);
+        } else {
+            EXPECT_EQ(said.caption, u"Error");
+            EXPECT_EQ(said.text.rfind(u"The chosen file does not load:\r\n" +
+                                          runtime::AnsiToWide(backup) +
+                                          u"\r\n\r\nError while loading project.",
+                                      0),
+                      0u)
+                << runtime::WideToAnsi(said.text);
+            EXPECT_NE(said.text.find(u"Nothing was restored"), std::u16string::npos);
+        }
+        EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), current);
+        EXPECT_EQ(KeywordNames(), std::vector<std::u16string>{u"current"});
+        EXPECT_TRUE(main.Enabled());
+    }
+}
+
+// What a restore replaces is kept before anything is replaced; where it
+// cannot be kept (a full disk), the restore says so and replaces nothing.
+TEST_F(UiCommands, ARestoreThatCannotKeepWhatItReplacesReplacesNothing) {
+    SaveSite("www.restored.example", {u"from the backup"});
+    const std::string backup = data_.File("backup.spj");
+    std::filesystem::rename(std::filesystem::path(ProjectFile()), std::filesystem::path(backup));
+    SaveSite("www.current.example", {u"current"});
+    const std::string current = testing::ReadFileBytes(ProjectFile());
+    TForm1& main = Start();
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+    runtime::os::SetFileFaults(
+        {{}, {runtime::AnsiToWide(data_.File("project.spj.replaced.saving"))}});
+    fake_.MessageBoxes.clear();
+    fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
+    fake_.MessageBoxAnswers = {IDYES};
+    ClickComponent(main, "BarXItem28");
+    runtime::os::SetFileFaults({});
+    ASSERT_EQ(fake_.MessageBoxes.size(), 2u);
+    EXPECT_EQ(fake_.MessageBoxes[1].caption, u"Error");
+    EXPECT_NE(fake_.MessageBoxes[1].text.find(u"Nothing was restored"), std::u16string::npos)
+        << runtime::WideToAnsi(fake_.MessageBoxes[1].text);
+    EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), current);
+    EXPECT_EQ(KeywordNames(), std::vector<std::u16string>{u"current"});
+    EXPECT_TRUE(main.Enabled());
+}
+
 // A file that does not load whole says so in the restore's question,
-// before anything is replaced; on Yes the project file it replaces is kept
-// aside first, and the sites complete in the file are restored.
-TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectItReplaces) {
+// before anything is replaced; on Yes the project the window shows, its
+// unsaved site included, is kept first, and the sites complete in the file
+// are restored.
+TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectTheWindowShowed) {
     // The backup: two sites, cut short inside the second.
     core::Sites = std::make_unique<core::TSiteList>();
     core::Sites->Add(std::make_unique<core::TSite>("www.first.example")).AddKeyword(u"kept");
@@ -1422,6 +1513,8 @@ TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectItReplaces) {
     const std::string replaced = data_.File("project.spj.replaced");
 
     TForm1& main = Start();
+    // Added since the start: in no file yet.
+    core::Sites->Add(std::make_unique<core::TSite>("www.unsaved.example"));
     // When the question comes, nothing has been replaced.
     int asked = 0;
     fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall& call) {
@@ -1434,7 +1527,7 @@ TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectItReplaces) {
     const std::u16string said = u"The chosen file was cut short:\r\n" +
                                 runtime::AnsiToWide(backup) +
                                 u"\r\n\r\nOnly the 1 sites complete in it can be restored; "
-                                u"what followed them in the file is missing. The project file it "
+                                u"what followed them in the file is missing. The project it "
                                 u"replaces is kept aside first.\r\n\r\nDo you want to abandon "
                                 u"the current contents of Serplow's project and restore the "
                                 u"contents of the backup (created at: ";
@@ -1451,23 +1544,24 @@ TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectItReplaces) {
     }
     fake_.OnMessageBox = nullptr;
     EXPECT_EQ(asked, 2);
-    ASSERT_EQ(fake_.MessageBoxes.size(), 3u);
+    ASSERT_EQ(fake_.MessageBoxes.size(), 2u) << "one word after the restore";
     EXPECT_EQ(fake_.MessageBoxes[1].text,
-              u"The chosen file was cut short: Serplow restored the 1 sites complete in it. "
-              u"The project file it replaced is kept as:\r\n" +
+              u"Project restore is completed.\r\n\r\nThe chosen file was cut short: Serplow "
+              u"restored the 1 sites complete in it.\r\n\r\nThe project as it was before the "
+              u"restore is kept as:\r\n" +
                   runtime::AnsiToWide(replaced));
-    EXPECT_EQ(fake_.MessageBoxes[2].text, u"Project restore is completed.");
-    EXPECT_EQ(testing::ReadFileBytes(replaced), current);
     EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), cut);
     EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"kept"}));
     EXPECT_EQ(main.ComboBox1->Text(), "www.first.example");
-    // The backup of the start, the current project as it loaded whole, is
-    // held: the project descends from a damaged file now.
-    EXPECT_TRUE(
-        runtime::os::FileExists(runtime::AnsiToWide(data_.File("project.spj.backup.hold"))));
     Close();
     Free();
-    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), current);
+    // What the window showed, the unsaved site with it.
+    ASSERT_TRUE(core::LoadProject(runtime::AnsiToWide(replaced), core::ProjectBackup::None));
+    ASSERT_EQ(core::Sites->Count(), 2);
+    EXPECT_EQ(core::Sites->Items(0)->URL, "www.current.example");
+    EXPECT_EQ(core::Sites->Items(1)->URL, "www.unsaved.example");
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), current)
+        << "the backup of the start, the project as it loaded whole";
 }
 
 // A file that reads whole but fails its checksum is no file cut short:
@@ -1489,15 +1583,15 @@ TEST_F(UiCommands, RestoreOfAFileFailingItsChecksumSaysItIsDamaged) {
     fake_.MessageBoxAnswers = {IDYES};
     ClickComponent(main, "BarXItem28");
     // The inflater's own failure is told first, as at a start.
-    ASSERT_EQ(fake_.MessageBoxes.size(), 4u);
+    ASSERT_EQ(fake_.MessageBoxes.size(), 3u);
     EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(u"Unable to open project.", 0), 0u);
     EXPECT_EQ(fake_.MessageBoxes[1].text.rfind(
                   u"The chosen file is damaged: its compressed data fails its check.", 0),
               0u);
     EXPECT_EQ(fake_.MessageBoxes[2].text.rfind(
-                  u"The chosen file is damaged: Serplow restored the 1 sites read from it; "
-                  u"what they hold may have been altered. The project file it replaced is "
-                  u"kept as:",
+                  u"Project restore is completed.\r\n\r\nThe chosen file is damaged: Serplow "
+                  u"restored the 1 sites read from it; what they hold may have been altered.\r\n"
+                  u"\r\nThe project as it was before the restore is kept as:",
                   0),
               0u)
         << runtime::WideToAnsi(fake_.MessageBoxes[2].text);

@@ -38,6 +38,7 @@
 #include "gui/screen.h"
 #include "gui/testing.h"
 #include "runtime/inifile.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
@@ -378,19 +379,29 @@ std::string EarlierProject() {
         u"<DocumentRoot><Sites><Site0><URL>\0b.example</URL></Site0></Sites></DocumentRoot>"s);
 }
 
-// What the user is told of a damaged project in this data folder.
-std::u16string DamagedText(const TTempFolder& data, bool incomplete, int sites) {
+// What the user is told of a project cut short in this data folder, whose
+// backup was kept.
+std::u16string DamagedText(const TTempFolder& data, int sites) {
     core::TProjectLoadReport report;
-    report.Incomplete = incomplete;
+    report.Incomplete = true;
     report.CompleteSites = sites;
     report.DamagedCopy = runtime::AnsiToWide(data.File("project.spj.damaged"));
-    return DamagedProjectText(runtime::AnsiToWide(data.File("project.spj")), report,
-                              runtime::AnsiToWide(data.File("project.spj.backup")));
+    report.KeptBackup = runtime::AnsiToWide(data.File("project.spj.backup.kept"));
+    return DamagedProjectText(runtime::AnsiToWide(data.File("project.spj")), report, {});
+}
+
+// Whether a message box said `text` on its own, as the program's error
+// handling says an exception it did not expect.
+bool SaidAlone(const gui::testing::TFakeDesktop& desktop, std::string_view text) {
+    for (const auto& box : desktop.MessageBoxes)
+        if (box.text.rfind(runtime::AnsiToWide(text), 0) == 0) return true;
+    return false;
 }
 
 // A damaged project is never shown as an empty one nor written over: a
-// start and a close leave the file and its backup byte for byte as they
-// were, and the file is kept aside at once, the user told where.
+// start and a close leave the file byte for byte as it was, the file is
+// kept aside at once and the backup kept, and the user is told where, with
+// the load error, in one message.
 TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
     const std::string xml = Utf16Bytes(u"<Project><Sites/></Project>");
     const std::string backup = EarlierProject();
@@ -398,26 +409,34 @@ TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
         const char* what;
         std::string bytes;
         const char* said;
+        // The load raised its error: the notice carries it, and nothing
+        // else says it.
+        bool raised;
     };
     for (const Case& c : {
-             Case{"no project at all", "plain text, not a project", core::SProjectWrongFormat},
+             Case{"no project at all", "plain text, not a project", core::SProjectWrongFormat,
+                  false},
              Case{"a damaged project (a keyword without its date)",
                   TaggedProject(u"<DocumentRoot><Sites><Site0><URL>a.example</URL><Keywords>"
                                 u"<Keyword0></Keyword0></Keywords></Site0></Sites>"
                                 u"</DocumentRoot>"),
-                  "Error while loading project."},
-             Case{"cut to its header", TaggedProject(u""), "The file holds no list of sites."},
+                  "Error while loading project.", true},
+             Case{"cut to its header", TaggedProject(u""), "The file holds no list of sites.",
+                  true},
              Case{"no list of sites", TaggedProject(u"<DocumentRoot></DocumentRoot>"),
-                  "The file holds no list of sites."},
+                  "The file holds no list of sites.", true},
              Case{"cut inside the first site",
                   TaggedProject(u"<DocumentRoot><Sites><Site0><URL>\0a.exa"s),
-                  "Error while loading project."},
-             Case{"compressed, length 0", PackedProject(core::ProjectMagic2007, 0, backup), ""},
-             Case{"compressed, length 1", PackedProject(core::ProjectMagic2007, 1, backup), ""},
-             Case{"oldest, length 0", PackedProject(core::ProjectMagic2004, 0, xml), ""},
-             Case{"oldest, length 1", PackedProject(core::ProjectMagic2004, 1, xml), ""},
-             Case{"oldest, length 2", PackedProject(core::ProjectMagic2004, 2, xml), ""},
+                  "Error while loading project.", true},
+             Case{"compressed, length 0", PackedProject(core::ProjectMagic2007, 0, backup), "",
+                  true},
+             Case{"compressed, length 1", PackedProject(core::ProjectMagic2007, 1, backup), "",
+                  true},
+             Case{"oldest, length 0", PackedProject(core::ProjectMagic2004, 0, xml), "", true},
+             Case{"oldest, length 1", PackedProject(core::ProjectMagic2004, 1, xml), "", true},
+             Case{"oldest, length 2", PackedProject(core::ProjectMagic2004, 2, xml), "", true},
          }) {
+        SCOPED_TRACE(c.what);
         TTempFolder data;
         testing::WriteSettings(data.Path(), {{"FirstRun", "0"}});
         testing::WriteFileBytes(data.File("project.spj"), c.bytes);
@@ -425,34 +444,87 @@ TEST_F(UiMain, ProjectThatCannotBeReadIsNeitherShownNorSavedOver) {
         fake_.MessageBoxes.clear();
         std::optional<TProgramWindows> made =
             CreateProgramWindows(testing::WideFolders(testing::ProgramFolder(), data.Path()));
-        ASSERT_TRUE(made) << c.what;
+        ASSERT_TRUE(made);
         windows_ = *made;
         windows_.Main->Show();
         gt::Pump();
         TForm1& main = *windows_.Main;
-        EXPECT_FALSE(main.ProjectMaySave()) << c.what;
-        EXPECT_EQ(core::Sites->Count(), 0) << c.what;
-        EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet2) << c.what;
-        ASSERT_GE(fake_.MessageBoxes.size(), 2u) << c.what << ": the failure, then what it means";
-        if (*c.said != '\0') {
-            EXPECT_TRUE(fake_.Said(c.said))
-                << c.what << ": " << runtime::WideToAnsi(fake_.MessageBoxes.front().text);
+        EXPECT_FALSE(main.ProjectMaySave());
+        EXPECT_EQ(core::Sites->Count(), 0);
+        EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet2);
+        ASSERT_FALSE(fake_.MessageBoxes.empty());
+        const std::u16string& notice = fake_.MessageBoxes.back().text;
+        const std::u16string start = u"Serplow could not load its project file:\r\n" +
+                                     runtime::AnsiToWide(data.File("project.spj")) + u"\r\n\r\n";
+        EXPECT_EQ(notice.rfind(start, 0), 0u) << runtime::WideToAnsi(notice);
+        if (c.raised) {
+            EXPECT_NE(notice.find(runtime::AnsiToWide(c.said)), std::u16string::npos)
+                << runtime::WideToAnsi(notice);
+            EXPECT_FALSE(SaidAlone(fake_, "Error while loading project."))
+                << "the load error is told in the notice only";
+        } else {
+            EXPECT_TRUE(fake_.Said(c.said));
         }
-        EXPECT_EQ(fake_.MessageBoxes.back().text, DamagedText(data, false, 0)) << c.what;
+        EXPECT_NE(notice.find(u"A copy of the file as it is was kept as:\r\n" +
+                              runtime::AnsiToWide(data.File("project.spj.damaged"))),
+                  std::u16string::npos);
+        EXPECT_NE(notice.find(u"is kept as:\r\n" +
+                              runtime::AnsiToWide(data.File("project.spj.backup.kept"))),
+                  std::u16string::npos);
         EXPECT_EQ(main.StatusBar1->Panels()->Items(1)->Text(), "Project not loaded");
-        EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj.damaged")), c.bytes) << c.what;
+        EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj.damaged")), c.bytes);
 
         Close();
         EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj")), c.bytes)
-            << c.what << ": the file is as it was";
-        EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj.backup")), backup)
-            << c.what << ": the backup is as it was";
+            << "the file is as it was";
+        EXPECT_EQ(testing::ReadFileBytes(data.File("project.spj.backup.kept")), backup)
+            << "the backup is kept";
         Free();
     }
 }
 
+// A project file the disk cannot read is not called damaged: the user is
+// told it could not be read, nothing is kept aside of it, the backup is
+// kept, and the close asks before it saves over the file.
+TEST_F(UiMain, AProjectFileThatCannotBeReadIsLeftAsItIs) {
+    NotFirstStart();
+    testing::BuildProject(1, 2, 1);
+    testing::SaveBuiltProject(data_.Path());
+    const std::string project = data_.File("project.spj");
+    const std::string good = testing::ReadFileBytes(project);
+    testing::WriteFileBytes(data_.File("project.spj.backup"), EarlierProject());
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+    runtime::os::SetFileFaults({{runtime::AnsiToWide(project)}, {}});
+    TForm1& main = Start();
+    runtime::os::SetFileFaults({});
+    EXPECT_FALSE(main.ProjectMaySave());
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    const std::u16string& notice = fake_.MessageBoxes[0].text;
+    EXPECT_EQ(notice.rfind(u"Serplow could not read its project file:\r\n" +
+                               runtime::AnsiToWide(project) + u"\r\nCannot read file ",
+                           0),
+              0u)
+        << runtime::WideToAnsi(notice);
+    EXPECT_NE(notice.find(u"is kept as:\r\n" +
+                          runtime::AnsiToWide(data_.File("project.spj.backup.kept"))),
+              std::u16string::npos);
+    EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(data_.File("project.spj.damaged"))));
+    EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(data_.File("debug.xml"))));
+
+    core::Sites->Add(std::make_unique<core::TSite>("www.added.example"));
+    fake_.MessageBoxes.clear();
+    fake_.MessageBoxAnswers = {IDNO};
+    Close();
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].text, runtime::AnsiToWide(SSaveOverUnreadProject));
+    EXPECT_EQ(testing::ReadFileBytes(project), good);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup.kept")), EarlierProject());
+}
+
 // Sites added after a failed load are saved at close; the damaged file
-// stays in its copy, the backup as it was.
+// stays in its copy, the last whole project in the kept backup.
 TEST_F(UiMain, WorkAfterAFailedLoadIsSavedAndTheDamagedFileKept) {
     NotFirstStart();
     const std::string damaged = TaggedProject(u"<DocumentRoot><Sites><Site0><URL>\0gone"s);
@@ -480,7 +552,10 @@ TEST_F(UiMain, WorkAfterAFailedLoadIsSavedAndTheDamagedFileKept) {
     Close();
     EXPECT_TRUE(fake_.MessageBoxes.empty()) << "the file was kept aside: nothing to ask";
     EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.damaged")), damaged);
-    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), backup);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup.kept")), backup);
+    // The save found no backup, and made one of the project it wrote.
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")),
+              testing::ReadFileBytes(data_.File("project.spj")));
     Free();
 
     TForm1& again = Start();
@@ -509,32 +584,34 @@ TEST_F(UiMain, ACutProjectShowsItsCompleteSitesAndIsKeptAside) {
     EXPECT_EQ(main.ComboBox1->Items()->Count(), 2);
     EXPECT_EQ(main.PageControl1->ActivePage(), main.TabSheet1);
     EXPECT_EQ(RowCount(*main.GtTree1), 4);
-    ASSERT_FALSE(fake_.MessageBoxes.empty());
-    EXPECT_EQ(fake_.MessageBoxes.back().text, DamagedText(data_, true, 2));
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes.back().text, DamagedText(data_, 2));
     EXPECT_TRUE(main.ProjectMaySave());
     core::Sites->Items(1)->AddKeyword(u"added after the load");
 
     Close();
     EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.damaged")), cut);
-    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), backup);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup.kept")), backup);
     Free();
     Start();
     ASSERT_EQ(core::Sites->Count(), 2);
     EXPECT_EQ(core::Sites->Items(1)->Keywords.Count(), 5);
     core::FinishProjectBackup();
-    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")), backup)
-        << "the file loads whole, but descends from a damaged one: the backup stays";
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup")),
+              testing::ReadFileBytes(data_.File("project.spj")))
+        << "the project being worked on is backed up again";
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup.kept")), backup);
 }
 
-// The backup of the last whole project outlives a damaged start, a site
-// added and saved, and any starts and closes after them, byte for byte;
-// the restore dialog opens on it, and once it is restored the backup
-// follows the project again.
-TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
+// The last whole project, the automatic backup, is kept under a name of
+// its own at a damaged start or one without a project file, and no start
+// after replaces it, while backups go on from the project worked on; the
+// restore dialog of that start opens on it, and it restores.
+TEST_F(UiMain, TheLastWholeProjectIsKeptByNameAndBackupsGoOn) {
     testing::BuildProject(2, 3, 2);
     struct Case {
         const char* what;
-        // None: the file is gone (a sync tool moved it away).
+        // None: the file is gone (the user starting over).
         std::optional<std::string> damage;
         // What the user is told at the damaged start.
         const char* said;
@@ -558,6 +635,7 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
         const TProgramFolders folders = testing::WideFolders(testing::ProgramFolder(), data.Path());
         const std::string project = data.File("project.spj");
         const std::string backup = data.File("project.spj.backup");
+        const std::string kept = data.File("project.spj.backup.kept");
         auto session = [&](const std::function<void(TForm1&)>& work) {
             testing::StartProgram(folders, windows_);
             work(*windows_.Main);
@@ -574,6 +652,7 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
         else
             ASSERT_TRUE(runtime::os::DeleteFile(runtime::AnsiToWide(project)));
         fake_.MessageBoxes.clear();
+        fake_.FileDialogs.clear();
         session([](TForm1& main) {
             TIdleAction url([] { return ShownForm<TForm3>() != nullptr; },
                             [] {
@@ -584,75 +663,71 @@ TEST_F(UiMain, TheLastWholeProjectsBackupOutlivesEveryStartUntilRestored) {
                                  [] { ShownForm<TForm2>()->SetModalResult(gui::mrOk); });
             main.ActionAddURL->Execute();
             EXPECT_TRUE(url.Done());
+            // The restore dialog, cancelled: it opens where the kept backup
+            // is, on it, and shows every kept copy.
+            main.BarXItem28Click(&main);
         });
         EXPECT_TRUE(fake_.Said(c.said));
-        EXPECT_TRUE(fake_.Said("It is kept as it is until you restore it"));
+        EXPECT_TRUE(
+            fake_.Said("The automatic backup, the project as it last loaded whole, is "
+                       "kept as:\r\n" +
+                       kept));
         if (!c.damage) {
             ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
-            EXPECT_EQ(
-                fake_.MessageBoxes[0].text,
-                MissingProjectText(runtime::AnsiToWide(project), {}, runtime::AnsiToWide(backup)));
+            core::TProjectLoadReport report;
+            report.KeptBackup = runtime::AnsiToWide(kept);
+            EXPECT_EQ(fake_.MessageBoxes[0].text,
+                      MissingProjectText(runtime::AnsiToWide(project), report));
         }
-        EXPECT_EQ(testing::ReadFileBytes(backup), good) << "the damaged start";
-        EXPECT_NE(testing::ReadFileBytes(project), c.damage.value_or(""))
-            << "the site added was saved";
-        for (int start = 1; start <= 3; ++start) {
-            session(nothing);
-            EXPECT_EQ(testing::ReadFileBytes(backup), good) << "start " << start;
-        }
-
-        // Project > Restore project opens where the backup is, on it.
-        fake_.FileDialogs.clear();
-        fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
-        fake_.MessageBoxAnswers = {IDYES};
-        session([](TForm1& main) { main.BarXItem28Click(&main); });
         ASSERT_EQ(fake_.FileDialogs.size(), 1u);
         const gui::TFileDialogRequest& request = fake_.FileDialogs[0];
         EXPECT_EQ(request.InitialDir, runtime::AnsiToWide(data.Path()));
-        EXPECT_EQ(request.FileName, u"project.spj.backup");
-        EXPECT_NE(request.Filter.find(u"*.spj.backup"), std::u16string::npos)
+        EXPECT_EQ(request.FileName, u"project.spj.backup.kept");
+        EXPECT_NE(request.Filter.find(u"*.spj.*"), std::u16string::npos)
             << runtime::WideToAnsi(request.Filter);
+        EXPECT_EQ(testing::ReadFileBytes(kept), good) << "the damaged start";
+        EXPECT_NE(testing::ReadFileBytes(project), c.damage.value_or(""))
+            << "the site added was saved";
+        for (int start = 1; start <= 2; ++start) {
+            session(nothing);
+            core::FinishProjectBackup();
+            EXPECT_EQ(testing::ReadFileBytes(backup), testing::ReadFileBytes(project))
+                << "backed up again, start " << start;
+            EXPECT_EQ(testing::ReadFileBytes(kept), good) << "start " << start;
+        }
+
+        fake_.FileDialogAnswers = {runtime::AnsiToWide(kept)};
+        fake_.MessageBoxAnswers = {IDYES};
+        session([](TForm1& main) { main.BarXItem28Click(&main); });
         EXPECT_EQ(testing::ReadFileBytes(project), good) << "restored, and saved as it was";
-        session([](TForm1&) { core::Sites->Items(0)->AddKeyword(u"after the restore"); });
-        session(nothing);
-        EXPECT_EQ(testing::ReadFileBytes(backup), testing::ReadFileBytes(project))
-            << "the backup follows the project again";
-        EXPECT_NE(testing::ReadFileBytes(backup), good);
+        EXPECT_EQ(testing::ReadFileBytes(kept), good);
     }
 }
 
-// A held backup that no longer loads whole is told of once: it is moved
-// aside, and the start that finds it makes a new backup of the project it
-// loads whole.
-TEST_F(UiMain, AHeldBackupThatNoLongerLoadsWholeIsToldOnce) {
+// A backup an earlier release held (a hold file beside it) is moved to its
+// kept name at the first start, told once, and the hold removed; that
+// start's whole load makes a new backup.
+TEST_F(UiMain, ABackupAnEarlierReleaseHeldIsKeptByNameAndToldOnce) {
     NotFirstStart();
     testing::BuildProject(2, 3, 1);
     testing::SaveBuiltProject(data_.Path());
     const std::string project = data_.File("project.spj");
     const std::string backup = data_.File("project.spj.backup");
+    const std::string kept = data_.File("project.spj.backup.kept");
     const std::string hold = data_.File("project.spj.backup.hold");
-    const std::string whole = testing::ReadFileBytes(project);
-    // Held since a damaged start, and cut short since.
-    const std::string cut = whole.substr(0, whole.find(Utf16Bytes(u"</Site1>")) - 8);
-    testing::WriteFileBytes(backup, cut);
+    testing::WriteFileBytes(backup, EarlierProject());
     testing::WriteFileBytes(hold, "Serplow found its project file damaged when it loaded it.\r\n");
 
     Start();
     ASSERT_EQ(core::Sites->Count(), 2);
     ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
-    const std::u16string& said = fake_.MessageBoxes[0].text;
-    EXPECT_EQ(said.rfind(u"The automatic backup of the project, kept as it was since the project "
-                         u"file was found damaged or missing, no longer loads whole:\r\n" +
-                             runtime::AnsiToWide(backup) + u"\r\n",
-                         0),
-              0u)
-        << runtime::WideToAnsi(said);
-    EXPECT_NE(said.find(u"It is kept as:\r\n" + runtime::AnsiToWide(backup) + u".damaged"),
-              std::u16string::npos);
+    core::TProjectLoadReport report;
+    report.KeptBackup = runtime::AnsiToWide(kept);
+    EXPECT_EQ(fake_.MessageBoxes[0].text, KeptBackupText(report));
     EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Information");
     Close();
     Free();
-    EXPECT_EQ(testing::ReadFileBytes(backup + ".damaged"), cut);
+    EXPECT_EQ(testing::ReadFileBytes(kept), EarlierProject());
     EXPECT_EQ(testing::ReadFileBytes(backup), testing::ReadFileBytes(project));
     EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(hold)));
 
@@ -661,15 +736,17 @@ TEST_F(UiMain, AHeldBackupThatNoLongerLoadsWholeIsToldOnce) {
     EXPECT_TRUE(fake_.MessageBoxes.empty()) << "told once";
 }
 
-// What a save that was killed left is gone at the next start.
+// What a save or a restore that was killed left is gone at the next start.
 TEST_F(UiMain, AStartRemovesWhatAKilledSaveLeft) {
     NotFirstStart();
     testing::BuildProject(1, 2, 1);
     testing::SaveBuiltProject(data_.Path());
     const std::string good = testing::ReadFileBytes(data_.File("project.spj"));
     testing::WriteFileBytes(data_.File("project.spj.saving"), "half a project");
+    testing::WriteFileBytes(data_.File("project.spj.restoring"), "half a restore");
     Start();
     EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(data_.File("project.spj.saving"))));
+    EXPECT_FALSE(runtime::os::FileExists(runtime::AnsiToWide(data_.File("project.spj.restoring"))));
     EXPECT_EQ(core::Sites->Count(), 1);
     EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj")), good);
 }

@@ -46,57 +46,13 @@ run(2 "" "usage: .*" dump)
 run(1 "" "Unable to open project.\nAdditional info: .*\nThe compressed project text fails its checksum: the file is damaged.\n"
     dump ${CASES}/flipped2007.spj)
 
-# Starts and closes of the program on a data folder: the backup of the last
-# whole load survives every sequence after a damaged load, byte for byte.
+# Starts and closes of the program on a data folder, checked file by file.
 function(expect_same file expected what)
   file(READ ${file} got HEX)
   file(READ ${expected} want HEX)
   if(NOT got STREQUAL want)
     message(SEND_ERROR "${what}: ${file} differs from ${expected}")
   endif()
-endfunction()
-
-function(sequence name damage)
-  set(dir ${WORK}/${name})
-  file(REMOVE_RECURSE ${dir})
-  file(MAKE_DIRECTORY ${dir})
-  file(COPY_FILE ${CASES}/sample2008.spj ${dir}/project.spj)
-  # An earlier save that was killed left its temporary file.
-  file(WRITE ${dir}/project.spj.saving "half a project")
-  run(0 "" "" session ${dir})
-  if(EXISTS ${dir}/project.spj.saving)
-    message(SEND_ERROR "${name}: the interrupted save's file is still there")
-  endif()
-  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, a whole load")
-  expect_same(${dir}/project.spj ${CASES}/sample2008.spj "${name}, saved unchanged")
-
-  # Damaged: a start and a close, then (damaged again) a start in which the
-  # user adds a site, which the close saves.
-  foreach(urls "" www.added.example)
-    file(COPY_FILE ${CASES}/${damage} ${dir}/project.spj)
-    run(1 "" ".+" session ${dir} ${urls})
-    expect_same(${dir}/project.spj.damaged ${CASES}/${damage} "${name}, kept aside")
-    expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, a damaged start")
-  endforeach()
-  foreach(start 1 2 3)
-    run(0 "" "" session ${dir})
-    expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, whole start ${start}")
-  endforeach()
-  run(0 "" "" session ${dir} www.later.example)
-  run(0 "" "" session ${dir})
-  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, after more work")
-  run(0 "${expected}" "" dump ${dir}/project.spj.backup)
-endfunction()
-
-sequence(zeroed zeroed.spj)
-sequence(truncated cut.spj)
-sequence(headeronly headeronly.spj)
-sequence(checksum flipped2007.spj)
-
-# Sessions from a fixture data folder, checked file by file after each.
-function(start_from name)
-  file(REMOVE_RECURSE ${WORK}/${name})
-  file(COPY ${CASES}/sessions/${name} DESTINATION ${WORK})
 endfunction()
 
 function(expect_exists file exists what)
@@ -107,54 +63,169 @@ function(expect_exists file exists what)
   endif()
 endfunction()
 
-# The project file is gone (a sync tool moved it away): the start holds the
-# backup and says so; what it saves (a site added) never becomes the backup.
+# The project and its backup are the same file: a start loaded it whole.
+function(expect_backed_up dir what)
+  file(READ ${dir}/project.spj.backup backup HEX)
+  file(READ ${dir}/project.spj project HEX)
+  if(NOT backup STREQUAL project)
+    message(SEND_ERROR "${what}: the backup is not the project")
+  endif()
+endfunction()
+
+# `file` loads whole and holds the site `url`.
+function(expect_site file url what)
+  execute_process(COMMAND ${RUNNER} ${TOOL} dump ${file}
+    RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_QUIET)
+  string(FIND "${json}" "\"url\":\"${url}\"" at)
+  if(NOT status EQUAL 0 OR at EQUAL -1)
+    message(SEND_ERROR "${what}: ${file} does not hold ${url} whole (exit ${status})")
+  endif()
+endfunction()
+
+# A damaged start keeps the file aside and moves the backup, the last whole
+# project, to a name no load or backup replaces; the next whole load makes
+# a backup of the project being worked on again.
+function(sequence name damage)
+  set(dir ${WORK}/${name})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${CASES}/sample2008.spj ${dir}/project.spj)
+  # A save, a kept copy and a restore that were killed left their files.
+  file(WRITE ${dir}/project.spj.saving "half a project")
+  file(WRITE ${dir}/project.spj.damaged.2.saving "half a copy")
+  file(WRITE ${dir}/project.spj.restoring "half a restore")
+  run(0 "" "" session ${dir})
+  foreach(left project.spj.saving project.spj.damaged.2.saving project.spj.restoring)
+    expect_exists(${dir}/${left} FALSE "${name}, what a kill left")
+  endforeach()
+  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "${name}, a whole load")
+  expect_same(${dir}/project.spj ${CASES}/sample2008.spj "${name}, saved unchanged")
+
+  # Damaged: a start and a close, then (damaged again) a start in which the
+  # user adds a site, which the close saves.
+  file(COPY_FILE ${CASES}/${damage} ${dir}/project.spj)
+  run(1 "" ".+\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\n" session ${dir})
+  expect_same(${dir}/project.spj.damaged ${CASES}/${damage} "${name}, kept aside")
+  expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "${name}, the backup kept")
+  file(COPY_FILE ${CASES}/${damage} ${dir}/project.spj)
+  run(1 "" ".+" session ${dir} www.added.example)
+  expect_same(${dir}/project.spj.damaged ${CASES}/${damage} "${name}, kept once")
+  expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "${name}, kept once")
+  expect_site(${dir}/project.spj www.added.example "${name}, the site added")
+  # The save found no backup and made one of what it wrote.
+  expect_backed_up(${dir} "${name}, the save after a damaged start")
+  foreach(start 1 2)
+    run(0 "" "" session ${dir})
+    expect_backed_up(${dir} "${name}, whole start ${start}")
+  endforeach()
+  run(0 "" "" session ${dir} www.later.example)
+  run(0 "" "" session ${dir})
+  expect_backed_up(${dir} "${name}, after more work")
+  expect_site(${dir}/project.spj.backup www.later.example "${name}, after more work")
+  expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "${name}, kept for good")
+  run(0 "${expected}" "" dump ${dir}/project.spj.backup.kept)
+endfunction()
+
+sequence(zeroed zeroed.spj)
+sequence(truncated cut.spj)
+sequence(headeronly headeronly.spj)
+sequence(checksum flipped2007.spj)
+
+function(start_from name)
+  file(REMOVE_RECURSE ${WORK}/${name})
+  file(COPY ${CASES}/sessions/${name} DESTINATION ${WORK})
+endfunction()
+
+# Starting over: the user deletes the project file. The start keeps the
+# backup and says so, and backups go on from the new project: the fifth
+# site added, then the file cut short, is still in a file.
 start_from(missing)
 set(dir ${WORK}/missing)
-run(0 "" "No project file: the backup is held.\n" session ${dir} www.added.example)
-expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "missing, the start")
-expect_exists(${dir}/project.spj.backup.hold TRUE "missing, the start")
+run(0 "" "The backup is kept as [^\n]*missing.project\\.spj\\.backup\\.kept\n"
+    session ${dir} www.new1.example)
+expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "missing, the start")
 expect_exists(${dir}/project.spj.damaged FALSE "missing, the start")
-run(0 "{\"sites\":[{\"url\":\"www.added.example\",\"notes\":\"\",\"keywords\":[]}]}\n" ""
+run(0 "{\"sites\":[{\"url\":\"www.new1.example\",\"notes\":\"\",\"keywords\":[]}]}\n" ""
     dump ${dir}/project.spj)
-foreach(start 1 2)
-  run(0 "" "" session ${dir})
-  expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "missing, whole start ${start}")
-  expect_exists(${dir}/project.spj.backup.hold TRUE "missing, whole start ${start}")
+expect_backed_up(${dir} "missing, the first save")
+foreach(n 2 3 4 5)
+  run(0 "" "" session ${dir} www.new${n}.example)
 endforeach()
-file(READ ${dir}/project.spj.backup.hold hold)
-string(REPLACE "\r" "" hold "${hold}")
-if(NOT hold MATCHES "^Serplow found no project file when it started: [^\n]*\nBackup found whole: 1649 bytes, modified -?[0-9]+\n$")
-  message(SEND_ERROR "missing: the hold reads [${hold}]")
-endif()
-
-# A backup held since a damaged start, cut short since: the first start
-# says so, moves it aside and ends the hold; its whole load makes a new
-# backup. The next start has nothing to say.
-start_from(heldcut)
-set(dir ${WORK}/heldcut)
-run(0 "" "The backup does not load whole: .+\nIt is kept as .+heldcut.project\\.spj\\.backup\\.damaged\n"
+expect_site(${dir}/project.spj.backup www.new4.example "missing, backed up as it grows")
+file(SIZE ${dir}/project.spj size)
+math(EXPR cut "${size} * 2 / 3")
+execute_process(COMMAND head -c ${cut} ${dir}/project.spj OUTPUT_FILE ${dir}/cut.spj)
+file(RENAME ${dir}/cut.spj ${dir}/project.spj)
+run(1 "" "The project file is cut short .*\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\\.2\n"
     session ${dir})
-expect_same(${dir}/project.spj.backup.damaged ${CASES}/cut.spj "heldcut, moved aside")
-expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "heldcut, a new backup")
-expect_same(${dir}/project.spj ${CASES}/sample2008.spj "heldcut, the project")
-expect_exists(${dir}/project.spj.backup.hold FALSE "heldcut, the hold")
-run(0 "" "" session ${dir} www.later.example)
+expect_site(${dir}/project.spj.backup.kept.2 www.new4.example "missing, after the cut")
+expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "missing, after the cut")
 run(0 "" "" session ${dir})
-expect_same(${dir}/project.spj.backup.damaged ${CASES}/cut.spj "heldcut, kept")
-expect_exists(${dir}/project.spj.backup.hold FALSE "heldcut, later starts")
-file(READ ${dir}/project.spj.backup backup HEX)
-file(READ ${dir}/project.spj project HEX)
-if(NOT backup STREQUAL project)
-  message(SEND_ERROR "heldcut: the backup does not follow the project")
-endif()
+expect_backed_up(${dir} "missing, the next whole start")
 
-# A first start holds nothing and has nothing to say; the next makes the
-# backup.
+# The first session's save makes the backup, so that a project lost before
+# any start loaded it has one.
 file(REMOVE_RECURSE ${WORK}/first)
 file(MAKE_DIRECTORY ${WORK}/first)
 run(0 "" "" session ${WORK}/first www.first.example)
-expect_exists(${WORK}/first/project.spj.backup FALSE "first start")
-run(0 "" "" session ${WORK}/first)
-expect_same(${WORK}/first/project.spj.backup ${WORK}/first/project.spj "second start")
-expect_exists(${WORK}/first/project.spj.backup.hold FALSE "second start")
+expect_backed_up(${WORK}/first "the first session")
+file(REMOVE ${WORK}/first/project.spj)
+run(0 "" "The backup is kept as .*\n" session ${WORK}/first)
+expect_site(${WORK}/first/project.spj.backup.kept www.first.example "the first project, lost")
+
+# A folder an earlier release left holding a backup cut short since: the
+# first start moves it to its kept name and removes the hold; its whole
+# load makes a new backup. The next start has nothing to say.
+start_from(heldcut)
+set(dir ${WORK}/heldcut)
+run(0 "" "The backup is kept as [^\n]*heldcut.project\\.spj\\.backup\\.kept\n" session ${dir})
+expect_same(${dir}/project.spj.backup.kept ${CASES}/cut.spj "heldcut, kept")
+expect_same(${dir}/project.spj ${CASES}/sample2008.spj "heldcut, the project")
+expect_exists(${dir}/project.spj.backup.hold FALSE "heldcut, the hold")
+expect_backed_up(${dir} "heldcut, a new backup")
+run(0 "" "" session ${dir} www.later.example)
+run(0 "" "" session ${dir})
+expect_backed_up(${dir} "heldcut, later starts")
+expect_same(${dir}/project.spj.backup.kept ${CASES}/cut.spj "heldcut, kept for good")
+
+# A disk that fails reads of the project file: the file is not called
+# damaged, not kept aside, not saved over; the backup is kept; once the file
+# reads again, it loads whole and is backed up.
+function(whole_folder name)
+  set(dir ${WORK}/${name})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir})
+  file(COPY_FILE ${CASES}/sample2008.spj ${dir}/project.spj)
+  run(0 "" "" session ${dir})
+endfunction()
+whole_folder(readerror)
+set(dir ${WORK}/readerror)
+foreach(urls "" www.added.example)
+  run(1 "" "Cannot read file [^\n]*project\\.spj: [^\n]+\n(The backup is kept as [^\n]*\n)?"
+      session --fail-read project.spj ${dir} ${urls})
+  expect_same(${dir}/project.spj ${CASES}/sample2008.spj "read error, left as it is")
+  expect_exists(${dir}/project.spj.damaged FALSE "read error, not damaged")
+  expect_exists(${dir}/debug.xml FALSE "read error, not damaged")
+  expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "read error, the backup kept")
+endforeach()
+run(0 "" "" session ${dir})
+expect_backed_up(${dir} "read error, read again")
+
+# A full disk: a save that cannot create its file leaves the project as it
+# was; a backup that cannot be written leaves the last one; a damaged file
+# that cannot be kept aside is not saved over, and the backup is kept.
+whole_folder(fulldisk)
+set(dir ${WORK}/fulldisk)
+run(1 "" "Cannot create file [^\n]*project\\.spj\\.saving\n"
+    session --fail-create project.spj.saving ${dir} www.lost.example)
+expect_same(${dir}/project.spj ${CASES}/sample2008.spj "full disk, the save")
+run(0 "" "" session --fail-create project.spj.backup.saving ${dir} www.added.example)
+expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "full disk, the backup")
+expect_site(${dir}/project.spj www.added.example "full disk, the backup")
+file(COPY_FILE ${CASES}/cut.spj ${dir}/project.spj)
+run(1 "" ".+\nNo copy of the project file could be kept aside: it is not saved over\\.\nThe backup is kept as .*\n"
+    session --fail-create project.spj.backup.saving --fail-create project.spj.damaged.saving
+    ${dir} www.more.example)
+expect_same(${dir}/project.spj ${CASES}/cut.spj "full disk, not kept, not saved over")
+expect_exists(${dir}/project.spj.damaged FALSE "full disk, not kept")
+expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "full disk, the backup kept")

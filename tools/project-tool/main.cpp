@@ -2,21 +2,26 @@
 //
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
-//   project-tool session DIR [URL...]
+//   project-tool session [--fail-read NAME] [--fail-create NAME] DIR [URL...]
 //                                one start and close of the program on the
 //                                data folder DIR: its "project.spj" loads
 //                                as at start (the backup, the damaged
-//                                file's copy and the backup's hold as the
+//                                file's copy and the kept backup as the
 //                                program makes them; without a project
-//                                file, the backup held), a site is added
+//                                file, the backup kept), a site is added
 //                                for each URL, and the project is saved as
-//                                the program saves it at close
+//                                the program saves it at close. With
+//                                --fail-read, reads of the data folder's
+//                                file NAME fail as a failing disk fails
+//                                them; with --fail-create, creating it
+//                                fails as on a full disk (each option may
+//                                come more than once).
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
-// load the complete sites), 2 for a wrong command line. What a session
-// does with the backup beyond making it (holding it without a project
-// file, finding it damaged) is told on standard error too.
+// load the complete sites, and for one that could not be read) or the save
+// failed, 2 for a wrong command line. Where a session kept the backup, or
+// why it could not, is told on standard error too.
 
 #include <charconv>
 #include <cmath>
@@ -30,6 +35,7 @@
 #include "core/project_file.h"
 #include "core/site.h"
 #include "core/state.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
@@ -159,10 +165,9 @@ bool Whole(bool loaded, const core::TProjectLoadReport& report) {
 
 // What a start did with the backup beyond making it.
 void SayBackup(const core::TProjectLoadReport& report) {
-    if (!report.BackupDamaged) return;
-    Say("The backup does not load whole: " + report.BackupProblem);
-    Say(report.BackupCopy.empty() ? std::string("No copy of it could be kept aside.")
-                                  : "It is kept as " + runtime::WideToAnsi(report.BackupCopy));
+    if (!report.KeptBackup.empty())
+        Say("The backup is kept as " + runtime::WideToAnsi(report.KeptBackup));
+    if (!report.BackupNotKept.empty()) Say("The backup could not be kept: " + report.BackupNotKept);
 }
 
 void StartLoading() {
@@ -190,36 +195,38 @@ bool Session(const std::u16string& folder, const std::vector<std::u16string>& ur
     bool whole = true;
     // As the window's close decides: after a load that was not whole, the
     // project is saved over the file once it is kept aside, and only when
-    // there is something to save.
+    // there is something to save; the window would ask otherwise, and the
+    // tool answers No.
     bool maySave = true;
+    core::TProjectLoadReport report;
     if (runtime::os::FileExists(project)) {
-        core::TProjectLoadReport report;
         bool loaded = false;
         try {
             loaded = core::LoadProject(project, core::ProjectBackup::Make, &report);
         } catch (const std::exception& e) {
             Say(e.what());
         }
-        whole = Whole(loaded, report);
+        whole = !report.Unread && Whole(loaded, report);
         if (!whole) maySave = !report.DamagedCopy.empty();
+        if (!whole && !report.Unread && report.DamagedCopy.empty())
+            Say("No copy of the project file could be kept aside: it is not saved over.");
         if (!loaded) maySave = maySave && !urls.empty();
-        SayBackup(report);
     } else {
-        core::TProjectLoadReport report;
-        if (core::HoldBackupOfMissingProject(report) && !report.BackupDamaged)
-            Say("No project file: the backup is held.");
-        SayBackup(report);
+        core::KeepBackupOfMissingProject(report);
     }
+    SayBackup(report);
+    if (!report.BackupNotKept.empty()) maySave = false;
     for (const std::u16string& url : urls)
         core::Sites->Add(std::make_unique<core::TSite>(runtime::WideToAnsi(url)));
-    if (maySave) core::SaveProject(project);
+    if (maySave) core::SaveProject(project, core::ProjectBackup::Make);
     return whole;
 }
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
-                 "       project-tool session DIR [URL...]\n");
+                 "       project-tool session [--fail-read NAME] [--fail-create NAME] DIR "
+                 "[URL...]\n");
     return 2;
 }
 
@@ -245,7 +252,25 @@ int main(int argc, char** argv) {
             else
                 core::SaveProject(args[3]);
         } else if (command == u"session" && args.size() >= 3) {
-            if (!Session(args[2], {args.begin() + 3, args.end()})) status = 1;
+            // The options, then the folder and the sites.
+            size_t at = 2;
+            std::vector<std::u16string> failReads, failCreates;
+            for (; at + 1 < args.size(); at += 2) {
+                if (args[at] == u"--fail-read")
+                    failReads.push_back(args[at + 1]);
+                else if (args[at] == u"--fail-create")
+                    failCreates.push_back(args[at + 1]);
+                else
+                    break;
+            }
+            if (at >= args.size() || args[at].starts_with(u"--")) return Usage();
+            const std::u16string folder = runtime::os::IncludeTrailingPathDelimiter(args[at]);
+            runtime::os::TFileFaults faults;
+            for (const std::u16string& name : failReads) faults.FailReads.push_back(folder + name);
+            for (const std::u16string& name : failCreates)
+                faults.FailCreates.push_back(folder + name);
+            runtime::os::SetFileFaults(std::move(faults));
+            if (!Session(args[at], {args.begin() + long(at) + 1, args.end()})) status = 1;
         } else {
             return Usage();
         }

@@ -88,9 +88,10 @@ with open("zeroed.spj", "wb") as out:
     out.write(bytes(64))
 
 # Data folders as the program finds them at a start, for the sessions the
-# test walks through: a backup without its project file (moved away), and
-# a backup held since a damaged start, cut short since, beside a whole
-# project (the hold as earlier releases wrote it, without its record).
+# test walks through: a backup without its project file (the user starting
+# over), and a folder an earlier release left holding its backup since a
+# damaged start, the backup cut short since, beside a whole project (the
+# hold file as those releases wrote it).
 def folder(name, files):
     os.makedirs(os.path.join("sessions", name), exist_ok=True)
     for file, source in files.items():
