@@ -104,10 +104,16 @@ class TCookieFiles {
         file_ = file;
         host_ = parts.Host + ":" + parts.Port;
         http_.Cookies().Clear();
-        if (runtime::os::FileExists(file_)) {
+        if (!runtime::os::FileExists(file_)) return;
+        // A jar that cannot be read (another program holds it without
+        // read sharing) fails nothing either: the requests go without its
+        // cookies, as to a host met for the first time.
+        try {
             // Trimmed as it is read: a large file is never sent whole.
             runtime::TFileStream file(file_, runtime::fmOpenRead | runtime::fmShareDenyWrite);
             net::LoadCookies(http_.Cookies(), file);
+        } catch (const runtime::Exception& e) {
+            context_.Note("The cookies of " + host_ + " could not be read: " + e.Message());
         }
     }
 

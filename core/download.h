@@ -121,8 +121,8 @@ class TFetchContext {
 // and the data folder, whose "Cookies" folder keeps one file per host.
 // Only a "Location" header redirects; a relative target keeps the scheme,
 // host and port of the address that answered. Cookies follow the host
-// across redirects. A cookie file that cannot be written is a note in the
-// context (TakeNotes): the page stands.
+// across redirects. A cookie file that cannot be read or written is a
+// note in the context (TakeNotes): the page stands.
 std::string DownloadURL(const std::string& url, TFetchContext& context);
 
 // The friendly mode's wait before a fetch's first request, in ms: 0 when

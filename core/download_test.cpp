@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/fetch_test_support.h"
 #include "net/limits.h"
@@ -142,36 +144,52 @@ TEST_F(DownloadTest, ALargeCookieFileIsTrimmedBeforeAnythingIsSent) {
     EXPECT_FALSE(contains(request, "old0=")) << request.substr(0, 200);
 }
 
-// A cookie jar that cannot be saved fails no fetch: the page came whole,
-// with the cookie it asked for kept through the fetch. The context notes
-// it once, naming the host.
-TEST_F(DownloadTest, AJarThatCannotBeSavedIsANote) {
+// A cookie jar that cannot be read or saved fails no fetch: the page came
+// whole, with the cookie it asked for kept through the fetch. The context
+// notes each failure once, naming the host.
+TEST_F(DownloadTest, AJarThatCannotBeReadOrSavedIsANote) {
+    using THolder = std::shared_ptr<void>;
     struct Row {
         const char* what;
-        void (*block)(const ScopedFetchOptions& options, const std::string& jar);
+        // Spoils the jar of the file `jar`, for as long as what it answers lives.
+        THolder (*spoil)(const ScopedFetchOptions& options, const std::string& jar);
+        std::vector<const char*> failed;  // what the notes say of the jar, in order
     };
     const Row rows[] = {
         {"the jar's name is a folder's",
          [](const ScopedFetchOptions& options, const std::string& jar) {
-             ASSERT_TRUE(runtime::os::ForceDirectories(options.CookieFile(jar)));
-         }},
+             EXPECT_TRUE(runtime::os::ForceDirectories(options.CookieFile(jar)));
+             return THolder();
+         },
+         {"saved"}},
         {"the cookie folder's name is a file's",
          [](const ScopedFetchOptions&, const std::string&) {
              testing::WriteWideFile(Options->DataDir + u"Cookies", "not a folder");
-         }},
+             return THolder();
+         },
+         {"saved"}},
+        {"the jar is there but opens for no one",
+         [](const ScopedFetchOptions& options, const std::string& jar) {
+             auto file = std::make_shared<testing::TUnreadableFile>(options.CookieFile(jar));
+             EXPECT_TRUE(file->Made());
+             return THolder(file);
+         },
+         {"read", "saved"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const ScopedFetchOptions options;
-        row.block(options, "127.0.0.1_" + port_ + ".txt");
+        const THolder spoiled = row.spoil(options, "127.0.0.1_" + port_ + ".txt");
         TFetchContext context;
         EXPECT_TRUE(contains(Fetch("j cookie at:2", context), kSite)) << context.LastError();
         EXPECT_FALSE(context.AnyFailed());
         const std::vector<std::string> notes = context.TakeNotes();
-        ASSERT_EQ(notes.size(), 1u);
-        EXPECT_TRUE(
-            notes[0].starts_with("The cookies of 127.0.0.1:" + port_ + " could not be saved: "))
-            << notes[0];
+        ASSERT_EQ(notes.size(), row.failed.size());
+        for (size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_TRUE(notes[i].starts_with("The cookies of 127.0.0.1:" + port_ +
+                                             " could not be " + row.failed[i] + ": "))
+                << notes[i];
+        }
         EXPECT_TRUE(context.TakeNotes().empty()) << "taken";
     }
 }

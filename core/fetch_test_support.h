@@ -9,12 +9,18 @@
 #include <string>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/core_test_support.h"
 #include "core/options.h"
 #include "core/state.h"
 #include "net/httpsend.h"
 #include "runtime/container_test_support.h"
+#include "runtime/os/files.h"
 #include "runtime/os/paths.h"
+#include "runtime/streams.h"
 #include "runtime/strings.h"
 
 namespace core::testing {
@@ -87,6 +93,41 @@ class ScopedFetchOptions {
   private:
     runtime::testing::TempFolder folder_;
     std::unique_ptr<TOptions> saved_;
+};
+
+// A file at `fileName` that is there but cannot be opened for reading,
+// for the holder's life. On Windows another program holds it open without
+// read sharing; elsewhere share modes are not enforced and tests may run
+// as root, whom no permission stops, so it is a socket file, which no one
+// can open.
+class TUnreadableFile {
+  public:
+    explicit TUnreadableFile(const std::u16string& fileName) {
+        (void)runtime::os::ForceDirectories(runtime::os::ExtractFilePath(fileName));
+#ifdef _WIN32
+        WriteWideFile(fileName, "kept=1\r\n");
+        held_ = std::make_unique<runtime::TFileStream>(
+            fileName, runtime::fmOpenReadWrite | runtime::fmShareExclusive);
+#else
+        const std::string name = runtime::WideToUtf8(fileName);
+        made_ = ::mknod(name.c_str(), S_IFSOCK | 0600, 0) == 0;
+#endif
+    }
+    // Whether the file could be put there.
+    [[nodiscard]] bool Made() const {
+#ifdef _WIN32
+        return held_ != nullptr;
+#else
+        return made_;
+#endif
+    }
+
+  private:
+#ifdef _WIN32
+    std::unique_ptr<runtime::TFileStream> held_;
+#else
+    bool made_ = false;
+#endif
 };
 
 }  // namespace core::testing

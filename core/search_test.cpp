@@ -413,25 +413,46 @@ TEST_F(SearchTest, AMakersServerThatNeverAnswersHoldsNoCheck) {
     EXPECT_EQ(silent.Peer().Accepted(), 2u);
 }
 
-// A cookie jar that cannot be saved (its file's name is a folder's) fails
-// no keyword: the pages came whole, with the cookie they asked for kept
-// through the fetch. The log says so once, however many keywords met it.
-TEST_F(SearchTest, ACookieJarThatCannotBeSavedIsALineInTheLog) {
-    const std::u16string jar = program_->Options().CookieFile("127.0.0.1_" + port_ + ".txt");
-    ASSERT_TRUE(runtime::os::ForceDirectories(jar));
-    Options->SearchResults = 10;
-    TSite site(kSite);
-    site.AddKeyword(u"biscuit cookie at:2");
-    site.AddKeyword(u"crumb cookie at:3");
-    std::vector<std::u16string> lines;
-    ASSERT_TRUE(Check(site, lines));
-    EXPECT_EQ(shown(lines),
-              (std::multiset<std::string>{"biscuit cookie at:2 - OK", "crumb cookie at:3 - OK"}));
-    EXPECT_EQ(site.Keywords.Items(0)->Position, 2);
-    EXPECT_EQ(site.Keywords.Items(1)->Position, 3);
-    ASSERT_EQ(log_.size(), 1u);
-    EXPECT_TRUE(log_[0].starts_with("The cookies of 127.0.0.1:" + port_ + " could not be saved: "))
-        << log_[0];
+// A cookie jar that cannot be saved (its file's name is a folder's) or
+// read (it is there but opens for no one) fails no keyword: the pages came
+// whole, with the cookie they asked for kept through the fetch. The log
+// says so once, however many keywords met it.
+TEST_F(SearchTest, ACookieJarThatCannotBeReadOrSavedIsALineInTheLog) {
+    struct Row {
+        const char* what;
+        bool unreadable;                  // else a folder has the jar's name
+        std::vector<const char*> failed;  // what the log's lines say of the jar
+    };
+    const Row rows[] = {{"a folder", false, {"saved"}}, {"unreadable", true, {"read", "saved"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const testing::ScopedFetchOptions options;
+        Options->SearchResults = 10;
+        const std::u16string jar = options.CookieFile("127.0.0.1_" + port_ + ".txt");
+        std::unique_ptr<testing::TUnreadableFile> unreadable;
+        if (row.unreadable) {
+            unreadable = std::make_unique<testing::TUnreadableFile>(jar);
+            ASSERT_TRUE(unreadable->Made());
+        } else {
+            ASSERT_TRUE(runtime::os::ForceDirectories(jar));
+        }
+        log_.clear();
+        TSite site(kSite);
+        site.AddKeyword(u"biscuit cookie at:2");
+        site.AddKeyword(u"crumb cookie at:3");
+        std::vector<std::u16string> lines;
+        ASSERT_TRUE(Check(site, lines));
+        EXPECT_EQ(shown(lines), (std::multiset<std::string>{"biscuit cookie at:2 - OK",
+                                                            "crumb cookie at:3 - OK"}));
+        EXPECT_EQ(site.Keywords.Items(0)->Position, 2);
+        EXPECT_EQ(site.Keywords.Items(1)->Position, 3);
+        ASSERT_EQ(log_.size(), row.failed.size());
+        for (size_t i = 0; i < log_.size(); ++i) {
+            EXPECT_TRUE(log_[i].starts_with("The cookies of 127.0.0.1:" + port_ + " could not be " +
+                                            row.failed[i] + ": "))
+                << log_[i];
+        }
+    }
 }
 
 // At most six workers run; a Stop in the middle starts no more, ends the
