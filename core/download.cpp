@@ -222,9 +222,23 @@ std::vector<std::string> TFetchContext::TakeNotes() {
     return std::exchange(notes_, {});
 }
 
-void TFetchContext::StartSearch(int ms) {
+void TFetchContext::StartSearch(int ms, int requests) {
     searchLimit_ = ms;
     searchDeadline_.Reset(ms);
+    requestLimit_ = requests;
+    requestsMade_ = 0;
+    fetchLimitHit_ = false;
+}
+
+bool TFetchContext::MayRequest() {
+    if (requestLimit_ >= 0 && requestsMade_ >= requestLimit_) fetchLimitHit_ = true;
+    return !fetchLimitHit_;
+}
+
+std::string TFetchContext::FetchLimitText() const {
+    return "Fetch limit exceeded: the search asked for more than " + std::to_string(requestLimit_) +
+           " requests, all its depth can use (its pages and the spare ones, with their "
+           "redirects)";
 }
 
 bool TFetchContext::SearchTimeUp() const {
@@ -285,7 +299,12 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
         context.Fail(context.SearchTimeUpText());
         return std::string();
     };
+    const auto overLimit = [&context] {
+        context.Fail(context.FetchLimitText());
+        return std::string();
+    };
     if (context.SearchTimeUp()) return timeUp();
+    if (!context.MayRequest()) return overLimit();
     stage.stage = TFetchContext::TStage::FriendlyWait;
     const int delay = static_cast<int>(FriendlyDelay());
     if (!context.Wait(static_cast<uint32_t>(context.WithinSearch(delay)))) {
@@ -338,6 +357,8 @@ std::string DownloadURL(const std::string& url, TFetchContext& context) {
             context.Fail(tooLong(address));
             return {};
         }
+        if (!context.MayRequest()) return overLimit();
+        ++context.requestsMade_;
         http.RequestTimeout = left;
         cookies.SwitchTo(address);
         http.Clear();

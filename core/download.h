@@ -70,11 +70,17 @@ class TFetchContext {
     // One keyword's whole search begins, on the thread of its fetches:
     // every friendly wait and request of them ends within `ms` from now,
     // on the network's clock, and a fetch asked for after that fails at
-    // once (SearchTimeUpText). -1: no such bound.
-    void StartSearch(int ms);
+    // once (SearchTimeUpText); the fetches make `requests` requests at
+    // most, and one that needs another fails without it
+    // (FetchLimitText). -1: no such bound.
+    void StartSearch(int ms, int requests);
     [[nodiscard]] bool SearchTimeUp() const;
     // "Search time limit exceeded: ...", naming the bound StartSearch set.
     [[nodiscard]] std::string SearchTimeUpText() const;
+    // A fetch of the search needed a request beyond those StartSearch allowed.
+    [[nodiscard]] bool FetchLimitHit() const { return fetchLimitHit_; }
+    // "Fetch limit exceeded: ...", naming the bound StartSearch set.
+    [[nodiscard]] std::string FetchLimitText() const;
 
     // Lines for the check's log about what went wrong in fetches that did
     // not fail for it (a cookie jar that could not be kept): Note adds
@@ -91,6 +97,9 @@ class TFetchContext {
     void SetWaiting(std::string address);
     // What is left of `ms` within the search's deadline.
     [[nodiscard]] int WithinSearch(int ms) const;
+    // Whether the search may make one more request; when not, its fetch
+    // limit counts as hit.
+    [[nodiscard]] bool MayRequest();
 
     const int timeout_;
     const int deadline_;
@@ -101,6 +110,9 @@ class TFetchContext {
     // The search's thread only.
     net::TDeadline searchDeadline_;
     int searchLimit_ = -1;
+    int requestLimit_ = -1;
+    int requestsMade_ = 0;
+    bool fetchLimitHit_ = false;
     std::atomic<TStage> stage_{TStage::Idle};
     runtime::TSyncEvent stopEvent_;
     mutable std::mutex lock_;
@@ -114,7 +126,8 @@ class TFetchContext {
 // The page at `url` as bytes with NUL bytes removed; empty when it was not
 // fetched (a network failure, a stop, no status 200 within
 // kMaxFetchRequests requests, no whole answer within the context's
-// deadline or the search's), the reason then kept in the context.
+// deadline or the search's, a request beyond the search's), the reason
+// then kept in the context.
 //
 // Settings from Options: the friendly mode (HumanActivitySimulation, the
 // wait before the first request: 0 none, n: n to 4n seconds), the proxy,

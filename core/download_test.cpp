@@ -209,6 +209,25 @@ TEST_F(DownloadTest, GivesUpAfterFourRequests) {
     EXPECT_TRUE(contains(context.LastError(), "HTTP 500")) << context.LastError();
 }
 
+// The fetches of a search make no more requests than it may: one that
+// needs another fails without it, naming the limit, and so does every
+// fetch after it, before any request.
+TEST_F(DownloadTest, TheFetchesOfASearchKeepToItsRequests) {
+    TFetchContext context;
+    context.StartSearch(-1, 3);
+    // A redirect: two requests, the first to /search.
+    EXPECT_TRUE(contains(Fetch("l redirect:abs at:2", context), kSite)) << context.LastError();
+    EXPECT_FALSE(context.FetchLimitHit());
+    EXPECT_EQ(Fetch("l redirect:abs at:2", context), "");
+    EXPECT_TRUE(context.FetchLimitHit());
+    EXPECT_EQ(context.LastError(), context.FetchLimitText());
+    EXPECT_TRUE(context.LastError().starts_with("Fetch limit exceeded: "));
+    EXPECT_EQ(Requests("/search"), 2);
+    EXPECT_EQ(Requests("/found"), 1);
+    EXPECT_EQ(Fetch("l at:1", context), "");
+    EXPECT_EQ(Requests("/search"), 2);
+}
+
 // The server holds the answer ten minutes: only the time-out ends the fetch.
 TEST_F(DownloadTest, ReportsATimeout) {
     TFetchContext context(nullptr, 300);

@@ -52,21 +52,39 @@ inline constexpr uint64_t kSearchStepLimit = 100'000'000;
 // so the step limit alone could leave a script running for minutes.
 inline constexpr uint64_t kSearchTimeLimit = 30000;
 
+// Pages one keyword's search of `depth` results may fetch: every page its
+// depth asks for, and the spare ones.
+constexpr int64_t SearchPages(int depth) {
+    return (std::max<int64_t>(depth, 1) + kResultsPerPage - 1) / kResultsPerPage +
+           kSpareSearchPages;
+}
+
 // Milliseconds one keyword's whole search of `depth` results may take, its
-// page fetches and friendly waits included: every page its depth asks for,
-// and the spare ones, each at kSearchPageTime, and the script's own time.
-// Enough for the deepest search at the slowest pages the fetch deadline
-// lets through; for a usual depth far less than the deepest's, so that a
-// script that fetches page after page without end (its own time pauses in
-// every fetch, and a fetch is a few steps) fails its keyword within minutes
-// instead of holding the script lock, and the check, until Stop.
+// page fetches and friendly waits included: each of its pages
+// (SearchPages) at kSearchPageTime, and the script's own time. Enough for
+// the deepest search at the slowest pages the fetch deadline lets through;
+// for a usual depth far less than the deepest's, so that a script whose
+// pages take their whole time (its own time pauses in every fetch) fails
+// its keyword within minutes instead of holding the script lock, and the
+// check, until Stop.
 constexpr int SearchDeadline(int depth) {
-    const int64_t pages = (std::max<int64_t>(depth, 1) + kResultsPerPage - 1) / kResultsPerPage;
     const int64_t ms =
-        static_cast<int64_t>(kSearchTimeLimit) + (pages + kSpareSearchPages) * kSearchPageTime;
+        static_cast<int64_t>(kSearchTimeLimit) + SearchPages(depth) * kSearchPageTime;
     // The network's clock counts 32-bit milliseconds, a deadline half of them.
     return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
 }
 static_assert(SearchDeadline(10) == 426000, "a first page of ten results: seven minutes");
+
+// Requests one keyword's search of `depth` results may make: each of its
+// pages (SearchPages) with every request one fetch may take
+// (kMaxFetchRequests: redirects and tries again). A script that asks for
+// more fetches page after page without end; against a quick server the
+// deadline alone would let it make thousands of requests a minute, and a
+// real engine blocks an address that sends them.
+constexpr int SearchRequestLimit(int depth) {
+    const int64_t requests = SearchPages(depth) * kMaxFetchRequests;
+    return static_cast<int>(std::min<int64_t>(requests, std::numeric_limits<int>::max()));
+}
+static_assert(SearchRequestLimit(10) == 12, "a first page of ten results and two spare ones");
 
 }  // namespace core

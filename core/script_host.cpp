@@ -64,8 +64,10 @@ Variant HostDownloadURL(Variant& params) {
     }
     TFetchContext& fetch = *currentRun->fetch;
     std::string page = DownloadURL(AnsiArg(params, 0), fetch);
-    // The search's time is up: the script ends here, whatever it catches.
-    if (fetch.SearchTimeUp()) throw ESearchTimeLimit(fetch.SearchTimeUpText());
+    // The search has used its time or its requests: the script ends here,
+    // whatever it catches.
+    if (fetch.SearchTimeUp()) throw ESearchLimit(fetch.SearchTimeUpText());
+    if (fetch.FetchLimitHit()) throw ESearchLimit(fetch.FetchLimitText());
     return Variant(std::move(page));
 }
 
@@ -353,7 +355,7 @@ TSearchOutcome RunSearch(const TSE& engine, std::u16string_view keyword, int dep
 
     // The whole search's time runs from here: the time it waited for the
     // lock was the other keywords'.
-    fetch.StartSearch(SearchDeadline(depth));
+    fetch.StartSearch(SearchDeadline(depth), SearchRequestLimit(depth));
     script.Clear();
     script.SetStepLimit(kSearchStepLimit);
     script.SetTimeLimit(kSearchTimeLimit);

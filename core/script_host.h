@@ -37,9 +37,9 @@ class ESearchScriptError : public runtime::Exception {
 // An engine script that does not compile.
 RUNTIME_DECLARE_EXCEPTION(ESearchCompileError, ESearchScriptError);
 // Raised out of DownloadURL when the keyword's whole search has used its
-// time (SearchDeadline). Not a runtime::Exception, so that no try/except
-// of the script catches it.
-class ESearchTimeLimit : public std::runtime_error {
+// time (SearchDeadline) or its requests (SearchRequestLimit). Not a
+// runtime::Exception, so that no try/except of the script catches it.
+class ESearchLimit : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -86,7 +86,7 @@ inline constexpr const char* kSearchSetNoResult =
 struct TSearchOutcome {
     bool Succeeded = false;
     // Why the search failed: the script's error with its place, a failed
-    // fetch, "Stopped", the search's time limit, kSearchGaveUp or
+    // fetch, "Stopped", the search's time or fetch limit, kSearchGaveUp or
     // kSearchSetNoResult.
     std::string Reason;
 };
@@ -96,9 +96,10 @@ struct TSearchOutcome {
 // ScriptLock, with the fetches of DownloadURL bound to `fetch`, within the
 // step and time limits of core/limits.h (the fetches' time does not
 // count), and with the search as a whole, fetches included, within
-// SearchDeadline(depth) from when it has the lock: a fetch asked for after
-// that ends the script (ESearchTimeLimit). A script that does not compile raises
-// ESearchCompileError
+// SearchDeadline(depth) from when it has the lock, and with at most
+// SearchRequestLimit(depth) requests: a fetch asked for after that, or one
+// that needs a request more, ends the script (ESearchLimit). A script that
+// does not compile raises ESearchCompileError
 // ("Unable to compile search engine script: " + file, CR LF twice, the
 // message, " at ", the position); one that fails in its main block,
 // ESearchScriptError with the error's text; errors inside Search, a limit

@@ -21,6 +21,7 @@
 #include "core/site.h"
 #include "core/soap_test_support.h"
 #include "net/testing/peers.h"
+#include "net/testing/scripted_peer.h"
 #include "net/testing/tick_source.h"
 #include "runtime/datetime.h"
 #include "runtime/os/files.h"
@@ -318,57 +319,103 @@ TEST_F(SearchTest, EveryWayAScriptFailsEndsOnlyItsKeyword) {
     });
 }
 
-// A script that fetches page after page without end: its own time pauses
-// in every fetch, and a fetch is a few of its steps, so only the deadline
-// of the keyword's whole search ends it, on the network's clock, which
-// here races a quarter of a second at every reading. The keyword fails with
-// a reason that names the limit, which the script's try/except does not
-// hold back, after as many pages as the deadline held.
-TEST_F(SearchTest, AScriptThatFetchesWithoutEndMeetsTheSearchDeadline) {
-    program_->WriteEngine(
-        "looping.se",
-        "const\r\n  Name = 'Looping';\r\n"
-        "function Search(Keyword: WideString; Depth: Integer; Links, Extra: TLinkList): "
-        "Boolean;\r\nvar\r\n  page: string;\r\nbegin\r\n"
-        "  while True do\r\n    try\r\n      page := DownloadURL('" +
-            testing::SerpSearchURL(port_, "loop") +
-            "');\r\n    except\r\n    end;\r\n"
-            "  Result := True;\r\nend;\r\nbegin\r\nend.\r\n");
+// An engine whose Search fetches `url` again and again, and catches
+// whatever the fetch raises.
+std::string LoopingEngine(const std::string& url) {
+    return "const\r\n  Name = 'Looping';\r\n"
+           "function Search(Keyword: WideString; Depth: Integer; Links, Extra: TLinkList): "
+           "Boolean;\r\nvar\r\n  page: string;\r\nbegin\r\n"
+           "  while True do\r\n    try\r\n      page := DownloadURL('" +
+           url +
+           "');\r\n    except\r\n    end;\r\n"
+           "  Result := True;\r\nend;\r\nbegin\r\nend.\r\n";
+}
+
+// A script that fetches page after page without end from a server that
+// answers at once: its own time pauses in every fetch, and a fetch is a
+// few of its steps, so only the fetch limit of the keyword's search ends
+// it. The keyword fails with a reason that names the limit, which the
+// script's try/except does not hold back, once the server has seen every
+// request its depth can use, and none more.
+TEST_F(SearchTest, AScriptThatFetchesWithoutEndMeetsTheFetchLimit) {
+    program_->WriteEngine("looping.se", LoopingEngine(testing::SerpSearchURL(port_, "loop")));
     TSE looping(EnginesDir() + u"looping.se");
     CurrentEngine = &looping;
     Options->SearchResults = 10;
-    const int deadline = SearchDeadline(Options->SearchResults);
+    const int limit = SearchRequestLimit(Options->SearchResults);
     TSite site(kSite);
     site.AddKeyword(u"loop at:1").Position = 9;
     testing::ResetSerpRequests(port_);
 
     std::vector<std::u16string> lines;
-    uint32_t readings = 0;
+    CoreCallbacks callbacks;
+    callbacks.KeywordDone = [&lines](const std::u16string& line) { lines.push_back(line); };
+    // Far past the limit the check is stopped here, so that a search
+    // without one fails instead of running for minutes.
+    callbacks.ProcessPending = [this, limit] {
+        if (testing::SerpRequests(port_)["/search"] > 4 * limit) StopCheck();
+    };
+    ScopedCallbacks scoped(std::move(callbacks));
+    ASSERT_TRUE(CheckSite(site));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(show(lines[0]),
+              "loop at:1 - Failed: Fetch limit exceeded: the search asked for more than 12 "
+              "requests, all its depth can use (its pages and the spare ones, with their "
+              "redirects)");
+    EXPECT_EQ(site.Keywords.Items(0)->Position, 9);
+    EXPECT_EQ(testing::SerpRequests(port_)["/search"], limit);
+}
+
+// A clock of the network that leaps ten seconds at every reading: a request
+// that its server holds runs out its time-out within a few readings.
+constexpr uint32_t kLeapMs = 10000;
+std::atomic<uint32_t> leapReadings{0};
+uint32_t LeapingTick() {
+    return (leapReadings.fetch_add(1) + 1) * kLeapMs;
+}
+
+// A script that fetches page after page without end from a server that
+// holds every request until the client gives up: each page takes its whole
+// time, so the deadline of the keyword's whole search ends it, on the
+// network's clock, long before its fetch limit. The keyword fails with a
+// reason that names the deadline, which the script's try/except does not
+// hold back, after a few pages.
+TEST_F(SearchTest, AScriptWhosePagesTakeTheirWholeTimeMeetsTheSearchDeadline) {
+    Options->SearchResults = 10;
+    const int deadline = SearchDeadline(Options->SearchResults);
+    const int limit = SearchRequestLimit(Options->SearchResults);
+    net::testing::TScriptedPeer holding;
+    for (int i = 0; i < limit; ++i) holding.Connection().ReadRequest().WaitClose();
+    holding.Start();
+    program_->WriteEngine("looping.se",
+                          LoopingEngine("http://127.0.0.1:" + holding.Port() + "/search?q=loop"));
+    TSE looping(EnginesDir() + u"looping.se");
+    CurrentEngine = &looping;
+    TSite site(kSite);
+    site.AddKeyword(u"loop at:1").Position = 9;
+
+    std::vector<std::u16string> lines;
     {
-        using net::testing::racingReadings;
-        racingReadings = 0;
-        const net::testing::TScopedTickSource racingClock(&net::testing::RacingTick);
+        leapReadings = 0;
+        const net::testing::TScopedTickSource leapingClock(&LeapingTick);
         // Far past the deadline the check is stopped here, so that a search
         // without one fails instead of running for ever.
-        const uint32_t farPast = 4 * static_cast<uint32_t>(deadline) / net::testing::kRacingStepMs;
+        const uint32_t farPast = 4 * static_cast<uint32_t>(deadline) / kLeapMs;
         CoreCallbacks callbacks;
         callbacks.KeywordDone = [&lines](const std::u16string& line) { lines.push_back(line); };
         callbacks.ProcessPending = [farPast] {
-            if (racingReadings > farPast) StopCheck();
+            if (leapReadings > farPast) StopCheck();
         };
         ScopedCallbacks scoped(std::move(callbacks));
         ASSERT_TRUE(CheckSite(site));
-        readings = racingReadings;
-        EXPECT_TRUE(net::testing::RanOutOnRacingClock(deadline)) << readings << " readings";
     }
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(show(lines[0]),
               "loop at:1 - Failed: Search time limit exceeded: the search, its pages and waits "
               "included, took more than 426 seconds");
     EXPECT_EQ(site.Keywords.Items(0)->Position, 9);
-    const int pages = testing::SerpRequests(port_)["/search"];
-    EXPECT_GE(pages, 2) << "it fetched page after page";
-    EXPECT_LE(pages, static_cast<int>(readings)) << "each page reads the clock";
+    EXPECT_GE(holding.Accepted(), 2u) << "it fetched page after page";
+    EXPECT_LT(holding.Accepted(), static_cast<size_t>(limit));
 }
 
 // A maker's server that takes the news and the version requests and never
