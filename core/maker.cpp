@@ -49,7 +49,8 @@ class TMakerRequest::TExchange final : public runtime::TThread {
   public:
     TExchange(const std::string& url, std::function<void()> onAnswer)
         : url_(url), onAnswer_(std::move(onAnswer)) {
-        http_.Timeout = kMakerTimeout;
+        http_.Timeout = kMakerDeadline;
+        http_.RequestTimeout = kMakerDeadline;
         UseProxySettings(http_);
         // A request drops a stop set before it starts: the socket asks for
         // it again at each of its steps.
@@ -80,6 +81,9 @@ class TMakerRequest::TExchange final : public runtime::TThread {
             // No memory for the answer: it did not come.
             answer_ = {};
         }
+        // Nothing more goes over it: a server that keeps sending, or keeps
+        // it open, holds no connection of ours until the next request.
+        http_.Sock().CloseSocket();
         if (!stopping_) runtime::Queue(onAnswer_);
     }
 

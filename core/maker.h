@@ -22,9 +22,11 @@ inline constexpr const char* kMakerHostVariable = "SERPLOW_MAKER_HOST";
 // The program's version: four decimal numbers.
 inline constexpr const char* kProgramVersion = "2.5.32.93";
 
-// The HTTP client's wait for each step of a request to the maker's server,
-// milliseconds.
-inline constexpr int kMakerTimeout = 10000;
+// How long a request to the maker's server may take as a whole, its name
+// lookup, connect, send and answer together, milliseconds. A server that
+// answers a byte now and then keeps each wait of a request alive: only a
+// bound on the whole ends it.
+inline constexpr int kMakerDeadline = 10000;
 
 // kMakerHost, or the value of SERPLOW_MAKER_HOST when it is set and not
 // empty.
@@ -47,10 +49,11 @@ struct TMakerAnswer {
 };
 
 // One GET of a page of the maker's server on a thread of its own, through
-// the proxy of the settings. Made on the main thread, which it reaches only
-// through the main-thread call queue: `onAnswer` is queued there once the
-// answer has come or the request has failed (not after Stop). Freeing it
-// stops the request and waits for its thread.
+// the proxy of the settings, ended within kMakerDeadline, its connection
+// closed as soon as it has ended. Made on the main thread, which it reaches
+// only through the main-thread call queue: `onAnswer` is queued there once
+// the answer has come or the request has failed (not after Stop). Freeing
+// it stops the request and waits for its thread.
 class TMakerRequest {
   public:
     TMakerRequest(std::string url, std::function<void()> onAnswer);

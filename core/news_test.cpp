@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core_test_support.h"
@@ -101,6 +105,102 @@ TEST(MakerTest, HostComesFromTheEnvironmentWhenSet) {
     environment.Set(kMakerHostVariable, "127.0.0.1:8080");
     EXPECT_EQ(MakerURL(kVersionPath), "http://127.0.0.1:8080/serplow-ver.txt");
     EXPECT_EQ(MakerWebAddress(), "http://127.0.0.1:8080");
+}
+
+// The network's clock in the test's hands: it moves only when the test's
+// peer moves it, and counts the readings of the waits on it.
+class THandClock {
+  public:
+    THandClock() {
+        std::lock_guard guard(lock_);
+        now_ = 0;
+        readings_ = 0;
+    }
+    static uint32_t Tick() {
+        std::lock_guard guard(lock_);
+        ++readings_;
+        return now_;
+    }
+    static uint32_t Now() {
+        std::lock_guard guard(lock_);
+        return now_;
+    }
+    // Moves the clock `ms` on, then waits until a wait has read it, so that
+    // the request sees the time pass before the peer's next step; at once
+    // once `over` is set.
+    static void Advance(uint32_t ms, const std::atomic<bool>& over) {
+        uint32_t seen = 0;
+        {
+            std::lock_guard guard(lock_);
+            now_ += ms;
+            seen = readings_;
+        }
+        constexpr int kMostPolls = 5000;
+        for (int i = 0; i < kMostPolls && !over; ++i) {
+            {
+                std::lock_guard guard(lock_);
+                if (readings_ != seen) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+  private:
+    static inline std::mutex lock_;
+    static inline uint32_t now_ = 0;       // guarded by lock_
+    static inline uint32_t readings_ = 0;  // guarded by lock_
+    const net::testing::TScopedTickSource source_{&Tick};
+};
+
+// A request to the maker's server ends at its whole deadline whatever the
+// server does, and closes its connection then, while the request is still
+// kept: a server that never answers, and one that trickles its answer a
+// byte every three seconds, which keeps each wait of the request alive
+// (the whole answer would take two minutes). The peer moves the network's
+// clock, and waits for the request to read it after each move.
+TEST(MakerTest, ARequestEndsAtItsDeadlineAndClosesItsConnection) {
+    constexpr uint32_t kTrickleMs = 3000;
+    const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n9.0.0.0\r\n";
+    struct Row {
+        const char* what;
+        bool trickles;  // else silent
+    };
+    for (const Row& row : {Row{"silent", false}, Row{"trickling", true}}) {
+        SCOPED_TRACE(row.what);
+        const THandClock clock;
+        std::atomic<bool> over{false};
+        std::atomic<bool> closed{false};
+        net::testing::TScriptedPeer peer;
+        net::testing::TPeerScript& script = peer.Connection().ReadRequest();
+        if (row.trickles) {
+            for (const char c : answer) {
+                script.Call([&over] { THandClock::Advance(kTrickleMs, over); })
+                    .Send(std::string(1, c));
+            }
+        } else {
+            script.Call([&over] { THandClock::Advance(kMakerDeadline + 1, over); });
+        }
+        script.WaitClose().Call([&closed] { closed = true; });
+        peer.Start();
+
+        bool answered = false;
+        TMakerRequest request("http://127.0.0.1:" + peer.Port() + std::string(kVersionPath),
+                              [&answered] { answered = true; });
+        constexpr int kMostAnswerWaits = 400;
+        for (int i = 0; i < kMostAnswerWaits && !answered; ++i) (void)runtime::CheckSynchronize(50);
+        ASSERT_TRUE(answered) << "no answer within " << kMostAnswerWaits << " waits";
+        over = true;
+        EXPECT_FALSE(request.Answer().Came);
+        // The peer moves the clock once more when the request reads it as
+        // it fails, and may again as it closes.
+        EXPECT_GE(THandClock::Now(), static_cast<uint32_t>(kMakerDeadline)) << "not before it";
+        EXPECT_LT(THandClock::Now(), kMakerDeadline + 4 * kTrickleMs) << "nor long after";
+        // The peer's own wait for a close gives up after ten seconds: far
+        // more than these waits.
+        constexpr int kMostCloseWaits = 100;
+        for (int i = 0; i < kMostCloseWaits && !closed; ++i) (void)runtime::CheckSynchronize(20);
+        EXPECT_TRUE(closed) << "the connection is still open after the request ended";
+    }
 }
 
 class NewsTest : public ::testing::Test {
