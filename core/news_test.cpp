@@ -3,6 +3,7 @@
 // it asks for.
 #include "core/news.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -343,7 +344,7 @@ TEST_F(NewsTest, ASilentServerHoldsNothingAndAnAbortEndsItsRequests) {
     StartNewsCheck();
     StartVersionCheck();
     EXPECT_TRUE(MakerChecksOut());
-    while (!silent.Received(2)) (void)runtime::CheckSynchronize(50);
+    ASSERT_TRUE(silent.AwaitReceived(2)) << "the maker's server never had both requests";
     StartNewsCheck();
     StartVersionCheck();
     TellMakerAnswersWhenIn();
@@ -359,6 +360,23 @@ TEST_F(NewsTest, ASilentServerHoldsNothingAndAnAbortEndsItsRequests) {
     EXPECT_FALSE(TakeNewerVersion());
     EXPECT_FALSE(Options->NeedToShowNews);
     EXPECT_EQ(Kept(), "<none>");
+}
+
+// A test's wait for the maker's answers is bounded: for a server that
+// never answers, on the network's clock held still, where no time-out ends
+// the request, it fails the test after the waits it was given, and leaves
+// no request out.
+TEST_F(NewsTest, AWaitForAnswersThatNeverComeFailsTheTest) {
+    testing::THeldMakerServer silent(1);
+    testing::ScopedEnvironment environment;
+    environment.Set(kMakerHostVariable, silent.Host());
+    net::testing::TScopedTickSource stillClock(&net::testing::StillTick);
+    StartNewsCheck();
+    ASSERT_TRUE(silent.AwaitReceived(1)) << "the maker's server never had the request";
+    constexpr int kFewWaits = 4;
+    EXPECT_NONFATAL_FAILURE(testing::AwaitMakerChecks(kFewWaits),
+                            "The maker's requests were not answered within 4 waits");
+    EXPECT_FALSE(MakerChecksOut());
 }
 
 // The window is told once the last answer out has been read: at once when

@@ -452,7 +452,7 @@ TEST_F(SearchTest, AMakersServerThatNeverAnswersHoldsNoCheck) {
               (std::multiset<std::string>{"one at:1 - OK", "two at:2 - OK", "three at:3 - OK"}));
     EXPECT_TRUE(MakerChecksOut());
 
-    while (!silent.Received(2)) (void)runtime::CheckSynchronize(50);
+    ASSERT_TRUE(silent.AwaitReceived(2)) << "the maker's server never had both requests";
     AbortCheck();
     EXPECT_FALSE(MakerChecksOut());
     silent.Release();

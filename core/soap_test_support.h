@@ -92,11 +92,27 @@ inline void ResetSoapCalls(const std::string& port) {
     (void)Fetch("GET", "http://127.0.0.1:" + port + "/reset");
 }
 
+// A wait of the tests below for the main thread's queued calls, and how
+// many of them a wait for the maker's server may take: a request to it
+// ends within kMakerDeadline, these many waits take four times as long.
+inline constexpr uint32_t kAwaitSliceMs = 50;
+inline constexpr int kMostMakerWaits = 4 * kMakerDeadline / static_cast<int>(kAwaitSliceMs);
+
+// Runs the main thread's queued calls until `done` holds; false when it
+// still does not after `mostWaits` waits.
+template <class Done>
+[[nodiscard]] bool PumpUntil(Done done, int mostWaits = kMostMakerWaits) {
+    for (int i = 0; i < mostWaits && !done(); ++i) (void)runtime::CheckSynchronize(kAwaitSliceMs);
+    return done();
+}
+
 // Runs the main thread's queued calls until the news and version requests
-// out have been answered and their answers read.
-inline void AwaitMakerChecks() {
-    constexpr uint32_t kSliceMs = 50;
-    while (MakerChecksOut()) (void)runtime::CheckSynchronize(kSliceMs);
+// out have been answered and their answers read. When they have not after
+// `mostWaits` waits, the test fails and the requests end unanswered.
+inline void AwaitMakerChecks(int mostWaits = kMostMakerWaits) {
+    if (PumpUntil([] { return !MakerChecksOut(); }, mostWaits)) return;
+    ADD_FAILURE() << "The maker's requests were not answered within " << mostWaits << " waits";
+    AbortMakerChecks();
 }
 
 // A maker's server that takes `requests` requests and holds each answer
@@ -131,6 +147,11 @@ class THeldMakerServer {
         for (size_t i = 0; i < requests; ++i)
             if (peer_.Received(i).find("\r\n\r\n") == std::string::npos) return false;
         return true;
+    }
+    // Runs the main thread's queued calls until Received(requests); false
+    // when that has not come after kMostMakerWaits waits.
+    [[nodiscard]] bool AwaitReceived(size_t requests) const {
+        return PumpUntil([this, requests] { return Received(requests); });
     }
     net::testing::TScriptedPeer& Peer() { return peer_; }
 
