@@ -446,10 +446,18 @@ void TBlockSocket::WaitFailed() {
     ReportError();
 }
 
+bool TBlockSocket::DeadlinePassed() {
+    if (deadline_.Left() != 0) return false;
+    lastError_ = kWsaETimedOut;
+    ReportError();
+    return true;
+}
+
 int TBlockSocket::ReceiveSome(char* buffer, int length, int timeout) {
     uint32_t start = CurrentTick();
     bool waited = false;
     while (true) {
+        if (DeadlinePassed()) return 0;
         // Wait first unless bytes are known to be there, so that a read
         // (a TLS plug's included) never blocks past the time-out. A wait
         // ends at once when the handle has bytes: asking how many first
@@ -511,7 +519,7 @@ int TBlockSocket::WaitingData() {
 std::string TBlockSocket::RecvPacket(int timeout) {
     lastError_ = 0;
     while (true) {
-        if (!HasReadAhead() && !FillReadAhead(timeout, kPacketSize)) return {};
+        if (HasReadAhead() ? DeadlinePassed() : !FillReadAhead(timeout, kPacketSize)) return {};
         std::string packet(ReadAheadBuffer());
         ClearReadAhead();
         if (lastWasCR_ && packet.front() == '\n') {
@@ -542,6 +550,7 @@ int TBlockSocket::RecvBufferEx(void* buffer, int length, int timeout) {
         int want = length - copied;
         int count;
         if (HasReadAhead()) {
+            if (DeadlinePassed()) break;
             count = static_cast<int>(std::min<size_t>(want, bufferEnd_ - bufferStart_));
             std::memcpy(out + copied, buffer_.data() + bufferStart_, static_cast<size_t>(count));
             bufferStart_ += static_cast<size_t>(count);
@@ -631,7 +640,9 @@ std::string TBlockSocket::RecvTerminated(int timeout, std::string_view terminato
     int piece = LineReadAhead;
     while (true) {
         uint32_t tick = CurrentTick();
-        if (!useBuffered) {
+        if (useBuffered) {
+            if (DeadlinePassed()) return {};
+        } else {
             if (!FillReadAhead(left, piece)) return {};
             piece = kPacketSize;
         }

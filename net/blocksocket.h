@@ -263,6 +263,11 @@ class TBlockSocket : public runtime::TObject {
     int AfterRead(void* buffer, int count);
     // Ends a failed wait of a read: 10053 when a stop was asked, else 10060.
     void WaitFailed();
+    // True, with a time-out (10060) reported, once the deadline passed.
+    // Every read asks before it takes bytes, those already in the
+    // read-ahead buffer or on the handle included: a wait is bounded by the
+    // deadline anyway, but a peer that keeps bytes coming makes no read wait.
+    bool DeadlinePassed();
     // Whether bytes wait above the handle (a TLS session's decrypted
     // records), where a wait on the handle does not see them.
     virtual bool HeldAboveHandle() { return false; }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -162,6 +164,42 @@ TEST_F(BlockSocketTest, ReadTimeOut) {
     EXPECT_EQ(socket->RecvPacket(500), "");
     EXPECT_EQ(socket->LastError(), kWsaETimedOut);
     EXPECT_GE(TickDifference(start, CurrentTick()), 500u);
+}
+
+// A deadline that passed ends every read before it takes anything, when
+// its bytes are in the read-ahead buffer and when they wait on the handle:
+// neither makes a read wait, where the deadline bounds it otherwise.
+TEST_F(BlockSocketTest, APassedDeadlineEndsReadsThatNeedNotWait) {
+    const std::string sent = "first\r\nsecond\r\n";
+    struct Row {
+        const char* what;
+        std::function<std::string(TBlockSocket&)> read;
+    } rows[] = {
+        {"packet", [](TBlockSocket& socket) { return socket.RecvPacket(10000); }},
+        {"line", [](TBlockSocket& socket) { return socket.RecvString(10000); }},
+        {"bytes", [](TBlockSocket& socket) { return socket.RecvBufferStr(3, 10000); }},
+    };
+    for (const Row& row : rows) {
+        for (bool buffered : {false, true}) {
+            const std::string what = std::string(row.what) + (buffered ? ", read ahead" : "");
+            TScriptedPeer peer;
+            peer.Connection().Send(sent).Pause(60000);
+            auto socket = ConnectTo(peer, true);
+            while (socket->WaitingData() < static_cast<int>(sent.size()))
+                ASSERT_TRUE(socket->CanRead(10000)) << what;
+            if (buffered) {
+                ASSERT_TRUE(socket->RecvAhead(10000)) << what;
+            }
+            const std::string ahead(socket->ReadAheadBuffer());
+            const int waiting = socket->WaitingData();
+            socket->SetDeadline(0);
+            EXPECT_EQ(row.read(*socket), "") << what;
+            EXPECT_EQ(socket->LastError(), kWsaETimedOut) << what;
+            // Nothing was taken.
+            EXPECT_EQ(socket->ReadAheadBuffer(), ahead) << what;
+            EXPECT_EQ(socket->WaitingData(), waiting) << what;
+        }
+    }
 }
 
 TEST_F(BlockSocketTest, StopFlagEndsAWaitFromAnotherThread) {

@@ -12,6 +12,7 @@
 
 #include "net/base64.h"
 #include "net/limits.h"
+#include "net/testing/input_socket.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
 #include "net/testing/stopper.h"
@@ -721,6 +722,44 @@ TEST_F(HttpTest, TimeOutBoundsEachWaitRequestTimeOutTheWhole) {
             EXPECT_EQ(http.LastError(), kWsaETimedOut) << row.what;
             EXPECT_LT(http.Document().Size(), static_cast<int64_t>(body.size())) << row.what;
         }
+    }
+}
+
+// RequestTimeout holds while the answer keeps coming, when no read has to
+// wait: one-byte chunks behind size lines padded to 30,000 bytes, which
+// arrive in the reads of the lines before them, or a body in one-byte
+// packets. A server that sends them as fast as they are read would
+// otherwise hold the request as long as it liked. The fake server never
+// makes the client wait, and the racing clock lets the request's time
+// pass in a few hundred readings.
+TEST_F(HttpTest, RequestTimeOutHoldsWhileBytesKeepComing) {
+    constexpr int kRequestTimeout = 20000;
+    constexpr int kChunks = 100;
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string extensions = chunked, zeros = chunked;
+    for (int i = 0; i < kChunks; ++i) {
+        extensions += "1;" + std::string(30000, 'x') + "\r\nz\r\n";
+        zeros += std::string(30000, '0') + "1\r\nz\r\n";
+    }
+    struct Row {
+        const char* what;
+        std::string answer;
+        size_t packet;
+    } rows[] = {
+        {"chunk extensions", extensions + "0\r\n\r\n", 65536},
+        {"leading zeros", zeros + "0\r\n\r\n", 65536},
+        {"one-byte packets", Sized(std::string(20000, 'b')), 1},
+    };
+    for (const Row& row : rows) {
+        THTTPSend http(std::make_unique<testing::TInputSocket>(std::vector<std::string>{row.answer},
+                                                               row.packet));
+        http.RequestTimeout = kRequestTimeout;
+        testing::TScopedTickSource racingClock(&testing::RacingTick);
+        testing::racingReadings = 0;
+        EXPECT_FALSE(http.ExecuteRequest("GET", "http://fake.test/")) << row.what;
+        EXPECT_EQ(http.LastError(), kWsaETimedOut) << row.what << ": " << http.LastErrorDesc();
+        EXPECT_TRUE(testing::RanOutOnRacingClock(kRequestTimeout))
+            << row.what << ": " << testing::racingReadings.load() << " readings";
     }
 }
 

@@ -93,6 +93,11 @@ class TInputSocket : public TTCPBlockSocket {
     }
 
   protected:
+    // The bytes are all here, above the handle: a read takes them without
+    // a wait on the handle, which is never connected (a wait on it would
+    // end at once on some systems and not at all on others).
+    bool HeldAboveHandle() override { return open_; }
+
     void ConnectDirect(const std::string&, const std::string&) override {
         if (next_ >= connections_.size()) {
             SetLastError(kWsaEConnRefused);
