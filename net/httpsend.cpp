@@ -16,8 +16,11 @@ namespace net {
 
 namespace {
 
-// Bytes received per read straight into the document.
+// Bytes received per read straight into the document, and the most
+// inflated at once.
 constexpr int64_t kBodyPiece = int64_t{1} << 20;
+// Bytes of a coded body received per read, on their way to the inflater.
+constexpr int64_t kCodedPiece = int64_t{64} << 10;
 // The document's first room for a body of unknown length; it then doubles.
 constexpr int64_t kFirstRoom = int64_t{256} << 10;
 // A request body that goes out in the same send as the header block.
@@ -77,27 +80,37 @@ bool ParseHex(std::string_view s, int64_t& value) {
     return true;
 }
 
-// The one transfer coding the client takes; it asks for no other.
+// The one transfer coding the client takes besides identity, which is
+// none; it asks for no other.
 constexpr std::string_view kChunked = "chunked";
+constexpr std::string_view kIdentity = "identity";
+
+// The first coding of a Transfer-Encoding or Content-Encoding value that
+// `take` refuses, or empty when it takes them all. A coding's parameters
+// follow its ";"; empty items of the list are none.
+template <class Take>
+std::string RefusedCoding(std::string_view value, Take take) {
+    while (!value.empty()) {
+        const size_t comma = value.find(',');
+        const std::string coding = runtime::Trim(value.substr(0, value.find_first_of(",;")));
+        if (!coding.empty() && !take(coding)) return coding;
+        if (comma == std::string_view::npos) break;
+        value.remove_prefix(comma + 1);
+    }
+    return {};
+}
 
 // Takes the codings of one Transfer-Encoding value into `chunked` (the
 // body is chunked). A coding the client did not ask for, or chunked a
 // second time, would leave the body coded still: the first such coding is
 // given back, or empty when there is none.
-std::string RefusedCoding(std::string_view value, bool& chunked) {
-    while (!value.empty()) {
-        const size_t comma = value.find(',');
-        // A coding's parameters follow its ";"; empty items of the list
-        // are none.
-        const std::string coding = runtime::Trim(value.substr(0, value.find_first_of(",;")));
-        if (!coding.empty()) {
-            if (!runtime::SameText(coding, kChunked) || chunked) return coding;
-            chunked = true;
-        }
-        if (comma == std::string_view::npos) break;
-        value.remove_prefix(comma + 1);
-    }
-    return {};
+std::string RefusedTransferCoding(std::string_view value, bool& chunked) {
+    return RefusedCoding(value, [&chunked](const std::string& coding) {
+        if (runtime::SameText(coding, kIdentity)) return true;
+        if (!runtime::SameText(coding, kChunked) || chunked) return false;
+        chunked = true;
+        return true;
+    });
 }
 
 bool IsIdempotent(const std::string& method) {
@@ -431,10 +444,12 @@ bool THTTPSend::ReadHeaderLines() {
             MimeType = value;
         } else if (name == "TRANSFER-ENCODING") {
             bool chunked = transfer_ == TTransfer::Chunked;
-            if (const std::string refused = RefusedCoding(value, chunked); !refused.empty())
+            if (const std::string refused = RefusedTransferCoding(value, chunked); !refused.empty())
                 return Fail(kHttpEBadResponse, "Transfer coding \"" + refused.substr(0, 64) +
                                                    "\" that was not asked for");
             if (chunked) transfer_ = TTransfer::Chunked;
+        } else if (name == "CONTENT-ENCODING") {
+            if (!TakeContentCodings(value)) return false;
         } else if (name == "CONNECTION") {
             std::string upper = runtime::UpperCase(value);
             if (upper.find("CLOSE") != std::string::npos) closeAfter_ = true;
@@ -443,38 +458,120 @@ bool THTTPSend::ReadHeaderLines() {
     }
 }
 
-bool THTTPSend::ReceiveInto(int64_t want, int64_t announced) {
+bool THTTPSend::TakeContentCodings(std::string_view value) {
+    std::string stacked;
+    const std::string refused = RefusedCoding(value, [&](const std::string& name) {
+        TContentCoding coding = TContentCoding::Identity;
+        if (!FindContentCoding(name, coding)) return false;
+        if (coding == TContentCoding::Identity) return true;
+        // One coding on another would take one inflater feeding another,
+        // for what no server sends unasked.
+        if (coding_ != TContentCoding::Identity) {
+            stacked = codingName_;
+            return false;
+        }
+        coding_ = coding;
+        codingName_ = name.substr(0, 64);
+        return true;
+    });
+    if (refused.empty()) return true;
+    std::string desc = "Content coding \"" + refused.substr(0, 64) + "\"";
+    desc += stacked.empty() ? " that the client cannot take off" : " on top of \"" + stacked + "\"";
+    return Fail(kHttpEBadResponse, desc);
+}
+
+bool THTTPSend::BodyTooLarge() {
+    return Fail(kHttpETooLarge, "The response body is larger than " + SizeText(kMaxDocumentSize) +
+                                    " or than the memory to be had");
+}
+
+bool THTTPSend::ReceiveInto(int64_t want, int64_t announced, int64_t& received) {
+    received = 0;
+    if (inflater_) {
+        // The bytes as sent count against the cap too: coded data can take
+        // any number of bytes to inflate to nothing.
+        want = std::min(want, kCodedPiece);
+        if (want > kMaxDocumentSize - bodyReceived_) return BodyTooLarge();
+        if (coded_.size() < static_cast<size_t>(kCodedPiece))
+            coded_.resize(static_cast<size_t>(kCodedPiece));
+        received = sock_->RecvBufferEx(coded_.data(), static_cast<int>(want), Timeout);
+        bodyReceived_ += received;
+        return Inflate(std::string_view(coded_.data(), static_cast<size_t>(received)));
+    }
     char* room = document_->Room(want, announced);
-    if (!room)
-        return Fail(kHttpETooLarge, "The response body is larger than " +
-                                        SizeText(kMaxDocumentSize) +
-                                        " or than the memory to be had");
-    document_->Commit(sock_->RecvBufferEx(room, static_cast<int>(want), Timeout));
+    if (!room) return BodyTooLarge();
+    received = sock_->RecvBufferEx(room, static_cast<int>(want), Timeout);
+    document_->Commit(received);
+    bodyReceived_ += received;
+    return true;
+}
+
+bool THTTPSend::Inflate(std::string_view coded) {
+    size_t room = 0;
+    size_t written = 0;
+    do {
+        // Once the document holds the cap, a byte of room of our own tells
+        // whether the data inflates to more.
+        char beyond = 0;
+        room = static_cast<size_t>(std::min(kBodyPiece, kMaxDocumentSize - document_->Size()));
+        char* out = room > 0 ? document_->Room(static_cast<int64_t>(room), 0) : &beyond;
+        if (!out) return BodyTooLarge();
+        if (!inflater_->Inflate(coded, out, std::max<size_t>(room, 1), written))
+            return Fail(kHttpEBadResponse, "The response body's " + codingName_ +
+                                               " data is damaged: " + inflater_->Error());
+        if (room == 0 && written > 0)
+            return Fail(kHttpETooLarge,
+                        "The response body inflates to more than " + SizeText(kMaxDocumentSize));
+        document_->Commit(static_cast<int64_t>(written));
+    } while (!coded.empty() || (room > 0 && written == room));
     return true;
 }
 
 bool THTTPSend::CheckAnnounced(int64_t size) {
-    if (size <= kMaxDocumentSize - document_->Size()) return true;
+    if (size <= kMaxDocumentSize - bodyReceived_) return true;
     return Fail(kHttpETooLarge, "The response body is larger than " + SizeText(kMaxDocumentSize) +
                                     ": " + std::to_string(size) + " bytes more are announced");
 }
 
 bool THTTPSend::AppendBody(int64_t size, bool wholeBody) {
-    const int64_t end = document_->Size() + size;
-    for (int64_t left = size; left > 0; left = end - document_->Size()) {
-        if (!ReceiveInto(std::min(left, kBodyPiece), wholeBody ? left : 0)) return false;
+    for (int64_t left = size, received = 0; left > 0; left -= received) {
+        if (!ReceiveInto(std::min(left, kBodyPiece), wholeBody ? left : 0, received)) return false;
         if (sock_->LastError() != 0) return false;
     }
     return true;
 }
 
 bool THTTPSend::ReadToClose() {
-    while (true) {
-        if (!ReceiveInto(kBodyPiece, 0)) return false;
+    for (int64_t received = 0;;) {
+        if (!ReceiveInto(kBodyPiece, 0, received)) return false;
         // Only the server closing the connection ends such a body; a time-out
         // leaves it unfinished.
         if (sock_->LastError() != 0) return sock_->LastError() == kWsaEConnReset;
     }
+}
+
+bool THTTPSend::ReadBody() {
+    bodyReceived_ = 0;
+    if (coding_ != TContentCoding::Identity) inflater_ = std::make_unique<TInflater>(coding_);
+    bool ok = true;
+    switch (transfer_) {
+        case TTransfer::ToClose:
+            ok = ReadToClose();
+            closeAfter_ = true;
+            break;
+        case TTransfer::Sized:
+            ok = ReadSized(contentLength_);
+            break;
+        case TTransfer::Chunked:
+            ok = ReadChunked();
+            break;
+    }
+    // An empty body has nothing to inflate, as servers send it with the
+    // coding's header all the same.
+    if (ok && inflater_ && inflater_->Started() && !inflater_->Ended())
+        ok = Fail(kHttpEBadResponse, "The response body ends before its " + codingName_ + " data");
+    inflater_.reset();
+    return ok;
 }
 
 bool THTTPSend::ReadSized(int64_t size) {
@@ -530,6 +627,8 @@ bool THTTPSend::ReadHead(bool continueMode, bool& bodySent) {
     }
     for (int interim = 0;; ++interim) {
         contentLength_ = -1;
+        coding_ = TContentCoding::Identity;
+        codingName_.clear();
         closeAfter_ = Protocol != "1.1";
         keepAliveHeader_ = false;
         headBytes_ = static_cast<int64_t>(line.size()) + 2;
@@ -706,22 +805,8 @@ bool THTTPSend::Run(const std::string& method, const std::string& url) {
         return false;
     }
 
-    bool ok = true;
-    bool noBody = request.method == "HEAD" || resultCode_ == 204 || resultCode_ == 304;
-    if (!noBody) {
-        switch (transfer_) {
-            case TTransfer::ToClose:
-                ok = ReadToClose();
-                closeAfter_ = true;
-                break;
-            case TTransfer::Sized:
-                ok = ReadSized(contentLength_);
-                break;
-            case TTransfer::Chunked:
-                ok = ReadChunked();
-                break;
-        }
-    }
+    const bool noBody = request.method == "HEAD" || resultCode_ == 204 || resultCode_ == 304;
+    const bool ok = noBody || ReadBody();
     document_->SetPosition(0);
     if (!ok)
         aliveKey_.clear();

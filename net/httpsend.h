@@ -9,6 +9,12 @@
 // Headers (the response lines, the status line first), Cookies and
 // Document (the body) from the same object. No redirect is followed.
 //
+// A body coded with gzip (x-gzip) or deflate reaches Document inflated,
+// within the same cap as any body (net/limits.h); Headers keep the
+// Content-Encoding line as the server sent it. The client asks for no
+// coding (it sends no Accept-Encoding): these are the ones servers send
+// unasked.
+//
 // Timeout bounds each wait of a request: the name lookup, the connect, the
 // TLS handshake, each wait for room to send and each wait for the next
 // bytes of the answer; so a long download that keeps arriving never times
@@ -26,7 +32,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "net/content_coding.h"
 #include "net/tcpblocksocket.h"
 #include "runtime/object.h"
 #include "runtime/streams.h"
@@ -43,10 +51,12 @@ enum : int {
     // The answer breaks the protocol: an unreadable chunk size, chunk data
     // without its line end, a Content-Length that is no number or that
     // another one contradicts, a transfer coding other than chunked (the
-    // only one the client takes).
+    // only one the client takes), a content coding other than gzip and
+    // deflate (which the client inflates) or a second one, coded data that
+    // is damaged or cut short.
     kHttpEBadResponse = 20002,
     // The answer goes beyond a cap of net/limits.h: a head line or the
-    // head, interim answers, empty lines, the body.
+    // head, interim answers, empty lines, the body as sent or inflated.
     kHttpETooLarge = 20003,
 };
 
@@ -144,20 +154,33 @@ class THTTPSend : public TSynaClient {
     [[nodiscard]] bool ReadFirstLine(std::string& line, const char* before);
     // Reads header lines up to the empty one, interpreting them.
     [[nodiscard]] bool ReadHeaderLines();
+    // Takes the codings of one Content-Encoding value; false with the
+    // reason recorded for one the client cannot take off.
+    [[nodiscard]] bool TakeContentCodings(std::string_view value);
     [[nodiscard]] bool ReadHead(bool continueMode, bool& bodySent);
     [[nodiscard]] bool ReadToClose();
     [[nodiscard]] bool ReadSized(int64_t size);
     [[nodiscard]] bool ReadChunked();
-    // Receives up to `want` bytes into the document, waiting for all of
-    // them (the socket's error tells how it ended); false when the body
-    // cannot grow. `announced`: the bytes known to be still to come.
-    [[nodiscard]] bool ReceiveInto(int64_t want, int64_t announced);
+    // Receives up to `want` bytes of the body as sent, waiting for all of
+    // them (the socket's error tells how it ended), into the document or,
+    // for a coded body, through the inflater; `received` tells how many.
+    // False when the body cannot grow or its coded data is damaged.
+    // `announced`: the bytes known to be still to come.
+    [[nodiscard]] bool ReceiveInto(int64_t want, int64_t announced, int64_t& received);
+    // Inflates coded bytes of the body into the document.
+    [[nodiscard]] bool Inflate(std::string_view coded);
+    // False with the reason recorded: the body passes kMaxDocumentSize, or
+    // the memory to be had.
+    bool BodyTooLarge();
     // False with the reason recorded when `size` more bytes of body, as the
     // server announced them, would pass kMaxDocumentSize: none is read.
     [[nodiscard]] bool CheckAnnounced(int64_t size);
-    // Receives `size` bytes into the document; `wholeBody`: they are all
+    // Receives `size` bytes of the body as sent; `wholeBody`: they are all
     // that is to come (a sized body), not one chunk of many.
     [[nodiscard]] bool AppendBody(int64_t size, bool wholeBody);
+    // Reads the body the way the head announced, taking off its content
+    // coding.
+    [[nodiscard]] bool ReadBody();
     void Disconnect();
 
     std::unique_ptr<runtime::TStringList> headers_;
@@ -182,6 +205,13 @@ class THTTPSend : public TSynaClient {
     bool keepAliveHeader_ = false;
     bool httpVersion10_ = false;
     int64_t headBytes_ = 0;
+    TContentCoding coding_ = TContentCoding::Identity;
+    std::string codingName_;  // as the server wrote it
+    // Per body: its bytes as sent so far, and its inflater when it is coded.
+    int64_t bodyReceived_ = 0;
+    std::unique_ptr<TInflater> inflater_;
+    // Coded bytes on their way to the inflater.
+    std::string coded_;
 };
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #include "net/httpsend.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "net/testing/stopper.h"
 #include "net/testing/tick_source.h"
 #include "net/tick.h"
+#include "runtime/strings.h"
 
 namespace net {
 namespace {
@@ -84,6 +86,27 @@ class TCountingProvider : public TLibraryProvider {
     static inline TIoctl realIoctl_ = nullptr;
     std::unique_ptr<TLibraryProvider> system_ = SystemLibraryProvider();
 };
+
+// zlib's window bits of the three forms of deflate data: in the gzip
+// wrapper, in the zlib wrapper, without a wrapper.
+constexpr int kGzipData = 16 + MAX_WBITS;
+constexpr int kZlibData = MAX_WBITS;
+constexpr int kRawData = -MAX_WBITS;
+
+std::string Deflated(std::string_view data, int windowBits) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string coded(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(coded.data());
+    z.avail_out = static_cast<uInt>(coded.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    coded.resize(z.total_out);
+    deflateEnd(&z);
+    return coded;
+}
 
 class HttpTest : public ::testing::Test {
   protected:
@@ -326,11 +349,13 @@ TEST_F(HttpTest, BodyFraming) {
 
 // The client asks for no transfer coding but chunked: a body coded
 // otherwise (compressed, or chunked twice) would reach the caller still
-// coded, so the answer is refused, naming the coding.
+// coded, so the answer is refused, naming the coding. Identity is no
+// coding.
 TEST_F(HttpTest, TransferCodingsOtherThanChunkedAreRefused) {
     struct Row {
         std::string lines;    // the Transfer-Encoding header lines
         std::string refused;  // the coding named; empty: the body is read
+        std::string body = "hello";
     } rows[] = {
         {"Transfer-Encoding: chunked\r\n", ""},
         {"transfer-encoding: CHUNKED\r\n", ""},
@@ -339,7 +364,9 @@ TEST_F(HttpTest, TransferCodingsOtherThanChunkedAreRefused) {
         {"Transfer-Encoding: chunked, gzip\r\n", "gzip"},
         {"Transfer-Encoding: deflate;q=1, chunked\r\n", "deflate"},
         {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", "gzip"},
-        {"Transfer-Encoding: identity\r\n", "identity"},
+        {"Transfer-Encoding: identity\r\n", "", "5\r\nhello\r\n0\r\n\r\n"},
+        {"Transfer-Encoding: Identity, chunked\r\n", ""},
+        {"Transfer-Encoding: identity, gzip, chunked\r\n", "gzip"},
         {"Transfer-Encoding: xchunkedx\r\n", "xchunkedx"},
         {"Transfer-Encoding: chunked, chunked\r\n", "chunked"},
         {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "chunked"},
@@ -355,7 +382,7 @@ TEST_F(HttpTest, TransferCodingsOtherThanChunkedAreRefused) {
         THTTPSend http;
         EXPECT_EQ(http.ExecuteRequest("GET", Url(peer)), row.refused.empty()) << row.lines;
         if (row.refused.empty()) {
-            EXPECT_EQ(Body(http), "hello") << row.lines;
+            EXPECT_EQ(Body(http), row.body) << row.lines;
         } else {
             EXPECT_EQ(Body(http), "") << row.lines;
             EXPECT_EQ(http.LastError(), kHttpEBadResponse) << row.lines;
@@ -368,9 +395,9 @@ TEST_F(HttpTest, TransferCodingsOtherThanChunkedAreRefused) {
 // A body far beyond any page fails the request once the document holds
 // kMaxDocumentSize, no more than one read past it taken off the
 // connection; a length announced beyond the cap is refused before any of
-// the body is read. The test then reads the rest itself: a peer left
-// sending into a connection nobody reads may never see it closed (under
-// Wine).
+// the body is read; a small body that inflates beyond it fails the same
+// way. The test then reads the rest itself: a peer left sending into a
+// connection nobody reads may never see it closed (under Wine).
 TEST_F(HttpTest, BodiesBeyondTheCapAreCutShort) {
     constexpr size_t kRunaway = size_t{40} << 20;
     constexpr size_t kChunk = size_t{1} << 20;
@@ -379,11 +406,20 @@ TEST_F(HttpTest, BodiesBeyondTheCapAreCutShort) {
     chunks.reserve(kRunaway + kRunaway / kChunk * 16);
     while (chunks.size() < kRunaway) chunks.append("100000\r\n").append(kChunk, 'y').append("\r\n");
     const std::string announced = std::to_string(kRunaway);
+    // Ten times the cap inflated, in gzip members of a MiB each: a few
+    // hundred KiB as sent.
+    const std::string member = Deflated(std::string(kChunk, '\0'), kGzipData);
+    constexpr int64_t kMembersInCap = kMaxDocumentSize / kChunk;
+    std::string bomb;
+    for (int64_t i = 0; i < 10 * kMembersInCap; ++i) bomb += member;
     struct Row {
         const char* what;
         std::string head;
         const std::string& body;
         int64_t document;  // what the document holds at the end
+        // The bytes of the body as sent that inflate to the document,
+        // when it is coded.
+        int64_t coded = -1;
     } rows[] = {
         {"read to the close", "HTTP/1.0 200 OK\r\n\r\n", beyond, kMaxDocumentSize},
         {"chunks without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunks,
@@ -394,6 +430,8 @@ TEST_F(HttpTest, BodiesBeyondTheCapAreCutShort) {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
              chunks.substr(0, chunks.find("100000", 1)) + "7fffffff\r\n",
          beyond, kChunk},
+        {"inflating past it", "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n", bomb,
+         kMaxDocumentSize, (kMembersInCap + 1) * static_cast<int64_t>(member.size())},
     };
     for (const Row& row : rows) {
         TScriptedPeer peer;
@@ -408,11 +446,88 @@ TEST_F(HttpTest, BodiesBeyondTheCapAreCutShort) {
         };
         EXPECT_FALSE(http.ExecuteRequest("GET", Url(peer))) << row.what;
         EXPECT_EQ(http.LastError(), kHttpETooLarge) << row.what << ": " << http.LastErrorDesc();
+        EXPECT_NE(http.LastErrorDesc().find(" 32 MiB"), std::string::npos) << http.LastErrorDesc();
         EXPECT_EQ(http.Document().Size(), row.document) << row.what;
-        EXPECT_LE(received, static_cast<int64_t>(row.head.size()) + row.document + largestRead)
+        const int64_t taken = row.coded >= 0 ? row.coded : row.document;
+        EXPECT_LE(received, static_cast<int64_t>(row.head.size()) + taken + largestRead)
             << row.what;
         do http.Sock().RecvPacket(http.Timeout);
         while (http.Sock().LastError() == 0);
+    }
+}
+
+// Bodies coded with gzip (also named x-gzip) or deflate reach the caller
+// inflated, however they are framed and in whatever pieces they come (the
+// chunks of a chunked body are the pieces the inflater is given); identity
+// is no coding. Any other content coding, or one on top of
+// another, is refused by name, and coded data that is damaged or ends
+// early fails the request.
+TEST_F(HttpTest, ContentCodingsAreTakenOff) {
+    const std::string page = testing::PatternBytes(20000);
+    const std::string gzip = Deflated(page, kGzipData);
+    std::string damaged = gzip;
+    damaged[damaged.size() / 2] ^= 0x55;
+    struct Row {
+        const char* what;
+        std::string lines;    // the Content-Encoding header lines
+        std::string body;     // as sent
+        std::string page;     // as the caller gets it
+        int error = 0;        // of the client; 0: the request succeeds
+        std::string named{};  // the coding a refusal names
+    } rows[] = {
+        {"gzip", "Content-Encoding: gzip\r\n", gzip, page},
+        {"x-gzip among identities",
+         "Content-Encoding: identity, X-GZIP\r\nContent-Encoding: identity\r\n", gzip, page},
+        {"deflate as zlib data", "Content-Encoding: deflate\r\n", Deflated(page, kZlibData), page},
+        {"deflate as raw data", "Content-Encoding: deflate\r\n", Deflated(page, kRawData), page},
+        {"two gzip members", "Content-Encoding: gzip\r\n", gzip + Deflated("more", kGzipData),
+         page + "more"},
+        {"bytes after the coded data", "Content-Encoding: deflate\r\n",
+         Deflated(page, kZlibData) + "\r\n", page},
+        {"an empty body", "Content-Encoding: gzip\r\n", "", ""},
+        {"identity", "Content-Encoding: identity\r\n", page, page},
+        {"a coding the client cannot take off", "Content-Encoding: br\r\n", page, "",
+         kHttpEBadResponse, "br"},
+        {"one coding on another", "Content-Encoding: gzip\r\nContent-Encoding: deflate\r\n", gzip,
+         "", kHttpEBadResponse, "deflate"},
+        {"damaged data", "Content-Encoding: gzip\r\n", damaged, "", kHttpEBadResponse},
+        {"data cut short", "Content-Encoding: gzip\r\n", gzip.substr(0, gzip.size() / 2), "",
+         kHttpEBadResponse},
+    };
+    for (const Row& row : rows) {
+        std::string framings[] = {
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(row.body.size()) + "\r\n" +
+                row.lines + "\r\n" + row.body,
+            "HTTP/1.0 200 OK\r\n" + row.lines + "\r\n" + row.body,
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + row.lines + "\r\n",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + row.lines + "\r\n",
+        };
+        for (size_t at = 0; at < row.body.size(); ++at)
+            framings[2] += "1\r\n" + row.body.substr(at, 1) + "\r\n";
+        for (size_t at = 0; at < row.body.size(); at += 1000) {
+            const std::string chunk = row.body.substr(at, 1000);
+            framings[3] +=
+                runtime::IntToHex(static_cast<int64_t>(chunk.size()), 1) + "\r\n" + chunk + "\r\n";
+        }
+        framings[2] += "0\r\n\r\n";
+        framings[3] += "0\r\n\r\n";
+        for (const std::string& answer : framings) {
+            const std::string what =
+                std::string(row.what) + ", " + answer.substr(0, answer.find("\r\n", 17) + 6);
+            TScriptedPeer peer;
+            peer.Connection().ReadRequest().Send(answer);
+            peer.Start();
+            THTTPSend http;
+            EXPECT_EQ(http.ExecuteRequest("GET", Url(peer)), row.error == 0)
+                << what << ": " << http.LastErrorDesc();
+            EXPECT_EQ(http.LastError(), row.error) << what;
+            if (row.error == 0) {
+                EXPECT_TRUE(Body(http) == row.page) << what;
+            } else if (!row.named.empty()) {
+                EXPECT_NE(http.LastErrorDesc().find("\"" + row.named + "\""), std::string::npos)
+                    << what << ": " << http.LastErrorDesc();
+            }
+        }
     }
 }
 
