@@ -7,13 +7,11 @@
 #include <memory>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#endif
-
 #include "net/socket_error.h"
 #include "net/tcpblocksocket.h"
+#include "net/testing/counting_library.h"
 #include "net/testing/scripted_peer.h"
+#include "net/testing/sleeps.h"
 #include "net/testing/stopper.h"
 #include "net/testing/tick_source.h"
 #include "net/tick.h"
@@ -406,40 +404,34 @@ TEST_F(BlockSocketTest, BlocksAndIntegers) {
 }
 
 #if defined(__linux__)
-// The thread's voluntary context switches: each time it blocked.
-int64_t BlockedSoFar() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
+// Every page fetch closes its connection: a close that sleeps, or waits for
+// the peer to send more or to close, costs each fetch that much. Counted as
+// the calls that may block the thread: waits through the socket table with
+// a time limit, and sleeps. Whether the thread blocked is no measure: a
+// close that only takes what is pending blocks too, where the kernel or
+// the peer holds a lock it needs, at most closes on a loaded machine.
 TEST_F(BlockSocketTest, ClosingTakesWhatIsPendingWithoutBlocking) {
-    // Every page fetch closes its connection: a close that sleeps or waits
-    // for the peer costs each fetch that much, and blocks the thread at
-    // every connection. One that only takes what is pending blocks at some
-    // where the kernel or the peer (a thread of this process) holds a lock
-    // it needs: up to 30 of 40 while other tests streamed over loopback.
-    // Counted as the closes that blocked the thread at all.
-    constexpr int kConnections = 40;
-    const std::string pending(1000, 'x');
-    TScriptedPeer peer;
-    for (int i = 0; i < kConnections; ++i) peer.Connection().Send(pending).WaitClose();
-    peer.Start();
-    int blocked = 0;
-    for (int i = 0; i < kConnections; ++i) {
-        TTCPBlockSocket socket;
+    TSocketLibrary library(std::make_unique<testing::TCountingProvider>());
+    ASSERT_TRUE(library.Load(""));
+    for (const std::string& pending : {std::string(1000, 'x'), std::string()}) {
+        TScriptedPeer peer;
+        peer.Connection().Send(pending).WaitClose();
+        peer.Start();
+        TTCPBlockSocket socket(library);
         socket.Connect("127.0.0.1", peer.Port());
         ASSERT_EQ(socket.LastError(), 0) << socket.LastErrorDesc();
         while (socket.WaitingData() < static_cast<int>(pending.size()))
             ASSERT_TRUE(socket.CanRead(10000));
-        const int64_t before = BlockedSoFar();
+        testing::TCountingProvider::blockingWaits = 0;
+        const int64_t sleeps = testing::SleepsOfThisThread();
         socket.CloseSocket();
-        if (BlockedSoFar() > before) ++blocked;
+        EXPECT_EQ(testing::TCountingProvider::blockingWaits, 0) << pending.size() << " pending";
+        EXPECT_EQ(testing::SleepsOfThisThread(), sleeps) << pending.size() << " pending";
         EXPECT_EQ(socket.Socket(), kInvalidSocket);
         EXPECT_EQ(socket.LastError(), 0);
+        peer.Wait();
     }
-    peer.Wait();
-    EXPECT_LT(blocked, kConnections);
+    library.Unload();
 }
 #endif
 

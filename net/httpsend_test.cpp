@@ -13,6 +13,7 @@
 
 #include "net/base64.h"
 #include "net/limits.h"
+#include "net/testing/counting_library.h"
 #include "net/testing/input_socket.h"
 #include "net/testing/peers.h"
 #include "net/testing/scripted_peer.h"
@@ -24,6 +25,7 @@
 namespace net {
 namespace {
 
+using testing::TCountingProvider;
 using testing::TScriptedPeer;
 std::string Body(const THTTPSend& http) {
     return std::string(static_cast<const char*>(http.Document().Memory()),
@@ -34,58 +36,6 @@ std::string Sized(const std::string& body, const std::string& extra = "") {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
            "\r\n" + body;
 }
-
-// The system's socket library with its calls counted: waits (select) apart,
-// since their number depends on how long the peer takes, and all others.
-class TCountingProvider : public TLibraryProvider {
-  public:
-    static inline std::atomic<int> waits{0};
-    static inline std::atomic<int> others{0};
-
-    void* Open(const std::string& name) override { return system_->Open(name); }
-    void* Symbol(void* library, const char* name) override {
-        void* real = system_->Symbol(library, name);
-        std::string_view which = name;
-        if (which == "select") return Wrap(real, realSelect_, &Select);
-        if (which == "recv") return Wrap(real, realRecv_, &Recv);
-        if (which == "send") return Wrap(real, realSend_, &Send);
-        if (which == "ioctlsocket") return Wrap(real, realIoctl_, &Ioctl);
-        return real;
-    }
-    void Close(void* library) override { system_->Close(library); }
-
-  private:
-    template <class F>
-    static void* Wrap(void* real, F& slot, F counted) {
-        slot = reinterpret_cast<F>(real);
-        return reinterpret_cast<void*>(counted);
-    }
-    using TSelect = decltype(TSocketApi::select);
-    using TRecv = decltype(TSocketApi::recv);
-    using TSend = decltype(TSocketApi::send);
-    using TIoctl = decltype(TSocketApi::ioctlsocket);
-    static int NET_WSAAPI Select(int n, TFDSet* r, TFDSet* w, TFDSet* e, const TTimeVal* t) {
-        ++waits;
-        return realSelect_(n, r, w, e, t);
-    }
-    static int NET_WSAAPI Recv(TSocket s, char* buffer, int length, int flags) {
-        ++others;
-        return realRecv_(s, buffer, length, flags);
-    }
-    static int NET_WSAAPI Send(TSocket s, const char* buffer, int length, int flags) {
-        ++others;
-        return realSend_(s, buffer, length, flags);
-    }
-    static int NET_WSAAPI Ioctl(TSocket s, int32_t command, uint32_t* value) {
-        ++others;
-        return realIoctl_(s, command, value);
-    }
-    static inline TSelect realSelect_ = nullptr;
-    static inline TRecv realRecv_ = nullptr;
-    static inline TSend realSend_ = nullptr;
-    static inline TIoctl realIoctl_ = nullptr;
-    std::unique_ptr<TLibraryProvider> system_ = SystemLibraryProvider();
-};
 
 // zlib's window bits of the three forms of deflate data: in the gzip
 // wrapper, in the zlib wrapper, without a wrapper.
