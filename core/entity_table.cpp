@@ -9,7 +9,7 @@ namespace {
 // Names older than HTML 4.01 that pages still use.
 constexpr std::array<TXhtmlEntity, 3> kOlderNames{{
     {u"epsi", 0x03B5},
-    {u"hyphen", 0x00AD},
+    {u"hyphen", 0x2010},
     {u"phiv", 0x03D5},
 }};
 

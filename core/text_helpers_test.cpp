@@ -34,7 +34,8 @@ TEST(ReplaceISOSymbolsTest, DecodesReferences) {
         {u"&#abc;", u"&#abc;"},
         {u"&#65 ;", u"&#65 ;"},
         {u"&lt;b&gt; and &lt;", u"<b> and <"},
-        {u"&euro;&epsi;&hyphen;&phiv;", u"\u20AC\u03B5\u00AD\u03D5"},
+        // The visible hyphen, not the soft one that only shows at a break.
+        {u"&euro;&epsi;&hyphen;&phiv;&shy;", u"\u20AC\u03B5\u2010\u03D5\u00AD"},
         {u"&zzzz;&;&#;&unknown;", u"&zzzz;&;&#;&unknown;"},
         {u"&amp", u"&amp"},
         {u"a&b&amp;", u"a&b&"},
@@ -71,7 +72,7 @@ TEST(EntityTableTest, HoldsTheWholeTable) {
     std::set<char16_t> latin1;
     for (const TXhtmlEntity& entity : entities) {
         names.insert(entity.Name);
-        if (entity.Code >= 0xA0 && entity.Code <= 0xFF && entity.Name != u"hyphen") {
+        if (entity.Code >= 0xA0 && entity.Code <= 0xFF) {
             latin1.insert(entity.Code);
         }
         EXPECT_EQ(FindXhtmlEntity(entity.Name), entity.Code) << show(entity.Name);
@@ -92,7 +93,7 @@ TEST(EntityTableTest, HoldsTheWholeTable) {
         {u"sdot", 0x22C5},  {u"lang", 0x2329},   {u"loz", 0x25CA},    {u"diams", 0x2666},
         {u"OElig", 0x152},  {u"Yuml", 0x178},    {u"tilde", 0x2DC},   {u"zwnj", 0x200C},
         {u"bdquo", 0x201E}, {u"permil", 0x2030}, {u"rsaquo", 0x203A}, {u"euro", 0x20AC},
-        {u"epsi", 0x3B5},   {u"hyphen", 0xAD},   {u"phiv", 0x3D5},
+        {u"epsi", 0x3B5},   {u"hyphen", 0x2010}, {u"phiv", 0x3D5},    {u"shy", 0xAD},
     };
     for (const Row& row : rows) EXPECT_EQ(FindXhtmlEntity(row.name), row.code) << show(row.name);
     EXPECT_FALSE(FindXhtmlEntity(u"zzzz"));
