@@ -97,6 +97,16 @@ constexpr bool SortedByName(const std::array<THtmlEntity, N>& rows) {
     return true;
 }
 
+// Pages older than the symbols and the special set wrote the names of
+// ASCII's specials and of Latin-1 without their ";", and browsers still
+// read those names so; every later name needs its ";". The old names are
+// exactly those of the characters up to this one.
+inline constexpr char16_t kLastLegacyHtmlEntityCode = 0x00FF;
+
+inline constexpr bool IsLegacyHtmlEntity(char16_t code) {
+    return code <= kLastLegacyHtmlEntityCode;
+}
+
 namespace detail {
 template <size_t N>
 constexpr size_t LongestName(const std::array<THtmlEntity, N>& rows) {
@@ -104,8 +114,18 @@ constexpr size_t LongestName(const std::array<THtmlEntity, N>& rows) {
     for (const THtmlEntity& e : rows) longest = std::max(longest, e.Name.size());
     return longest;
 }
+
+template <size_t N>
+constexpr size_t CountLegacy(const std::array<THtmlEntity, N>& rows) {
+    size_t count = 0;
+    for (const THtmlEntity& e : rows) count += IsLegacyHtmlEntity(e.Code) ? 1 : 0;
+    return count;
+}
 }  // namespace detail
+
 static_assert(SortedByName(kHtml4Entities), "the lookup is a binary search");
+static_assert(detail::CountLegacy(kHtml4Entities) == 4 + 96,
+              "amp, lt, gt, quot and Latin-1 from U+00A0 are the old names");
 static_assert(kHtml4Entities.back().Name == u"zwnj", "every row is filled");
 static_assert(detail::LongestName(kHtml4Entities) == kMaxHtml4EntityName);
 

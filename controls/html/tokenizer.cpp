@@ -108,11 +108,13 @@ bool InCodePage(int32_t code, unsigned codePage, std::string& bytes) {
     return true;
 }
 
-// The character of a named entity, or -1 for an unknown name.
-int32_t NamedCode(std::string_view name) {
+// The character of a named entity, or -1 for an unknown name and for a
+// name that needs the ";" it lacks.
+int32_t NamedCode(std::string_view name, bool closed) {
     const std::u16string wide(name.begin(), name.end());
     const std::optional<char16_t> code = runtime::FindHtml4Entity(wide);
-    return code ? *code : -1;
+    if (!code || (!closed && !runtime::IsLegacyHtmlEntity(*code))) return -1;
+    return *code;
 }
 
 }  // namespace
@@ -468,7 +470,7 @@ bool ThlTokenizer::GetQuotedValue(std::string& text, int32_t& value) {
             GetChar();
         } else if (Ch == '&') {
             entity.Clear();
-            GetEntity(entity);
+            GetEntity(entity, nullptr, EntityPlace::AttributeValue);
             text += entity.Text;
         } else {
             text.push_back(static_cast<char>(LCh));
@@ -502,7 +504,7 @@ void ThlTokenizer::GetUnquotedValue(std::string& text) {
     }
 }
 
-bool ThlTokenizer::GetEntity(TokenObj& into, bool* utf8) {
+bool ThlTokenizer::GetEntity(TokenObj& into, bool* utf8, EntityPlace place) {
     if (Ch != '&') return false;
     const int32_t ampPos = SourcePos;
     // What was read, given back unchanged when no entity results.
@@ -535,12 +537,17 @@ bool ThlTokenizer::GetEntity(TokenObj& into, bool* utf8) {
             read.AddChar(static_cast<char>(LCh), SourcePos);
             GetChar();
         }
-        if (!IsLetter(Ch) && !IsDigit(Ch)) {
-            if (Ch == ';') {
+        // The name runs over the letters and digits (past the longest one
+        // it is none); in a value, a name that "=" follows is a query
+        // parameter's ("&copy=1", "&lang=en").
+        const bool closed = Ch == ';';
+        const bool parameter = place == EntityPlace::AttributeValue && Ch == '=';
+        if (!IsLetter(Ch) && !IsDigit(Ch) && !parameter) {
+            if (closed) {
                 read.AddChar(';', SourcePos);
                 GetChar();
             }
-            code = NamedCode(name);
+            code = NamedCode(name, closed);
         }
     }
     if (code < 0) {

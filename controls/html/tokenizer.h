@@ -70,10 +70,16 @@ class ThlTokenizer {
     bool TokenUtf8 = false;
 
   protected:
+    // Where a reference stands: in an attribute value a name that runs on
+    // into "=" is a query's parameter ("?id=3&lang=en"), no reference.
+    enum class EntityPlace { Text, AttributeValue };
+
     // Reads the entity at "&" into a token (as written when unknown). A
     // character the code page lacks is "?", or, given utf8, UTF-8 with
-    // *utf8 set.
-    bool GetEntity(TokenObj& into, bool* utf8 = nullptr);
+    // *utf8 set. A name without its ";" gives its character only when it
+    // is one of the old names pages wrote so, and in an attribute value
+    // only when no "=" follows.
+    bool GetEntity(TokenObj& into, bool* utf8 = nullptr, EntityPlace place = EntityPlace::Text);
 
   private:
     int ReadRaw();

@@ -71,7 +71,7 @@ TEST(HtmlTokenizer, TextEntitiesAndPositions) {
         // Names are read up to the longest, thetasym.
         {"&abcdefghi;", "Text \"&abcdefgh\" @0,1,2,3,4,5,6,7,8\nText \"i;\" @9,10\nEof\n"},
         {"&abcdefg;", "Text \"&abcdefg;\" @0,1,2,3,4,5,6,7,8\nEof\n"},
-        {"&trade &lt;", "Text \"\\153\" @0\nText \" \" @6\nText \"<\" @7\nEof\n"},
+        {"&copy &lt;", "Text \"\\169\" @0\nText \" \" @5\nText \"<\" @6\nEof\n"},
         {"& x", "Text \"&\" @0\nText \" x\" @1,2\nEof\n"},
         // Blanks and line ends collapse to one blank; CR LF is one line end.
         {"a  \r\n\t b\n\rc", "Text \"a b c\" @0,1,7,8,10\nEof\n"},
@@ -129,6 +129,50 @@ TEST(HtmlTokenizer, EveryNameOfHtml4IsKnown) {
         EXPECT_EQ(shown, std::u16string(1, entity.Code)) << name;
         t.GetToken();
         EXPECT_EQ(t.Sy, EofSy) << name;
+    }
+}
+
+// Only the names pages wrote before HTML 4, those of ASCII's specials and
+// of Latin-1, stand without their ";"; a later one stays as written.
+TEST(HtmlTokenizer, NamesWithoutSemicolonInText) {
+    const Row rows[] = {
+        {"&copy 2009", "Text \"\\169\" @0\nText \" 2009\" @5,6,7,8,9\nEof\n"},
+        {"&copy=1", "Text \"\\169\" @0\nText \"=1\" @5,6\nEof\n"},
+        {"&amp", "Text \"&\" @0\nEof\n"},
+        {"&nbsp.", "Text \"\\160\" @0\nText \".\" @5\nEof\n"},
+        {"&Eacute,", "Text \"\\201\" @0\nText \",\" @7\nEof\n"},
+        {"&lang=en", "Text \"&lang\" @0,1,2,3,4\nText \"=en\" @5,6,7\nEof\n"},
+        {"&euro 5", "Text \"&euro\" @0,1,2,3,4\nText \" 5\" @5,6\nEof\n"},
+        {"&hellip.", "Text \"&hellip\" @0,1,2,3,4,5,6\nText \".\" @7\nEof\n"},
+        {"&trade", "Text \"&trade\" @0,1,2,3,4,5\nEof\n"},
+        {"&euro;5", "Text \"\\128\" @0\nText \"5\" @6\nEof\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(Tokens(r.html), r.tokens) << r.html;
+}
+
+// A link's address keeps its query: a name that "=" follows is a
+// parameter's, even an old one; numbers and closed names still decode.
+TEST(HtmlTokenizer, AttributeValuesKeepQueryParameters) {
+    struct {
+        const char* tag;
+        const char* href;
+    } rows[] = {
+        {"<a href=\"item.php?id=3&lang=en\">", "item.php?id=3&lang=en"},
+        {"<a href='?a=1&image=2&part=3&sub=4&sum=5'>", "?a=1&image=2&part=3&sub=4&sum=5"},
+        {"<a href=\"?a=1&not=x&copy=1&reg=&euro=2\">", "?a=1&not=x&copy=1&reg=&euro=2"},
+        {"<a href=\"?id=3&amp;lang=en\">", "?id=3&lang=en"},
+        {"<a href=\"?c=&copy;=1\">", "?c=\xA9=1"},
+        {"<a href=\"?c=&copy 2009&amp\">", "?c=\xA9 2009&"},
+        {"<a href=\"&euro 5&euro;\">", "&euro 5\x80"},
+        {"<a href=\"&#65=1&AMP=2\">", "A=1&AMP=2"},
+    };
+    for (const auto& r : rows) {
+        ThlTokenizer t;
+        t.Start(r.tag);
+        t.GetChar();
+        t.GetToken();
+        ASSERT_EQ(t.Attributes.Count(), 1) << r.tag;
+        EXPECT_EQ(t.Attributes[0].Text, r.href) << r.tag;
     }
 }
 

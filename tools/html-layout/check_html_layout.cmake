@@ -28,3 +28,6 @@ run(0 ${CASES}/news-float.400.txt "" ${CASES}/news-float.htm --width 400)
 # Named references of every kind, in the page's set or beyond it, and a
 # table wider than its columns: its cells and what joins the last column.
 run(0 ${CASES}/news-entities.400.txt "" ${CASES}/news-entities.htm --width 400)
+# Links whose queries hold names of references ("&lang=", "&copy=") keep
+# them as written; text decodes only the old names without their ";".
+run(0 ${CASES}/news-links.400.txt "" ${CASES}/news-links.htm --width 400)
