@@ -132,6 +132,45 @@ TEST(HtmlTokenizer, EveryNameOfHtml4IsKnown) {
     }
 }
 
+// Names of characters written down here, apart from the table the
+// tokenizer reads: a slip in a row shows as a wrong character on the page.
+// In UTF-8 text every character beyond ASCII comes as itself.
+TEST(HtmlTokenizer, NamesGiveTheirCodePoints) {
+    struct {
+        const char* name;
+        char16_t code;
+    } rows[] = {
+        {"quot", 0x0022},   {"amp", 0x0026},    {"lt", 0x003C},       {"gt", 0x003E},
+        {"copy", 0x00A9},   {"not", 0x00AC},    {"shy", 0x00AD},      {"reg", 0x00AE},
+        {"times", 0x00D7},  {"divide", 0x00F7}, {"yuml", 0x00FF},     {"OElig", 0x0152},
+        {"Scaron", 0x0160}, {"Yuml", 0x0178},   {"fnof", 0x0192},     {"circ", 0x02C6},
+        {"tilde", 0x02DC},  {"Omega", 0x03A9},  {"alpha", 0x03B1},    {"beta", 0x03B2},
+        {"sigmaf", 0x03C2}, {"omega", 0x03C9},  {"thetasym", 0x03D1}, {"upsih", 0x03D2},
+        {"piv", 0x03D6},    {"ensp", 0x2002},   {"emsp", 0x2003},     {"thinsp", 0x2009},
+        {"zwnj", 0x200C},   {"zwj", 0x200D},    {"lrm", 0x200E},      {"rlm", 0x200F},
+        {"ndash", 0x2013},  {"mdash", 0x2014},  {"lsquo", 0x2018},    {"rsquo", 0x2019},
+        {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},    {"bdquo", 0x201E},
+        {"dagger", 0x2020}, {"Dagger", 0x2021}, {"bull", 0x2022},     {"hellip", 0x2026},
+        {"permil", 0x2030}, {"prime", 0x2032},  {"lsaquo", 0x2039},   {"rsaquo", 0x203A},
+        {"oline", 0x203E},  {"frasl", 0x2044},  {"euro", 0x20AC},     {"image", 0x2111},
+        {"weierp", 0x2118}, {"real", 0x211C},   {"trade", 0x2122},    {"alefsym", 0x2135},
+        {"larr", 0x2190},   {"crarr", 0x21B5},  {"rArr", 0x21D2},     {"part", 0x2202},
+        {"sum", 0x2211},    {"minus", 0x2212},  {"lowast", 0x2217},   {"radic", 0x221A},
+        {"sub", 0x2282},    {"sdot", 0x22C5},   {"lceil", 0x2308},    {"lang", 0x2329},
+        {"rang", 0x232A},   {"loz", 0x25CA},    {"spades", 0x2660},   {"hearts", 0x2665},
+    };
+    for (const auto& r : rows) {
+        const std::string text = std::string("&") + r.name + ";";
+        ThlTokenizer t;
+        t.CodePage = 65001;
+        t.Start(text);
+        t.GetChar();
+        t.GetToken();
+        EXPECT_EQ(t.Sy, TextSy) << r.name;
+        EXPECT_EQ(runtime::Utf8ToWide(t.Token.Text), std::u16string(1, r.code)) << r.name;
+    }
+}
+
 // Only the names pages wrote before HTML 4, those of ASCII's specials and
 // of Latin-1, stand without their ";"; a later one stays as written.
 TEST(HtmlTokenizer, NamesWithoutSemicolonInText) {
