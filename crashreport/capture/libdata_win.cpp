@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "crashreport/options/debugformat.h"
+#include "crashreport/options/limits.h"
 #include "runtime/os/kernel_handles.h"
 #include "runtime/streams.h"
 
@@ -169,7 +170,7 @@ bool loadWholeData(TVvModuleInfo& info, std::string_view data, bool namesOnly) {
         // Compressed from version 450 on.
         if (version >= 450) {
             info.DataVersion = version;
-            return loadOldData(info, version, Decompress(data, size_t{512} << 20), namesOnly);
+            return loadOldData(info, version, Decompress(data, kMaxInflatedPart), namesOnly);
         }
     } else {
         // The older appended block: version, date, options, debug data.

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "crashreport/options/debugformat.h"
+#include "crashreport/options/limits.h"
 #include "crashreport/options/options_stream.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace crashreport {
 namespace {
@@ -286,6 +293,92 @@ TEST(LibraryData, TheHeadTellsItsSizeAndHoldsAllButTheDebugInformation) {
     unsplit[5] = static_cast<char>(unsplitVersion >> 8);
     for (const std::string& other : {unsplit, "MZ" + data}) {
         EXPECT_THROW(LibraryDataHeadSize(other), EDebugDataError);
+    }
+}
+
+// Whether memory has leaked so far (LeakSanitizer prints what); false
+// where no sanitizer watches.
+bool leaked() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
+
+// The compressed part as library data carries it: a length, then bytes.
+std::string packed(uint32_t announced, std::string_view bytes) {
+    std::string plain;
+    for (int shift = 0; shift < 32; shift += 8) plain += static_cast<char>(announced >> shift);
+    return Compress(plain + std::string(bytes));
+}
+
+// Debug information is inflated into one buffer, of the length it
+// announces, made only once that length is checked; whatever ends the
+// inflate, the inflate state goes with it.
+TEST(LibraryData, DebugInformationInflatesIntoOneBufferOfTheLengthItAnnounces) {
+    // Bytes that do not pack to a few: a cut or a damaged byte falls after
+    // the length.
+    std::string debug;
+    for (uint32_t i = 0, x = 1; i < 100000; ++i, x = x * 1103515245 + 12345)
+        debug += static_cast<char>(x >> 24);
+    const auto size = static_cast<uint32_t>(debug.size());
+    const std::string whole = packed(size, debug);
+    std::string damaged = whole;
+    damaged.back() ^= 0x55;  // the check value
+    const auto cap = static_cast<uint32_t>(kMaxDebugInformationSize);
+
+    struct Case {
+        const char* What;
+        std::string Packed;
+        bool FailBuffer;
+        std::string Error;  // a part of its message; empty: it inflates
+        std::vector<size_t> Buffers;
+    };
+    const Case cases[] = {
+        {"whole", whole, false, "", {size}},
+        {"empty", packed(0, ""), false, "", {0}},
+        {"cut in its length", whole.substr(0, 3), false, "cut short", {}},
+        {"cut in its bytes", whole.substr(0, whole.size() / 2), false, "cut short", {size}},
+        {"cut before its check value",
+         whole.substr(0, whole.size() - 4),
+         false,
+         "cut short",
+         {size}},
+        {"ending before its length", packed(size + 1, debug), false, "cut short", {size + 1}},
+        {"going on after its length",
+         packed(size - 1, debug),
+         false,
+         "longer than it announces",
+         {size - 1}},
+        {"damaged", damaged, false, "damaged", {size}},
+        {"over the cap", packed(cap + 1, debug), false, "allowed", {}},
+        {"more than its bytes hold", packed(cap, "x"), false, "compressed bytes can hold", {}},
+        {"without memory", whole, true, "", {size}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<size_t> buffers;
+        const auto buffer = [&](size_t length) {
+            buffers.push_back(length);
+            if (c.FailBuffer) throw std::bad_alloc();
+            return std::string(length, '\0');
+        };
+        if (c.FailBuffer) {
+            EXPECT_THROW((void)UnpackDebugInformation(c.Packed, buffer), std::bad_alloc);
+        } else if (c.Error.empty()) {
+            const std::string inflated = UnpackDebugInformation(c.Packed, buffer);
+            EXPECT_EQ(inflated, debug.substr(0, c.Buffers.at(0)));
+        } else {
+            try {
+                (void)UnpackDebugInformation(c.Packed, buffer);
+                ADD_FAILURE() << "inflated";
+            } catch (const EDebugDataError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(buffers, c.Buffers);
+        EXPECT_FALSE(leaked());
     }
 }
 

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 
+#include "codecs/limits.h"
+#include "crashreport/options/limits.h"
 #include "crashreport/options/options_stream.h"
 
 namespace crashreport {
@@ -234,12 +238,70 @@ struct UnitWriter {
 // Largest steps a single record can hold.
 constexpr uint32_t maxStep = 65536;
 
-// Inflated parts are capped so damaged data cannot ask for all memory.
-constexpr size_t maxInflated = size_t{512} << 20;
-
 // The fixed start of library data: magic, version, date and the size of the
 // symbol table.
 constexpr size_t fixedHeadSize = 18;
+
+// Inflating a part of unknown length grows its output by this much at a
+// time.
+constexpr size_t inflateStep = 64 * 1024;
+
+// A zlib inflate state over one input, freed however the inflate ends: an
+// error, a cap, or an allocation that throws in between. `what` names the
+// input in its errors ("the debug information is cut short").
+class Inflater {
+  public:
+    Inflater(std::string_view input, std::string what) : what_(std::move(what)) {
+        if (input.size() > std::numeric_limits<uInt>::max()) Fail("is too large to inflate");
+        const int code = inflateInit(&z_);
+        if (code == Z_MEM_ERROR) throw std::bad_alloc();
+        if (code != Z_OK) Fail("cannot be inflated");
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        z_.avail_in = static_cast<uInt>(input.size());
+    }
+    ~Inflater() { inflateEnd(&z_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates into [out, out + size) until it is full, the stream ends or
+    // the input runs out; the bytes produced. EDebugDataError when the
+    // stream is damaged.
+    size_t Inflate(char* out, size_t size) {
+        if (ended_) return 0;
+        z_.next_out = reinterpret_cast<Bytef*>(out);
+        z_.avail_out = static_cast<uInt>(size);
+        const int code = inflate(&z_, Z_NO_FLUSH);
+        const size_t produced = size - z_.avail_out;
+        switch (code) {
+            case Z_STREAM_END:
+                ended_ = true;
+                break;
+            case Z_OK:
+            case Z_BUF_ERROR:  // no progress: the input ran out
+                break;
+            case Z_MEM_ERROR:
+                throw std::bad_alloc();
+            default:
+                Fail(z_.msg != nullptr ? "is damaged (" + std::string(z_.msg) + ")" : "is damaged");
+        }
+        return produced;
+    }
+    // Inflates exactly `size` bytes into out, or fails: the stream ends or
+    // the input runs out before.
+    void Fill(char* out, size_t size) {
+        if (Inflate(out, size) < size) Fail("is cut short");
+    }
+    // The stream has ended, its check value matched.
+    [[nodiscard]] bool Ended() const { return ended_; }
+    [[noreturn]] void Fail(const std::string& why) const {
+        throw EDebugDataError(what_ + " " + why);
+    }
+
+  private:
+    z_stream z_{};
+    std::string what_;
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -458,30 +520,28 @@ std::string Compress(std::string_view data) {
 }
 
 std::string Decompress(std::string_view data, size_t limit) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw EDebugDataError("cannot inflate");
+    Inflater z(data, "compressed library data");
     std::string out;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        if (out.size() >= limit) break;
-        const size_t chunk = std::min<size_t>(65536, limit - out.size());
+    while (!z.Ended()) {
+        if (out.size() >= limit)
+            z.Fail("inflates to more than " + std::to_string(limit) + " bytes");
         const size_t at = out.size();
+        const size_t chunk = std::min(inflateStep, limit - at);
         out.resize(at + chunk);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
-        z.avail_out = static_cast<uInt>(chunk);
-        result = inflate(&z, Z_NO_FLUSH);
-        out.resize(at + chunk - z.avail_out);
+        const size_t produced = z.Inflate(out.data() + at, chunk);
+        out.resize(at + produced);
+        if (produced < chunk && !z.Ended()) z.Fail("is cut short");
     }
-    inflateEnd(&z);
-    if (result != Z_STREAM_END) throw EDebugDataError("compressed library data is damaged");
     return out;
 }
 
 std::string BuildLibraryData(double compileDate, const std::vector<TDebugSymbol>& symbols,
                              std::string_view options, std::string_view debugInformation,
                              const TCipherKey& key) {
+    // A reporter would refuse it: no line of the program could be named.
+    if (debugInformation.size() > kMaxDebugInformationSize) {
+        throw EDebugDataError("the debug information is larger than the reporter reads");
+    }
     std::string out;
     putU32(out, LibraryDataMagic);
     putU16(out, LibraryDataVersion);
@@ -534,7 +594,7 @@ TLibraryDataParts ParseLibraryData(std::string_view data, const TCipherKey& key,
         symbols.Take(4);
         parts.Symbols.push_back(s);
     }
-    parts.Options = Decompress(f.Take(f.U32()), maxInflated);
+    parts.Options = Decompress(f.Take(f.U32()), kMaxInflatedPart);
     parts.NamesReadable = CheckValueMatches(f.Take(CheckValueSize), key);
     if (withDebugInformation) parts.DebugInformation = UnpackDebugInformation(f.Rest());
     return parts;
@@ -559,15 +619,28 @@ bool CheckValueMatches(std::string_view check, const TCipherKey& key) {
     return value.size() == CheckValueSize && Fields(value).U32() == LibraryDataMagic;
 }
 
-std::string UnpackDebugInformation(std::string_view packed) {
-    std::string debug = Decompress(packed, maxInflated);
-    Fields d(debug);
-    const uint32_t length = d.U32();
-    d.Take(length);
-    // The bytes stay where they were inflated: no copy of what may be tens
-    // of megabytes.
-    debug.erase(0, 4);
-    debug.resize(length);
+std::string UnpackDebugInformation(std::string_view packed, const TDebugBufferSource& buffer) {
+    Inflater z(packed, "the debug information");
+    char lengthBytes[4];
+    z.Fill(lengthBytes, sizeof lengthBytes);
+    const uint32_t length = Fields(std::string_view(lengthBytes, sizeof lengthBytes)).U32();
+    const auto announces = [&](std::string_view beyond) {
+        z.Fail("announces " + std::to_string(length) + " bytes, more than " + std::string(beyond));
+    };
+    if (length > kMaxDebugInformationSize) {
+        announces("the " + std::to_string(kMaxDebugInformationSize) + " allowed");
+    }
+    if (length > packed.size() * codecs::kMaxDeflateRatio) {
+        announces("its " + std::to_string(packed.size()) + " compressed bytes can hold");
+    }
+    std::string debug = buffer ? buffer(length) : std::string(length, '\0');
+    if (debug.size() != length) throw std::bad_alloc();
+    z.Fill(debug.data(), length);
+    if (!z.Ended()) {
+        char beyond;
+        if (z.Inflate(&beyond, 1) != 0) z.Fail("is damaged: longer than it announces");
+        if (!z.Ended()) z.Fail("is cut short");
+    }
     return debug;
 }
 

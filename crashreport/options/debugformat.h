@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -162,9 +163,16 @@ size_t LibraryDataHeadSize(std::string_view prefix);
 // Whether the check value (the head's last bytes) deciphers with `key`:
 // the names of the debug information are then readable.
 bool CheckValueMatches(std::string_view check, const TCipherKey& key);
+// Makes the buffer that the debug information inflates into: a string of
+// `size` bytes, or std::bad_alloc.
+using TDebugBufferSource = std::function<std::string(size_t size)>;
 // The debug information (the N bytes) from the compressed part that follows
-// the head. EDebugDataError when it is damaged.
-std::string UnpackDebugInformation(std::string_view packed);
+// the head, inflated into one buffer of N bytes, made (by `buffer` when
+// given) only once N is read and checked against kMaxDebugInformationSize
+// and against what the compressed bytes can hold. EDebugDataError, its
+// message saying why, when the part is damaged, cut short or announces
+// too much; std::bad_alloc when there is no memory for it.
+std::string UnpackDebugInformation(std::string_view packed, const TDebugBufferSource& buffer = {});
 // The version stored in library data (its first six bytes).
 std::optional<uint16_t> LibraryDataVersionOf(std::string_view data);
 
@@ -173,7 +181,9 @@ std::string AppendedForm(std::string_view data);
 // The appended data inside a file's bytes (or its tail), or nullopt.
 std::optional<std::string_view> FindAppendedData(std::string_view file);
 
-// zlib, with a cap on what inflating may produce.
+// zlib, with a cap on what inflating may produce. Decompress throws
+// EDebugDataError, saying why, when the data is damaged, cut short or
+// inflates beyond the cap.
 std::string Compress(std::string_view data);
 std::string Decompress(std::string_view data, size_t limit);
 
