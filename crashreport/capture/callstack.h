@@ -11,6 +11,13 @@ namespace crashreport {
 
 struct TVvModuleInfo;
 
+enum TVvModuleKind : uint8_t {
+    mkUnknown = 0,  // made in the quick enumeration mode
+    mkProgram = 1,
+    mkPackage = 2,  // a DLL with the resources PACKAGEINFO and PACKAGEOPTIONS
+    mkLibrary = 3,
+};
+
 enum TVvDebugKind : uint8_t {
     dkNothing = 0,    // nothing known, or hidden
     dkModule = 1,     // only the module is known

@@ -182,6 +182,29 @@ bool loadWholeData(TVvModuleInfo& info, std::string_view data, bool namesOnly) {
     return loadOldData(info, version, data, namesOnly);
 }
 
+// Notes why the module goes without debug information. With no memory left
+// even for the reason, it goes without one: the report matters more.
+void noteProblem(TVvModuleInfo& info, std::string_view why) noexcept {
+    try {
+        info.DebugDataProblem = why;
+    } catch (...) {
+        info.DebugDataProblem.clear();
+    }
+}
+
+bool lacking(TVvModuleInfo& info, std::string_view why) {
+    noteProblem(info, why);
+    return false;
+}
+
+// Damaged data: the module is used as one without library data.
+bool withoutData(TVvModuleInfo& info, std::string_view why) {
+    info.Options->SetDefaults();
+    info.DebugData.reset();
+    info.PendingDebugData.reset();
+    return lacking(info, why);
+}
+
 }  // namespace
 
 void SetPasswordRequest(TPasswordRequest request) {
@@ -211,19 +234,22 @@ extern "C" __declspec(dllexport) void VuvuvuVoz_PasswordRequestEvent(char* desti
 
 bool LoadModuleDebugData(TVvModuleInfo& info, bool namesOnly) {
     info.PendingDebugData.reset();
+    info.DebugDataProblem.clear();
     std::optional<TLibraryDataPlace> place =
         placeOf(reinterpret_cast<HMODULE>(info.Handle), info.FileName);
-    if (!place || place->Size < 6) return false;
+    if (!place || place->Size < 6) return lacking(info, "it carries no debug data");
     try {
         const std::optional<std::string> tag = readData(info, *place, 0, 6);
-        if (!tag) return false;
+        if (!tag) return lacking(info, "its library data cannot be read");
         const std::optional<uint16_t> version = LibraryDataVersionOf(*tag);
         if (!version || *version < SplitDataVersion) {
             const std::optional<std::string> data = readData(info, *place, 0, place->Size);
-            return data && loadWholeData(info, *data, namesOnly);
+            if (!data) return lacking(info, "its library data cannot be read");
+            return loadWholeData(info, *data, namesOnly) ||
+                   lacking(info, "its library data is cut short");
         }
         const std::optional<std::string> head = readHead(info, *place);
-        if (!head) return false;
+        if (!head) return lacking(info, "its library data cannot be read");
         const TLibraryDataParts parts = ParseLibraryData(*head, CipherKeyOf(""), false);
         info.DataVersion = parts.Version;
         info.CompileDate = parts.CompileDate;
@@ -234,12 +260,10 @@ bool LoadModuleDebugData(TVvModuleInfo& info, bool namesOnly) {
                 TPendingDebugData{std::move(*place), head->size() - CheckValueSize};
         }
         return true;
+    } catch (const std::exception& e) {
+        return withoutData(info, e.what());
     } catch (...) {
-        // Damaged data: the module is used as one without library data.
-        info.Options->SetDefaults();
-        info.DebugData.reset();
-        info.PendingDebugData.reset();
-        return false;
+        return withoutData(info, "its library data is damaged");
     }
 }
 
@@ -248,11 +272,16 @@ const TDebugInformation* ModuleDebugData(TVvModuleInfo& info) {
     const TPendingDebugData pending = std::move(*info.PendingDebugData);
     info.PendingDebugData.reset();
     const TLibraryDataPlace& place = pending.Place;
+    // Whatever goes wrong, the module's exports name its code, and the
+    // report lists the rest of its frames by address.
     try {
         // The check value, then the compressed debug information.
         const std::optional<std::string> rest =
             readData(info, place, pending.CheckAt, place.Size - pending.CheckAt);
-        if (!rest) return nullptr;
+        if (!rest) {
+            noteProblem(info, "its debug information cannot be read");
+            return nullptr;
+        }
         const std::string password = passwordOf(info);
         const TCipherKey key = CipherKeyOf(password);
         const std::string_view tail = *rest;
@@ -263,9 +292,16 @@ const TDebugInformation* ModuleDebugData(TVvModuleInfo& info) {
         info.Password = password;
         info.NamesReadable = readable;
         ++debugUnpacked;
-    } catch (...) {
-        // Damaged debug information: the module's exports name its code.
+    } catch (const std::bad_alloc&) {
         info.DebugData.reset();
+        noteProblem(info, "there was not enough memory to unpack its debug information");
+    } catch (const std::exception& e) {
+        info.DebugData.reset();
+        noteProblem(info, e.what());
+    } catch (...) {
+        // A password event that throws what is no exception of ours.
+        info.DebugData.reset();
+        noteProblem(info, "its debug information cannot be read");
     }
     return info.DebugData.get();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crashreport/capture/callstack.h"
 #include "crashreport/options/debugdata.h"
 #include "crashreport/options/options_ex_win.h"
 #include "runtime/datetime.h"
@@ -21,13 +22,6 @@ struct TVvFunctionInfo {
     std::string Name;
     uintptr_t Address = 0;
     uint32_t Size = 0;
-};
-
-enum TVvModuleKind : uint8_t {
-    mkUnknown = 0,  // made in the quick enumeration mode
-    mkProgram = 1,
-    mkPackage = 2,  // a DLL with the resources PACKAGEINFO and PACKAGEOPTIONS
-    mkLibrary = 3,
 };
 
 // Where a module's library data lies: its "VVDATA" resource, in the
@@ -62,6 +56,9 @@ struct TVvModuleInfo {
     // pending (ModuleDebugData reads it on first need).
     std::unique_ptr<TDebugInformation> DebugData;
     std::optional<TPendingDebugData> PendingDebugData;
+    // Why the module has no debug information ("the debug information is
+    // cut short"); empty while it has it or may still read it.
+    std::string DebugDataProblem;
     runtime::TDateTime FileDate = 0;
     std::string Password;
     bool NamesReadable = true;

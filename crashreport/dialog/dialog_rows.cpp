@@ -10,9 +10,6 @@ namespace crashreport {
 
 namespace {
 
-// The module list's kinds of module.
-constexpr uint8_t programModule = 1, packageModule = 2, libraryModule = 3;
-
 constexpr int addressDigits = 16;
 
 std::string hex(uintptr_t value) {
@@ -22,12 +19,12 @@ std::string hex(uintptr_t value) {
 int32_t imageOfEntry(const TCallStackPageEntry& e) {
     if (e.Kind == dkLine) return riSource;
     switch (e.ModuleKind) {
-        case programModule:
+        case mkProgram:
             return riProgram;
-        case packageModule:
+        case mkPackage:
             return riPackage;
-        case 0:
-        case libraryModule:
+        case mkUnknown:
+        case mkLibrary:
             return riLibrary;
         default:
             return riSource;
@@ -44,7 +41,8 @@ std::string lineText(const TVvModuleOptions& o, const TCallStackRow& r) {
 bool shownOnPage(const TVvModuleOptions& o, const TCallStackPageEntry& e) {
     // Names from the program's own decorated exports repeat what its debug
     // data says better.
-    return ShownInCallStack(o, e.Kind) && !(e.Kind == dkDecorated && e.ModuleKind == programModule);
+    return ShownInCallStack(o, e.Kind, e.ModuleKind) &&
+           !(e.Kind == dkDecorated && e.ModuleKind == mkProgram);
 }
 
 int32_t imageOfFile(std::string_view name) {

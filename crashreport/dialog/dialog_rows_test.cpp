@@ -29,6 +29,8 @@ TEST(DialogRows, CallStackRowsAreGroupedByThreadWithCaptions) {
         // Hidden: a decorated export of the program, and a bare module.
         {{10, true, 0x140009000, "prog.exe", "Unit", "C", "M", 0, 0}, dkDecorated, 1},
         {{10, true, 0x7FF0000020, "ntdll.dll", "", "", "", 0, 0}, dkModule, 3},
+        // Shown by its address: a frame of the program's that nothing names.
+        {{10, true, 0x14000A000, "prog.exe", "", "", "", 0, 0}, dkModule, 1},
         {{10, false, 0x140002000, "prog.exe", "start.cpp", "", "Start", 9, 0}, dkLine, 1},
         {{20, true, 0x50001000, "pack.bpl", "Unit", "C", "M", 0, 0}, dkDecorated, 2},
         {{20, true, 0x60001000, "odd.dll", "", "", "Odd", 0, 0}, dkExport, 7},
@@ -47,6 +49,7 @@ TEST(DialogRows, CallStackRowsAreGroupedByThreadWithCaptions) {
         "[Exception Thread: ID=10; Priority=0; [Main]] 1",
         "0000000140001234|prog.exe|main.cpp|TForm|Crash|42[3]| 3",
         "0000007FF0000010|kernel32.dll|||BaseThreadInitThunk|| 0",
+        "000000014000A000|prog.exe||||| 2",
         "[Calling Thread: ID=10; Priority=0; [Main]] 0",
         "0000000140002000|prog.exe|start.cpp||Start|9[0]| 3",
         "|||||| -1",

@@ -13,12 +13,15 @@ import bisect
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tarfile
 import tempfile
 
 CRLF = "\r\n"
+# The last four bytes of a program that carries the reporter's data.
+DATA_MAGIC = 0x000C7E21
 # How crasher_win.cpp's CGI scenario starts what it sends before it fails.
 CGI_PAGE = b"Content-Type: text/html\r\n\r\n<html><body>\r\n<p>Rankings for 3 sites, run "
 failures = []
@@ -150,10 +153,10 @@ class DecodedLines:
         return self.rows[i] if i >= 0 else None
 
 
-def run(args, folder, scenario, extra=(), env=None):
+def run(args, folder, scenario, extra=(), env=None, program=None):
     windows_folder = "Z:" + folder.replace("/", "\\")
-    return subprocess.run([args.run, args.program, scenario, windows_folder] + list(extra),
-                          capture_output=True, timeout=180, env=env)
+    return subprocess.run([args.run, program or args.program, scenario, windows_folder] +
+                          list(extra), capture_output=True, timeout=180, env=env)
 
 
 def read_log(folder):
@@ -406,6 +409,93 @@ def creators(args, oracle, folder):
                   (kind, shown, function))
 
 
+def split_data(program):
+    """A program's bytes before its appended data, the data, and where the
+    data's compressed debug information starts in it (after the symbols,
+    the options and the 4 bytes of check value)."""
+    size, magic = struct.unpack("<II", program[-8:])
+    if magic != DATA_MAGIC:
+        raise ValueError("the program carries no data")
+    start = len(program) - 8 - size
+    data = program[start:-8]
+    symbols = struct.unpack_from("<I", data, 14)[0]
+    options = struct.unpack_from("<I", data, 18 + symbols)[0]
+    return program[:start], data, 22 + symbols + options + 4
+
+
+def appended(before, data):
+    return before + data + struct.pack("<II", len(data), DATA_MAGIC)
+
+
+def missing(before, data, debug):
+    return before
+
+
+def cut_short(before, data, debug):
+    return appended(before, data[:(debug + len(data)) // 2])
+
+
+def damaged_in_the_middle(before, data, debug):
+    at = (debug + len(data)) // 2
+    return appended(before, data[:at] + bytes([data[at] ^ 0x55]) + data[at + 1:])
+
+
+# The program's data made unusable, each way (the program's file from its
+# bytes before the data, the data, and where its debug information starts),
+# and why the reporter's own log says its frames come without lines.
+UNUSABLE_DATA = (
+    ("missing", missing, "it carries no debug data"),
+    ("cut short", cut_short, "the debug information is cut short"),
+    ("damaged", damaged_in_the_middle, "the debug information is damaged"),
+)
+
+
+def without_lines(args, oracle, folder):
+    """With its debug data missing, cut short or damaged, the program's own
+    frames are still listed, by address and module, which addr2line names
+    from the program's debug file; the reporter's own log says once why
+    there are no lines, whatever the number of reports."""
+    with open(args.program, "rb") as f:
+        before, data, debug = split_data(f.read())
+    name = os.path.basename(args.program)
+    for what, make, why in UNUSABLE_DATA:
+        what = "without lines, " + what
+        run_folder = tempfile.mkdtemp(prefix="lines_", dir=folder)
+        copy = os.path.join(run_folder, name)
+        with open(copy, "wb") as f:
+            f.write(make(before, data, debug))
+        result = run(args, run_folder, "repeat", program=copy)
+        check(result.returncode == 1, "%s: exit code %d" % (what, result.returncode))
+        entries = read_log(run_folder)
+        if not check(len(entries) == 2, "%s: %d reports logged" % (what, len(entries))):
+            continue
+        for entry in entries:
+            base = program_base(entry, copy)
+            groups = thread_groups(entry)
+            if not check(base is not None and groups, what + ": no modules or stacks"):
+                break
+            ours = [row for row in groups[0][1] if row[1] == name]
+            if not check(ours, what + ": no frame of the program"):
+                break
+            check(all(row[2:] == ["", "", "", ""] for row in ours),
+                  "%s: frames named without data: %r" % (what, ours))
+            # The report's address is the failing frame's, which addr2line
+            # names from the program's debug file.
+            check(items(entry).get("2.2") == ours[0][0],
+                  "%s: address %r, first frame %r" % (what, items(entry).get("2.2"), ours[0][0]))
+            function = oracle.name([int(ours[0][0], 16) - base])[0][0]
+            check(function == "crashtest::ThrowFromHandler(int)",
+                  "%s: the first frame is %r to addr2line" % (what, function))
+            callers = [chain[0] for chain in
+                       oracle.inline_chains([int(row[0], 16) - base for row in ours[1:]])]
+            check(any(c.startswith("crashtest::WindowProc(") for c in callers),
+                  "%s: the window procedure is not among %r" % (what, callers))
+        log = own_log(run_folder)
+        note = "[NOTE] - No lines for %s: %s" % (name, why)
+        check(log.count(note) == 1 and log.count("[NOTE]") == 1,
+              "%s: the reporter's log does not say once why: %r" % (what, log))
+
+
 def built_as_shipped(args):
     """No DWARF in the program: only its debug link."""
     out = subprocess.run([args.objdump, "-h", args.program], capture_output=True, text=True,
@@ -478,7 +568,7 @@ def main():
     built_as_shipped(args)
     oracle = Oracle(args)
     for scenario in (sequence, uncaught, cgi, overflow, smashed, lost, repeat, reporter_fault,
-                     sender_fault, creators, lookup):
+                     sender_fault, creators, lookup, without_lines):
         folder = tempfile.mkdtemp(prefix="crashreport_")
         try:
             scenario(args, oracle, folder)

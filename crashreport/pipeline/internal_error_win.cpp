@@ -99,6 +99,11 @@ void ReportInternalWarning(TProcessContext& context, TVuvuvuVozErrorCode code,
     AppendInternalLog(InternalLogFileName(), now() + " " + line);
 }
 
+void ReportInternalNote(const std::string& line) {
+    ::OutputDebugStringA(line.c_str());
+    AppendInternalLog(InternalLogFileName(), now() + " " + line);
+}
+
 void ReportStepFailure(TProcessContext& context, TVuvuvuVozErrorCode code, std::string_view step,
                        const std::exception_ptr& error) {
     ReportInternalWarning(context, code, StepFailureMessage(step, error));

@@ -25,6 +25,9 @@ void ReportInternalError(const TInternalError& error);
 // own log and to a debugger.
 void ReportInternalWarning(TProcessContext& context, TVuvuvuVozErrorCode code,
                            const std::string& message);
+// Writes a note (a line that tells what a report lacks, and why) to the
+// reporter's own log and to a debugger.
+void ReportInternalNote(const std::string& line);
 // A step that failed with `error` (a show, log or send step): its warning.
 void ReportStepFailure(TProcessContext& context, TVuvuvuVozErrorCode code, std::string_view step,
                        const std::exception_ptr& error);

@@ -173,6 +173,7 @@ class TReportSession {
         }
         if (filtered()) return false;
         takeCallStacks();
+        tellMissingLines();
         if (handlerKind_ != hkThreadClass) pauseThreads();
         enter(TReportStep::ListModules);
         if (o_.LogFlags() & lfModulesSection) modules_.RefreshModules();
@@ -297,6 +298,21 @@ class TReportSession {
         for (const TThreadCapture& c : captures.Threads()) {
             AppendFrames(r_.Stack, modules_, c.Frames, c.Count, true, c.ThreadId, true);
             appendResumer(c.ThreadId);
+        }
+    }
+
+    // The reporter's own log says once a run why the program's frames come
+    // without lines.
+    void tellMissingLines() {
+        if (context_.MissingLinesTold) return;
+        const TVvModuleInfo* program = ModuleListedWithoutLines(r_.Stack);
+        if (program == nullptr) return;
+        context_.MissingLinesTold = true;
+        try {
+            ReportInternalNote(MissingLinesNote(runtime::os::ExtractFileName(program->FileName),
+                                                program->DebugDataProblem));
+        } catch (...) {
+            // A report made short of memory comes out without the note.
         }
     }
 

@@ -94,6 +94,16 @@ void AppendFrames(TVvStackList& list, TVvModulesList& modules, const uintptr_t* 
     FilterCallStack(list, first);
 }
 
+const TVvModuleInfo* ModuleListedWithoutLines(const TVvStackList& stack) {
+    for (const TVvDebugInfo& e : stack) {
+        if (e.Kind == dkModule && e.ModuleInfo != nullptr && e.ModuleInfo->Kind == mkProgram &&
+            !e.ModuleInfo->DebugDataProblem.empty()) {
+            return e.ModuleInfo;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<TListedThread> ListThreads() {
     std::vector<TListedThread> threads;
     ForEachThreadState([&](TThreadState& s) {
@@ -173,7 +183,9 @@ void BuildReport(TProcessContext& context, TReportParts& r, const TFailure& fail
 
     std::vector<TCallStackRow> rows;
     for (const TVvDebugInfo& e : r.Stack) {
-        if (ShownInCallStack(o, e.Kind)) rows.push_back(CallStackRowOf(e));
+        const uint8_t moduleKind =
+            e.ModuleInfo != nullptr ? e.ModuleInfo->Kind : static_cast<uint8_t>(mkUnknown);
+        if (ShownInCallStack(o, e.Kind, moduleKind)) rows.push_back(CallStackRowOf(e));
     }
     std::string stacks = BuildCallStackSection(o, rows, [&](const TCallStackRow& row, bool first) {
         return ThreadCaption(o,

@@ -41,6 +41,11 @@ std::vector<TReportThread> ReportThreads(const std::vector<TListedThread>& threa
 void AppendFrames(TVvStackList& list, TVvModulesList& modules, const uintptr_t* frames,
                   size_t count, bool firstExact, DWORD threadId, bool running);
 
+// The program's module record when the stack lists frames of it without
+// lines because its debug information cannot be had (its DebugDataProblem
+// says why); none else.
+const TVvModuleInfo* ModuleListedWithoutLines(const TVvStackList& stack);
+
 // The exception's message ended by a full stop, as the report shows it.
 std::string MessageWithPoint(const TExceptionDescription& d);
 

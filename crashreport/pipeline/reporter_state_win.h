@@ -53,6 +53,9 @@ struct TProcessContext {
     bool Duplicate = false;
     // The last page a CGI program sent, kept for the report's files.
     std::string LastHtmlPage;
+    // The reporter's own log has said why the program's frames come
+    // without lines: it says so once a run.
+    bool MissingLinesTold = false;
 };
 
 // One failure handed to the processing thread, and its answer.

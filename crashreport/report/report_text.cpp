@@ -136,8 +136,9 @@ std::string BuildReportItems(const TVvModuleOptions& options, const TReportHeade
     return "VuvuvuVoz " + std::string(LibraryVersionText) + "\r\n\r\n" + item.GetText();
 }
 
-bool ShownInCallStack(const TVvModuleOptions& options, uint8_t kind) {
-    return kind == dkLine || (kind == dkExport && (options.CallStackFlags() & csPlainExports)) ||
+bool ShownInCallStack(const TVvModuleOptions& options, uint8_t kind, uint8_t moduleKind) {
+    return kind == dkLine || (kind == dkModule && moduleKind == mkProgram) ||
+           (kind == dkExport && (options.CallStackFlags() & csPlainExports)) ||
            (kind == dkDecorated && (options.CallStackFlags() & csDecoratedExports));
 }
 

@@ -67,9 +67,11 @@ struct TCallStackRow {
     int32_t LineOffset = 0;
 };
 
-// Whether an entry of this kind is shown under the options' call-stack
-// flags.
-bool ShownInCallStack(const TVvModuleOptions& options, uint8_t kind);
+// Whether an entry of this kind, in a module of this kind, is shown under
+// the options' call-stack flags. The program's own frames are shown even
+// when no line or export names them: by their address and module, which
+// a debugger names from the program's debug file.
+bool ShownInCallStack(const TVvModuleOptions& options, uint8_t kind, uint8_t moduleKind);
 
 // The call-stack section. `caption` names each thread group from its first
 // row and whether it is the first group (" Exception Thread: ID=...").

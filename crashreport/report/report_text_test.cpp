@@ -86,15 +86,34 @@ TEST(ReportText, CallStackTableGroupsRowsByThread) {
     options.SetCallStackFlags(options.CallStackFlags() | csLineOffsets);
     EXPECT_NE(BuildCallStackSection(options, rows, caption).find("|120[0]|"), std::string::npos);
     EXPECT_NE(BuildCallStackSection(options, rows, caption).find("|42[3] |"), std::string::npos);
+}
 
-    EXPECT_TRUE(ShownInCallStack(options, dkLine));
-    EXPECT_TRUE(ShownInCallStack(options, dkExport));
-    EXPECT_FALSE(ShownInCallStack(options, dkModule));
-    EXPECT_FALSE(ShownInCallStack(options, dkNothing));
-    options.SetCallStackFlags(0);
-    EXPECT_FALSE(ShownInCallStack(options, dkExport));
-    EXPECT_FALSE(ShownInCallStack(options, dkDecorated));
-    EXPECT_TRUE(ShownInCallStack(options, dkLine));
+// Entries named from lines always show, those named from exports as the
+// flags say; of the entries nothing names, the program's own show by their
+// address and module, for a debugger to name, and other modules' do not.
+TEST(ReportText, CallStackShowsEntriesByKindModuleAndFlags) {
+    struct Case {
+        uint8_t Kind;
+        uint8_t ModuleKind;
+        uint8_t Flags;
+        bool Shown;
+    };
+    const uint8_t exports = csPlainExports | csDecoratedExports;
+    const Case cases[] = {
+        {dkLine, mkProgram, exports, true},      {dkLine, mkLibrary, 0, true},
+        {dkExport, mkLibrary, exports, true},    {dkExport, mkLibrary, 0, false},
+        {dkDecorated, mkPackage, exports, true}, {dkDecorated, mkPackage, 0, false},
+        {dkModule, mkProgram, exports, true},    {dkModule, mkProgram, 0, true},
+        {dkModule, mkLibrary, exports, false},   {dkModule, mkUnknown, exports, false},
+        {dkNothing, mkProgram, exports, false},  {dkNothing, mkLibrary, exports, false},
+    };
+    TVvModuleOptions options("prog.exe", false);
+    for (const Case& c : cases) {
+        options.SetCallStackFlags(c.Flags);
+        EXPECT_EQ(ShownInCallStack(options, c.Kind, c.ModuleKind), c.Shown)
+            << "kind " << int{c.Kind} << ", module kind " << int{c.ModuleKind} << ", flags "
+            << int{c.Flags};
+    }
 }
 
 TEST(ReportText, ModulesTablePadsHandlesWithZeros) {

@@ -51,6 +51,11 @@ std::string InternalWarningLine(TVuvuvuVozErrorCode code, uintptr_t address,
            " - Message: \"" + std::string(message) + "\"";
 }
 
+std::string MissingLinesNote(std::string_view module, std::string_view why) {
+    return "[NOTE] - No lines for " + std::string(module) + ": " + std::string(why) +
+           ". Its frames are listed by address and module.";
+}
+
 std::string StepFailureMessage(std::string_view step, const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);

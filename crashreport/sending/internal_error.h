@@ -5,8 +5,9 @@
 // report go on: an internal warning. Neither leaves the reporter, and each
 // leaves an entry in the reporter's own log, the report log's name with
 // ".log" ("serplow.log" beside "serplow.elf"), so a failure is never
-// silent. Under a debugger an internal error is also told to the debugger,
-// and the user is asked whether to mail that log to the reporter's maker.
+// silent. The log also holds notes of what a report lacks, and why. Under a debugger an internal
+// error is also told to the debugger, and the user is asked whether to mail that log to the
+// reporter's maker.
 
 #include <cstdint>
 #include <exception>
@@ -42,6 +43,10 @@ std::string InternalErrorLine(const TInternalError& error);
 // "[WARNING] - Code: eeLogError - Address: ... - Message: "..."".
 std::string InternalWarningLine(TVuvuvuVozErrorCode code, uintptr_t address,
                                 std::string_view message);
+// The note that a report lists a module's frames without lines, and why:
+// "[NOTE] - No lines for serplow.exe: the debug information is cut short.
+// Its frames are listed by address and module.".
+std::string MissingLinesNote(std::string_view module, std::string_view why);
 // The warning of a failed step: "[GUI] " and the message of the exception
 // that ended it, or "General 'GUI' error." when that carries no message.
 std::string StepFailureMessage(std::string_view step, const std::exception_ptr& error);
