@@ -139,6 +139,8 @@ BLENDFUNCTION Blend(int opacity) {
 
 constexpr UINT kShowFlags =
     SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW;
+constexpr UINT kRaiseFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER |
+                             SWP_NOSENDCHANGING | SWP_NOREDRAW;
 
 gui::TRect BoundsOf(const std::vector<TShadowPiece>& pieces) {
     gui::TRect all;
@@ -171,6 +173,7 @@ TShadows::TShadows(const gui::TRect& parentItem, bool lowColor, int opacity, int
     const TPooledShadow wanted{{}, style_ == ssLayered, opacity_, Shape(pieces_, bounds_), cut_};
     TPooledShadow taken = TakePooledWindow(owner, wanted);
     window_ = std::move(taken.Window);
+    pooled_ = static_cast<bool>(window_);
     if (!window_) {
         window_ = gui::TWindowHandle(CreateWindowExW(
             WS_EX_TOOLWINDOW, kShadowClass, L"", WS_POPUP, bounds_.Left, bounds_.Top,
@@ -223,6 +226,14 @@ void TShadows::Show(HWND popup) {
             return;
         }
     }
+    // A pooled window keeps the place among the screen's windows it had
+    // when it last showed, and any window raised since (the program's, by
+    // the click that opened this popup) stands above it: shown there, it
+    // would stay hidden behind that window. Wine's X11 driver restacks a
+    // window only when nothing visible lies above it, never when it shows
+    // behind its popup; so it first goes to the top while still hidden, as
+    // a new window stands, and then shows behind the popup.
+    if (pooled_) SetWindowPos(window_.Get(), HWND_TOPMOST, 0, 0, 0, 0, kRaiseFlags);
     SetWindowPos(window_.Get(), popup, bounds_.Left, bounds_.Top, bounds_.Width(), bounds_.Height(),
                  kShowFlags);
     if (!dc) return;

@@ -72,6 +72,7 @@ class TShadows {
     int opacity_;
     TShadowStyle style_;
     gui::TWindowHandle window_;
+    bool pooled_ = false;  // window_ came from the pool
     gui::TDibSection blended_;
 };
 

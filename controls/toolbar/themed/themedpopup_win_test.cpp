@@ -1,7 +1,8 @@
 // Themed popups under Wine with real input: a context menu opened by a
 // right click on a panel, its sound, the window class each theme asks for,
 // the shadows it casts and how they follow the popup and let clicks
-// through, its frame and background painted by the theme and repainted on
+// through and show on the screen as they paint themselves whatever menus
+// came before, its frame and background painted by the theme and repainted on
 // a theme switch (read back from the screen), and a frame with no device
 // context to paint on. A screenshot of the open menu goes to the build tree.
 
@@ -517,6 +518,132 @@ TEST_F(ThemedMenuBar, AScreenshotOfTheOpenProjectMenuWithItsShadows) {
     BitBlt(shot.Canvas().Handle(), 0, 0, w, h, screen.Get(), form.Left, form.Top, SRCCOPY);
     GdiFlush();
     gui::testing::SavePng(shot, runtime::AnsiToWide(SERPLOW_BINARY_DIR "/themed_popup.png"));
+}
+
+// A shadow window as the screen shows it beside the image it paints itself
+// (PrintWindow), over the window's bounds, with the rectangles of its shape
+// and the pieces it casts.
+struct TShadowSight {
+    gui::TRect bounds, popup;
+    std::vector<gui::TRect> shown;
+    std::vector<TShadowPiece> pieces;
+    std::unique_ptr<gui::TBitmap> screen, own;
+};
+
+TShadowSight SightOf(const TBarXPopupWindow& popup) {
+    TShadowSight sight;
+    HWND window = popup.Shadows()->Handle();
+    sight.bounds = WindowRectOf(window);
+    sight.popup = WindowRectOf(const_cast<TBarXPopupWindow&>(popup).WindowHandle());
+    sight.shown = ShownShadowRects(window);
+    sight.pieces = popup.Shadows()->Pieces();
+    const int w = sight.bounds.Width(), h = sight.bounds.Height();
+    // What the window painted reaches the screen once the queue has run.
+    gui::testing::Pump();
+    sight.own = std::make_unique<gui::TBitmap>(w, h);
+    PrintWindow(window, sight.own->Canvas().Handle(), 0);
+    sight.screen = std::make_unique<gui::TBitmap>(w, h);
+    gui::TWindowDC screen(nullptr);
+    BitBlt(sight.screen->Canvas().Handle(), 0, 0, w, h, screen.Get(), sight.bounds.Left,
+           sight.bounds.Top, SRCCOPY);
+    GdiFlush();
+    return sight;
+}
+
+// The screen beside the window's own image, side by side, into the build
+// tree.
+void SaveSight(const TShadowSight& sight, const std::string& name) {
+    constexpr int kGap = 8;
+    const int w = sight.bounds.Width(), h = sight.bounds.Height();
+    gui::TBitmap both(2 * w + kGap, h);
+    HDC dc = both.Canvas().Handle();
+    const RECT all{0, 0, both.Width(), h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    BitBlt(dc, 0, 0, w, h, sight.screen->Canvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(dc, w + kGap, 0, w, h, sight.own->Canvas().Handle(), 0, 0, SRCCOPY);
+    GdiFlush();
+    gui::testing::SavePng(
+        both, runtime::AnsiToWide(SERPLOW_BINARY_DIR "/themed_popup_shadow_" + name + ".png"));
+}
+
+// Every pixel of the shape shows on the screen as the window painted it,
+// and each piece is a soft edge: darkest at the popup, lighter outwards,
+// never black (what lies below is the light form).
+void ExpectShownSoft(const TShadowSight& sight) {
+    const auto own = [&](int x, int y) {
+        return gui::testing::PixelAt(*sight.own, x - sight.bounds.Left, y - sight.bounds.Top);
+    };
+    ASSERT_FALSE(sight.shown.empty());
+    int covered = 0, pixels = 0;
+    for (const gui::TRect& r : sight.shown)
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x, ++pixels)
+                if (gui::testing::PixelAt(*sight.screen, x - sight.bounds.Left,
+                                          y - sight.bounds.Top) != own(x, y))
+                    ++covered;
+    EXPECT_EQ(covered, 0) << "of " << pixels << " pixels of the shadow, the screen shows "
+                          << covered << " otherwise than the shadow paints them";
+    for (const TShadowPiece& piece : sight.pieces) {
+        const gui::TRect& b = piece.Bounds;
+        // Across the piece's middle, from the popup's edge outwards.
+        const int depth = piece.Horizontal ? b.Height() : b.Width();
+        std::vector<uint32_t> across;
+        for (int i = 0; i < depth; ++i) {
+            const gui::TPoint at = piece.Horizontal
+                                       ? gui::TPoint{(b.Left + b.Right) / 2, b.Top + i}
+                                       : gui::TPoint{b.Left + i, (b.Top + b.Bottom) / 2};
+            if (!sight.popup.Contains(at)) across.push_back(own(at.X, at.Y) & 0xFF);
+        }
+        ASSERT_GE(across.size(), 2u) << b.Left << "," << b.Top;
+        EXPECT_GT(across.front(), 0u) << "black at " << b.Left << "," << b.Top;
+        EXPECT_LT(across.front(), across.back()) << "flat at " << b.Left << "," << b.Top;
+        for (size_t i = 1; i < across.size(); ++i)
+            EXPECT_LE(across[i - 1], across[i]) << "darker outwards at " << b.Left << "," << b.Top;
+    }
+}
+
+// A context menu opened after the user came back to the program from
+// another window, then the menu bar's drop-down, twice: each shadow shows on
+// the screen as its window paints it, a soft edge. (The one shadow window
+// goes from popup to popup; the click that brings the program's window to
+// the front must not leave it behind that window.)
+TEST_F(ThemedMenuBar, EveryShadowShowsSoftWhateverMenusCameBefore) {
+    SetCurrentTheme("OfficeXP");
+    // The program's first shadow.
+    DestroyShadowPool();
+    gui::TForm other(nullptr);
+    other.SetBorderStyle(gui::bsNone);
+    other.SetBounds(700, 100, 200, 150);
+    std::vector<std::pair<std::string, TShadowSight>> sights;
+    const auto sight = [&](const std::string& name) {
+        return [&sights, name] {
+            TBarXPopupWindow* popup = VisibleThemedPopup();
+            if (popup == nullptr || popup->Shadows() == nullptr) return false;
+            sights.emplace_back(name, SightOf(*popup));
+            ReleaseCapture();
+            return true;
+        };
+    };
+    const auto dropDown = [&](const std::string& name) {
+        ClickAndRun({[] { return VisibleThemedPopup() != nullptr; }, sight(name)});
+    };
+    dropDown("menu");
+    for (const char* round : {"1", "2"}) {
+        // Back from another window with a right click on the panel.
+        other.Show();
+        SetForegroundWindow(other.Handle());
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other.Handle(); }));
+        RightClickAndRun({40, 40}, {[] { return VisibleThemedPopup() != nullptr; },
+                                    sight(std::string("context_") + round)});
+        ASSERT_EQ(GetForegroundWindow(), form_.Handle());
+        dropDown(std::string("menu_after_context_") + round);
+    }
+    ASSERT_EQ(sights.size(), 5u);
+    for (const auto& [name, s] : sights) {
+        SCOPED_TRACE(name);
+        SaveSight(s, name);
+        ExpectShownSoft(s);
+    }
 }
 
 // A layout holds the menu's items inside it and names its image list.
