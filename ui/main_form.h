@@ -46,6 +46,7 @@
 #include "controls/tree/tree.h"
 #include "core/callbacks.h"
 #include "core/project_file.h"
+#include "gui/appevents.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/stdctrls.h"
@@ -340,8 +341,12 @@ class TForm1 : public TVistaForm {
     // The version question, when the version file named a newer version.
     void AskForNewVersion();
     // The maker's answers that came after their check ended
-    // (CoreCallbacks::MakerAnswered).
+    // (CoreCallbacks::MakerAnswered): told at once when the window is at
+    // rest, else once it is back at rest.
     void TellMakerAnswers();
+    // Nothing holds the user: no modal dialog or message box of the
+    // program, no menu or drag, no check or its progress, no close.
+    bool AtRest() const;
     void RestoreProject(const std::u16string& fileName);
 
     // ---- the trees -----------------------------------------------------------------------
@@ -364,6 +369,10 @@ class TForm1 : public TVistaForm {
     bool firstStart_ = false;
     // A check runs below a Search (also before the core's check starts).
     bool searching_ = false;
+    // The maker's answers wait for the window to be at rest; the idle time
+    // of the application tells them then.
+    bool makerAnswersWaiting_ = false;
+    std::unique_ptr<gui::TApplicationEvents> restWatch_;
 };
 
 // The keyword a row of the keyword tree shows (none for no row).

@@ -395,10 +395,36 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
 }
 
 void TForm1::TellMakerAnswers() {
-    // A check that runs tells them as it ends; a closing window, never.
-    if (searching_ || core::Options == nullptr || core::Options->Closing) return;
+    makerAnswersWaiting_ = true;
+    if (!AtRest()) {
+        // Whatever holds the user now ends inside a message; the idle time
+        // after it finds the window at rest.
+        if (!restWatch_) {
+            restWatch_ = std::make_unique<gui::TApplicationEvents>(nullptr);
+            restWatch_->OnIdle = [this](runtime::TObject*, bool&) {
+                if (makerAnswersWaiting_) TellMakerAnswers();
+            };
+        }
+        return;
+    }
+    makerAnswersWaiting_ = false;
     AskForNewVersion();
     ShowPendingNews();
+}
+
+bool TForm1::AtRest() const {
+    if (searching_ || core::Options == nullptr || core::Options->Closing) return false;
+    if (Form6 != nullptr && Form6->Showing()) return false;
+    // A modal form counts itself; a message box or a common dialog
+    // disables the window it belongs to.
+    if (gui::Application->ModalLevel() > 0 || !Showing() || !IsWindowEnabled(WindowHandle()))
+        return false;
+    // The menus of the tool bars hold the capture while they are open, as
+    // a drag does; the system's menus put the thread in menu mode.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &thread) && thread.hwndCapture == nullptr &&
+           (thread.flags & GUI_INMENUMODE) == 0;
 }
 
 void TForm1::AskForNewVersion() {

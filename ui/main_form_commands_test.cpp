@@ -41,6 +41,7 @@
 #include "ui/about_form.h"
 #include "ui/addurl_form.h"
 #include "ui/links.h"
+#include "ui/menu_test_support.h"
 #include "ui/news_form.h"
 #include "ui/program_win.h"
 #include "ui/progress_form.h"
@@ -77,6 +78,15 @@ class TDialogScript {
             T* form = ShownForm<T>();
             if (form == nullptr) return false;
             act(*form);
+            return true;
+        });
+        return *this;
+    }
+    // A step that waits until `ready` holds.
+    TDialogScript& When(std::function<bool()> ready, std::function<void()> act) {
+        steps_.push_back([ready, act] {
+            if (!ready()) return false;
+            act();
             return true;
         });
         return *this;
@@ -266,6 +276,18 @@ class UiCommands : public ::testing::Test {
         for (const char16_t* name : keywords) site->AddKeyword(name);
         core::Sites->Add(std::move(site));
         testing::SaveBuiltProject(data_.Path());
+    }
+
+    // Starts on a site of one keyword, with new versions asked for and no
+    // news waiting; the maker's answers are `late`'s.
+    TForm1& StartWithLateMakerAnswers(const core::testing::THeldMakerServer& late) {
+        testing::WriteSettings(data_.Path(), {{"CheckForNewVersion", "1"}});
+        SaveSite(kServedSite, {u"alpha at:2"});
+        environment_.Set(core::kMakerHostVariable, late.Host());
+        TForm1& main = Start();
+        core::Options->NeedToShowNews = false;
+        core::Options->SkipNews = false;
+        return main;
     }
 
     std::string ProjectFile() const { return data_.File("project.spj"); }
@@ -758,20 +780,8 @@ TEST_F(UiCommands, ASilentMakersServerHoldsNoCheckAndTheCloseEndsItsRequests) {
 // they come, as the check tells them: the version question first, then
 // the news window.
 TEST_F(UiCommands, MakersAnswersThatComeAfterTheCheckAreToldWhenTheyCome) {
-    testing::WriteSettings(data_.Path(), {{"CheckForNewVersion", "1"}});
-    SaveSite(kServedSite, {u"alpha at:2"});
-    // One answer serves both requests: a version file is a news page too.
-    const std::string body = "9.0.0.0\r\nMuch faster checks";
-    const std::string answer =
-        "HTTP/1.0 200 OK\r\nDate: Mon, 01 Jan 2024 10:00:00 GMT\r\n"
-        "Content-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body;
-    core::testing::THeldMakerServer late(2, answer);
-    core::testing::ScopedEnvironment environment;
-    environment.Set(core::kMakerHostVariable, late.Host());
-    TForm1& main = Start();
-    core::Options->NeedToShowNews = false;
-    core::Options->SkipNews = false;
+    core::testing::THeldMakerServer late(2, testing::NewerVersionAnswer("Much faster checks"));
+    TForm1& main = StartWithLateMakerAnswers(late);
 
     fake_.MessageBoxAnswers = {IDNO};
     bool newsShownAtTheQuestion = true;
@@ -799,6 +809,111 @@ TEST_F(UiCommands, MakersAnswersThatComeAfterTheCheckAreToldWhenTheyCome) {
     EXPECT_EQ(questionsBeforeTheNews, 1u);
     EXPECT_FALSE(core::Options->NeedToShowNews) << "shown once";
     EXPECT_FALSE(core::MakerChecksOut());
+}
+
+// The maker's answers that come while the user works in a dialog wait for
+// it: nothing shows over Project properties; once it has closed, the
+// version question and the news come, and no dialog stays behind an
+// enabled main window.
+TEST_F(UiCommands, LateMakersAnswersWaitForTheOpenDialogToClose) {
+    core::testing::THeldMakerServer late(2, testing::NewerVersionAnswer("Much faster checks"));
+    TForm1& main = StartWithLateMakerAnswers(late);
+    main.ActionSearch->Execute();
+    ASSERT_TRUE(core::MakerChecksOut());
+
+    fake_.MessageBoxAnswers = {IDNO};
+    bool dialogAtTheQuestion = true;
+    fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall&) {
+        dialogAtTheQuestion = ShownForm<TForm2>() != nullptr;
+    };
+    bool toldInTheDialog = true;
+    bool dialogAtTheNews = true;
+    TDialogScript script;
+    script.Then<TForm2>([&](TForm2&) { late.Release(); })
+        .When([] { return !core::MakerChecksOut(); },
+              [&] {
+                  toldInTheDialog = !fake_.MessageBoxes.empty() || ShownForm<TForm9>() != nullptr;
+                  ShownForm<TForm2>()->SetModalResult(gui::mrCancel);
+              })
+        .Then<TForm9>([&](TForm9& news) {
+            dialogAtTheNews = ShownForm<TForm2>() != nullptr;
+            news.SetModalResult(gui::mrOk);
+        });
+    main.ActionKeywordsExecute(nullptr);
+    ASSERT_TRUE(gt::PumpUntil([&script] { return script.Done(); }))
+        << "steps run: " << script.StepsRun();
+    fake_.OnMessageBox = nullptr;
+    EXPECT_FALSE(toldInTheDialog) << "told while the dialog was open";
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"New version is available");
+    EXPECT_FALSE(dialogAtTheQuestion);
+    EXPECT_FALSE(dialogAtTheNews);
+    EXPECT_FALSE(core::Options->NeedToShowNews) << "shown once";
+    gt::Pump();
+    EXPECT_FALSE(ShownForm<TForm2>());
+    EXPECT_FALSE(ShownForm<TForm9>());
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+}
+
+// The maker's answers that come while a menu of the menu bar is open wait
+// for it to close, then the version question and the news come.
+TEST_F(UiCommands, LateMakersAnswersWaitForTheOpenMenuToClose) {
+    core::testing::THeldMakerServer late(2, testing::NewerVersionAnswer("Much faster checks"));
+    TForm1& main = StartWithLateMakerAnswers(late);
+    main.ActionSearch->Execute();
+    ASSERT_TRUE(core::MakerChecksOut());
+    SetForegroundWindow(main.Handle());
+    ASSERT_TRUE(gt::PumpUntil([&main] { return GetForegroundWindow() == main.Handle(); }));
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    const gui::TRect entry =
+        testing::ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("ProjectMenu"));
+    ASSERT_GT(entry.Width(), 0);
+
+    fake_.MessageBoxAnswers = {IDNO};
+    bool menuAtTheQuestion = true;
+    fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall&) {
+        menuAtTheQuestion = testing::ShownPopup() != nullptr;
+    };
+    bool menuAtTheNews = true;
+    TDialogScript news;
+    news.Then<TForm9>([&](TForm9& dialog) {
+        menuAtTheNews = testing::ShownPopup() != nullptr;
+        dialog.SetModalResult(gui::mrOk);
+    });
+    const auto told = [this] {
+        return !fake_.MessageBoxes.empty() || ShownForm<TForm9>() != nullptr;
+    };
+    bool toldInTheMenu = true;
+    EXPECT_EQ(testing::RunInMenu([&] { gt::SendClick(testing::Middle(entry)); },
+                                 {[&] {
+                                      if (testing::ShownPopup() == nullptr) return false;
+                                      late.Release();
+                                      return true;
+                                  },
+                                  [&] {
+                                      if (core::MakerChecksOut()) return false;
+                                      toldInTheMenu = told();
+                                      gt::SendKeyPress(VK_ESCAPE);
+                                      return true;
+                                  },
+                                  [&] {
+                                      // The menu has closed, the menu bar
+                                      // still has the keys; the next Escape
+                                      // leaves it.
+                                      if (testing::ShownPopup() != nullptr) return false;
+                                      toldInTheMenu = toldInTheMenu || told();
+                                      gt::SendKeyPress(VK_ESCAPE);
+                                      return true;
+                                  }}),
+              "");
+    EXPECT_FALSE(toldInTheMenu) << "told while the menu was open";
+    ASSERT_TRUE(gt::PumpUntil([&news] { return news.Done(); }));
+    fake_.OnMessageBox = nullptr;
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"New version is available");
+    EXPECT_FALSE(menuAtTheQuestion);
+    EXPECT_FALSE(menuAtTheNews);
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
 }
 
 TEST_F(UiCommands, NewVersionQuestionOpensTheHomePageOnYes) {

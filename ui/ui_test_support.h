@@ -268,6 +268,14 @@ inline void FreeProgram(TProgramWindows& windows) {
     gui::testing::Pump();
 }
 
+// What a late maker's server answers to both of its requests: a version
+// file that names a newer version, with `notes`, is a news page too.
+inline std::string NewerVersionAnswer(const std::string& notes) {
+    const std::string body = "9.0.0.0\r\n" + notes;
+    return "HTTP/1.0 200 OK\r\nDate: Mon, 01 Jan 2024 10:00:00 GMT\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // Runs `action` once, the first time the program waits for input while
 // `ready` holds (modal dialogs wait for input too).
 class TIdleAction {
