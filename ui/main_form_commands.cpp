@@ -368,12 +368,6 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     // The window closed during the check: its sites are gone.
     if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
     if (checked) SaveAfterCheck();
-    // The maker's answers that came during the check are told now: the
-    // version question while the progress shows, the news last. Those
-    // still out are told when they come (TellMakerAnswers).
-    const bool answered = !core::MakerChecksOut();
-    if (answered) AskForNewVersion();
-    if (core::Options == nullptr || core::Options->Closing || core::Sites == nullptr) return;
     if (Form6 != nullptr) {
         // Failures are told, with the log that says why, until the user
         // closes the dialog; the main window waits for that.
@@ -385,13 +379,10 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
     }
     FillKeywordTree();
     SelectAfterCheck(remembered);
-    if (core::MakerChecksOut()) {
-        core::TellMakerAnswersWhenIn();
-        return;
-    }
-    // Answers that came since are told here, in the same order.
-    AskForNewVersion();
-    ShowPendingNews();
+    // The maker's answers are told once the progress has gone (the version
+    // question first, the news last); those still out, when they come.
+    searching_ = false;
+    core::TellMakerAnswersWhenIn();
 }
 
 void TForm1::TellMakerAnswers() {
@@ -429,9 +420,7 @@ bool TForm1::AtRest() const {
 
 void TForm1::AskForNewVersion() {
     if (!core::TakeNewerVersion()) return;
-    const HWND owner = MessageOwner(core::MessageOwner::CheckProgress);
-    if (gui::Desktop().MessageBox(owner, runtime::AnsiToWide(core::NewVersionText),
-                                  u"New version is available", kQuestion) == IDYES)
+    if (Say(*this, core::NewVersionText, u"New version is available", kQuestion) == IDYES)
         OpenLink(MakerHomePage());
 }
 

@@ -916,33 +916,48 @@ TEST_F(UiCommands, LateMakersAnswersWaitForTheOpenMenuToClose) {
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
 }
 
-TEST_F(UiCommands, NewVersionQuestionOpensTheHomePageOnYes) {
+// The version question comes once the check's progress has closed: at
+// once after a check that went well, after the user's Close when the
+// dialog stays to tell failures. Yes opens the home page.
+TEST_F(UiCommands, NewVersionQuestionComesAfterTheProgressAndOpensTheHomePageOnYes) {
     testing::WriteSettings(data_.Path(), {{"CheckForNewVersion", "1"}});
     ASSERT_EQ(core::testing::Fetch("POST", core::MakerURL("/set/version"),
                                    "9.0.0.0\r\nMuch faster checks"),
               "set");
-    SaveSite(kServedSite, {u"alpha at:2"});
+    SaveSite(kServedSite, {u"alpha at:2", u"dropped close"});
     TForm1& main = Start();
-    for (const int answer : {IDNO, IDYES}) {
-        SCOPED_TRACE(answer);
+    struct Case {
+        int answer;
+        bool failing;  // a keyword fails: the dialog stays until Close
+    };
+    for (const Case c : {Case{IDNO, false}, Case{IDYES, false}, Case{IDYES, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.answer << (c.failing ? " failing" : ""));
+        Site().Keywords.Items(1)->Active = c.failing;
         fake_.MessageBoxes.clear();
         fake_.ShellCalls.clear();
-        fake_.MessageBoxAnswers = {answer};
-        bool dialogShown = false;
+        fake_.MessageBoxAnswers = {c.answer};
+        bool dialogShown = true;
         fake_.OnMessageBox = [&](const gt::TFakeDesktop::MessageBoxCall&) {
             dialogShown = ShownForm<TForm6>() != nullptr;
         };
         // The version file's answer comes during the check.
         TDuringCheck answered([] { return true; }, [] { core::testing::AwaitMakerChecks(); });
         main.ActionSearch->Execute();
+        if (c.failing) {
+            TForm6* progress = ShownForm<TForm6>();
+            ASSERT_NE(progress, nullptr);
+            EXPECT_TRUE(fake_.MessageBoxes.empty()) << "asked over the failures";
+            gt::Click(*progress->Button1);
+            ASSERT_TRUE(gt::PumpUntil([this] { return !fake_.MessageBoxes.empty(); }));
+        }
         fake_.OnMessageBox = nullptr;
         ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
         EXPECT_EQ(fake_.MessageBoxes[0].caption, u"New version is available");
         EXPECT_EQ(fake_.MessageBoxes[0].text, runtime::AnsiToWide(core::NewVersionText));
         EXPECT_NE(fake_.MessageBoxes[0].text.find(u"Much faster checks"), std::u16string::npos);
         EXPECT_EQ(fake_.MessageBoxes[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
-        EXPECT_TRUE(dialogShown) << "asked before the progress goes";
-        if (answer == IDYES) {
+        EXPECT_FALSE(dialogShown) << "asked over the progress";
+        if (c.answer == IDYES) {
             ASSERT_EQ(fake_.ShellCalls.size(), 1u);
             EXPECT_EQ(fake_.ShellCalls[0].target, runtime::AnsiToWide(MakerHomePage()));
         } else {
