@@ -1,13 +1,12 @@
 #pragma once
 
 // The content codings the HTTP client takes off a response body: gzip
-// (also named x-gzip) and deflate, inflated through zlib as the body
-// arrives, in whatever pieces it comes; identity is no coding at all.
+// (also named x-gzip) and deflate, inflated by the codecs' inflater as the
+// body arrives; identity is no coding at all.
 
-#include <cstddef>
-#include <memory>
-#include <string>
 #include <string_view>
+
+#include "codecs/zinflater.h"
 
 namespace net {
 
@@ -17,53 +16,7 @@ enum class TContentCoding { Identity, Gzip, Deflate };
 // client cannot take off.
 [[nodiscard]] bool FindContentCoding(std::string_view name, TContentCoding& coding);
 
-// Inflates one body coded with gzip or deflate. A gzip body may hold
-// several members one after the other; bytes after the coded data are
-// dropped. Deflate is the zlib format, or raw deflate data as some servers
-// send it: the first two bytes tell which.
-class TInflater {
-  public:
-    explicit TInflater(TContentCoding coding);
-    ~TInflater();
-    TInflater(const TInflater&) = delete;
-    TInflater& operator=(const TInflater&) = delete;
-
-    // Inflates from `input`, which it advances past the bytes taken, into
-    // `output`, up to `room` bytes; `written` tells how many. When it fills
-    // the room, zlib may hold more output: call again, with no more input
-    // if need be. False, with Error() set, when the data is damaged.
-    [[nodiscard]] bool Inflate(std::string_view& input, char* output, size_t room, size_t& written);
-    // Some of the body was given.
-    bool Started() const { return state_ != TState::Start || !head_.empty(); }
-    // The coded data is whole: what follows is dropped.
-    bool Ended() const { return state_ == TState::Between || state_ == TState::Done; }
-    // zlib's reason for a failure.
-    const std::string& Error() const { return error_; }
-
-  private:
-    enum class TState {
-        Start,    // the first two bytes, which tell the format
-        Inside,   // the coded data
-        Between,  // a gzip member ended: another one, or the end
-        Done,     // the coded data ended
-    };
-    struct TZlib;
-
-    // Gathers the two bytes that start the data or a gzip member into
-    // head_; false while they are not all there.
-    bool GatherHead(std::string_view& input);
-    // Starts zlib on the format head_ shows (Start), or a next gzip member
-    // or the end (Between).
-    bool Begin();
-
-    const TContentCoding coding_;
-    std::unique_ptr<TZlib> zlib_;
-    TState state_ = TState::Start;
-    // The bytes that start the data or a member, held until both are here,
-    // then given to zlib before the rest.
-    std::string head_;
-    size_t headGiven_ = 0;
-    std::string error_;
-};
+// The zlib format an inflater takes a coding's body in (Identity has none).
+codecs::TInflateFormat InflateFormatOf(TContentCoding coding);
 
 }  // namespace net

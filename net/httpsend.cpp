@@ -552,7 +552,8 @@ bool THTTPSend::ReadToClose() {
 
 bool THTTPSend::ReadBody() {
     bodyReceived_ = 0;
-    if (coding_ != TContentCoding::Identity) inflater_ = std::make_unique<TInflater>(coding_);
+    if (coding_ != TContentCoding::Identity)
+        inflater_ = std::make_unique<codecs::TZInflater>(InflateFormatOf(coding_));
     bool ok = true;
     switch (transfer_) {
         case TTransfer::ToClose:

@@ -209,7 +209,7 @@ class THTTPSend : public TSynaClient {
     std::string codingName_;  // as the server wrote it
     // Per body: its bytes as sent so far, and its inflater when it is coded.
     int64_t bodyReceived_ = 0;
-    std::unique_ptr<TInflater> inflater_;
+    std::unique_ptr<codecs::TZInflater> inflater_;
     // Coded bytes on their way to the inflater.
     std::string coded_;
 };

@@ -8,7 +8,8 @@ A folder may include its own headers and those of the folders below it:
     runtime                       nothing
     codecs                        runtime; the portable files of gui (its
                                   geometry)
-    xml, net                      runtime
+    xml                           runtime
+    net                           runtime, codecs
     script                        runtime; its Windows files also gui (the
                                   host classes bind scripts to windows)
     core                          runtime, codecs, xml, net, script
@@ -73,7 +74,7 @@ MAP = {
     "runtime": [],
     "codecs": [("runtime", False), ("gui", True)],
     "xml": [("runtime", False)],
-    "net": [("runtime", False)],
+    "net": [("runtime", False), ("codecs", False)],
     "script": [("runtime", False), ("controls/unicode", True), ("gui", False)],
     "core": [("runtime", False), ("codecs", False), ("xml", False), ("net", False),
              ("script", False), ("controls/unicode", True)],
