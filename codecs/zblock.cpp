@@ -20,6 +20,26 @@ Bytef* bytesOf(std::string_view data) {
     return reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
 }
 
+// A zlib stream whose state is ended however the work on it ends: a
+// buffer that cannot be had must not leave zlib's own memory behind.
+template <int (*End)(z_streamp)>
+class TZlibStream {
+  public:
+    // `code`, what zlib's init answered: the state is ended only once it
+    // was made.
+    void Opened(int code) {
+        if (code != Z_OK) raise(code);
+        open_ = true;
+    }
+    ~TZlibStream() {
+        if (open_) End(&z);
+    }
+    z_stream z{};
+
+  private:
+    bool open_ = false;
+};
+
 // zlib counts in 32-bit units: a larger block is refused as zlib would.
 void checkSize(size_t size) {
     if (size > std::numeric_limits<uInt>::max()) raise(Z_BUF_ERROR);
@@ -29,9 +49,10 @@ void checkSize(size_t size) {
 
 std::string CompressBlock(std::string_view data) {
     checkSize(data.size());
-    z_stream z{};
+    TZlibStream<deflateEnd> stream;
+    z_stream& z = stream.z;
     // deflateInit hands zlib the version and record size we were built with.
-    if (const int code = deflateInit(&z, Z_BEST_COMPRESSION); code != Z_OK) raise(code);
+    stream.Opened(deflateInit(&z, Z_BEST_COMPRESSION));
     std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
     z.next_in = bytesOf(data);
     z.avail_in = static_cast<uInt>(data.size());
@@ -40,15 +61,15 @@ std::string CompressBlock(std::string_view data) {
     // The bound holds the whole stream, so one call finishes it.
     const int code = deflate(&z, Z_FINISH);
     out.resize(z.total_out);
-    deflateEnd(&z);
     if (code != Z_STREAM_END) raise(code < 0 ? code : Z_BUF_ERROR);
     return out;
 }
 
 std::string DecompressBlock(std::string_view data, size_t limit) {
     checkSize(data.size());
-    z_stream z{};
-    if (const int code = inflateInit(&z); code != Z_OK) raise(code);
+    TZlibStream<inflateEnd> stream;
+    z_stream& z = stream.z;
+    stream.Opened(inflateInit(&z));
     z.next_in = bytesOf(data);
     z.avail_in = static_cast<uInt>(data.size());
     std::string out;
@@ -64,7 +85,6 @@ std::string DecompressBlock(std::string_view data, size_t limit) {
         out.resize(at + chunk - z.avail_out);
     }
     if (out.size() > limit) code = Z_BUF_ERROR;
-    inflateEnd(&z);
     // A stream that ends early leaves inflate without progress: a buffer
     // error, as zlib names it.
     if (code != Z_STREAM_END) raise(code < 0 ? code : Z_BUF_ERROR);

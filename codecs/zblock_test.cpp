@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
+
+#include "codecs/allocation_cap_test_support.h"
 
 namespace codecs {
 namespace {
@@ -52,6 +55,16 @@ TEST(ZlibBlocks, DamagedBlocksRaiseZlibsText) {
             EXPECT_STREQ(e.ClassName(), "EZLibError");
         }
     }
+}
+
+// A buffer that cannot be had fails the call and leaves none of zlib's own
+// memory behind (the native tree's leak check ends the program otherwise).
+TEST(ZlibBlocks, ABufferThatCannotBeHadLeavesNoZlibStateBehind) {
+    const std::string data(200000, 'z');
+    const std::string packed = CompressBlock(data);
+    testing::TAllocationCap cap(1024);
+    EXPECT_THROW((void)CompressBlock(data), std::bad_alloc);
+    EXPECT_THROW((void)DecompressBlock(packed, data.size()), std::bad_alloc);
 }
 
 }  // namespace
