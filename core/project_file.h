@@ -106,7 +106,7 @@ struct TProjectLoadReport {
     // The file could not be read (the system failed a read, or the memory
     // to hold what it holds could not be had): nothing is known of what it
     // holds, so it is neither called damaged nor kept aside, and stays as
-    // it is. The load raised the error (Problem is its message).
+    // it is. The load raised the error; Problem says why, in words for the user.
     bool Unread = false;
     // Where the damaged file was kept aside (its name + ".damaged", or
     // ".damaged.2", ... when an earlier, different copy has that name;

@@ -865,7 +865,9 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     // saves over it may descend from nothing, so the backup is kept too.
     auto keepBackupOnly = [&](const std::exception& e) {
         told.Unread = true;
-        told.Problem = e.what();
+        told.Problem = dynamic_cast<const std::bad_alloc*>(&e) != nullptr
+                           ? "There is not enough memory to load it."
+                           : e.what();
         if (ownProject && told.KeptBackup.empty() && told.BackupNotKept.empty())
             project::KeepBackup(told);
     };
