@@ -70,6 +70,11 @@ std::u16string KeepProjectAside(const std::u16string& path, std::u16string_view 
 inline constexpr std::u16string_view DamagedSuffix = u".damaged";
 inline constexpr std::u16string_view ReplacedSuffix = u".replaced";
 
+// A copy of `file` under `name`, which must not exist, on the disk before
+// it has the name (copied beside it, flushed, renamed written through).
+// False, with the system's reason in LastOSError, when it cannot be made.
+[[nodiscard]] bool CopyOnDisk(const std::u16string& file, const std::u16string& name);
+
 // The first free name of `path` + `suffix`, numbered as KeepProjectAside
 // numbers them; empty when there is none.
 std::u16string FreeAsideName(const std::u16string& path, std::u16string_view suffix);

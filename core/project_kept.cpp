@@ -71,7 +71,8 @@ bool RenameOnDisk(const std::u16string& file, const std::u16string& name) {
     return runtime::os::FlushFile(file) && runtime::os::RenameFileWrittenThrough(file, name);
 }
 
-// A copy of `file` under `name`, on the disk before it has the name.
+}  // namespace
+
 bool CopyOnDisk(const std::u16string& file, const std::u16string& name) {
     const std::u16string temp = name + std::u16string(ProjectSavingSuffix);
     if (runtime::os::CopyFile(file, temp, false) && RenameOnDisk(temp, name)) return true;
@@ -80,12 +81,6 @@ bool CopyOnDisk(const std::u16string& file, const std::u16string& name) {
     runtime::os::SetLastOSError(error);
     return false;
 }
-
-std::string SystemReason() {
-    return runtime::os::SysErrorMessage(runtime::os::LastOSError());
-}
-
-}  // namespace
 
 std::u16string FreeAsideName(const std::u16string& path, std::u16string_view suffix) {
     for (int n = 1; n <= kMaxAsideCopies; ++n) {
@@ -134,7 +129,7 @@ void KeepBackup(TProjectLoadReport& report) {
     if (runtime::os::RenameFileWrittenThrough(backup, name) || CopyOnDisk(backup, name))
         report.KeptBackup = name;
     else
-        report.BackupNotKept = SystemReason();
+        report.BackupNotKept = runtime::os::LastOSErrorMessage();
 }
 
 void CarryOverHeldBackup(TProjectLoadReport& report) {

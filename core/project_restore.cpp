@@ -18,10 +18,6 @@ namespace core {
 
 namespace {
 
-std::string SystemReason() {
-    return runtime::os::SysErrorMessage(runtime::os::LastOSError());
-}
-
 [[noreturn]] void NotKept(const std::string& why) {
     throw runtime::Exception("Serplow could not keep the project it would replace: " + why);
 }
@@ -54,7 +50,7 @@ std::vector<std::u16string> ReplaceProjectFile(const std::u16string& project,
         // since is kept beside it.
         if (fileThere) {
             std::u16string copy = project::KeepProjectAside(project, project::ReplacedSuffix, {});
-            if (copy.empty()) NotKept(SystemReason());
+            if (copy.empty()) NotKept(runtime::os::LastOSErrorMessage());
             kept.push_back(std::move(copy));
         }
         if (Sites && Sites->Count() > 0) kept.push_back(SaveAside(project));
@@ -65,7 +61,7 @@ std::vector<std::u16string> ReplaceProjectFile(const std::u16string& project,
     const std::u16string incoming = project + std::u16string(ProjectRestoringSuffix);
     if (!runtime::os::CopyFile(source, incoming, false) ||
         !runtime::os::RenameFileReplacing(incoming, project)) {
-        const std::string reason = SystemReason();
+        const std::string reason = runtime::os::LastOSErrorMessage();
         (void)runtime::os::DeleteFile(incoming);
         throw runtime::Exception("Unable to replace the project file " +
                                  runtime::WideToAnsi(project) + ": " + reason);

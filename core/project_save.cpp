@@ -244,7 +244,7 @@ namespace project {
 
 void ReplaceFile(const std::u16string& temp, const std::u16string& target) {
     if (!runtime::os::RenameFileReplacing(temp, target)) {
-        std::string reason = runtime::os::SysErrorMessage(runtime::os::LastOSError());
+        std::string reason = runtime::os::LastOSErrorMessage();
         (void)runtime::os::DeleteFile(temp);
         throw runtime::Exception("The file " + runtime::WideToAnsi(target) +
                                  " could not be replaced: " + reason);
@@ -262,10 +262,7 @@ namespace {
 void MakeMissingBackup(const std::u16string& path) {
     const std::u16string backup = project::DataFile(ProjectBackupName);
     if (backup.empty() || backup == path || runtime::os::FileExists(backup)) return;
-    const std::u16string temp = backup + std::u16string(ProjectSavingSuffix);
-    if (!runtime::os::CopyFile(path, temp, false) || !runtime::os::FlushFile(temp) ||
-        !runtime::os::RenameFileWrittenThrough(temp, backup))
-        (void)runtime::os::DeleteFile(temp);
+    (void)project::CopyOnDisk(path, backup);
 }
 
 }  // namespace

@@ -43,8 +43,7 @@ constexpr int64_t kMinMemoryBlock = 256;
 // ---- THandleStream, TFileStream ------------------------------------------------
 
 void THandleStream::RaiseReadError() const {
-    const std::string reason = os::SysErrorMessage(os::LastOSError());
-    throw EFReadError(Format(SFReadError, {fileName_, reason}));
+    throw EFReadError(Format(SFReadError, {fileName_, os::LastOSErrorMessage()}));
 }
 
 std::unique_ptr<os::TFileView> TFileStream::View() const {

@@ -265,8 +265,7 @@ void TForm1::ProjectMissingAtStart() {
     PageControl1->SetActivePage(TabSheet2);
     core::TProjectLoadReport report;
     core::KeepBackupOfMissingProject(report);
-    Remember(report);
-    if (!report.BackupNotKept.empty()) saveQuestion_ = SSaveWithBackupNotKept;
+    Remember(report, true);
     if (!report.KeptBackup.empty() || !report.BackupNotKept.empty())
         Inform(MissingProjectText(ProjectFileName(), report));
 }
@@ -304,13 +303,13 @@ void TForm1::LoadProjectAtStart() {
         return;
     }
     PageControl1->SetActivePage(TabSheet1);
-    Remember(report);
+    Remember(report, report.Incomplete);
     if (report.Incomplete) {
         // The complete sites are saved at close: over the file only once
         // it is kept aside.
         if (report.DamagedCopy.empty()) {
             projectMaySave_ = false;
-            saveQuestion_ = SSaveOverDamagedProject;
+            fileQuestion_ = SSaveOverDamagedProject;
         }
         Inform(DamagedProjectText(ProjectFileName(), report, {}));
     } else if (!report.KeptBackup.empty()) {
@@ -321,22 +320,21 @@ void TForm1::LoadProjectAtStart() {
 void TForm1::ProjectNotLoaded(const core::TProjectLoadReport& report,
                               const std::string& loadError) {
     projectMaySave_ = false;
-    Remember(report);
-    if (saveQuestion_ == nullptr && report.Unread)
-        saveQuestion_ = SSaveOverUnreadProject;
-    else if (saveQuestion_ == nullptr && report.DamagedCopy.empty())
-        saveQuestion_ = SSaveOverDamagedProject;
+    Remember(report, true);
+    if (report.Unread)
+        fileQuestion_ = SSaveOverUnreadProject;
+    else if (report.DamagedCopy.empty())
+        fileQuestion_ = SSaveOverDamagedProject;
     PageControl1->SetActivePage(TabSheet2);
     ShowStatus("Project not loaded");
     Inform(DamagedProjectText(ProjectFileName(), report, loadError));
 }
 
-void TForm1::Remember(const core::TProjectLoadReport& report) {
+void TForm1::Remember(const core::TProjectLoadReport& report, bool fileLost) {
     keptBackup_ = report.KeptBackup;
-    // A whole load makes no backup over one it could not keep; a lost file
-    // would, at the next start, once the project is saved in its place.
-    if (!report.BackupNotKept.empty() && (report.Incomplete || !core::ProjectMaySave))
-        saveQuestion_ = SSaveWithBackupNotKept;
+    // A whole load makes no backup over one it could not keep; after a lost
+    // file, the next start's whole load of what is saved would.
+    backupUnkept_ = fileLost && !report.BackupNotKept.empty();
 }
 
 namespace {
@@ -379,23 +377,21 @@ std::u16string DamagedProjectText(const std::u16string& project,
                                   const core::TProjectLoadReport& report,
                                   const std::string& loadError) {
     const std::u16string copy = report.DamagedCopy;
-    std::u16string text;
     const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    std::u16string text;
     if (report.Unread) {
         text = u"Serplow could not read its project file:\r\n" + project + u"\r\n" +
                runtime::AnsiToWide(report.Problem) +
                u"\r\n\r\nNothing is known of what the file holds: it is left as it is. Serplow "
                u"starts with an empty project, and asks before it saves over the file.";
-    } else if (report.ChecksumFailed) {
-        text = u"The project file is damaged: its compressed data fails its check.\r\n" + project +
-               u"\r\n\r\nSerplow loaded the " + sites +
-               u" sites read from it; what they hold may have been altered.";
     } else if (report.Incomplete) {
-        text = u"The project file was cut short:\r\n" + project + u"\r\n\r\nSerplow loaded the " +
-               sites + u" sites complete in it; what followed them in the file is missing.";
-    }
-    if (report.Unread) {
-    } else if (report.Incomplete) {
+        text = report.ChecksumFailed
+                   ? u"The project file is damaged: its compressed data fails its check.\r\n" +
+                         project + u"\r\n\r\nSerplow loaded the " + sites +
+                         u" sites read from it; what they hold may have been altered."
+                   : u"The project file was cut short:\r\n" + project +
+                         u"\r\n\r\nSerplow loaded the " + sites +
+                         u" sites complete in it; what followed them in the file is missing.";
         text += copy.empty() ? u" No copy of the file could be kept aside."
                              : u" The file as it was is kept as:\r\n" + copy +
                                    u"\r\n\r\nThe loaded project is saved when Serplow closes.";
@@ -409,9 +405,7 @@ std::u16string DamagedProjectText(const std::u16string& project,
                           u"project file as it is, unless you add sites: then the project is "
                           u"saved in it when Serplow closes.";
     }
-    text += u"\r\n\r\n";
-    text += BackupText(report);
-    return text;
+    return text + u"\r\n\r\n" + BackupText(report);
 }
 
 // ---- showing -------------------------------------------------------------------------------
@@ -564,7 +558,7 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
 }
 
 bool TForm1::SavesUnasked() const {
-    if (saveQuestion_ != nullptr) return false;
+    if (fileQuestion_ != nullptr || backupUnkept_) return false;
     if (projectMaySave_) return true;
     // After a failed load: what the user added is saved, the damaged file
     // having been kept aside.
@@ -574,9 +568,10 @@ bool TForm1::SavesUnasked() const {
 bool TForm1::SaveOnClose() {
     if (SavesUnasked()) return true;
     if (core::Sites == nullptr || core::Sites->Count() == 0) return false;
-    return gui::Desktop().MessageBox(HandleAllocated() ? WindowHandle() : nullptr,
-                                     runtime::AnsiToWide(saveQuestion_), u"Confirm",
-                                     MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return gui::Desktop().MessageBox(
+               HandleAllocated() ? WindowHandle() : nullptr,
+               runtime::AnsiToWide(backupUnkept_ ? SSaveWithBackupNotKept : fileQuestion_),
+               u"Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TForm1::SaveAfterCheck() {

@@ -300,8 +300,9 @@ class TForm1 : public TVistaForm {
     void ProjectNotLoaded(const core::TProjectLoadReport& report, const std::string& loadError);
     // No project file: an automatic backup there is kept, and the user told.
     void ProjectMissingAtStart();
-    // What the start kept and what the close must ask, from its report.
-    void Remember(const core::TProjectLoadReport& report);
+    // What the start kept, from its report; `fileLost`: it found the
+    // project file missing, damaged or unreadable.
+    void Remember(const core::TProjectLoadReport& report, bool fileLost);
     // A message box of information, owned by the desktop (the window may
     // not show yet).
     static void Inform(const std::u16string& text);
@@ -359,9 +360,13 @@ class TForm1 : public TVistaForm {
     int checkedCount_ = 0;
     bool projectMaySave_ = true;
     // Saving the project over its file needs the user's word, asked with
-    // this question: the start could not keep the damaged file aside, could
-    // not read it, or could not keep the backup. Empty: none.
-    const char* saveQuestion_ = nullptr;
+    // this question: the start could not keep the damaged file aside, or
+    // could not read it. A restore ends it. Empty: none.
+    const char* fileQuestion_ = nullptr;
+    // The start found the project file lost and could not keep the backup:
+    // the next whole load of what is saved would replace it, so saving
+    // needs the user's word (SSaveWithBackupNotKept). A restore ends it.
+    bool backupUnkept_ = false;
     // The automatic backup this start kept aside: the restore opens on it.
     std::u16string keptBackup_;
     // The settings had no placement yet (the first start): the window keeps

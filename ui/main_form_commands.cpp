@@ -88,7 +88,6 @@ constexpr TFileChoice kCsvChoice{true, "Export To CSV",
 constexpr TFileChoice kBackupChoice{true, "Where whould you like to store the backuped project?",
                                     "Serplow project (*.spj)|*.spj", "spj", "project.spj"};
 // It opens in the data folder, on the automatic backup when there is one;
-// its filter shows that backup beside the projects.
 // its filter shows that backup beside the projects, and every copy the
 // program keeps aside ("project.spj.backup.kept", "project.spj.damaged.2",
 // "project.spj.replaced", ...).
@@ -611,7 +610,8 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     GtTree1->Items().Clear();
     WithProjectProgress([&] { core::UseProject(std::move(*read)); });
     projectMaySave_ = true;
-    saveQuestion_ = nullptr;
+    fileQuestion_ = nullptr;
+    backupUnkept_ = false;
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
     gui::Desktop().MessageBox(WindowHandle(), RestoreDoneText(report, kept),
                               u"Restore is completed", kInformation);

@@ -10,6 +10,10 @@ int LastOSError();
 // The system's text for an error number, without the trailing full stop and
 // line break; 8-bit, system code page.
 std::string SysErrorMessage(int errorCode);
+// The system's text for the last error.
+inline std::string LastOSErrorMessage() {
+    return SysErrorMessage(LastOSError());
+}
 void SetLastOSError(int errorCode);
 
 // The platform's numbers for a read the disk failed (EIO,
