@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -29,6 +31,10 @@
 #include "runtime/strings.h"
 #include "runtime/threads.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace runtime::os {
 namespace {
 
@@ -39,8 +45,10 @@ const std::u16string WD(1, PathDelim);
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
+constexpr int kInvalidNameError = 123;  // ERROR_INVALID_NAME
 #else
 constexpr bool kWindows = false;
+constexpr int kInvalidNameError = ENAMETOOLONG;
 #endif
 
 // Sets (or with nullopt unsets) a variable for the scope, then puts back
@@ -322,6 +330,113 @@ TEST_F(OsFilesTest, AFailingDiskStandInFailsItsFilesReadsAndCreates) {
     EXPECT_EQ(ReadWholeFile(bad), "bad bytes");
     WriteWholeFile(full, "x");
     EXPECT_EQ(Read(full), "x");
+}
+
+// A file another program holds open without delete sharing (a scanner, an
+// indexer): every rename and delete that would move it, or move another
+// file over it, fails with a sharing violation and leaves the files as they
+// were; reading, copying and flushing it work.
+TEST_F(OsFilesTest, AHeldFileIsNeitherRenamedNorReplacedNorDeleted) {
+    const std::u16string held = WidePath(u"held.bin"), other = WidePath(u"other.bin");
+    const std::u16string free = WidePath(u"free.bin");
+    Write(held, "held");
+    Write(other, "other");
+    SetFileFaults({.Held = {held}});
+    struct Restore {
+        ~Restore() { SetFileFaults({}); }
+    } restore;
+    ASSERT_FALSE(SysErrorMessage(OSErrorSharingViolation).empty());
+    const struct {
+        const char* what;
+        std::function<bool()> call;
+    } cases[] = {
+        {"delete", [&] { return DeleteFile(held); }},
+        {"8-bit delete", [&] { return DeleteFile(WideToAnsi(held)); }},
+        {"rename", [&] { return RenameFile(held, free); }},
+        {"rename written through", [&] { return RenameFileWrittenThrough(held, free); }},
+        {"rename replacing", [&] { return RenameFileReplacing(held, other); }},
+        {"rename over it", [&] { return RenameFileReplacing(other, held); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastOSError(0);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(LastOSError(), OSErrorSharingViolation);
+        EXPECT_EQ(Read(held), "held");
+        EXPECT_EQ(Read(other), "other");
+        EXPECT_FALSE(FileExists(free));
+    }
+    EXPECT_EQ(ReadWholeFile(held), "held");
+    EXPECT_TRUE(FlushFile(held));
+    EXPECT_TRUE(CopyFile(held, free, true));
+    EXPECT_TRUE(DeleteFile(free));
+    SetFileFaults({});
+    EXPECT_TRUE(RenameFileReplacing(other, held));
+    EXPECT_EQ(Read(held), "other");
+    EXPECT_TRUE(DeleteFile(held));
+}
+
+// Nothing is there only when the system says so: a name it cannot look up
+// is neither a file nor nothing, and says why.
+TEST_F(OsFilesTest, PathKindTellsNothingThereFromCannotTell) {
+    Write(Path("file.txt"), "x");
+    ASSERT_TRUE(CreateDir(Path("sub")));
+    struct Case {
+        std::string name;
+        TPathKind kind;
+        int error;  // after Unknown
+    };
+    std::vector<Case> cases = {
+        {Path("file.txt"), TPathKind::File, 0},
+        {Path("sub"), TPathKind::Folder, 0},
+        {Path("missing"), TPathKind::None, 0},
+        {Path("missing" + D + "below"), TPathKind::None, 0},
+        {Path("file.txt" + D + "below"), TPathKind::None, 0},
+        // A name the system cannot take: a wildcard on Windows, a name
+        // longer than a file system allows natively.
+        kWindows ? Case{Path("a<b"), TPathKind::Unknown, kInvalidNameError}
+                 : Case{Path(std::string(300, 'x')), TPathKind::Unknown, kInvalidNameError},
+    };
+#ifndef _WIN32
+    // A folder without search permission; root is never refused.
+    const std::string locked = Path("locked");
+    ASSERT_TRUE(CreateDir(locked));
+    Write(locked + D + "inner", "x");
+    fs::permissions(locked, fs::perms::none);
+    struct Unlock {
+        std::string folder;
+        ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+    } unlock{locked};
+    if (::geteuid() != 0) cases.push_back({locked + D + "inner", TPathKind::Unknown, EACCES});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastOSError(0);
+        EXPECT_EQ(PathKind(AnsiToWide(c.name)), c.kind);
+        if (c.kind == TPathKind::Unknown) {
+            EXPECT_EQ(LastOSError(), c.error);
+        }
+        EXPECT_EQ(PathKind(c.name), c.kind);
+        EXPECT_EQ(FileExists(c.name), c.kind == TPathKind::File);
+    }
+
+    // The stand-in for names the system refuses to look up: whatever is
+    // there, nothing can be told of it.
+    SetFileFaults({.FailLookups = {WidePath(u"file.txt"), WidePath(u"sub"), WidePath(u"missing")}});
+    struct Restore {
+        ~Restore() { SetFileFaults({}); }
+    } restore;
+    for (const char* name : {"file.txt", "sub", "missing"}) {
+        SCOPED_TRACE(name);
+        SetLastOSError(0);
+        EXPECT_EQ(PathKind(Path(name)), TPathKind::Unknown);
+        EXPECT_EQ(LastOSError(), OSErrorAccessDenied);
+        EXPECT_FALSE(FileExists(Path(name)));
+        EXPECT_FALSE(DirectoryExists(Path(name)));
+    }
+    EXPECT_EQ(FileSize(Path("file.txt")), -1);
+    SetFileFaults({});
+    EXPECT_EQ(PathKind(Path("file.txt")), TPathKind::File);
 }
 
 TEST_F(OsFilesTest, CreateForceAndRemoveFolders) {

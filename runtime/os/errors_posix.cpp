@@ -8,6 +8,8 @@ namespace runtime::os {
 
 const int OSErrorReadFault = EIO;
 const int OSErrorDiskFull = ENOSPC;
+const int OSErrorAccessDenied = EACCES;
+const int OSErrorSharingViolation = EBUSY;
 
 int LastOSError() {
     return errno;

@@ -7,6 +7,8 @@ namespace runtime::os {
 
 const int OSErrorReadFault = ERROR_READ_FAULT;
 const int OSErrorDiskFull = ERROR_DISK_FULL;
+const int OSErrorAccessDenied = ERROR_ACCESS_DENIED;
+const int OSErrorSharingViolation = ERROR_SHARING_VIOLATION;
 
 int LastOSError() {
     return static_cast<int>(::GetLastError());

@@ -30,7 +30,8 @@ bool Matches(const std::vector<std::u16string> TFileFaults::*which, std::u16stri
 void SetFileFaults(TFileFaults replacement) {
     std::lock_guard lock(faultsLock);
     faults = std::move(replacement);
-    armed.store(!faults.FailReads.empty() || !faults.FailCreates.empty(),
+    armed.store(!faults.FailReads.empty() || !faults.FailCreates.empty() || !faults.Held.empty() ||
+                    !faults.FailLookups.empty(),
                 std::memory_order_release);
 }
 
@@ -40,6 +41,14 @@ bool ReadsFail(std::u16string_view fileName) {
 
 bool CreatesFail(std::u16string_view fileName) {
     return Matches(&TFileFaults::FailCreates, fileName, OSErrorDiskFull);
+}
+
+bool IsHeld(std::u16string_view fileName) {
+    return Matches(&TFileFaults::Held, fileName, OSErrorSharingViolation);
+}
+
+bool LookupsFail(std::u16string_view fileName) {
+    return Matches(&TFileFaults::FailLookups, fileName, OSErrorAccessDenied);
 }
 
 }  // namespace runtime::os

@@ -1,10 +1,13 @@
 #pragma once
 
-// A failing disk, stood in for: reads of one file fail as a bad sector
-// makes them fail, and creating one file fails as a full disk makes it
-// fail. Tests and the developer tools set it, to walk what the program
-// does then without a real failing disk; the program itself never does.
-// The file layer asks at each open, create, read and copy.
+// A failing disk, and what Windows and other programs do to files, stood
+// in for: reads of one file fail as a bad sector makes them fail, creating
+// one fails as a full disk makes it fail, looking a name up fails as a
+// name the system will not let the program at fails, and a file held open
+// by another program cannot be renamed or deleted. Tests and the developer
+// tools set it, to walk what the program does then without a real failing
+// disk or another program; the program itself never does. The file layer
+// asks at each open, create, read, copy, lookup, rename and delete.
 
 #include <string>
 #include <string_view>
@@ -14,8 +17,15 @@ namespace runtime::os {
 
 struct TFileFaults {
     // Full names as the program spells them.
-    std::vector<std::u16string> FailReads;
-    std::vector<std::u16string> FailCreates;
+    std::vector<std::u16string> FailReads = {};
+    std::vector<std::u16string> FailCreates = {};
+    // Files another program (a scanner, an indexer) holds open without
+    // letting them be deleted: renaming them, renaming a file over them
+    // and deleting them fail, while reading and copying them work.
+    std::vector<std::u16string> Held = {};
+    // Names the system cannot look up (access denied, a share that does
+    // not answer): whether anything is there cannot be told.
+    std::vector<std::u16string> FailLookups = {};
 };
 
 // Replaces the faults in force; TFileFaults{} ends them.
@@ -27,5 +37,11 @@ void SetFileFaults(TFileFaults faults);
 // True when creating `fileName` is to fail, with LastOSError set to
 // OSErrorDiskFull.
 [[nodiscard]] bool CreatesFail(std::u16string_view fileName);
+// True when `fileName` is held open by another program, with LastOSError
+// set to OSErrorSharingViolation.
+[[nodiscard]] bool IsHeld(std::u16string_view fileName);
+// True when looking `fileName` up (whether it is there, what it is, its
+// size and times) is to fail, with LastOSError set to OSErrorAccessDenied.
+[[nodiscard]] bool LookupsFail(std::u16string_view fileName);
 
 }  // namespace runtime::os

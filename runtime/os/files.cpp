@@ -16,6 +16,10 @@ bool DirectoryExists(std::string_view path) {
     return DirectoryExists(AnsiToWide(path));
 }
 
+TPathKind PathKind(std::string_view path) {
+    return PathKind(AnsiToWide(path));
+}
+
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
     return CopyFile(AnsiToWide(source), AnsiToWide(target), failIfExists);
 }

@@ -25,11 +25,20 @@
 
 namespace runtime::os {
 
-// True for an existing file, false for a folder.
+// True for an existing file, false for a folder. False also when the
+// system cannot tell (see PathKind).
 bool FileExists(std::string_view fileName);
 bool FileExists(std::u16string_view fileName);
 bool DirectoryExists(std::string_view path);
 bool DirectoryExists(std::u16string_view path);
+
+// What stands at a name. None only when the system says that nothing does
+// (the name or a folder on its way is not found); Unknown, with the
+// system's reason in LastOSError, when it could not tell (access denied, a
+// network share that does not answer, a name it cannot take).
+enum class TPathKind { None, File, Folder, Unknown };
+TPathKind PathKind(std::string_view path);
+TPathKind PathKind(std::u16string_view path);
 
 // Copies the contents and the modification time. With failIfExists an
 // existing target is left alone and the copy fails; a file is never copied

@@ -104,12 +104,20 @@ void syncFolderOf(std::u16string_view name) {
 }  // namespace
 
 bool FileExists(std::u16string_view fileName) {
-    return fileExists(ToNative(fileName));
+    return !LookupsFail(fileName) && fileExists(ToNative(fileName));
 }
 
 bool DirectoryExists(std::u16string_view path) {
     struct stat info;
-    return statOf(ToNative(path), info) && S_ISDIR(info.st_mode);
+    return !LookupsFail(path) && statOf(ToNative(path), info) && S_ISDIR(info.st_mode);
+}
+
+TPathKind PathKind(std::u16string_view path) {
+    if (LookupsFail(path)) return TPathKind::Unknown;
+    struct stat info;
+    if (statOf(ToNative(path), info))
+        return S_ISDIR(info.st_mode) ? TPathKind::Folder : TPathKind::File;
+    return errno == ENOENT || errno == ENOTDIR ? TPathKind::None : TPathKind::Unknown;
 }
 
 bool CopyFile(std::u16string_view source, std::u16string_view target, bool failIfExists) {
@@ -118,10 +126,12 @@ bool CopyFile(std::u16string_view source, std::u16string_view target, bool failI
 }
 
 bool DeleteFile(std::u16string_view fileName) {
+    if (IsHeld(fileName)) return false;
     return ::unlink(ToNative(fileName).c_str()) == 0;
 }
 
 bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
+    if (IsHeld(oldName)) return false;
     const std::string from = ToNative(oldName);
     const std::string to = ToNative(newName);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -138,6 +148,7 @@ bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
 }
 
 bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newName) {
+    if (IsHeld(oldName) || IsHeld(newName)) return false;
     const std::string from = ToNative(oldName);
     const std::string to = ToNative(newName);
     struct stat info;
@@ -181,13 +192,14 @@ bool RemoveDir(std::u16string_view path) {
 
 std::int64_t FileSize(std::u16string_view fileName) {
     struct stat info;
-    if (!statOf(ToNative(fileName), info) || S_ISDIR(info.st_mode)) return -1;
+    if (LookupsFail(fileName) || !statOf(ToNative(fileName), info) || S_ISDIR(info.st_mode))
+        return -1;
     return info.st_size;
 }
 
 bool FileAge(std::u16string_view fileName, TDateTime& age) {
     struct stat info;
-    if (!statOf(ToNative(fileName), info)) return false;
+    if (LookupsFail(fileName) || !statOf(ToNative(fileName), info)) return false;
     struct tm local;
     if (::localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return false;
     // Seconds since 1970-01-01 in local time; that day is day 25569.
@@ -200,7 +212,7 @@ bool FileAge(std::u16string_view fileName, TDateTime& age) {
 
 bool FileModifiedUnixTime(std::u16string_view fileName, std::int64_t& seconds) {
     struct stat info;
-    if (!statOf(ToNative(fileName), info)) return false;
+    if (LookupsFail(fileName) || !statOf(ToNative(fileName), info)) return false;
     seconds = info.st_mtim.tv_sec;
     return true;
 }

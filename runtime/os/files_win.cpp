@@ -26,13 +26,25 @@ bool flushFile(const wchar_t* name) {
 }  // namespace
 
 bool FileExists(std::u16string_view fileName) {
+    if (LookupsFail(fileName)) return false;
     const DWORD attributes = ::GetFileAttributesW(WideName(fileName));
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirectoryExists(std::u16string_view path) {
+    if (LookupsFail(path)) return false;
     const DWORD attributes = ::GetFileAttributesW(WideName(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TPathKind PathKind(std::u16string_view path) {
+    if (LookupsFail(path)) return TPathKind::Unknown;
+    const DWORD attributes = ::GetFileAttributesW(WideName(path));
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TPathKind::Folder : TPathKind::File;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TPathKind::None
+                                                                          : TPathKind::Unknown;
 }
 
 bool CopyFile(std::u16string_view source, std::u16string_view target, bool failIfExists) {
@@ -41,14 +53,17 @@ bool CopyFile(std::u16string_view source, std::u16string_view target, bool failI
 }
 
 bool DeleteFile(std::u16string_view fileName) {
+    if (IsHeld(fileName)) return false;
     return ::DeleteFileW(WideName(fileName)) != 0;
 }
 
 bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
+    if (IsHeld(oldName)) return false;
     return ::MoveFileW(WideName(oldName), WideName(newName)) != 0;
 }
 
 bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newName) {
+    if (IsHeld(oldName) || IsHeld(newName)) return false;
     const WideName from(oldName), to(newName);
     if (DirectoryExists(newName)) {
         ::SetLastError(ERROR_ACCESS_DENIED);
@@ -61,6 +76,7 @@ bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newNam
 }
 
 bool RenameFileWrittenThrough(std::u16string_view oldName, std::u16string_view newName) {
+    if (IsHeld(oldName)) return false;
     return ::MoveFileExW(WideName(oldName), WideName(newName), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -88,7 +104,8 @@ bool RemoveDir(std::u16string_view path) {
 
 std::int64_t FileSize(std::u16string_view fileName) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!attributes(fileName, data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (LookupsFail(fileName) || !attributes(fileName, data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return -1;
     }
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -97,7 +114,8 @@ std::int64_t FileSize(std::u16string_view fileName) {
 bool FileAge(std::u16string_view fileName, TDateTime& age) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FILETIME local;
-    if (!attributes(fileName, data) || !::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local)) {
+    if (LookupsFail(fileName) || !attributes(fileName, data) ||
+        !::FileTimeToLocalFileTime(&data.ftLastWriteTime, &local)) {
         return false;
     }
     // 100-nanosecond steps since 1601-01-01; that day is 109205 days before
@@ -112,7 +130,7 @@ bool FileAge(std::u16string_view fileName, TDateTime& age) {
 
 bool FileModifiedUnixTime(std::u16string_view fileName, std::int64_t& seconds) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!attributes(fileName, data)) return false;
+    if (LookupsFail(fileName) || !attributes(fileName, data)) return false;
     // 100-nanosecond steps since 1601-01-01 UTC; 1970 is 11644473600 s on.
     constexpr std::int64_t kTicksPerSecond = 10000000;
     constexpr std::int64_t kUnixEpochSeconds = 11644473600;

@@ -2,7 +2,8 @@
 //
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
-//   project-tool session [--fail-read NAME] [--fail-create NAME] DIR [URL...]
+//   project-tool session [--fail-read NAME] [--fail-create NAME]
+//                        [--hold NAME] [--fail-lookup NAME] DIR [URL...]
 //                                one start and close of the program on the
 //                                data folder DIR: its "project.spj" loads
 //                                as at start (the backup, the damaged
@@ -14,8 +15,12 @@
 //                                --fail-read, reads of the data folder's
 //                                file NAME fail as a failing disk fails
 //                                them; with --fail-create, creating it
-//                                fails as on a full disk (each option may
-//                                come more than once).
+//                                fails as on a full disk; with --hold,
+//                                another program holds it open, so that it
+//                                cannot be renamed, replaced or deleted;
+//                                with --fail-lookup, the system cannot
+//                                tell whether anything is there (each of
+//                                these may come more than once).
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
@@ -23,11 +28,15 @@
 // failed, 2 for a wrong command line. Where a session kept the backup, or
 // why it could not, is told on standard error too.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "arguments.h"
@@ -225,8 +234,8 @@ bool Session(const std::u16string& folder, const std::vector<std::u16string>& ur
 int Usage() {
     std::fprintf(stderr,
                  "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
-                 "       project-tool session [--fail-read NAME] [--fail-create NAME] DIR "
-                 "[URL...]\n");
+                 "       project-tool session [--fail-read NAME] [--fail-create NAME]\n"
+                 "                            [--hold NAME] [--fail-lookup NAME] DIR [URL...]\n");
     return 2;
 }
 
@@ -252,23 +261,32 @@ int main(int argc, char** argv) {
             else
                 core::SaveProject(args[3]);
         } else if (command == u"session" && args.size() >= 3) {
-            // The options, then the folder and the sites.
+            // The options, then the folder and the sites. The options that
+            // name files fill the faults' lists, by the folder's full names.
+            using TNames = std::vector<std::u16string> runtime::os::TFileFaults::*;
+            static constexpr struct {
+                std::u16string_view option;
+                TNames names;
+            } kNamedFaults[] = {
+                {u"--fail-read", &runtime::os::TFileFaults::FailReads},
+                {u"--fail-create", &runtime::os::TFileFaults::FailCreates},
+                {u"--hold", &runtime::os::TFileFaults::Held},
+                {u"--fail-lookup", &runtime::os::TFileFaults::FailLookups},
+            };
+            runtime::os::TFileFaults faults;
+            std::vector<std::pair<TNames, std::u16string>> named;
             size_t at = 2;
-            std::vector<std::u16string> failReads, failCreates;
-            for (; at + 1 < args.size(); at += 2) {
-                if (args[at] == u"--fail-read")
-                    failReads.push_back(args[at + 1]);
-                else if (args[at] == u"--fail-create")
-                    failCreates.push_back(args[at + 1]);
-                else
-                    break;
+            while (at < args.size()) {
+                const auto fault =
+                    std::find_if(std::begin(kNamedFaults), std::end(kNamedFaults),
+                                 [&](const auto& f) { return f.option == args[at]; });
+                if (fault == std::end(kNamedFaults) || at + 1 >= args.size()) break;
+                named.emplace_back(fault->names, args[at + 1]);
+                at += 2;
             }
             if (at >= args.size() || args[at].starts_with(u"--")) return Usage();
             const std::u16string folder = runtime::os::IncludeTrailingPathDelimiter(args[at]);
-            runtime::os::TFileFaults faults;
-            for (const std::u16string& name : failReads) faults.FailReads.push_back(folder + name);
-            for (const std::u16string& name : failCreates)
-                faults.FailCreates.push_back(folder + name);
+            for (const auto& [names, name] : named) (faults.*names).push_back(folder + name);
             runtime::os::SetFileFaults(std::move(faults));
             if (!Session(args[at], {args.begin() + long(at) + 1, args.end()})) status = 1;
         } else {
