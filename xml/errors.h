@@ -34,6 +34,7 @@ enum class XmlError {
     LessThanInAttribute,
     NameTooLong,
     NestingTooDeep,
+    TooManyAttributes,
     UnsupportedEncoding,  // %s: the encoding's name
     EncodingMismatch,     // %s: the encoding's name
     InvalidEncodedData,   // %s: the encoding's name
@@ -78,6 +79,7 @@ inline constexpr std::array kXmlErrorTexts{
     XmlErrorText{XmlError::LessThanInAttribute, "Symbol \"<\" can't be used in attributes."},
     XmlErrorText{XmlError::NameTooLong, "XML name is too long."},
     XmlErrorText{XmlError::NestingTooDeep, "XML nesting is too deep."},
+    XmlErrorText{XmlError::TooManyAttributes, "An XML element has too many attributes."},
     XmlErrorText{XmlError::UnsupportedEncoding, "Unsupported XML encoding \"%s\"."},
     XmlErrorText{XmlError::EncodingMismatch,
                  "The XML text is not in the encoding \"%s\" that it declares."},

@@ -15,6 +15,12 @@ inline constexpr int kMaxNestingDepth = 1000;
 // in UTF-16 code units.
 inline constexpr size_t kMaxNameLength = 4096;
 
+// Attributes one element may hold. Far more than a document this library
+// reads ever gives an element (a project's hold six); more is a damaged
+// document, whose slot arrays would otherwise grow until memory runs out
+// and make it look like a machine without memory.
+inline constexpr uint32_t kMaxAttributes = 1 << 16;
+
 // Bucket counts a name table accepts (a table always has at least one).
 inline constexpr int kMaxNameTableBuckets = 1 << 20;
 inline constexpr int kDefaultNameTableBuckets = 4096;

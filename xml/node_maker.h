@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "xml/errors.h"
+#include "xml/limits.h"
 #include "xml/node_arena.h"
 #include "xml/node_value.h"
 
@@ -94,6 +96,7 @@ class TXmlNodeMaker {
             inOrder_ = false;
             return;
         }
+        if (attrs_.size() >= kMaxAttributes) RaiseXmlError(XmlError::TooManyAttributes);
         seen = {serial_, static_cast<uint32_t>(attrs_.size())};
         attrs_.push_back(attr);
     }

@@ -68,8 +68,8 @@ size_t GrownListCapacity(size_t capacity) {
     return capacity + capacity / 4;
 }
 
-// Most attributes a node's slot array holds (its capacity field's range).
-constexpr uint32_t kMaxAttrCapacity = (uint32_t{1} << 30) - 1;
+// The capacity field's range holds every count the cap allows.
+static_assert(kMaxAttributes < (uint32_t{1} << 30));
 
 // A slot array: `count` values, then as many name ids.
 size_t SlotBytes(size_t count) {
@@ -79,12 +79,12 @@ size_t SlotBytes(size_t count) {
 // Growth of a full attribute array: by 4 below 9, by 16 up to 64, by a
 // quarter up to 256, by half above.
 uint32_t GrownAttrCapacity(uint32_t count) {
-    if (count >= kMaxAttrCapacity) throw std::bad_alloc();
+    if (count >= kMaxAttributes) RaiseXmlError(XmlError::TooManyAttributes);
     uint64_t grown = count < 9      ? count + 4
                      : count <= 64  ? count + 16
                      : count <= 256 ? count + count / 4
                                     : uint64_t{count} + count / 2;
-    return static_cast<uint32_t>(std::min<uint64_t>(grown, kMaxAttrCapacity));
+    return static_cast<uint32_t>(std::min<uint64_t>(grown, kMaxAttributes));
 }
 
 template <class T>
@@ -485,7 +485,7 @@ const TXmlValue* TXmlNode::FindAttr(int32_t nameId, TXmlValue& scratch) const {
 
 void TXmlNode::UnpackAttrs() {
     if (!attrsPacked_) return;
-    if (attrCount_ > kMaxAttrCapacity) throw std::bad_alloc();
+    if (attrCount_ > kMaxAttributes) RaiseXmlError(XmlError::TooManyAttributes);
     auto* values = static_cast<TXmlValue*>(::operator new(SlotBytes(attrCount_)));
     auto* ids = reinterpret_cast<int32_t*>(values + attrCount_);
     // The records stay in the block: the slots may be views of their texts.
@@ -498,7 +498,7 @@ void TXmlNode::UnpackAttrs() {
 }
 
 void TXmlNode::GrowAttrs(uint32_t capacity) {
-    if (capacity > kMaxAttrCapacity) throw std::bad_alloc();
+    if (capacity > kMaxAttributes) RaiseXmlError(XmlError::TooManyAttributes);
     auto* values = static_cast<TXmlValue*>(::operator new(SlotBytes(capacity)));
     auto* ids = reinterpret_cast<int32_t*>(values + capacity);
     for (uint32_t i = 0; i < attrCount_; ++i) {

@@ -195,6 +195,31 @@ TEST(XmlTextReader, LimitsTheNestingDepth) {
               "Name must begin with letter symbol or \"_\" <");
 }
 
+// More attributes on one element than any document holds is a damaged
+// document, told as such, and not memory running out while its attribute
+// list grows.
+TEST(XmlTextReader, LimitsTheAttributesOfAnElement) {
+    auto element = [](uint32_t attributes) {
+        std::u16string text = u"<e";
+        for (uint32_t i = 0; i < attributes; ++i) {
+            text += u" a";
+            for (char c : std::to_string(i)) text += char16_t(c);
+            text += u"=\"\"";
+        }
+        return text + u"/>";
+    };
+    Ref<IXmlDocument> doc = NewDoc();
+    doc->LoadXML(element(kMaxAttributes));
+    EXPECT_EQ(doc->DocumentElement()->AttrCount(), int(kMaxAttributes));
+    Ref<IXmlDocument> copy = NewDoc();
+    copy->LoadBinaryXML(doc->BinaryXML());
+    EXPECT_EQ(copy->DocumentElement()->AttrCount(), int(kMaxAttributes));
+    EXPECT_EQ(ErrorOf([&] { doc->DocumentElement()->SetAttr(u"one.more", u""); }),
+              "An XML element has too many attributes.");
+    EXPECT_EQ(ErrorOf([&] { doc->LoadXML(element(kMaxAttributes + 1)); }),
+              "An XML element has too many attributes.");
+}
+
 TEST(XmlTextWriter, WritesWhatReadsBack) {
     Ref<IXmlDocument> doc = NewDoc();
     Ref<IXmlElement> e = doc->AppendElement(u"e");
