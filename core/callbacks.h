@@ -48,6 +48,10 @@ struct CoreCallbacks {
     std::function<void(const std::string& url)> SiteAdded;
     // Select CurrentSite in the site selector and refill the keyword tree.
     std::function<void()> CurrentSiteShown;
+    // The automatic backup of the project could not be made (a full disk,
+    // a file in the way): why. The project file is as the program wrote or
+    // found it; only its backup is missing or older.
+    std::function<void(const std::string& reason)> BackupFailed;
     // A modal message box.
     std::function<void(const std::string& text, const std::string& caption, MessageKind kind,
                        MessageOwner owner)>

@@ -60,9 +60,12 @@ enum class ProjectBackup {
     // loaded whole, is moved to a name no load or backup replaces
     // (KeptBackupSuffix), so that saving the project later loses nothing.
     //
-    // Saving: when the data folder has no backup (a first session, or one
-    // whose start kept the backup aside), the file just written whole
-    // becomes one.
+    // Saving: when the data folder has no backup (a first session), or
+    // the start kept its bytes under another name (renamed, copied, or
+    // found kept already), the file just written whole becomes the backup;
+    // a backup that cannot be made is told (CoreCallbacks::BackupFailed).
+    // A project file the start could not read is moved aside first
+    // (UnreadSuffix): the user agreed to replace it.
     Make,
     None,
 };
@@ -79,8 +82,14 @@ inline constexpr std::u16string_view ProjectBackupName = u"project.spj.backup";
 
 // Where the automatic backup is moved when the project file is found
 // missing, damaged or unreadable: the backup's name + ".kept", else that +
-// ".2", ".3", ... No load or backup ever replaces such a file.
+// ".2", ".3", ... Only a backup that loads whole is kept so; no load or
+// backup ever replaces such a file.
 inline constexpr std::u16string_view KeptBackupSuffix = u".kept";
+
+// Where a project file that could not be read is moved (by a rename, which
+// reads nothing) before a save the user agreed to replaces it: its name +
+// ".unread", numbered as the kept copies are.
+inline constexpr std::u16string_view UnreadSuffix = u".unread";
 
 // The temporary files that saving the project, making its backup and
 // keeping copies write beside their targets before renaming them into
@@ -114,21 +123,59 @@ struct TProjectLoadReport {
     // file was not kept aside (a clean load, ProjectBackup::None, or no copy
     // could be made).
     std::u16string DamagedCopy;
-    // The automatic backup moved at this start to its kept name (see
+    // The automatic backup kept at this start under its kept name (see
     // KeptBackupSuffix; the earlier copy of the same bytes when there is
     // one): after the project file was found missing, damaged or
     // unreadable, and at the first start of a data folder whose backup an
-    // earlier release held. Empty when there was no backup to keep.
+    // earlier release held. Empty when there was no whole backup to keep.
     std::u16string KeptBackup;
-    // There was a backup to keep, and it could not be kept: why. It stays
-    // the automatic backup, which the next whole load replaces.
+    // There was a backup to keep, and it could not be kept (nor read): why.
+    // It stays the automatic backup, which the next whole load replaces.
     std::string BackupNotKept;
+    // The backup did not load whole: it is no whole project, and was kept
+    // aside under this name (the backup's name + DamagedSuffix, numbered)
+    // instead of its kept name. BackupDamage says why, in the reader's
+    // words.
+    std::u16string DamagedBackup;
+    std::string BackupDamage;
+    // No whole backup was kept at this start (there was none, or it was
+    // damaged): the newest backup an earlier start kept (NewestKeptBackup),
+    // empty when there is none.
+    std::u16string EarlierKeptBackup;
 };
+
+// What the start of this session (LoadProject with ProjectBackup::Make,
+// KeepBackupOfMissingProject) found unsafe in the data folder: saving the
+// project over its file loses something nowhere else, unless the user
+// agrees. A restore that puts another file in place settles it.
+struct TProjectRisks {
+    // The project file did not load whole and no copy of it could be kept
+    // aside: saving over it replaces what it holds beyond the loaded sites.
+    bool FileNotKept = false;
+    // The project file could not be read: nothing is known of what it
+    // holds. A save moves it aside first (UnreadSuffix).
+    bool FileUnread = false;
+    // The automatic backup, the last whole project, was to be kept and
+    // could not be: the next whole load of what is saved replaces it.
+    bool BackupNotKept = false;
+
+    [[nodiscard]] bool Any() const { return FileNotKept || FileUnread || BackupNotKept; }
+};
+[[nodiscard]] TProjectRisks ProjectRisks();
+
+// Whether the data folder's project may be saved over its file without
+// asking the user: nothing is at risk (ProjectRisks), and the program's
+// project descends from the file (ProjectMaySave) or, after a load that
+// failed with the file kept aside, holds sites to save.
+[[nodiscard]] bool ProjectSavesUnasked();
 
 // Whether a load that raised `error` could not read the file (a read the
 // system failed, a file that cannot be opened, too little memory), as
 // opposed to finding it damaged.
 [[nodiscard]] bool IsReadFailure(const std::exception& error);
+// Why a load raised `error`, in words for the user (the allocator's own
+// name of a failure is none).
+[[nodiscard]] std::string LoadFailureText(const std::exception& error);
 
 // Reads a project in any of the three formats into new objects and, when
 // the file holds sites, replaces Sites with them (CurrentSite becomes the
@@ -186,24 +233,53 @@ std::optional<TReadProject> ReadProject(const std::u16string& path);
 // does, and sets ProjectMaySave. Not while a check runs.
 void UseProject(TReadProject project);
 
+// A copy a restore kept of what it replaced.
+struct TReplacedCopy {
+    enum class TWhat {
+        // The project as the program held it, unsaved changes included.
+        Project,
+        // The project file as it was, which did not load whole or could not
+        // be read.
+        File,
+        // The sites added since the project file did not load.
+        AddedSince,
+        // The automatic backup, which the start could not keep, kept now.
+        Backup,
+    };
+    TWhat What;
+    std::u16string Name;
+
+    bool operator==(const TReplacedCopy&) const = default;
+};
+
 // Puts the file `source` in place of the data folder's project file
-// `project` for a restore, keeping first what it replaces: the program's
-// project as it holds it (Sites, when ProjectMaySave: it descends from the
-// file or from none) saved as `project` + ".replaced", else ".replaced.2",
-// ...; and when the project file did not load, the file itself copied
-// there, and what was added since saved beside it. The source is copied
-// beside `project` (ProjectRestoringSuffix) and renamed over it, written
-// through: the project file is whole at every moment. Answers the names
-// kept. Raises runtime::Exception, having replaced nothing, when what it
-// replaces cannot be kept or the source cannot be put in place.
-std::vector<std::u16string> ReplaceProjectFile(const std::u16string& project,
-                                               const std::u16string& source);
+// `project` for a restore, keeping first what it replaces, each under the
+// next free name of `project` + ".replaced", ".replaced.2", ...: the
+// program's project as it holds it (Sites, when ProjectMaySave: it
+// descends from the file or from none); the file itself when it did not
+// load whole and was not kept aside, or could not be read (moved aside by
+// a rename, which reads nothing); and after a load that failed, what was
+// added since. A backup the start could not keep is kept now (the restored
+// file's next whole load would replace it), unless `source` holds its
+// bytes. The source is copied beside `project` (ProjectRestoringSuffix),
+// flushed, and renamed over it, written through: a project file that
+// loaded whole is whole at every moment. Answers what was kept, in that
+// order. Raises runtime::Exception, having replaced nothing, when what it
+// replaces cannot be kept (with the system's reason) or the source cannot
+// be put in place.
+std::vector<TReplacedCopy> ReplaceProjectFile(const std::u16string& project,
+                                              const std::u16string& source);
 
 // A start that finds no project file in the data folder: what it saves
 // descends from no whole load, so a backup there is moved to its kept
 // name (see ProjectBackup::Make). `report` tells where, or why it could
 // not be kept.
 void KeepBackupOfMissingProject(TProjectLoadReport& report);
+
+// The newest backup kept by name in the data folder ("project.spj.backup.
+// kept", ".kept.2", ...: the one last modified, of equal ones the highest
+// number); empty when there is none.
+[[nodiscard]] std::u16string NewestKeptBackup();
 
 // Deletes what an interrupted save of `project` (a kill, a crash) left
 // beside it, beside its backup and its kept copies, and the copy of an
@@ -216,6 +292,8 @@ void ReleaseProject();
 
 // Waits for the backup copy of the last load (which goes on after the load
 // returns) to be in place. Loading and saving a project wait for it first.
+// A copy that failed is told then (CoreCallbacks::BackupFailed), unless
+// it was told already.
 void FinishProjectBackup();
 
 // Waits until the sites replaced by earlier loads or let go are freed (that

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -23,6 +24,7 @@
 #include "runtime/container_test_support.h"
 #include "runtime/exceptions.h"
 #include "runtime/locale.h"
+#include "runtime/os/errors.h"
 #include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/streams.h"
@@ -40,6 +42,7 @@ using runtime::testing::TempFolder;
 using runtime::testing::WriteBytes;
 using testing::FlippedProject2007;
 using testing::ScopedCallbacks;
+using testing::StartAndClose;
 
 std::u16string Wide(std::string_view s) {
     return runtime::AnsiToWide(s);
@@ -424,6 +427,32 @@ TEST_F(ProjectFileTest, UnknownFormatsAreRefusedWithoutABackup) {
     }
 }
 
+// A file of the oldest format whose element holds more attributes than any
+// project's does is damaged: kept aside as such, never taken for a machine
+// without the memory to read it.
+TEST_F(ProjectFileTest, AnElementOfCountlessAttributesIsDamage) {
+    SaveSample();
+    ASSERT_TRUE(LoadProject(Project()));
+    std::u16string xml = u"<Project><Sites><Site0 URL=\"a.example\"";
+    for (int i = 0; i <= 1 << 16; ++i) xml += u" n" + Wide(std::to_string(i)) + u"=\"\"";
+    xml += u"/></Sites></Project>";
+    const std::string file =
+        std::string(ProjectMagic2004) + LengthField(xml.size() * 2) + Deflate(Bytes(xml));
+    WriteBytes(ProjectFile(), file);
+    TProjectLoadReport report;
+    try {
+        (void)LoadProject(Project(), ProjectBackup::Make, &report);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(IsReadFailure(e)) << e.what();
+        EXPECT_NE(std::string(e.what()).find("An XML element has too many attributes."),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(report.Unread);
+    EXPECT_EQ(ReadBytes(ProjectFile() + ".damaged"), file);
+}
+
 TEST_F(ProjectFileTest, TheNewestFormatReadsToTheEndWhateverItsLength) {
     const std::u16string text =
         u"<DocumentRoot><Sites><Site0><URL>\0a.com</URL></Site0></Sites></DocumentRoot>"s;
@@ -725,37 +754,6 @@ TEST_F(ProjectFileTest, ACompressedTextThatFailsItsChecksumIsDamaged) {
     EXPECT_EQ(ReadBytes(KeptBackupFile()), backup);
 }
 
-// A start and a close of the program on the data folder, as the window
-// makes them: the project loads with its backup (without a project file,
-// the backup is kept), `urls` are added as sites, and the close saves
-// (after a load that was not whole, once the file is kept aside, and after
-// a failed one only what was added; never over a file that could not be
-// read, nor while a backup that was to be kept could not be). Answers what
-// the start found.
-TProjectLoadReport StartAndClose(const std::u16string& project,
-                                 std::vector<std::string> urls = {}) {
-    RemoveInterruptedSaves(project);
-    bool maySave = true;
-    TProjectLoadReport report;
-    if (runtime::os::FileExists(project)) {
-        bool loaded = false;
-        try {
-            loaded = LoadProject(project, ProjectBackup::Make, &report);
-        } catch (const std::exception&) {
-        }
-        if (!loaded || report.Incomplete) maySave = !report.DamagedCopy.empty();
-        if (!loaded) maySave = maySave && !urls.empty();
-    } else {
-        KeepBackupOfMissingProject(report);
-    }
-    if (!report.BackupNotKept.empty()) maySave = false;
-    for (const std::string& url : urls) Sites->Add(std::make_unique<TSite>(url));
-    if (maySave) SaveProject(project, ProjectBackup::Make);
-    WaitForReleasedProjects();
-    Sites = std::make_unique<TSiteList>();
-    return report;
-}
-
 // Damages the project file: writes `damaged` over it, or deletes it when
 // there is none (the user starting over, a sync tool moving it away).
 void Damage(const std::string& file, const std::optional<std::string>& damaged) {
@@ -850,7 +848,8 @@ TEST_F(ProjectFileTest, AFileThatCannotBeReadIsNotDamaged) {
             ADD_FAILURE() << "loaded";
         } catch (const runtime::EFReadError& e) {
             EXPECT_EQ(e.Message(), report.Problem);
-            EXPECT_EQ(e.Message().rfind("Cannot read file " + ProjectFile() + ": ", 0), 0u);
+            EXPECT_EQ(e.Message(), "Cannot read file " + ProjectFile() + ": " +
+                                       runtime::os::SysErrorMessage(runtime::os::OSErrorReadFault));
         }
         EXPECT_THROW((void)ReadProject(Project()), runtime::EFReadError) << "a restore's read";
         runtime::os::SetFileFaults({});
@@ -869,15 +868,23 @@ TEST_F(ProjectFileTest, AFileThatCannotBeReadIsNotDamaged) {
     }
 }
 
-// A backup that is to be kept and cannot be (here a folder stands in its
-// kept name) is told, and nothing replaces it: neither a whole load, nor
-// the save of a session whose start found the project file lost.
+// A backup that is to be kept and cannot be (another program holds it, and
+// the disk is too full for a copy) is told, and nothing replaces it:
+// neither a whole load, nor the save of a session whose start found the
+// project file lost.
 TEST_F(ProjectFileTest, ABackupThatCannotBeKeptIsToldAndNotReplaced) {
     SaveSample();
     const std::string good = ReadBytes(ProjectFile());
     ASSERT_TRUE(LoadProject(Project()));
     ASSERT_EQ(ReadBytes(BackupFile()), good);
-    ASSERT_TRUE(runtime::os::CreateDir(KeptBackupFile()));
+    struct Faults {
+        explicit Faults(const std::string& backup) {
+            runtime::os::SetFileFaults(
+                {.FailCreates = {Wide(backup + ".kept.saving")}, .Held = {Wide(backup)}});
+        }
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    };
+    auto faults = std::make_optional<Faults>(BackupFile());
 
     WriteBytes(ProjectFile(), std::string(64, '\0'));
     TProjectLoadReport report = StartAndClose(Project(), {"www.added.example"});
@@ -898,7 +905,7 @@ TEST_F(ProjectFileTest, ABackupThatCannotBeKeptIsToldAndNotReplaced) {
     EXPECT_FALSE(report.BackupNotKept.empty());
     EXPECT_EQ(ReadBytes(BackupFile()), good);
     EXPECT_TRUE(Exists(hold));
-    ASSERT_TRUE(runtime::os::RemoveDir(KeptBackupFile()));
+    faults.reset();
     report = StartAndClose(Project());
     EXPECT_EQ(report.KeptBackup, Wide(KeptBackupFile()));
     EXPECT_EQ(ReadBytes(KeptBackupFile()), good);
@@ -992,15 +999,18 @@ TEST_F(ProjectFileTest, ARestoreKeepsWhatItReplaces) {
         ~Faults() { runtime::os::SetFileFaults({}); }
     } faults;
 
+    using TWhat = TReplacedCopy::TWhat;
     // Loaded whole, and a site added since: the window's project is kept.
     ASSERT_TRUE(LoadProject(Project()));
     Sites->Add(std::make_unique<TSite>("unsaved.example"));
     const std::string shown = Describe(*Sites);
-    EXPECT_EQ(ReplaceProjectFile(Project(), Wide(chosen)), std::vector{replaced});
+    EXPECT_EQ(ReplaceProjectFile(Project(), Wide(chosen)),
+              (std::vector<TReplacedCopy>{{TWhat::Project, replaced}}));
     EXPECT_EQ(ReadBytes(ProjectFile()), good);
     ASSERT_TRUE(LoadProject(replaced, ProjectBackup::None));
     EXPECT_EQ(Describe(*Sites), shown);
-    EXPECT_EQ(ReplaceProjectFile(Project(), Project()), std::vector{replaced + u".2"})
+    EXPECT_EQ(ReplaceProjectFile(Project(), Project()),
+              (std::vector<TReplacedCopy>{{TWhat::Project, replaced + u".2"}}))
         << "the project file itself, restored over itself";
     EXPECT_EQ(ReadBytes(ProjectFile()), good);
     EXPECT_FALSE(Exists(ProjectFile() + ".restoring"));
@@ -1011,9 +1021,10 @@ TEST_F(ProjectFileTest, ARestoreKeepsWhatItReplaces) {
     EXPECT_FALSE(LoadProject(Project()));
     Sites->Add(std::make_unique<TSite>("added.example"));
     EXPECT_EQ(ReplaceProjectFile(Project(), Wide(chosen)),
-              (std::vector{replaced + u".3", replaced + u".4"}));
-    EXPECT_EQ(ReadBytes(ProjectFile() + ".replaced.3"), damaged);
-    EXPECT_NE(ReadBytes(ProjectFile() + ".replaced.4").find(Bytes(u"added.example")),
+              (std::vector<TReplacedCopy>{{TWhat::File, replaced + u".4"},
+                                          {TWhat::AddedSince, replaced + u".3"}}));
+    EXPECT_EQ(ReadBytes(ProjectFile() + ".replaced.4"), damaged);
+    EXPECT_NE(ReadBytes(ProjectFile() + ".replaced.3").find(Bytes(u"added.example")),
               std::string::npos);
     EXPECT_EQ(ReadBytes(ProjectFile()), good);
 
@@ -1033,12 +1044,17 @@ TEST_F(ProjectFileTest, ARestoreKeepsWhatItReplaces) {
 // What a data folder meets, in random order: starts and closes that add
 // sites, restores of any file there (the window's unsaved site kept), the
 // project file deleted, cut short or zeroed, the backup and kept copies
-// cut, reads of the project file failing, and kills that leave temporary
-// files. Every project that loaded whole still loads whole from a file of
-// the folder after every start and restore, unless a later whole load
-// descends from it (the work went on from it), or damage done from outside
-// took every copy of it; what a restore replaces is kept as the window
-// showed it; and a start that loads the project whole leaves it backed up.
+// cut, reads of the project file failing (its existence unknown too),
+// another program holding the backup, a disk too full for the backup's
+// copies, and kills that leave temporary files; the close's question is
+// answered Yes or No (No where it is about the backup). Every project that
+// loaded whole still loads whole from a file of the folder after every
+// start and restore, unless a later whole load descends from it (the work
+// went on from it), or damage done from outside took every copy of it;
+// what a restore replaces is kept as the window showed it; every backup
+// kept by name loads whole; a start that loads the project whole leaves it
+// backed up, and so does the save after a start that kept the backup, but
+// where a backup that could not be made was told.
 TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
     constexpr int kSequences = 25;
     constexpr int kSteps = 16;
@@ -1066,18 +1082,27 @@ TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
             std::sort(names.begin(), names.end());
             return names;
         };
-        // What a file loads whole as; empty when it does not.
+        // What a file loads whole as; empty when it does not. The program's
+        // project stays as it was.
         auto wholeIn = [&](const std::string& name) -> std::string {
+            std::unique_ptr<TSiteList> project = std::move(Sites);
+            TSite* const site = CurrentSite;
+            const bool maySave = ProjectMaySave;
+            std::string text;
             try {
                 std::optional<TReadProject> read = ReadProject(Wide(name));
-                if (!read || read->Report().Incomplete) return {};
-                UseProject(std::move(*read));
-                std::string text = shown();
-                Sites = std::make_unique<TSiteList>();
-                return text;
+                if (read && !read->Report().Incomplete) {
+                    UseProject(std::move(*read));
+                    text = shown();
+                }
             } catch (const runtime::Exception&) {
-                return {};
             }
+            WaitForReleasedProjects();
+            Sites = std::move(project);
+            CurrentSite = site;
+            CurrentKeyword = nullptr;
+            ProjectMaySave = maySave;
+            return text;
         };
         auto lost = [&](const std::set<std::string>& projects) {
             std::set<std::string> there;
@@ -1093,31 +1118,44 @@ TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
         std::optional<std::string> savedFrom;
         std::vector<std::string> trail;
         int sites = 0;
-        auto session = [&](bool readFails, bool restore) {
+        // The backup failures told in a session.
+        int backupFailures = 0;
+        Callbacks.BackupFailed = [&](const std::string&) { ++backupFailures; };
+        const std::string backupFile = folder.File("project.spj.backup");
+        // The backups kept by name, with their bytes.
+        auto keptBackups = [&] {
+            std::map<std::string, std::string> kept;
+            for (const std::string& name : files())
+                if (name.starts_with(backupFile + ".kept")) kept[name] = ReadBytes(name);
+            return kept;
+        };
+        auto session = [&](const runtime::os::TFileFaults& faults, bool restore, bool yes) {
+            const std::map<std::string, std::string> keptBefore = keptBackups();
             RemoveInterruptedSaves(project);
-            if (readFails) runtime::os::SetFileFaults({{project}, {}});
-            bool maySave = true, loaded = false;
+            backupFailures = 0;
+            runtime::os::SetFileFaults(faults);
+            bool loaded = false;
             TProjectLoadReport report;
-            if (runtime::os::FileExists(project)) {
+            if (runtime::os::PathKind(project) != runtime::os::TPathKind::None) {
                 try {
                     loaded = LoadProject(project, ProjectBackup::Make, &report);
                 } catch (const std::exception&) {
                 }
-                if (!loaded || report.Incomplete) maySave = !report.DamagedCopy.empty();
             } else {
                 KeepBackupOfMissingProject(report);
             }
-            runtime::os::SetFileFaults({});
             FinishProjectBackup();
             std::optional<std::string> from;
             if (loaded && !report.Incomplete) {
                 if (savedFrom) mustKeep.erase(*savedFrom);
                 from = shown();
                 mustKeep.insert(*from);
-                EXPECT_EQ(ReadBytes(folder.File("project.spj.backup")), ReadBytes(file))
-                    << "a whole start backs the project up";
+                if (backupFailures == 0) {
+                    EXPECT_EQ(ReadBytes(backupFile), ReadBytes(file))
+                        << "a whole start backs the project up";
+                }
             }
-            if (!report.BackupNotKept.empty()) maySave = false;
+            const bool keptBackup = !report.KeptBackup.empty() || !report.DamagedBackup.empty();
             Sites->Add(std::make_unique<TSite>("site" + std::to_string(++sites) + ".example"));
             if (restore) {
                 const std::vector<std::string> names = files();
@@ -1128,13 +1166,18 @@ TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
                     read = ReadProject(Wide(chosen));
                 } catch (const runtime::Exception&) {
                 }
+                std::vector<TReplacedCopy> keptCopies;
+                try {
+                    if (read) keptCopies = ReplaceProjectFile(project, Wide(chosen));
+                } catch (const runtime::Exception&) {
+                    // What it would replace could not be kept: nothing was.
+                    trail.push_back("  refused");
+                    read.reset();
+                }
                 if (read) {
                     const std::string before = shown();
-                    const std::vector<std::u16string> keptNames =
-                        ReplaceProjectFile(project, Wide(chosen));
                     const bool whole = !read->Report().Incomplete;
                     UseProject(std::move(*read));
-                    maySave = true;
                     // What the window showed went on from what it loaded,
                     // and is kept now in its place.
                     if (from) mustKeep.erase(*from);
@@ -1144,38 +1187,84 @@ TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
                         from = shown();
                         mustKeep.insert(*from);
                     }
-                    EXPECT_TRUE(std::any_of(keptNames.begin(), keptNames.end(),
-                                            [&](const std::u16string& name) {
-                                                return wholeIn(runtime::WideToAnsi(name)) == before;
+                    EXPECT_TRUE(std::any_of(keptCopies.begin(), keptCopies.end(),
+                                            [&](const TReplacedCopy& copy) {
+                                                return wholeIn(runtime::WideToAnsi(copy.Name)) ==
+                                                       before;
                                             }))
                         << "what the window showed is kept";
                 }
             }
-            if (maySave) {
-                SaveProject(project, ProjectBackup::Make);
-                savedFrom = from;
+            // As the window's close decides; it asks where the start found
+            // something at risk, and the user answers.
+            const bool agreed = yes && !ProjectRisks().BackupNotKept;
+            if (ProjectSavesUnasked() || agreed) {
+                try {
+                    SaveProject(project, ProjectBackup::Make);
+                    savedFrom = from;
+                    // The user was told the backup could not be made: the
+                    // project file was the one copy of what loaded, and the
+                    // save went on from it.
+                    if (backupFailures > 0 && from) mustKeep.erase(*from);
+                    if (keptBackup && backupFailures == 0) {
+                        EXPECT_EQ(ReadBytes(backupFile), ReadBytes(file))
+                            << "the save after a start that kept the backup backs up";
+                    }
+                } catch (const runtime::Exception&) {
+                    // A save the faults refused left the file as it was.
+                    trail.push_back("  not saved");
+                }
             }
+            runtime::os::SetFileFaults({});
             WaitForReleasedProjects();
             Sites = std::make_unique<TSiteList>();
+            // What the session kept by name loads whole (damage from
+            // outside may reach it later).
+            for (const auto& [name, bytes] : keptBackups()) {
+                const auto before = keptBefore.find(name);
+                if (before == keptBefore.end() || before->second != bytes) {
+                    EXPECT_FALSE(wholeIn(name).empty()) << name << " is kept as whole";
+                }
+            }
         };
         for (int step = 0; step < kSteps && !HasFailure(); ++step) {
             const std::vector<std::string> names = files();
             bool fromOutside = true;
-            switch (pick(9)) {
+            const bool yes = pick(2) == 0;
+            switch (pick(12)) {
                 case 0:
                 case 1:
-                    trail.push_back("start");
-                    session(false, false);
+                    trail.push_back(yes ? "start, Yes" : "start, No");
+                    session({}, false, yes);
                     fromOutside = false;
                     break;
                 case 2:
-                    trail.push_back("start, the project's reads failing");
-                    session(true, false);
+                    trail.push_back(yes ? "start, the project's reads failing, Yes"
+                                        : "start, the project's reads failing, No");
+                    session({.FailReads = {project}, .FailLookups = {project}}, false, yes);
                     fromOutside = false;
                     break;
                 case 3:
                     trail.push_back("start and restore");
-                    session(false, true);
+                    session({}, true, yes);
+                    fromOutside = false;
+                    break;
+                case 9:
+                    trail.push_back("start, the backup held by another program");
+                    session({.Held = {Wide(backupFile)}}, pick(2) == 0, yes);
+                    fromOutside = false;
+                    break;
+                case 10:
+                    trail.push_back("start, the disk too full for the backup's copies");
+                    session({.FailCreates = {Wide(backupFile + ".saving"),
+                                             Wide(backupFile + ".kept.saving"),
+                                             Wide(backupFile + ".kept.2.saving")}},
+                            pick(2) == 0, yes);
+                    fromOutside = false;
+                    break;
+                case 11:
+                    trail.push_back("start, the backup's reads failing");
+                    session({.FailReads = {Wide(backupFile)}}, false, yes);
                     fromOutside = false;
                     break;
                 case 4:
@@ -1215,6 +1304,7 @@ TEST_F(ProjectFileTest, NoSequenceLosesAProjectThatLoadedWhole) {
             if (!fromOutside && !gone.empty()) {
                 std::string steps;
                 for (const std::string& line : trail) steps += "\n  " + line;
+                std::string detail;
                 ADD_FAILURE() << "sequence " << sequence
                               << " lost a project that loaded whole:" << steps;
             }

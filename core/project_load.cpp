@@ -23,6 +23,7 @@
 #include "core/tagged_text.h"
 #include "core/xmldocument.h"
 #include "runtime/exceptions.h"
+#include "runtime/os/errors.h"
 #include "runtime/os/file_view.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
@@ -523,8 +524,9 @@ namespace {
 // zlib trailer comes after the last byte of the text.
 class TInflateGuard : public runtime::TStream {
   public:
-    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length)
-        : source_(source), length_(length) {}
+    // `tell`: the failure is reported to the user.
+    TInflateGuard(codecs::TZDecompressionStream& source, uint32_t length, bool tell)
+        : source_(source), length_(length), reported_(!tell) {}
 
     [[nodiscard]] bool Failed() const { return failed_; }
 
@@ -575,7 +577,7 @@ class TInflateGuard : public runtime::TStream {
     const uint32_t length_;
     int64_t delivered_ = 0;
     bool failed_ = false;
-    bool reported_ = false;
+    bool reported_;
 };
 
 enum class Format { P2008, P2007, P2004, Unknown };
@@ -589,15 +591,20 @@ Format FormatOf(const char* magic, int64_t got) {
     return Format::Unknown;
 }
 
-std::u16string DataFolder() {
-    return Options ? Options->DataDir : std::u16string();
+// How a file is read: a load the user waits for, or a quiet look at a file
+// (whether a backup loads whole), which tells the user nothing and leaves
+// no debug dump.
+enum class TReadMode { Tell, Quiet };
+
+std::u16string DumpFolder(TReadMode mode) {
+    return mode == TReadMode::Tell && Options ? Options->DataDir : std::u16string();
 }
 
-project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
+project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format, TReadMode mode) {
     const uint32_t length = project::ReadLengthField(file);
     if (Callbacks.StageText) Callbacks.StageText("Loading... Please wait");
     if (Callbacks.ProcessPending) Callbacks.ProcessPending();
-    const std::u16string dumpFolder = DataFolder();
+    const std::u16string dumpFolder = DumpFolder(mode);
 
     if (format == Format::P2008) {
         // The text runs to the file's end, whatever the length field says.
@@ -615,7 +622,7 @@ project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format) {
     inflater.OnProgress = [&](runtime::TObject*) {
         if (Callbacks.InflateProgress && throttle.Due()) Callbacks.InflateProgress();
     };
-    TInflateGuard text(inflater, length);
+    TInflateGuard text(inflater, length, mode == TReadMode::Tell);
     project::TLoadedProject loaded =
         project::ReadTaggedProject(text, length / 2, length / 2, length, dumpFolder);
     if (loaded.Incomplete) return loaded;
@@ -656,21 +663,18 @@ class TBackupCopy {
         temp_ = backup_ + std::u16string(ProjectSavingSuffix);
         try {
             copier_ = std::thread([this, path] {
-                bool copied = false;
-                try {
-                    copied = runtime::os::CopyFile(path, temp_, false);
-                } catch (...) {
-                    // A copy that failed is no copy: the backup stays as it was.
-                }
+                std::string failure;
+                const bool copied = Copy(path, failure);
                 std::lock_guard lock(mutex_);
                 copied_ = copied;
+                failure_ = std::move(failure);
                 copyDone_ = true;
                 if (keep_) Replace();
             });
             started_ = true;
         } catch (const std::system_error&) {
             // No thread to be had: the copy is made when the file has loaded.
-            copied_ = runtime::os::CopyFile(path, temp_, false);
+            copied_ = Copy(path, failure_);
             copyDone_ = true;
             started_ = true;
         }
@@ -701,24 +705,42 @@ class TBackupCopy {
         if (copier_.joinable()) copier_.join();
     }
 
-    // Once the copy is done and the load clean, under the lock.
-    void Replace() {
+    // Copies `path` to the temporary file; `failure` says why not.
+    bool Copy(const std::u16string& path, std::string& failure) const {
         try {
-            if (copied_) {
+            if (runtime::os::CopyFile(path, temp_, false)) return true;
+            failure = project::CopyFailure(path, temp_);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        return false;
+    }
+
+    // Once the copy is done and the load clean, under the lock. A backup
+    // that cannot be written must not cost the user the project that did
+    // load: it is told, and the backup stays as it was.
+    void Replace() {
+        if (copied_) {
+            try {
                 project::ReplaceFile(temp_, backup_);
+                // The backup is this load's own now.
+                project::SetBackupState(project::TBackupState::Own);
                 return;
+            } catch (const std::exception& e) {
+                failure_ = e.what();
             }
-        } catch (const std::exception&) {
-            // A backup that cannot be written must not cost the user the
-            // project that did load.
         }
         (void)runtime::os::DeleteFile(temp_);
+        project::SetBackupState(project::TBackupState::Unmade);
+        project::BackupFailed(failure_);
     }
 
     std::u16string backup_;
     std::u16string temp_;
     std::thread copier_;
     std::mutex mutex_;
+    // Why the copy or its replacing the backup failed.
+    std::string failure_;
     bool copyDone_ = false;
     bool keep_ = false;
     bool copied_ = false;
@@ -753,24 +775,26 @@ void UseLoadedProject(project::TLoadedProject loaded) {
 
 namespace {
 
-// The project of the file, or nothing after the wrong-format message. A
-// `backup` given starts copying the file once it is open.
+// The project of the file, or nothing after the wrong-format message (told
+// with TReadMode::Tell). A `backup` given starts copying the file once it
+// is open.
 std::optional<project::TLoadedProject> ReadProjectFile(const std::u16string& path,
-                                                       TBackupCopy* backup) {
+                                                       TBackupCopy* backup,
+                                                       TReadMode mode = TReadMode::Tell) {
     runtime::TFileStream file(path, runtime::fmOpenRead | runtime::fmShareDenyWrite);
     if (backup != nullptr) backup->Start(path);
     char magic[ProjectMagicSize];
     Format format = FormatOf(magic, file.Read(magic, int64_t(ProjectMagicSize)));
     switch (format) {
         case Format::Unknown:
-            if (Callbacks.ShowMessage)
+            if (mode == TReadMode::Tell && Callbacks.ShowMessage)
                 Callbacks.ShowMessage(SProjectWrongFormat, "Error", MessageKind::Error,
                                       MessageOwner::MainWindow);
             return std::nullopt;
         case Format::P2004:
             return project::ReadXmlProject2004(file);
         default:
-            return ReadTagged(file, format);
+            return ReadTagged(file, format, mode);
     }
 }
 
@@ -841,6 +865,33 @@ bool IsReadFailure(const std::exception& error) {
            dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
 }
 
+std::string LoadFailureText(const std::exception& error) {
+    return dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+               ? "There is not enough memory to load it."
+               : error.what();
+}
+
+namespace project {
+
+TLoadCheck CheckLoad(const std::u16string& path, std::string& why) {
+    try {
+        std::optional<TLoadedProject> read = ReadProjectFile(path, nullptr, TReadMode::Quiet);
+        if (!read) {
+            why = SProjectWrongFormat;
+            return TLoadCheck::NotWhole;
+        }
+        why = read->Problem;
+        const bool whole = !read->Incomplete;
+        FreeSites(std::move(read->Sites));
+        return whole ? TLoadCheck::Whole : TLoadCheck::NotWhole;
+    } catch (const std::exception& e) {
+        why = LoadFailureText(e);
+        return IsReadFailure(e) ? TLoadCheck::Unread : TLoadCheck::NotWhole;
+    }
+}
+
+}  // namespace project
+
 bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadReport* report) {
     RefuseDuringCheck();
 
@@ -850,8 +901,17 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
     TProjectLoadReport& told = report != nullptr ? *report : local;
     told = {};
     const bool ownProject = backup == ProjectBackup::Make;
-    if (ownProject) project::CarryOverHeldBackup(told);
+    if (ownProject) {
+        // A start: what an earlier one found is past.
+        project::Risks() = {};
+        project::SetBackupState(project::TBackupState::Own);
+        project::CarryOverHeldBackup(told);
+    }
     auto copy = std::make_unique<TBackupCopy>();
+    auto keepBackup = [&] {
+        if (told.KeptBackup.empty() && told.BackupNotKept.empty() && told.DamagedBackup.empty())
+            project::KeepBackup(told);
+    };
     // What is saved from now on descends from no whole load: the file is
     // kept aside, and the backup, the last whole project, moved to its kept
     // name, before anything may save the project over them.
@@ -859,17 +919,27 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
         if (!ownProject) return;
         told.DamagedCopy =
             project::KeepProjectAside(path, project::DamagedSuffix, copy->TakeCopy());
-        if (told.KeptBackup.empty() && told.BackupNotKept.empty()) project::KeepBackup(told);
+        keepBackup();
     };
     // A file that could not be read is left as it is; what the session
     // saves over it may descend from nothing, so the backup is kept too.
     auto keepBackupOnly = [&](const std::exception& e) {
         told.Unread = true;
-        told.Problem = dynamic_cast<const std::bad_alloc*>(&e) != nullptr
-                           ? "There is not enough memory to load it."
-                           : e.what();
-        if (ownProject && told.KeptBackup.empty() && told.BackupNotKept.empty())
-            project::KeepBackup(told);
+        told.Problem = LoadFailureText(e);
+        if (ownProject) keepBackup();
+    };
+    // What the start leaves at risk, and a backup that failed meanwhile.
+    auto note = [&](bool loaded) {
+        if (!ownProject) return;
+        const bool whole = loaded && !told.Incomplete;
+        // A backup an earlier release held that could not be kept stays
+        // held past a whole load, which makes no backup over it.
+        project::Risks() = {
+            .FileNotKept = !told.Unread && !whole && told.DamagedCopy.empty(),
+            .FileUnread = told.Unread,
+            .BackupNotKept = !whole && !told.BackupNotKept.empty(),
+        };
+        project::TellBackupFailure();
     };
     std::optional<project::TLoadedProject> read;
     try {
@@ -880,15 +950,18 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
             keepBackupOnly(e);
         else
             keepAside();
+        note(false);
         throw;
     } catch (...) {
         LoadFailed();
         keepAside();
+        note(false);
         throw;
     }
     if (!read) {
         LoadFailed();
         keepAside();
+        note(false);
         return false;
     }
     project::TLoadedProject loaded = std::move(*read);
@@ -902,6 +975,7 @@ bool LoadProject(const std::u16string& path, ProjectBackup backup, TProjectLoadR
         copy->Keep();
         pendingBackup = std::move(copy);
     }
+    note(true);
     UseLoadedProject(std::move(loaded));
     return true;
 }
@@ -933,6 +1007,7 @@ void ReleaseProject() {
 
 void FinishProjectBackup() {
     pendingBackup.reset();
+    project::TellBackupFailure();
 }
 
 void WaitForReleasedProjects() {

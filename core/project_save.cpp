@@ -257,12 +257,66 @@ namespace {
 
 // A data folder without a backup gets one from the project just written
 // whole: a project lost before any start loaded it whole still has one.
-// A backup that cannot be made must not fail the save that was made; the
-// next whole load makes it.
-void MakeMissingBackup(const std::u16string& path) {
+// So does one whose start kept the backup's bytes under another name: the
+// backup left there, if any, is the project's no longer. A backup that
+// cannot be made must not fail the save that was made: it is told, and
+// the next whole load makes it.
+void MakeBackupOf(const std::u16string& path) {
     const std::u16string backup = project::DataFile(ProjectBackupName);
-    if (backup.empty() || backup == path || runtime::os::FileExists(backup)) return;
-    (void)project::CopyOnDisk(path, backup);
+    if (backup.empty() || backup == path) return;
+    bool made = false;
+    switch (runtime::os::PathKind(backup)) {
+        case runtime::os::TPathKind::None:
+            made = project::CopyOnDisk(path, backup);
+            break;
+        case runtime::os::TPathKind::File: {
+            if (project::BackupState() != project::TBackupState::Superseded) return;
+            const std::u16string temp = backup + std::u16string(ProjectSavingSuffix);
+            // A failed copy leaves nothing behind; a failed replace deletes
+            // the copy.
+            made = runtime::os::CopyFile(path, temp, false);
+            if (!made) break;
+            try {
+                project::ReplaceFile(temp, backup);
+            } catch (const runtime::Exception& e) {
+                project::BackupFailed(e.Message());
+                return;
+            }
+            break;
+        }
+        case runtime::os::TPathKind::Folder:
+            runtime::os::SetLastOSError(runtime::os::OSErrorAccessDenied);
+            break;
+        case runtime::os::TPathKind::Unknown:
+            break;
+    }
+    if (!made) {
+        project::BackupFailed(project::CopyFailure(path, backup));
+        return;
+    }
+    project::SetBackupState(project::TBackupState::Own);
+}
+
+// The project file this start loaded whole, and could not copy to the
+// backup, becomes the backup by a rename, which needs no room on the disk,
+// before the save replaces it. Where it cannot (another program holds the
+// backup), the save replaces it as any save does: the failure was told.
+void MoveLoadedFileToBackup(const std::u16string& path) {
+    if (project::BackupState() != project::TBackupState::Unmade) return;
+    const std::u16string backup = project::DataFile(ProjectBackupName);
+    if (backup.empty() || backup == path) return;
+    if (runtime::os::RenameFileReplacing(path, backup))
+        project::SetBackupState(project::TBackupState::Own);
+}
+
+// A project file the start could not read goes aside before the project is
+// saved in its place: moved by a rename, which reads nothing.
+void MoveUnreadFileAside(const std::u16string& path) {
+    if (runtime::os::PathKind(path) == runtime::os::TPathKind::None) return;
+    if (project::MoveAside(path, UnreadSuffix, project::TMove::Rename).empty())
+        throw runtime::Exception("The project file " + runtime::WideToAnsi(path) +
+                                 ", which could not be read, could not be moved aside: " +
+                                 project::AsideFailure(path, UnreadSuffix));
 }
 
 }  // namespace
@@ -302,8 +356,22 @@ void SaveProject(const std::u16string& path, ProjectBackup backup) {
         (void)runtime::os::DeleteFile(temp);
         throw;
     }
+    if (backup == ProjectBackup::Make && project::Risks().FileUnread) {
+        try {
+            MoveUnreadFileAside(path);
+        } catch (...) {
+            (void)runtime::os::DeleteFile(temp);
+            throw;
+        }
+    }
+    if (backup == ProjectBackup::Make) MoveLoadedFileToBackup(path);
     project::ReplaceFile(temp, path);
-    if (backup == ProjectBackup::Make) MakeMissingBackup(path);
+    if (backup != ProjectBackup::Make) return;
+    // The file holds what the user agreed to save now.
+    project::Risks().FileUnread = false;
+    project::Risks().FileNotKept = false;
+    MakeBackupOf(path);
+    project::TellBackupFailure();
 }
 
 }  // namespace core

@@ -1,15 +1,22 @@
 #pragma once
 
-// Damaged project files for tests: a compressed project whose data still
-// inflates whole but fails its checksum.
+// For the project file's tests: a compressed project whose data still
+// inflates whole but fails its checksum, and a start and close of the
+// program on a data folder.
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/project_file.h"
+#include "core/site.h"
+#include "core/state.h"
+#include "runtime/os/files.h"
 
 namespace core::testing {
 
@@ -47,6 +54,32 @@ inline std::string FlippedProject2007(std::string_view text) {
     std::string file(ProjectMagic2007);
     for (int i = 0; i < 4; ++i) file += char((length >> (8 * i)) & 0xFF);
     return file + packed;
+}
+
+// A start and a close of the program on the data folder of `project`, as
+// the window makes them: the project loads with its backup (without a
+// project file, the backup is kept), `urls` are added as sites, and the
+// close saves as the window decides (core::ProjectSavesUnasked); where it
+// would ask first, `yes` answers. Answers what the start found.
+inline TProjectLoadReport StartAndClose(const std::u16string& project,
+                                        const std::vector<std::string>& urls = {},
+                                        bool yes = false) {
+    RemoveInterruptedSaves(project);
+    TProjectLoadReport report;
+    if (runtime::os::PathKind(project) != runtime::os::TPathKind::None) {
+        try {
+            (void)LoadProject(project, ProjectBackup::Make, &report);
+        } catch (const std::exception&) {
+        }
+    } else {
+        KeepBackupOfMissingProject(report);
+    }
+    for (const std::string& url : urls) Sites->Add(std::make_unique<TSite>(url));
+    if (ProjectSavesUnasked() || (yes && Sites->Count() > 0))
+        SaveProject(project, ProjectBackup::Make);
+    WaitForReleasedProjects();
+    Sites = std::make_unique<TSiteList>();
+    return report;
 }
 
 }  // namespace core::testing

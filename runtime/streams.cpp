@@ -43,6 +43,9 @@ constexpr int64_t kMinMemoryBlock = 256;
 // ---- THandleStream, TFileStream ------------------------------------------------
 
 void THandleStream::RaiseReadError() const {
+    // The stand-in for a failing disk fails the read as a bad sector does,
+    // whatever the system's last error is by now.
+    if (readsFail_) os::SetLastOSError(os::OSErrorReadFault);
     throw EFReadError(Format(SFReadError, {fileName_, os::LastOSErrorMessage()}));
 }
 

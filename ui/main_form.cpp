@@ -1,6 +1,7 @@
 #include "ui/main_form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/engines.h"
 #include "core/old_windows.h"
@@ -15,6 +16,7 @@
 #include "gui/desktop.h"
 #include "gui/dialogs.h"
 #include "gui/screen.h"
+#include "runtime/datetime.h"
 #include "runtime/os/files.h"
 #include "runtime/properties.h"
 #include "runtime/strings.h"
@@ -228,10 +230,13 @@ void TForm1::FormCreate(runtime::TObject*) {
     PageControl2->SetActivePage(TabSheet4);
     // This is the one copy running: nothing else saves the project now.
     core::RemoveInterruptedSaves(ProjectFileName());
-    if (runtime::os::FileExists(ProjectFileName()))
-        LoadProjectAtStart();
-    else
+    // Only a file the system says is not there is missing: one it cannot
+    // tell about (access denied, a share that does not answer) is a file
+    // that cannot be read.
+    if (runtime::os::PathKind(ProjectFileName()) == runtime::os::TPathKind::None)
         ProjectMissingAtStart();
+    else
+        LoadProjectAtStart();
     EnableSiteSelector();
 }
 
@@ -265,8 +270,10 @@ void TForm1::ProjectMissingAtStart() {
     PageControl1->SetActivePage(TabSheet2);
     core::TProjectLoadReport report;
     core::KeepBackupOfMissingProject(report);
-    Remember(report, true);
-    if (!report.KeptBackup.empty() || !report.BackupNotKept.empty())
+    Remember(report);
+    // Said when this start kept something, or could not.
+    if (!report.KeptBackup.empty() || !report.BackupNotKept.empty() ||
+        !report.DamagedBackup.empty())
         Inform(MissingProjectText(ProjectFileName(), report));
 }
 
@@ -284,7 +291,7 @@ void TForm1::LoadProjectAtStart() {
         // A damaged or unreadable file: one event, told in one message.
         loadError = e.Message();
     } catch (const std::bad_alloc& e) {
-        loadError = e.what();
+        loadError = core::LoadFailureText(e);
     } catch (...) {
         projectProgress_ = nullptr;
         progress.reset();
@@ -303,16 +310,15 @@ void TForm1::LoadProjectAtStart() {
         return;
     }
     PageControl1->SetActivePage(TabSheet1);
-    Remember(report, report.Incomplete);
+    Remember(report);
     if (report.Incomplete) {
-        // The complete sites are saved at close: over the file only once
-        // it is kept aside.
-        if (report.DamagedCopy.empty()) {
-            projectMaySave_ = false;
-            fileQuestion_ = SSaveOverDamagedProject;
-        }
+        // The complete sites are saved at close: over the file unasked only
+        // once it is kept aside (core::ProjectRisks); a backup of the
+        // window's project is the file itself till then.
+        if (report.DamagedCopy.empty()) projectMaySave_ = false;
         Inform(DamagedProjectText(ProjectFileName(), report, {}));
-    } else if (!report.KeptBackup.empty()) {
+    } else if (!report.KeptBackup.empty() || !report.DamagedBackup.empty() ||
+               !report.BackupNotKept.empty()) {
         Inform(KeptBackupText(report));
     }
 }
@@ -320,37 +326,67 @@ void TForm1::LoadProjectAtStart() {
 void TForm1::ProjectNotLoaded(const core::TProjectLoadReport& report,
                               const std::string& loadError) {
     projectMaySave_ = false;
-    Remember(report, true);
-    if (report.Unread)
-        fileQuestion_ = SSaveOverUnreadProject;
-    else if (report.DamagedCopy.empty())
-        fileQuestion_ = SSaveOverDamagedProject;
+    Remember(report);
     PageControl1->SetActivePage(TabSheet2);
     ShowStatus("Project not loaded");
     Inform(DamagedProjectText(ProjectFileName(), report, loadError));
 }
 
-void TForm1::Remember(const core::TProjectLoadReport& report, bool fileLost) {
-    keptBackup_ = report.KeptBackup;
-    // A whole load makes no backup over one it could not keep; after a lost
-    // file, the next start's whole load of what is saved would.
-    backupUnkept_ = fileLost && !report.BackupNotKept.empty();
+void TForm1::Remember(const core::TProjectLoadReport& report) {
+    keptBackup_ = report.KeptBackup.empty() ? report.EarlierKeptBackup : report.KeptBackup;
+}
+
+std::u16string SitesText(int count) {
+    return runtime::AnsiToWide(std::to_string(count)) + (count == 1 ? u" site" : u" sites");
+}
+
+std::u16string MayBeAlteredText(int sites) {
+    return sites == 1 ? u"what it holds may have been altered."
+                      : u"what they hold may have been altered.";
+}
+
+std::u16string KeptCopyText(const std::u16string& file) {
+    runtime::TDateTime age = 0;
+    if (!runtime::os::FileAge(file, age)) return u"the project as it was last saved";
+    return runtime::AnsiToWide("the project as it was saved at " +
+                               runtime::FormatDateTime("ddddd tt", age));
 }
 
 namespace {
 
+constexpr std::u16string_view kHowToRestore =
+    u"To bring it back, choose Project > Restore project and open that file.";
+
+// The newest backup an earlier start kept, when this one kept no whole one.
+std::u16string EarlierBackupText(const core::TProjectLoadReport& report) {
+    if (report.EarlierKeptBackup.empty())
+        return u"There is no whole automatic backup of an earlier project.";
+    return u"The last whole automatic backup, " + KeptCopyText(report.EarlierKeptBackup) +
+           u", was kept at an earlier start as:\r\n" + report.EarlierKeptBackup + u"\r\n" +
+           std::u16string(kHowToRestore);
+}
+
+// A backup that no longer loads whole, and where it went.
+std::u16string DamagedBackupText(const core::TProjectLoadReport& report) {
+    return u"The automatic backup does not load whole, and is no whole project:\r\n" +
+           runtime::AnsiToWide(report.BackupDamage) + u"\r\nIt is kept aside as:\r\n" +
+           report.DamagedBackup;
+}
+
 // Where the automatic backup went, and how it comes back.
 std::u16string BackupText(const core::TProjectLoadReport& report) {
     if (!report.KeptBackup.empty())
-        return u"The automatic backup, the project as it last loaded whole, is kept as:\r\n" +
-               report.KeptBackup +
-               u"\r\nNo later start replaces it. To bring it back, choose Project > Restore "
-               u"project and open that file.";
+        return u"The automatic backup, " + KeptCopyText(report.KeptBackup) + u", is kept as:\r\n" +
+               report.KeptBackup + u"\r\nNo later start replaces it. " +
+               std::u16string(kHowToRestore);
     if (!report.BackupNotKept.empty())
         return u"The automatic backup of the project could not be kept aside:\r\n" +
                runtime::AnsiToWide(report.BackupNotKept) +
                u"\r\nCopy it to a safe place: the next start that loads the project whole "
                u"replaces it.";
+    if (!report.DamagedBackup.empty())
+        return DamagedBackupText(report) + u"\r\n\r\n" + EarlierBackupText(report);
+    if (!report.EarlierKeptBackup.empty()) return EarlierBackupText(report);
     return u"There is no automatic backup of an earlier project.";
 }
 
@@ -365,19 +401,26 @@ std::u16string MissingProjectText(const std::u16string& project,
 }
 
 std::u16string KeptBackupText(const core::TProjectLoadReport& report) {
-    return u"The automatic backup of the project, kept as it was since the project file was "
-           u"found damaged or missing, is moved to a name of its own:\r\n" +
-           report.KeptBackup +
-           u"\r\nNo later start replaces it. To bring it back, choose Project > Restore project "
-           u"and open that file.\r\n\r\nSerplow makes a new automatic backup from the project as "
-           u"it loaded now.";
+    const std::u16string held =
+        u"The automatic backup of the project was held as it was since the project file was "
+        u"found damaged or missing.\r\n\r\n";
+    const std::u16string fresh =
+        u"\r\n\r\nSerplow makes a new automatic backup from the project as it loaded now.";
+    if (!report.KeptBackup.empty())
+        return held + u"It is " + KeptCopyText(report.KeptBackup) +
+               u", and is moved to a name of its own:\r\n" + report.KeptBackup +
+               u"\r\nNo later start replaces it. " + std::u16string(kHowToRestore) + fresh;
+    if (!report.DamagedBackup.empty()) return held + DamagedBackupText(report) + fresh;
+    return held + u"It could not be moved to a name of its own:\r\n" +
+           runtime::AnsiToWide(report.BackupNotKept) +
+           u"\r\nIt stays held, and no start replaces it; the next one tries again.";
 }
 
 std::u16string DamagedProjectText(const std::u16string& project,
                                   const core::TProjectLoadReport& report,
                                   const std::string& loadError) {
     const std::u16string copy = report.DamagedCopy;
-    const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    const std::u16string sites = SitesText(report.CompleteSites);
     std::u16string text;
     if (report.Unread) {
         text = u"Serplow could not read its project file:\r\n" + project + u"\r\n" +
@@ -387,12 +430,13 @@ std::u16string DamagedProjectText(const std::u16string& project,
     } else if (report.Incomplete) {
         text = report.ChecksumFailed
                    ? u"The project file is damaged: its compressed data fails its check.\r\n" +
-                         project + u"\r\n\r\nSerplow loaded the " + sites +
-                         u" sites read from it; what they hold may have been altered."
+                         project + u"\r\n\r\nSerplow loaded the " + sites + u" read from it; " +
+                         MayBeAlteredText(report.CompleteSites)
                    : u"The project file was cut short:\r\n" + project +
                          u"\r\n\r\nSerplow loaded the " + sites +
-                         u" sites complete in it; what followed them in the file is missing.";
-        text += copy.empty() ? u" No copy of the file could be kept aside."
+                         u" complete in it; what followed in the file is missing.";
+        text += copy.empty() ? u" No copy of the file could be kept aside: Serplow asks before "
+                               u"it saves over it."
                              : u" The file as it was is kept as:\r\n" + copy +
                                    u"\r\n\r\nThe loaded project is saved when Serplow closes.";
     } else {
@@ -406,6 +450,34 @@ std::u16string DamagedProjectText(const std::u16string& project,
                           u"saved in it when Serplow closes.";
     }
     return text + u"\r\n\r\n" + BackupText(report);
+}
+
+std::u16string CloseQuestion(const core::TProjectRisks& risks) {
+    std::u16string text;
+    if (risks.FileUnread)
+        text +=
+            u"The project file could not be read when Serplow started. Saving moves it aside "
+            u"first, unread, as project.spj.unread (numbered when that name is taken), where "
+            u"Project > Restore project finds it.\r\n";
+    if (risks.FileNotKept)
+        text +=
+            u"The project file did not load whole, and no copy of it could be kept aside: "
+            u"saving replaces it.\r\n";
+    if (risks.BackupNotKept)
+        text +=
+            u"The automatic backup of the project could not be kept aside when Serplow "
+            u"started: the next start that loads the saved project replaces it.\r\n";
+    return text +
+           u"\r\nSave the project?\r\n\r\nChoose No to leave the project file and the "
+           u"backup as they are; what was added in this session is then lost.";
+}
+
+std::u16string BackupNotMadeText(const std::string& reason) {
+    return u"The automatic backup of the project could not be made:\r\n" +
+           runtime::AnsiToWide(reason) +
+           u"\r\n\r\nThe project file is as Serplow found or saved it; until a start that "
+           u"loads it whole makes a backup, it is the only copy. Project > Backup project "
+           u"keeps a copy where you choose.";
 }
 
 // ---- showing -------------------------------------------------------------------------------
@@ -547,6 +619,9 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
     // the progress dialog stays while the project is written.
     Hide();
     if (save) SaveAtClose();
+    // A backup that failed and waited for the window to be at rest, which
+    // it will not be again.
+    if (!backupFailure_.empty()) Inform(BackupNotMadeText(std::exchange(backupFailure_, {})));
 
     // The rows point into the sites.
     core::Options->TreeEventsEnabled = false;
@@ -557,26 +632,17 @@ void TForm1::FormClose(runtime::TObject*, runtime::TCloseAction& action) {
     core::ScriptLock.reset();
 }
 
-bool TForm1::SavesUnasked() const {
-    if (fileQuestion_ != nullptr || backupUnkept_) return false;
-    if (projectMaySave_) return true;
-    // After a failed load: what the user added is saved, the damaged file
-    // having been kept aside.
-    return core::Sites != nullptr && core::Sites->Count() > 0;
-}
-
 bool TForm1::SaveOnClose() {
-    if (SavesUnasked()) return true;
+    if (core::ProjectSavesUnasked()) return true;
     if (core::Sites == nullptr || core::Sites->Count() == 0) return false;
-    return gui::Desktop().MessageBox(
-               HandleAllocated() ? WindowHandle() : nullptr,
-               runtime::AnsiToWide(backupUnkept_ ? SSaveWithBackupNotKept : fileQuestion_),
-               u"Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return gui::Desktop().MessageBox(HandleAllocated() ? WindowHandle() : nullptr,
+                                     CloseQuestion(core::ProjectRisks()), u"Confirm",
+                                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void TForm1::SaveAfterCheck() {
     // Where the close would ask first, the close asks.
-    if (!SavesUnasked()) return;
+    if (!core::ProjectSavesUnasked()) return;
     std::string failure;
     try {
         WithProjectProgress(

@@ -13,15 +13,18 @@
 //   (EStartupEnded leaves the creation).
 // - A project file that cannot be loaded, or that was cut short (its
 //   complete sites load), has been kept aside by the load as
-//   "project.spj.damaged"; the user is told so, where the automatic backup
-//   is and how to restore it. After a failed load the window starts empty
-//   and closing leaves the file as it is, unless the user has added sites:
-//   those are saved then (asking first when no copy could be kept). The
-//   automatic backup stays as it was until a whole file is restored.
-// - No project file but an automatic backup: the backup is held as after a
-//   damaged load, and the user told where it is and how to restore it.
-// - A held backup that no longer loads whole is moved aside and held no
-//   longer; the user is told once.
+//   "project.spj.damaged"; one that cannot be read is left as it is. The
+//   automatic backup, the last whole project, has been kept by name
+//   ("project.spj.backup.kept"; one that no longer loads whole as
+//   "project.spj.backup.damaged"). The user is told all of it in one
+//   notice, with how to restore. After a failed load the window starts
+//   empty and closing leaves the file as it is, unless the user has added
+//   sites: those are saved then, asking first where the start could not
+//   keep the file or the backup safe (one question naming each; an unread
+//   file is moved aside before the save replaces it).
+// - No project file but an automatic backup: the backup is kept by name
+//   too, and the user told where it is and how to restore it.
+// - An automatic backup that could not be made is told once.
 // - A check that ends saves the project as the close does, so that no
 //   crash or kill after it loses its results (where the close would ask
 //   first, only the close saves). A failed save is told.
@@ -106,23 +109,24 @@ std::u16string DamagedProjectText(const std::u16string& project,
 // automatic backup is kept.
 std::u16string MissingProjectText(const std::u16string& project,
                                   const core::TProjectLoadReport& report);
-// What the user is told when a start that loaded the project whole moved
-// the backup an earlier release held to its kept name (`report`).
+// What the user is told when a start that loaded the project whole found
+// the backup an earlier release held (`report`): where it is kept now, or
+// why it could not be.
 std::u16string KeptBackupText(const core::TProjectLoadReport& report);
-// The questions the close asks before it saves over a project file that
-// the start could not keep safe.
-inline constexpr const char* SSaveOverDamagedProject =
-    "The project file did not load, and no copy of it could be kept aside. Save the project "
-    "over it?\r\n\r\nChoose No to leave the file as it is; what was added in this session is "
-    "then lost.";
-inline constexpr const char* SSaveOverUnreadProject =
-    "The project file could not be read when Serplow started. Save the project over it?\r\n\r\n"
-    "Choose No to leave the file as it is; what was added in this session is then lost.";
-inline constexpr const char* SSaveWithBackupNotKept =
-    "The automatic backup of the project could not be kept aside when Serplow started, and the "
-    "next start that loads the saved project replaces it. Save the project?\r\n\r\nChoose No to "
-    "leave the project file and the backup as they are; what was added in this session is "
-    "then lost.";
+// The question the close asks before it saves the project over a file the
+// start could not keep safe, or while the backup it could not keep stays
+// the automatic one: one question naming each risk.
+std::u16string CloseQuestion(const core::TProjectRisks& risks);
+// What the user is told once when the automatic backup could not be made.
+std::u16string BackupNotMadeText(const std::string& reason);
+// "1 site", "3 sites".
+std::u16string SitesText(int count);
+// That the contents of `sites` sites read from a damaged file may be
+// altered, as a clause ending in a full stop.
+std::u16string MayBeAlteredText(int sites);
+// What a kept copy of the project is, by its file's date: "the project as
+// it was saved at ...".
+std::u16string KeptCopyText(const std::u16string& file);
 inline constexpr const char* SNoNews = "There is no news from Tarvenixco yet.";
 // Said when the save after a check fails, before the reason.
 inline constexpr const char* SUnsavedCheck = "Unable to save the project after the check:\r\n";
@@ -300,17 +304,13 @@ class TForm1 : public TVistaForm {
     void ProjectNotLoaded(const core::TProjectLoadReport& report, const std::string& loadError);
     // No project file: an automatic backup there is kept, and the user told.
     void ProjectMissingAtStart();
-    // What the start kept, from its report; `fileLost`: it found the
-    // project file missing, damaged or unreadable.
-    void Remember(const core::TProjectLoadReport& report, bool fileLost);
+    // Which backup the restore opens on, from the start's report.
+    void Remember(const core::TProjectLoadReport& report);
     // A message box of information, owned by the desktop (the window may
     // not show yet).
     static void Inform(const std::u16string& text);
-    // Whether the project is saved over its file without asking: when it
-    // loaded, or after a failed load once sites were added and the damaged
-    // file kept aside; never while the close has a question to ask.
-    bool SavesUnasked() const;
-    // Whether the close saves the project.
+    // Whether the close saves the project (asking first where the core
+    // says saving risks something: core::ProjectSavesUnasked).
     bool SaveOnClose();
     // Saves the project after a check, as the close would without asking.
     void SaveAfterCheck();
@@ -345,6 +345,11 @@ class TForm1 : public TVistaForm {
     // (CoreCallbacks::MakerAnswered): told at once when the window is at
     // rest, else once it is back at rest.
     void TellMakerAnswers();
+    // A backup that could not be made (CoreCallbacks::BackupFailed): told
+    // once a session, when the window is at rest (at once while it closes).
+    void BackupFailed(const std::string& reason);
+    // Tells what waits for the window to be at rest, or waits on.
+    void TellWhenAtRest();
     // Nothing holds the user: no modal dialog or message box of the
     // program, no menu or drag, no check or its progress, no close.
     bool AtRest() const;
@@ -358,17 +363,15 @@ class TForm1 : public TVistaForm {
     std::unique_ptr<core::TSoapClient> soapClient_;
     TForm10* projectProgress_ = nullptr;
     int checkedCount_ = 0;
+    // The window's project may be saved as it is: it loaded (whole, or in
+    // part with the file kept aside), or a restore put it in place.
     bool projectMaySave_ = true;
-    // Saving the project over its file needs the user's word, asked with
-    // this question: the start could not keep the damaged file aside, or
-    // could not read it. A restore ends it. Empty: none.
-    const char* fileQuestion_ = nullptr;
-    // The start found the project file lost and could not keep the backup:
-    // the next whole load of what is saved would replace it, so saving
-    // needs the user's word (SSaveWithBackupNotKept). A restore ends it.
-    bool backupUnkept_ = false;
-    // The automatic backup this start kept aside: the restore opens on it.
+    // The automatic backup this start kept aside, else the newest one an
+    // earlier start kept: the restore opens on it.
     std::u16string keptBackup_;
+    // A backup failure waiting to be told; whether one was told.
+    std::string backupFailure_;
+    bool backupFailureTold_ = false;
     // The settings had no placement yet (the first start): the window keeps
     // its designed size, centred.
     bool firstStart_ = false;

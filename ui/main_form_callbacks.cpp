@@ -64,6 +64,7 @@ void TForm1::InstallCoreCallbacks() {
             MB_OK | (kind == core::MessageKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
     };
     c.MakerAnswered = [this] { TellMakerAnswers(); };
+    c.BackupFailed = [this](const std::string& reason) { BackupFailed(reason); };
     c.ProcessPending = [] { gui::Application->ProcessMessages(); };
     c.TreeColumnCount = [this](int tree) {
         const controls::tree::TGtTree* view = TreeOf(tree);

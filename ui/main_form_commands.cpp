@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "controls/unicode/uniapp_win.h"
 #include "core/engines.h"
@@ -386,17 +387,32 @@ void TForm1::ActionSearchExecute(runtime::TObject*) {
 
 void TForm1::TellMakerAnswers() {
     makerAnswersWaiting_ = true;
+    TellWhenAtRest();
+}
+
+void TForm1::BackupFailed(const std::string& reason) {
+    if (backupFailureTold_) return;
+    backupFailureTold_ = true;
+    backupFailure_ = reason;
+    TellWhenAtRest();
+}
+
+void TForm1::TellWhenAtRest() {
     if (!AtRest()) {
         // Whatever holds the user now ends inside a message; the idle time
-        // after it finds the window at rest.
+        // after it finds the window at rest. A close tells what waits.
         if (!restWatch_) {
             restWatch_ = std::make_unique<gui::TApplicationEvents>(nullptr);
             restWatch_->OnIdle = [this](runtime::TObject*, bool&) {
-                if (makerAnswersWaiting_) TellMakerAnswers();
+                if (makerAnswersWaiting_ || !backupFailure_.empty()) TellWhenAtRest();
             };
         }
         return;
     }
+    if (!backupFailure_.empty())
+        gui::Desktop().MessageBox(
+            WindowHandle(), BackupNotMadeText(std::exchange(backupFailure_, {})), u"Error", kError);
+    if (!makerAnswersWaiting_) return;
     makerAnswersWaiting_ = false;
     AskForNewVersion();
     ShowPendingNews();
@@ -513,49 +529,66 @@ namespace {
 // whole file.
 std::u16string DamageText(const std::u16string& fileName, const core::TProjectLoadReport& report) {
     if (!report.Incomplete) return {};
-    const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    const std::u16string sites = SitesText(report.CompleteSites);
     return report.ChecksumFailed
                ? u"The chosen file is damaged: its compressed data fails its check.\r\n" +
-                     fileName + u"\r\n\r\nThe " + sites +
-                     u" sites read from it can be restored, but what they hold may have been "
-                     u"altered."
+                     fileName + u"\r\n\r\nThe " + sites + u" read from it can be restored, but " +
+                     MayBeAlteredText(report.CompleteSites)
                : u"The chosen file was cut short:\r\n" + fileName + u"\r\n\r\nOnly the " + sites +
-                     u" sites complete in it can be restored; what followed them in the file is "
-                     u"missing.";
+                     u" complete in it can be restored; what followed in the file is missing.";
 }
 
 // The restore's question, once the chosen file has been read: a file that
-// did not load whole says so first.
+// did not load whole says so first. What the project holds now is kept, not
+// abandoned, and the question says where.
 std::u16string RestoreQuestion(const std::u16string& fileName,
                                const core::TProjectLoadReport& report) {
     runtime::TDateTime age = 0;
     const std::string created =
         runtime::os::FileAge(fileName, age) ? runtime::FormatDateTime("ddddd tt", age) : "?";
     const std::u16string question = runtime::AnsiToWide(
-        "Do you want to abandon the current contents of Serplow's project and restore the "
-        "contents of the backup (created at: " +
-        created + ")?");
+        "Do you want to restore the contents of the backup (created at: " + created +
+        ") in place of the current contents of Serplow's project?\r\n\r\nThe current "
+        "contents are kept first, in the data folder, as project.spj.replaced (numbered when "
+        "that name is taken); Project > Restore project brings them back.");
     if (!report.Incomplete) return question;
-    return DamageText(fileName, report) + u" The project it replaces is kept aside first.\r\n\r\n" +
-           question;
+    return DamageText(fileName, report) + u"\r\n\r\n" + question;
 }
 
-// The one word after a restore: what was restored, and where what it
-// replaced is kept.
+// What a copy the restore kept is.
+std::u16string ReplacedCopyText(const core::TReplacedCopy& copy, const core::TProjectRisks& risks) {
+    using TWhat = core::TReplacedCopy::TWhat;
+    switch (copy.What) {
+        case TWhat::Project:
+            return u"The project as Serplow showed it, unsaved changes included, is kept as:";
+        case TWhat::File:
+            return risks.FileUnread
+                       ? u"The project file as it was (it could not be read) is kept as:"
+                       : u"The project file as it was (it did not load whole) is kept as:";
+        case TWhat::AddedSince:
+            return u"The sites added since the project file did not load are kept as:";
+        case TWhat::Backup:
+            return u"The automatic backup, which the start could not keep aside, is kept as:";
+    }
+    return {};
+}
+
+// The one word after a restore: what was restored, and what each copy it
+// kept of what it replaced is. `risks`: as the start left them, before the
+// restore settled them.
 std::u16string RestoreDoneText(const core::TProjectLoadReport& report,
-                               const std::vector<std::u16string>& kept) {
+                               const std::vector<core::TReplacedCopy>& kept,
+                               const core::TProjectRisks& risks) {
     std::u16string text = runtime::AnsiToWide(SRestoreDone);
-    const std::u16string sites = runtime::AnsiToWide(std::to_string(report.CompleteSites));
+    const std::u16string sites = SitesText(report.CompleteSites);
     if (report.ChecksumFailed)
         text += u"\r\n\r\nThe chosen file is damaged: Serplow restored the " + sites +
-                u" sites read from it; what they hold may have been altered.";
+                u" read from it; " + MayBeAlteredText(report.CompleteSites);
     else if (report.Incomplete)
         text += u"\r\n\r\nThe chosen file was cut short: Serplow restored the " + sites +
-                u" sites complete in it.";
-    if (!kept.empty()) {
-        text += u"\r\n\r\nThe project as it was before the restore is kept as:";
-        for (const std::u16string& name : kept) text += u"\r\n" + name;
-    }
+                u" complete in it.";
+    for (const core::TReplacedCopy& copy : kept)
+        text += u"\r\n\r\n" + ReplacedCopyText(copy, risks) + u"\r\n" + copy.Name;
     return text;
 }
 
@@ -582,7 +615,7 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
             if (!unread && dynamic_cast<const runtime::Exception*>(&e) == nullptr) throw;
             refused = (unread ? u"The chosen file could not be read:\r\n"
                               : u"The chosen file does not load:\r\n") +
-                      fileName + u"\r\n\r\n" + runtime::AnsiToWide(e.what());
+                      fileName + u"\r\n\r\n" + runtime::AnsiToWide(core::LoadFailureText(e));
         }
     });
     if (!refused.empty()) {
@@ -596,7 +629,8 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
                                   u"Confirm restore", kQuestion) == IDNO)
         return;
     // What the window shows is kept before the file that holds it goes.
-    std::vector<std::u16string> kept;
+    const core::TProjectRisks risks = core::ProjectRisks();
+    std::vector<core::TReplacedCopy> kept;
     try {
         WithProjectProgress([&] { kept = core::ReplaceProjectFile(ProjectFileName(), fileName); });
     } catch (const runtime::Exception& e) {
@@ -610,10 +644,8 @@ void TForm1::RestoreProject(const std::u16string& fileName) {
     GtTree1->Items().Clear();
     WithProjectProgress([&] { core::UseProject(std::move(*read)); });
     projectMaySave_ = true;
-    fileQuestion_ = nullptr;
-    backupUnkept_ = false;
     PageControl1->SetActivePage(core::Sites->Count() > 0 ? TabSheet1 : TabSheet2);
-    gui::Desktop().MessageBox(WindowHandle(), RestoreDoneText(report, kept),
+    gui::Desktop().MessageBox(WindowHandle(), RestoreDoneText(report, kept, risks),
                               u"Restore is completed", kInformation);
 }
 

@@ -1484,8 +1484,7 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
     };
     for (const Refused& r :
          {Refused{"the user says No", backup, IDNO,
-                  u"Do you want to abandon the current contents of Serplow's project and restore "
-                  u"the contents of the backup (created at: "},
+                  u"Do you want to restore the contents of the backup (created at: "},
           Refused{"a file of no known format", wrongFormat, IDYES,
                   u"Unable to read the file. The specified file has wrong format."},
           Refused{"a damaged project", damaged, IDYES,
@@ -1520,8 +1519,8 @@ TEST_F(UiCommands, RestoreReplacesTheProjectOnlyWithAProject) {
     ASSERT_EQ(fake_.MessageBoxes.size(), 2u);
     const std::string replaced = data_.File("project.spj.replaced");
     EXPECT_EQ(fake_.MessageBoxes[1].text,
-              u"Project restore is completed.\r\n\r\nThe project as it was before the restore "
-              u"is kept as:\r\n" +
+              u"Project restore is completed.\r\n\r\nThe project as Serplow showed it, unsaved "
+              u"changes included, is kept as:\r\n" +
                   runtime::AnsiToWide(replaced));
     EXPECT_EQ(fake_.MessageBoxes[1].caption, u"Restore is completed");
     EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), backupBytes);
@@ -1656,11 +1655,9 @@ TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectTheWindowShowed
     };
     const std::u16string said = u"The chosen file was cut short:\r\n" +
                                 runtime::AnsiToWide(backup) +
-                                u"\r\n\r\nOnly the 1 sites complete in it can be restored; "
-                                u"what followed them in the file is missing. The project it "
-                                u"replaces is kept aside first.\r\n\r\nDo you want to abandon "
-                                u"the current contents of Serplow's project and restore the "
-                                u"contents of the backup (created at: ";
+                                u"\r\n\r\nOnly the 1 site complete in it can be restored; "
+                                u"what followed in the file is missing.\r\n\r\nDo you want to "
+                                u"restore the contents of the backup (created at: ";
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
         fake_.MessageBoxes.clear();
@@ -1677,8 +1674,8 @@ TEST_F(UiCommands, RestoreOfACutFileSaysSoFirstAndKeepsTheProjectTheWindowShowed
     ASSERT_EQ(fake_.MessageBoxes.size(), 2u) << "one word after the restore";
     EXPECT_EQ(fake_.MessageBoxes[1].text,
               u"Project restore is completed.\r\n\r\nThe chosen file was cut short: Serplow "
-              u"restored the 1 sites complete in it.\r\n\r\nThe project as it was before the "
-              u"restore is kept as:\r\n" +
+              u"restored the 1 site complete in it.\r\n\r\nThe project as Serplow showed it, "
+              u"unsaved changes included, is kept as:\r\n" +
                   runtime::AnsiToWide(replaced));
     EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), cut);
     EXPECT_EQ(KeywordNames(), (std::vector<std::u16string>{u"kept"}));
@@ -1720,8 +1717,8 @@ TEST_F(UiCommands, RestoreOfAFileFailingItsChecksumSaysItIsDamaged) {
               0u);
     EXPECT_EQ(fake_.MessageBoxes[2].text.rfind(
                   u"Project restore is completed.\r\n\r\nThe chosen file is damaged: Serplow "
-                  u"restored the 1 sites read from it; what they hold may have been altered.\r\n"
-                  u"\r\nThe project as it was before the restore is kept as:",
+                  u"restored the 1 site read from it; what it holds may have been altered.\r\n"
+                  u"\r\nThe project as Serplow showed it, unsaved changes included, is kept as:",
                   0),
               0u)
         << runtime::WideToAnsi(fake_.MessageBoxes[2].text);

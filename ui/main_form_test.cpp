@@ -518,7 +518,7 @@ TEST_F(UiMain, AProjectFileThatCannotBeReadIsLeftAsItIs) {
     fake_.MessageBoxAnswers = {IDNO};
     Close();
     ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
-    EXPECT_EQ(fake_.MessageBoxes[0].text, runtime::AnsiToWide(SSaveOverUnreadProject));
+    EXPECT_EQ(fake_.MessageBoxes[0].text, CloseQuestion({.FileUnread = true}));
     EXPECT_EQ(testing::ReadFileBytes(project), good);
     EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.backup.kept")), EarlierProject());
 }
@@ -668,10 +668,9 @@ TEST_F(UiMain, TheLastWholeProjectIsKeptByNameAndBackupsGoOn) {
             main.BarXItem28Click(&main);
         });
         EXPECT_TRUE(fake_.Said(c.said));
-        EXPECT_TRUE(
-            fake_.Said("The automatic backup, the project as it last loaded whole, is "
-                       "kept as:\r\n" +
-                       kept));
+        EXPECT_TRUE(fake_.Said(runtime::WideToAnsi(
+            u"The automatic backup, " + KeptCopyText(runtime::AnsiToWide(kept)) +
+            u", is kept as:\r\n" + runtime::AnsiToWide(kept))));
         if (!c.damage) {
             ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
             core::TProjectLoadReport report;

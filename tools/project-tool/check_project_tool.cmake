@@ -174,19 +174,22 @@ run(0 "" "The backup is kept as .*\n" session ${WORK}/first)
 expect_site(${WORK}/first/project.spj.backup.kept www.first.example "the first project, lost")
 
 # A folder an earlier release left holding a backup cut short since: the
-# first start moves it to its kept name and removes the hold; its whole
-# load makes a new backup. The next start has nothing to say.
+# first start keeps it aside as damaged (it is no whole project, so not
+# under the backup's kept name) and removes the hold; its whole load makes
+# a new backup. The next start has nothing to say.
 start_from(heldcut)
 set(dir ${WORK}/heldcut)
-run(0 "" "The backup is kept as [^\n]*heldcut.project\\.spj\\.backup\\.kept\n" session ${dir})
-expect_same(${dir}/project.spj.backup.kept ${CASES}/cut.spj "heldcut, kept")
+run(0 "" "The backup does not load whole \\(.+\\); it is kept as [^\n]*heldcut.project\\.spj\\.backup\\.damaged\n"
+    session ${dir})
+expect_same(${dir}/project.spj.backup.damaged ${CASES}/cut.spj "heldcut, kept")
+expect_exists(${dir}/project.spj.backup.kept FALSE "heldcut, not kept as whole")
 expect_same(${dir}/project.spj ${CASES}/sample2008.spj "heldcut, the project")
 expect_exists(${dir}/project.spj.backup.hold FALSE "heldcut, the hold")
 expect_backed_up(${dir} "heldcut, a new backup")
 run(0 "" "" session ${dir} www.later.example)
 run(0 "" "" session ${dir})
 expect_backed_up(${dir} "heldcut, later starts")
-expect_same(${dir}/project.spj.backup.kept ${CASES}/cut.spj "heldcut, kept for good")
+expect_same(${dir}/project.spj.backup.damaged ${CASES}/cut.spj "heldcut, kept for good")
 
 # A disk that fails reads of the project file: the file is not called
 # damaged, not kept aside, not saved over; the backup is kept; once the file
@@ -201,7 +204,7 @@ endfunction()
 whole_folder(readerror)
 set(dir ${WORK}/readerror)
 foreach(urls "" www.added.example)
-  run(1 "" "Cannot read file [^\n]*project\\.spj: [^\n]+\n(The backup is kept as [^\n]*\n)?"
+  run(1 "" "Cannot read file [^\n]*project\\.spj: [^\n]+\n(The backup is kept as|The last backup kept is) [^\n]*\n"
       session --fail-read project.spj ${dir} ${urls})
   expect_same(${dir}/project.spj ${CASES}/sample2008.spj "read error, left as it is")
   expect_exists(${dir}/project.spj.damaged FALSE "read error, not damaged")
@@ -219,7 +222,8 @@ set(dir ${WORK}/fulldisk)
 run(1 "" "Cannot create file [^\n]*project\\.spj\\.saving\n"
     session --fail-create project.spj.saving ${dir} www.lost.example)
 expect_same(${dir}/project.spj ${CASES}/sample2008.spj "full disk, the save")
-run(0 "" "" session --fail-create project.spj.backup.saving ${dir} www.added.example)
+run(0 "" "The backup could not be made: [^\n]*project\\.spj\\.backup\\.saving[^\n]+\n"
+    session --fail-create project.spj.backup.saving ${dir} www.added.example)
 expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "full disk, the backup")
 expect_site(${dir}/project.spj www.added.example "full disk, the backup")
 file(COPY_FILE ${CASES}/cut.spj ${dir}/project.spj)
@@ -229,3 +233,58 @@ run(1 "" ".+\nNo copy of the project file could be kept aside: it is not saved o
 expect_same(${dir}/project.spj ${CASES}/cut.spj "full disk, not kept, not saved over")
 expect_exists(${dir}/project.spj.damaged FALSE "full disk, not kept")
 expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "full disk, the backup kept")
+
+# A backup whose bytes a start finds kept already stays where it is, and is
+# the project's no longer: the save after that start backs up what it
+# wrote, and the site added then survives a second damage.
+whole_folder(foundkept)
+set(dir ${WORK}/foundkept)
+file(REMOVE ${dir}/project.spj)
+run(0 "" "The backup is kept as [^\n]*project\\.spj\\.backup\\.kept\n" session ${dir})
+file(COPY_FILE ${dir}/project.spj.backup.kept ${dir}/project.spj)
+run(0 "" "" session ${dir})
+expect_same(${dir}/project.spj.backup ${dir}/project.spj.backup.kept "found kept, put back by hand")
+function(cut_project dir bytes)
+  execute_process(COMMAND head -c ${bytes} ${dir}/project.spj OUTPUT_FILE ${dir}/cut.spj)
+  file(RENAME ${dir}/cut.spj ${dir}/project.spj)
+endfunction()
+cut_project(${dir} 100)
+run(1 "" ".+\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\n" session ${dir} www.x.example)
+expect_backed_up(${dir} "found kept, the save after the damaged start")
+cut_project(${dir} 100)
+run(1 "" ".+\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\\.2\n" session ${dir})
+expect_site(${dir}/project.spj.backup.kept.2 www.x.example "found kept, damaged again")
+
+# A backup damaged on the disk is no whole project: it is kept as a damaged
+# copy, never under the backup's kept name, and the save makes a new one.
+whole_folder(damagedbackup)
+set(dir ${WORK}/damagedbackup)
+execute_process(COMMAND head -c 40 ${dir}/project.spj.backup OUTPUT_FILE ${dir}/cut.spj)
+file(RENAME ${dir}/cut.spj ${dir}/project.spj.backup)
+file(REMOVE ${dir}/project.spj)
+run(0 "" "The backup does not load whole \\(.+\\); it is kept as [^\n]*project\\.spj\\.backup\\.damaged\n"
+    session ${dir} www.new.example)
+expect_exists(${dir}/project.spj.backup.kept FALSE "damaged backup, not kept as whole")
+expect_backed_up(${dir} "damaged backup, a new one")
+
+# Saving over a project file that could not be read, once the user agrees:
+# it is moved aside first, whole as it was. (The stand-in fails reads of
+# the name, so the new file's backup copy fails too, and is told.)
+whole_folder(unreadyes)
+set(dir ${WORK}/unreadyes)
+run(1 "" "Cannot read file [^\n]*project\\.spj: [^\n]+\nThe backup is kept as [^\n]*\nThe backup could not be made: [^\n]+\n"
+    session --yes --fail-read project.spj ${dir} www.added.example)
+expect_same(${dir}/project.spj.unread ${CASES}/sample2008.spj "unread, moved aside")
+expect_site(${dir}/project.spj www.added.example "unread, saved once agreed")
+
+# Folders standing at kept names take those names; the copies go to the
+# next numbers. A second start on the same damaged file, with nothing
+# saved between, names the newest kept backup.
+whole_folder(folders)
+set(dir ${WORK}/folders)
+file(MAKE_DIRECTORY ${dir}/project.spj.backup.kept ${dir}/project.spj.damaged)
+file(COPY_FILE ${CASES}/zeroed.spj ${dir}/project.spj)
+run(1 "" ".+\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\\.2\n" session ${dir})
+expect_same(${dir}/project.spj.damaged.2 ${CASES}/zeroed.spj "folders, the damaged copy")
+expect_same(${dir}/project.spj.backup.kept.2 ${CASES}/sample2008.spj "folders, the backup")
+run(1 "" ".+\nThe last backup kept is [^\n]*project\\.spj\\.backup\\.kept\\.2\n" session ${dir})

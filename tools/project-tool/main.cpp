@@ -2,7 +2,7 @@
 //
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
-//   project-tool session [--fail-read NAME] [--fail-create NAME]
+//   project-tool session [--yes] [--fail-read NAME] [--fail-create NAME]
 //                        [--hold NAME] [--fail-lookup NAME] DIR [URL...]
 //                                one start and close of the program on the
 //                                data folder DIR: its "project.spj" loads
@@ -11,16 +11,18 @@
 //                                program makes them; without a project
 //                                file, the backup kept), a site is added
 //                                for each URL, and the project is saved as
-//                                the program saves it at close. With
-//                                --fail-read, reads of the data folder's
-//                                file NAME fail as a failing disk fails
-//                                them; with --fail-create, creating it
-//                                fails as on a full disk; with --hold,
-//                                another program holds it open, so that it
-//                                cannot be renamed, replaced or deleted;
-//                                with --fail-lookup, the system cannot
-//                                tell whether anything is there (each of
-//                                these may come more than once).
+//                                the program saves it at close: where the
+//                                program would ask first, the tool answers
+//                                No, or Yes with --yes. With --fail-read,
+//                                reads of the data folder's file NAME fail
+//                                as a failing disk fails them; with
+//                                --fail-create, creating it fails as on a
+//                                full disk; with --hold, another program
+//                                holds it open, so that it cannot be
+//                                renamed, replaced or deleted; with
+//                                --fail-lookup, the system cannot tell
+//                                whether anything is there (each of these
+//                                may come more than once).
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
@@ -176,14 +178,22 @@ bool Whole(bool loaded, const core::TProjectLoadReport& report) {
 void SayBackup(const core::TProjectLoadReport& report) {
     if (!report.KeptBackup.empty())
         Say("The backup is kept as " + runtime::WideToAnsi(report.KeptBackup));
+    if (!report.DamagedBackup.empty())
+        Say("The backup does not load whole (" + report.BackupDamage + "); it is kept as " +
+            runtime::WideToAnsi(report.DamagedBackup));
     if (!report.BackupNotKept.empty()) Say("The backup could not be kept: " + report.BackupNotKept);
+    if (!report.EarlierKeptBackup.empty())
+        Say("The last backup kept is " + runtime::WideToAnsi(report.EarlierKeptBackup));
 }
 
 void StartLoading() {
     core::Sites = std::make_unique<core::TSiteList>();
-    // The wrong-format notice goes where every other reason goes.
+    // The program's notices go where every other reason goes.
     core::Callbacks.ShowMessage = [](const std::string& text, const std::string&, core::MessageKind,
                                      core::MessageOwner) { Say(text); };
+    core::Callbacks.BackupFailed = [](const std::string& reason) {
+        Say("The backup could not be made: " + reason);
+    };
 }
 
 bool Load(const std::u16string& file) {
@@ -194,21 +204,19 @@ bool Load(const std::u16string& file) {
 }
 
 // The program's start and close on the data folder `folder`, with `urls`
-// added as sites between them; whether the project loaded whole.
-bool Session(const std::u16string& folder, const std::vector<std::u16string>& urls) {
+// added as sites between them; whether the project loaded whole. `yes`
+// answers the close's question, where it asks one.
+bool Session(const std::u16string& folder, const std::vector<std::u16string>& urls, bool yes) {
     core::Options =
         std::make_unique<core::TOptions>(runtime::os::IncludeTrailingPathDelimiter(folder));
     const std::u16string project = core::Options->DataDir + u"project.spj";
     core::RemoveInterruptedSaves(project);
     StartLoading();
     bool whole = true;
-    // As the window's close decides: after a load that was not whole, the
-    // project is saved over the file once it is kept aside, and only when
-    // there is something to save; the window would ask otherwise, and the
-    // tool answers No.
-    bool maySave = true;
     core::TProjectLoadReport report;
-    if (runtime::os::FileExists(project)) {
+    // As the window's start decides: only a file the system says is not
+    // there is missing.
+    if (runtime::os::PathKind(project) != runtime::os::TPathKind::None) {
         bool loaded = false;
         try {
             loaded = core::LoadProject(project, core::ProjectBackup::Make, &report);
@@ -216,25 +224,25 @@ bool Session(const std::u16string& folder, const std::vector<std::u16string>& ur
             Say(e.what());
         }
         whole = !report.Unread && Whole(loaded, report);
-        if (!whole) maySave = !report.DamagedCopy.empty();
-        if (!whole && !report.Unread && report.DamagedCopy.empty())
+        if (core::ProjectRisks().FileNotKept)
             Say("No copy of the project file could be kept aside: it is not saved over.");
-        if (!loaded) maySave = maySave && !urls.empty();
     } else {
         core::KeepBackupOfMissingProject(report);
     }
     SayBackup(report);
-    if (!report.BackupNotKept.empty()) maySave = false;
     for (const std::u16string& url : urls)
         core::Sites->Add(std::make_unique<core::TSite>(runtime::WideToAnsi(url)));
-    if (maySave) core::SaveProject(project, core::ProjectBackup::Make);
+    // As the window's close decides.
+    const bool asks = !core::ProjectSavesUnasked() && core::Sites->Count() > 0;
+    if (core::ProjectSavesUnasked() || (asks && yes))
+        core::SaveProject(project, core::ProjectBackup::Make);
     return whole;
 }
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
-                 "       project-tool session [--fail-read NAME] [--fail-create NAME]\n"
+                 "       project-tool session [--yes] [--fail-read NAME] [--fail-create NAME]\n"
                  "                            [--hold NAME] [--fail-lookup NAME] DIR [URL...]\n");
     return 2;
 }
@@ -276,7 +284,13 @@ int main(int argc, char** argv) {
             runtime::os::TFileFaults faults;
             std::vector<std::pair<TNames, std::u16string>> named;
             size_t at = 2;
+            bool yes = false;
             while (at < args.size()) {
+                if (args[at] == u"--yes") {
+                    yes = true;
+                    ++at;
+                    continue;
+                }
                 const auto fault =
                     std::find_if(std::begin(kNamedFaults), std::end(kNamedFaults),
                                  [&](const auto& f) { return f.option == args[at]; });
@@ -288,7 +302,7 @@ int main(int argc, char** argv) {
             const std::u16string folder = runtime::os::IncludeTrailingPathDelimiter(args[at]);
             for (const auto& [names, name] : named) (faults.*names).push_back(folder + name);
             runtime::os::SetFileFaults(std::move(faults));
-            if (!Session(args[at], {args.begin() + long(at) + 1, args.end()})) status = 1;
+            if (!Session(args[at], {args.begin() + long(at) + 1, args.end()}, yes)) status = 1;
         } else {
             return Usage();
         }
