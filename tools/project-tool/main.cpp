@@ -3,7 +3,8 @@
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
 //   project-tool session [--fail-read NAME] [--fail-create NAME]
-//                        [--hold NAME] [--fail-lookup NAME] DIR [URL...]
+//                        [--hold NAME] [--fail-lookup NAME]
+//                        [--read-only-as-windows] DIR [URL...]
 //                                one start and close of the program on the
 //                                data folder DIR: its "project.spj" loads
 //                                as at start (the backup, the damaged
@@ -20,7 +21,11 @@
 //                                cannot be renamed, replaced or deleted;
 //                                with --fail-lookup, the system cannot
 //                                tell whether anything is there (each of
-//                                these may come more than once).
+//                                these may come more than once). With
+//                                --read-only-as-windows, read-only files
+//                                (natively: files no one may write) cannot
+//                                be written, flushed, replaced or deleted,
+//                                as on Windows whoever runs the program.
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
@@ -235,7 +240,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
                  "       project-tool session [--fail-read NAME] [--fail-create NAME]\n"
-                 "                            [--hold NAME] [--fail-lookup NAME] DIR [URL...]\n");
+                 "                            [--hold NAME] [--fail-lookup NAME]\n"
+                 "                            [--read-only-as-windows] DIR [URL...]\n");
     return 2;
 }
 
@@ -277,6 +283,11 @@ int main(int argc, char** argv) {
             std::vector<std::pair<TNames, std::u16string>> named;
             size_t at = 2;
             while (at < args.size()) {
+                if (args[at] == u"--read-only-as-windows") {
+                    faults.ReadOnlyAsWindows = true;
+                    ++at;
+                    continue;
+                }
                 const auto fault =
                     std::find_if(std::begin(kNamedFaults), std::end(kNamedFaults),
                                  [&](const auto& f) { return f.option == args[at]; });
