@@ -164,6 +164,16 @@ class OsFilesTest : public ::testing::Test {
         std::ofstream out(fs::path(name), std::ios::binary);
         out << content;
     }
+    // Read-only as the system keeps it: the attribute on Windows, a mode
+    // that grants no one write permission natively.
+    static constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    static void MakeReadOnly(const std::u16string& name) {
+        fs::permissions(fs::path(name), kWrite, fs::perm_options::remove);
+    }
+    static bool IsReadOnly(const std::u16string& name) {
+        return (fs::status(fs::path(name)).permissions() & kWrite) == fs::perms::none;
+    }
     static std::string Read(const std::string& name) { return Read(AnsiToWide(name)); }
     static std::string Read(const std::u16string& name) {
         std::ifstream in(fs::path(name), std::ios::binary);
@@ -437,6 +447,75 @@ TEST_F(OsFilesTest, PathKindTellsNothingThereFromCannotTell) {
     EXPECT_EQ(FileSize(Path("file.txt")), -1);
     SetFileFaults({});
     EXPECT_EQ(PathKind(Path("file.txt")), TPathKind::File);
+}
+
+// Windows refuses to write, flush, replace or delete a read-only file, and
+// its CopyFileW gives the copy the source's attribute. The copy of a
+// read-only file (from a CD, a read-only share) is writable all the same:
+// it is flushed and renamed into place, or removed, as every copy the
+// program makes. The stand-in for Windows refuses read-only files as
+// Windows does, also natively and under Wine run as root.
+TEST_F(OsFilesTest, ACopyOfAReadOnlyFileIsWritable) {
+    const std::u16string source = WidePath(u"cd.spj"), copy = WidePath(u"cd.spj.saving");
+    const std::u16string target = WidePath(u"project.spj");
+    Write(source, "from a CD");
+    MakeReadOnly(source);
+    SetFileFaults({.ReadOnlyAsWindows = true});
+    struct Restore {
+        ~Restore() { SetFileFaults({}); }
+    } restore;
+
+    Write(copy, "newer");
+    EXPECT_FALSE(FlushFile(source));
+    EXPECT_EQ(LastOSError(), OSErrorAccessDenied);
+    EXPECT_FALSE(RenameFileReplacing(copy, source));
+    EXPECT_EQ(LastOSError(), OSErrorAccessDenied);
+    EXPECT_FALSE(CopyFile(copy, source, false));
+    EXPECT_EQ(LastOSError(), OSErrorAccessDenied);
+    EXPECT_EQ(Read(source), "from a CD");
+    EXPECT_EQ(Read(copy), "newer");
+
+    ASSERT_TRUE(CopyFile(source, copy, false));
+    EXPECT_FALSE(IsReadOnly(copy));
+    EXPECT_TRUE(IsReadOnly(source));
+    EXPECT_TRUE(RenameFileReplacing(copy, target));
+    EXPECT_EQ(Read(target), "from a CD");
+    EXPECT_FALSE(IsReadOnly(target));
+    ASSERT_TRUE(CopyFile(WideToAnsi(source), WideToAnsi(copy), true));
+    EXPECT_FALSE(IsReadOnly(copy));
+    EXPECT_TRUE(FlushFile(copy));
+    EXPECT_TRUE(RenameFileWrittenThrough(copy, WidePath(u"kept")));
+    EXPECT_TRUE(DeleteFile(source));
+}
+
+// DeleteFile removes a read-only file as unlink does, whether the system
+// refuses it (Windows, and the stand-in for it) or not; a read-only file
+// that cannot go for another reason keeps its attribute.
+TEST_F(OsFilesTest, DeleteFileRemovesReadOnlyFiles) {
+    const std::u16string name = WidePath(u"read-only.bin");
+    struct Restore {
+        ~Restore() { SetFileFaults({}); }
+    } restore;
+    for (const bool asWindows : {false, true}) {
+        SCOPED_TRACE(asWindows ? "as Windows" : "as the system");
+        SetFileFaults({.ReadOnlyAsWindows = asWindows});
+        Write(name, "x");
+        MakeReadOnly(name);
+        EXPECT_TRUE(DeleteFile(name));
+        EXPECT_FALSE(fs::exists(fs::path(name)));
+        EXPECT_FALSE(DeleteFile(name));
+        EXPECT_EQ(LastOSError(), 2);  // ENOENT, ERROR_FILE_NOT_FOUND
+    }
+    if (kWindows) {
+        Write(name, "x");
+        MakeReadOnly(name);
+        {
+            const TFileStream open(name, fmOpenRead | fmShareDenyNone);  // no delete sharing
+            EXPECT_FALSE(DeleteFile(name));
+            EXPECT_TRUE(IsReadOnly(name));
+        }
+        EXPECT_TRUE(DeleteFile(name));
+    }
 }
 
 TEST_F(OsFilesTest, CreateForceAndRemoveFolders) {

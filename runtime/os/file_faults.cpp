@@ -31,7 +31,7 @@ void SetFileFaults(TFileFaults replacement) {
     std::lock_guard lock(faultsLock);
     faults = std::move(replacement);
     armed.store(!faults.FailReads.empty() || !faults.FailCreates.empty() || !faults.Held.empty() ||
-                    !faults.FailLookups.empty(),
+                    !faults.FailLookups.empty() || faults.ReadOnlyAsWindows,
                 std::memory_order_release);
 }
 
@@ -49,6 +49,12 @@ bool IsHeld(std::u16string_view fileName) {
 
 bool LookupsFail(std::u16string_view fileName) {
     return Matches(&TFileFaults::FailLookups, fileName, OSErrorAccessDenied);
+}
+
+bool ReadOnlyAsWindows() {
+    if (!armed.load(std::memory_order_acquire)) return false;
+    std::lock_guard lock(faultsLock);
+    return faults.ReadOnlyAsWindows;
 }
 
 }  // namespace runtime::os

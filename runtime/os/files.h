@@ -42,12 +42,15 @@ TPathKind PathKind(std::u16string_view path);
 
 // Copies the contents and the modification time. With failIfExists an
 // existing target is left alone and the copy fails; a file is never copied
-// onto itself. A failed copy leaves no partial target behind.
+// onto itself. A failed copy leaves no partial target behind. The copy is
+// never read-only, whatever the source is: it can be written, flushed,
+// replaced and deleted as any file the program makes.
 [[nodiscard]] bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
 [[nodiscard]] bool CopyFile(std::u16string_view source, std::u16string_view target,
                             bool failIfExists);
 
-// Files only; folders are removed with RemoveDir.
+// Files only; folders are removed with RemoveDir. A read-only file is
+// removed too, as unlink removes it natively.
 [[nodiscard]] bool DeleteFile(std::string_view fileName);
 [[nodiscard]] bool DeleteFile(std::u16string_view fileName);
 

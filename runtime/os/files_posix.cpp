@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "runtime/os/errors.h"
 #include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/kernel_handles.h"
@@ -27,6 +28,23 @@ bool statOf(const std::string& name, struct stat& info) {
 bool fileExists(const std::string& name) {
     struct stat info;
     return statOf(name, info) && !S_ISDIR(info.st_mode);
+}
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// A file no one may write, refused as Windows refuses a read-only file
+// while the stand-in for it is in force (file_faults.h).
+bool refusedAsReadOnly(const std::string& name) {
+    struct stat info;
+    if (!ReadOnlyAsWindows() || !statOf(name, info) || S_ISDIR(info.st_mode) ||
+        (info.st_mode & kAnyWrite) != 0)
+        return false;
+    errno = OSErrorAccessDenied;
+    return true;
+}
+
+bool removeFile(const std::string& name) {
+    return !refusedAsReadOnly(name) && ::unlink(name.c_str()) == 0;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -67,12 +85,20 @@ bool copyFile(const std::string& source, const std::string& target, bool failIfE
         errno = failIfExists ? EEXIST : EINVAL;
         return false;
     }
+    if (!failIfExists && refusedAsReadOnly(target)) return false;
+    // The copy is its owner's to write whatever the source's mode, and
+    // whatever the file it replaces had: a copy that could not be written
+    // could not be flushed, replaced or deleted where read-only files are
+    // refused.
     TFileHandle out(::open(target.c_str(),
                            O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC),
-                           sourceInfo.st_mode & 0777));
+                           (sourceInfo.st_mode & 0777) | S_IWUSR));
     if (!out) return false;
     const struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    bool ok = copyContents(in.Get(), out.Get()) && ::futimens(out.Get(), times) == 0;
+    bool ok = ::fstat(out.Get(), &targetInfo) == 0 &&
+              ((targetInfo.st_mode & S_IWUSR) != 0 ||
+               ::fchmod(out.Get(), (targetInfo.st_mode & 07777) | S_IWUSR) == 0) &&
+              copyContents(in.Get(), out.Get()) && ::futimens(out.Get(), times) == 0;
     int error = errno;
     if (!CloseFile(out) && ok) {
         ok = false;
@@ -89,6 +115,11 @@ bool copyFile(const std::string& source, const std::string& target, bool failIfE
 bool syncPath(const std::string& path, int flags) {
     const TFileHandle file(::open(path.c_str(), flags | O_CLOEXEC));
     return file && ::fsync(file.Get()) == 0;
+}
+
+// Flushing opens the file for writing on Windows.
+bool flushFile(const std::string& name) {
+    return !refusedAsReadOnly(name) && syncPath(name, O_RDONLY);
 }
 
 // A rename lives in the folder: syncing it puts the rename on the disk. It
@@ -127,7 +158,23 @@ bool CopyFile(std::u16string_view source, std::u16string_view target, bool failI
 
 bool DeleteFile(std::u16string_view fileName) {
     if (IsHeld(fileName)) return false;
-    return ::unlink(ToNative(fileName).c_str()) == 0;
+    const std::string name = ToNative(fileName);
+    if (removeFile(name)) return true;
+    // Refused as a read-only file (see removeFile): it loses its read-only
+    // mode first, and has it back when it still cannot go.
+    const int refusal = errno;
+    struct stat info;
+    if (refusal != OSErrorAccessDenied || !statOf(name, info) || S_ISDIR(info.st_mode) ||
+        (info.st_mode & kAnyWrite) != 0 ||
+        ::chmod(name.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
+        errno = refusal;
+        return false;
+    }
+    if (removeFile(name)) return true;
+    const int error = errno;
+    (void)::chmod(name.c_str(), info.st_mode & 07777);
+    errno = error;
+    return false;
 }
 
 bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
@@ -156,9 +203,10 @@ bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newNam
         errno = EISDIR;
         return false;
     }
+    if (refusedAsReadOnly(to)) return false;
     // The data must be on the disk before the new name points at it, or a
     // crash can leave an empty file under the name.
-    if (!syncPath(from, O_RDONLY)) return false;
+    if (!flushFile(from)) return false;
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     syncFolderOf(newName);
     return true;
@@ -171,7 +219,7 @@ bool RenameFileWrittenThrough(std::u16string_view oldName, std::u16string_view n
 }
 
 bool FlushFile(std::u16string_view fileName) {
-    return syncPath(ToNative(fileName), O_RDONLY);
+    return flushFile(ToNative(fileName));
 }
 
 TCreateNewResult CreateNewFile(std::u16string_view fileName) {

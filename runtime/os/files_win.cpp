@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "runtime/os/errors.h"
 #include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/kernel_handles.h"
@@ -16,8 +17,28 @@ bool attributes(std::u16string_view name, WIN32_FILE_ATTRIBUTE_DATA& data) {
     return ::GetFileAttributesExW(WideName(name), GetFileExInfoStandard, &data) != 0;
 }
 
+bool isReadOnlyFile(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// A read-only file refused as Windows refuses it, also where Wine run as
+// root would not, while the stand-in for Windows is in force
+// (file_faults.h).
+bool refusedAsReadOnly(const wchar_t* name) {
+    if (!ReadOnlyAsWindows() || !isReadOnlyFile(::GetFileAttributesW(name))) return false;
+    ::SetLastError(static_cast<DWORD>(OSErrorAccessDenied));
+    return true;
+}
+
+bool clearReadOnly(const wchar_t* name, DWORD attributes) {
+    const DWORD rest = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    return ::SetFileAttributesW(name, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
 // Writes the file's data and metadata to the disk.
 bool flushFile(const wchar_t* name) {
+    if (refusedAsReadOnly(name)) return false;
     const TFileHandle file(::CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && ::FlushFileBuffers(file.Get()) != 0;
@@ -49,12 +70,39 @@ TPathKind PathKind(std::u16string_view path) {
 
 bool CopyFile(std::u16string_view source, std::u16string_view target, bool failIfExists) {
     if (ReadsFail(source) || CreatesFail(target)) return false;
-    return ::CopyFileW(WideName(source), WideName(target), failIfExists ? TRUE : FALSE) != 0;
+    const WideName to(target);
+    if (!failIfExists && refusedAsReadOnly(to)) return false;
+    if (!::CopyFileW(WideName(source), to, failIfExists ? TRUE : FALSE)) return false;
+    // CopyFileW gives the copy the source's attributes: the copy of a
+    // read-only file (from a CD, a read-only share) could be neither
+    // flushed, nor replaced, nor deleted.
+    const DWORD attributes = ::GetFileAttributesW(to);
+    if (!isReadOnlyFile(attributes) || clearReadOnly(to, attributes)) return true;
+    const DWORD error = ::GetLastError();
+    (void)DeleteFile(target);
+    ::SetLastError(error);
+    return false;
 }
 
 bool DeleteFile(std::u16string_view fileName) {
     if (IsHeld(fileName)) return false;
-    return ::DeleteFileW(WideName(fileName)) != 0;
+    const WideName name(fileName);
+    if (::DeleteFileW(name)) return true;
+    // Windows refuses to delete a read-only file, where unlink does not
+    // ask: the file loses the attribute first, and has it back when it
+    // still cannot go.
+    const DWORD refusal = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(name);
+    if (refusal != ERROR_ACCESS_DENIED || !isReadOnlyFile(attributes) ||
+        !clearReadOnly(name, attributes)) {
+        ::SetLastError(refusal);
+        return false;
+    }
+    if (::DeleteFileW(name)) return true;
+    const DWORD error = ::GetLastError();
+    (void)::SetFileAttributesW(name, attributes);
+    ::SetLastError(error);
+    return false;
 }
 
 bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
@@ -69,6 +117,7 @@ bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newNam
         ::SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    if (refusedAsReadOnly(to)) return false;
     // The data first, then the rename, itself written through before the
     // call returns.
     return flushFile(from) &&

@@ -288,3 +288,49 @@ run(1 "" ".+\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\\.2\n" s
 expect_same(${dir}/project.spj.damaged.2 ${CASES}/zeroed.spj "folders, the damaged copy")
 expect_same(${dir}/project.spj.backup.kept.2 ${CASES}/sample2008.spj "folders, the backup")
 run(1 "" ".+\nThe last backup kept is [^\n]*project\\.spj\\.backup\\.kept\\.2\n" session ${dir})
+
+# ---- Read-only files --------------------------------------------------------
+# Windows refuses to write, flush, replace or delete a read-only file, and
+# copies a file's read-only attribute to its copy; --read-only-as-windows
+# has the file layer refuse them so natively and under Wine run as root
+# too. A file made read-only here has no write permission, which Wine
+# reads as the attribute.
+function(make_read_only file)
+  file(CHMOD ${file} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+endfunction()
+
+# A read-only project file is backed up at a start; the close cannot save
+# over it, says so, and leaves it as it is.
+whole_folder(readonly)
+set(dir ${WORK}/readonly)
+file(COPY_FILE ${CASES}/sample2007.spj ${dir}/project.spj)
+make_read_only(${dir}/project.spj)
+run(1 "" "The file [^\n]*project\\.spj could not be replaced: [^\n]+\n"
+    session --read-only-as-windows ${dir})
+expect_same(${dir}/project.spj.backup ${CASES}/sample2007.spj "read-only, backed up")
+expect_same(${dir}/project.spj ${CASES}/sample2007.spj "read-only, not saved over")
+foreach(left project.spj.backup.saving project.spj.saving)
+  expect_exists(${dir}/${left} FALSE "read-only, the copies")
+endforeach()
+
+# A read-only copy a start left behind is removed by the next start, and
+# backups go on.
+file(CHMOD ${dir}/project.spj PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(COPY_FILE ${CASES}/sample2008.spj ${dir}/project.spj)
+file(WRITE ${dir}/project.spj.backup.saving "half a backup")
+make_read_only(${dir}/project.spj.backup.saving)
+run(0 "" "" session --read-only-as-windows ${dir})
+expect_exists(${dir}/project.spj.backup.saving FALSE "read-only left-over")
+expect_backed_up(${dir} "read-only left-over, the next start")
+
+# A read-only damaged file is kept aside.
+whole_folder(readonlydamaged)
+set(dir ${WORK}/readonlydamaged)
+file(COPY_FILE ${CASES}/cut.spj ${dir}/project.spj)
+make_read_only(${dir}/project.spj)
+run(1 "" "The project file is cut short [^\n]*\nThe backup is kept as [^\n]*\nThe file [^\n]*project\\.spj could not be replaced: [^\n]+\n"
+    session --read-only-as-windows ${dir})
+expect_same(${dir}/project.spj.damaged ${CASES}/cut.spj "read-only damaged, kept aside")
+expect_same(${dir}/project.spj ${CASES}/cut.spj "read-only damaged, left as it is")
+expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "read-only damaged, the backup kept")
+expect_exists(${dir}/project.spj.backup.saving FALSE "read-only damaged, the copy")

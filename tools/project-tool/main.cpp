@@ -3,7 +3,8 @@
 //   project-tool dump FILE       prints the whole project as JSON (UTF-8)
 //   project-tool convert IN OUT  reads any format, writes the newest
 //   project-tool session [--yes] [--fail-read NAME] [--fail-create NAME]
-//                        [--hold NAME] [--fail-lookup NAME] DIR [URL...]
+//                        [--hold NAME] [--fail-lookup NAME]
+//                        [--read-only-as-windows] DIR [URL...]
 //                                one start and close of the program on the
 //                                data folder DIR: its "project.spj" loads
 //                                as at start (the backup, the damaged
@@ -22,7 +23,11 @@
 //                                renamed, replaced or deleted; with
 //                                --fail-lookup, the system cannot tell
 //                                whether anything is there (each of these
-//                                may come more than once).
+//                                may come more than once). With
+//                                --read-only-as-windows, read-only files
+//                                (natively: files no one may write) cannot
+//                                be written, flushed, replaced or deleted,
+//                                as on Windows whoever runs the program.
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
@@ -243,7 +248,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
                  "       project-tool session [--yes] [--fail-read NAME] [--fail-create NAME]\n"
-                 "                            [--hold NAME] [--fail-lookup NAME] DIR [URL...]\n");
+                 "                            [--hold NAME] [--fail-lookup NAME]\n"
+                 "                            [--read-only-as-windows] DIR [URL...]\n");
     return 2;
 }
 
@@ -286,8 +292,8 @@ int main(int argc, char** argv) {
             size_t at = 2;
             bool yes = false;
             while (at < args.size()) {
-                if (args[at] == u"--yes") {
-                    yes = true;
+                if (args[at] == u"--yes" || args[at] == u"--read-only-as-windows") {
+                    (args[at] == u"--yes" ? yes : faults.ReadOnlyAsWindows) = true;
                     ++at;
                     continue;
                 }
