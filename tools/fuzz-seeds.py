@@ -13,7 +13,12 @@ element of a hand-written seed is repeated. Binary streams whose writer
 lives in the program (the component, tree and XML binary streams, the
 reporter's data) get their hand-written seed followed by its own bytes
 again, which reaches the size and the readers' handling of what follows a
-whole stream, not a large stream."""
+whole stream, not a large stream.
+
+The inflater's corpus is made here whole, small seeds too: compressed
+streams are easier to make than to write (zlib, raw and gzip data of every
+block type, members and what follows them, each behind the target's header
+of format, piece sizes and cap)."""
 
 import os
 import random
@@ -24,6 +29,7 @@ import zlib
 TOP = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                       os.path.join(os.path.dirname(__file__), ".."))
 KB = 1024
+INFLATER_CORPUS = "codecs/codecs_zinflater_fuzz_corpus"
 
 
 def lines(count, make, end="\r\n"):
@@ -229,6 +235,72 @@ def seeds():
     yield "codecs/codecs_png_fuzz_corpus", "large-image", png(180, 180, rng)
     yield "codecs/codecs_gif_lzw_fuzz_corpus", "large-codes", bytes([63, 63, 0]) + repeated(
         lzw_codes([rng.randrange(256) for _ in range(64 * 64)], 8), 64 * KB)
+    yield from inflater_seeds()
+
+
+def deflated(data, wbits, level=9, strategy=zlib.Z_DEFAULT_STRATEGY, zdict=None):
+    z = (zlib.compressobj(level, zlib.DEFLATED, wbits, 9, strategy, zdict) if zdict
+         else zlib.compressobj(level, zlib.DEFLATED, wbits, 9, strategy))
+    return z.compress(data) + z.flush()
+
+
+def gzip_with_fields(data):
+    """A gzip member whose header has every optional field (extra, name,
+    comment, its own CRC)."""
+    head = b"\x1f\x8b\x08\x1e" + struct.pack("<I", 0) + b"\x00\xff"
+    head += struct.pack("<H", 6) + b"AB\x02\x00xy" + b"page.html\x00" + b"a comment\x00"
+    head += struct.pack("<H", zlib.crc32(head) & 0xFFFF)
+    return head + deflated(data, -15) + struct.pack("<II", zlib.crc32(data), len(data))
+
+
+def inflater_input(gzip, in_scale, out_scale, cap, seed, data):
+    """The inflater target's header (zinflater_fuzz.cpp) and the data."""
+    return (bytes([int(gzip), in_scale, out_scale]) + struct.pack("<I", cap)[:3]
+            + struct.pack("<I", seed) + data)
+
+
+def inflater_seeds():
+    rng = random.Random(7)
+    text = html_page(8 * KB, rng).encode("utf-8")
+    zeros = bytes(256 * KB)
+    most = (1 << 20) - 1
+    gzip, zlib_data, raw = 31, 15, -15
+    member = deflated(text, gzip)
+    bad_crc = bytearray(member)
+    bad_crc[-8] ^= 0x55
+    # A raw stored block whose first two bytes make a zlib header: the
+    # data reads as a zlib stream, and as such is damaged.
+    looks_zlib = b"\x78\x01\x00\xfe\xff" + b"x" + b"\x03\x00"
+    rows = [
+        ("zlib-stored", False, 4, 8, most, deflated(text, zlib_data, 0)),
+        ("zlib-fixed", False, 6, 0, most, deflated(text, zlib_data, strategy=zlib.Z_FIXED)),
+        ("zlib-dynamic", False, 10, 12, most, deflated(text, zlib_data)),
+        ("zlib-window9", False, 3, 5, most, deflated(text, 9)),
+        ("zlib-dictionary", False, 2, 10, most, deflated(text, zlib_data, zdict=text[:200])),
+        ("zlib-trailing", False, 8, 8, most, deflated(text, zlib_data) + b"\r\nnot coded"),
+        ("zlib-at-cap", False, 9, 9, len(text), deflated(text, zlib_data)),
+        ("zlib-beyond-cap", False, 12, 14, 100000, deflated(zeros * 4, zlib_data)),
+        ("raw-stored", False, 11, 6, most, deflated(text, raw, 0)),
+        ("raw-fixed", False, 0, 3, most, deflated(text, raw, strategy=zlib.Z_FIXED)),
+        ("raw-dynamic", False, 7, 20, most, deflated(text, raw)),
+        ("raw-empty", False, 0, 0, most, b"\x03\x00"),
+        ("raw-read-as-zlib", False, 1, 4, most, looks_zlib),
+        ("gzip-members", True, 9, 10, most, deflated(text, gzip, 0)
+         + deflated(text, gzip, strategy=zlib.Z_FIXED) + deflated(b"", gzip) + member),
+        ("gzip-empty", True, 1, 1, most, deflated(b"", gzip)),
+        ("gzip-fields", True, 0, 6, most, gzip_with_fields(text)),
+        ("gzip-garbage", True, 5, 9, most, member + b"<html>not coded</html>"),
+        ("gzip-one-byte-after", True, 4, 4, most, member + b"\x1f"),
+        ("gzip-damaged-member", True, 6, 7, most, member + b"\x1f\x8b\x08\x00garbage"),
+        ("gzip-bad-crc", True, 8, 2, most, bytes(bad_crc)),
+        ("gzip-cut", True, 3, 11, most, (member * 2)[:len(member) + len(member) // 2]),
+        ("gzip-beyond-cap", True, 13, 16, 65536, deflated(zeros, gzip) * 4),
+        ("gzip-no-data", True, 5, 5, most, b""),
+        ("large-page", True, 14, 15, most, deflated(html_page(300 * KB, rng).encode("utf-8"), gzip)),
+    ]
+    for name, is_gzip, in_scale, out_scale, cap, data in rows:
+        yield (INFLATER_CORPUS, name,
+               inflater_input(is_gzip, in_scale, out_scale, cap, rng.getrandbits(32), data))
 
 
 def repeated_element(seed, size):
