@@ -1,6 +1,7 @@
 // What comes to the front of the main window, under Wine: the window the
 // user works in when another copy of the program starts (an open question,
-// file dialog or modal form stays above the main window it disables).
+// file dialog or modal form stays above the main window it disables), and
+// the maker's news page, shown once whichever road shows it.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,18 @@
 #include <vector>
 
 #include "core/engines.h"
+#include "core/options.h"
 #include "core/single_instance_win.h"
+#include "core/soap_test_support.h"
 #include "core/state.h"
+#include "gui/appevents.h"
 #include "gui/desktop.h"
 #include "gui/handles.h"
 #include "gui/testing.h"
+#include "runtime/inifile.h"
 #include "runtime/strings.h"
+#include "ui/menu_test_support.h"
+#include "ui/news_form.h"
 #include "ui/project_form.h"
 #include "ui/ui_test_support.h"
 
@@ -60,12 +67,19 @@ void DismissModalWindows() {
 class UiFront : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { testing::StartProgramLayers(); }
-    void SetUp() override { desktop_ = std::make_unique<gui::TDesktopOverride>(fake_); }
+    void SetUp() override {
+        savedTempDir_ = core::TempDir;
+        core::TempDir = runtime::AnsiToWide(temp_.Path());
+        desktop_ = std::make_unique<gui::TDesktopOverride>(fake_);
+    }
     void TearDown() override {
+        // No request to the maker's server outlives the test.
+        core::AbortMakerChecks();
         testing::FreeProgram(windows_);
         desktop_.reset();
         core::EngineList.reset();
         core::CurrentEngine = nullptr;
+        core::TempDir = savedTempDir_;
         core::SwitchAppMessage = 0;
     }
     // The program started on a project of one site of three keywords, its
@@ -85,7 +99,9 @@ class UiFront : public ::testing::Test {
         return main;
     }
 
+    TTempFolder temp_;
     TTempFolder data_;
+    std::u16string savedTempDir_;
     gt::TFakeDesktop fake_;
     std::unique_ptr<gui::TDesktopOverride> desktop_;
     TProgramWindows windows_;
@@ -211,6 +227,79 @@ TEST_F(UiFront, AnotherCopyBringsTheWindowTheUserWorksInAboveTheMainWindow) {
         ASSERT_TRUE(gt::PumpUntil([] { return ShownDialogBox() == nullptr; }));
         EXPECT_TRUE(IsWindowEnabled(main.Handle()));
     }
+}
+
+// ---- the news page ----------------------------------------------------------------------------
+
+// What the maker's server answers to the news request: a page of its own.
+std::string NewsAnswer(const std::string& page) {
+    return "HTTP/1.0 200 OK\r\nDate: Mon, 01 Jan 2024 10:00:00 GMT\r\nContent-Length: " +
+           std::to_string(page.size()) + "\r\n\r\n" + page;
+}
+
+// Help > Latest News chosen while a news page that came late waits for the
+// window to be at rest shows that page, and its wait ends there: the window
+// at rest afterwards shows it no second time, nor does the next start.
+TEST_F(UiFront, LatestNewsChosenWhileALatePageWaitsShowsItOnce) {
+    core::testing::THeldMakerServer late(1, NewsAnswer("<p>Fresh news</p>"));
+    core::testing::ScopedEnvironment environment;
+    environment.Set(core::kMakerHostVariable, late.Host());
+    TForm1& main = StartInFront();
+    core::Options->NeedToShowNews = false;
+    core::Options->SkipNews = false;
+    // As a check ends with the news request still out: its answer is told
+    // when it comes.
+    core::StartNewsCheck();
+    core::TellMakerAnswersWhenIn();
+
+    // Every news window the user sees, closed as the user reads it.
+    int newsShown = 0;
+    int idlesAfterTheNews = 0;
+    gui::TApplicationEvents reader(nullptr);
+    reader.OnIdle = [&](runtime::TObject*, bool& idleDone) {
+        TForm9* news = ShownForm<TForm9>();
+        if (news == nullptr) {
+            if (newsShown > 0) ++idlesAfterTheNews;
+            return;
+        }
+        if (news->ModalResult() != gui::mrNone) return;
+        ++newsShown;
+        news->SetModalResult(gui::mrOk);
+        idleDone = false;
+    };
+
+    toolbar::TBarXToolbar& menuBar = *main.BarXToolbar1;
+    const gui::TRect help =
+        testing::ItemOnScreen(menuBar.View(), menuBar, main.FindComponent("HelpMenu"));
+    ASSERT_GT(help.Width(), 0);
+    bool waiting = false;
+    EXPECT_EQ(testing::RunInMenu([&] { gt::SendClick(testing::Middle(help)); },
+                                 {[&] {
+                                      if (testing::ShownPopup() == nullptr) return false;
+                                      late.Release();
+                                      return true;
+                                  },
+                                  [&] {
+                                      // The page has come and waits for the
+                                      // menu to close.
+                                      if (core::MakerChecksOut()) return false;
+                                      waiting = core::Options->NeedToShowNews && newsShown == 0;
+                                      toolbar::TBarXPopupWindow& popup = *testing::ShownPopup();
+                                      const gui::TRect item = testing::ItemOnScreen(
+                                          popup.View(), popup,
+                                          main.FindComponent("NewsfromTarvenixco1"));
+                                      if (item.Width() == 0) return false;
+                                      gt::SendClick(testing::Middle(item));
+                                      return true;
+                                  }}),
+              "");
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(gt::PumpUntil([&] { return idlesAfterTheNews > 1; }));
+    EXPECT_EQ(newsShown, 1);
+    EXPECT_FALSE(core::Options->NeedToShowNews);
+    const runtime::TIniFile settings(data_.File("serplow.ini"));
+    EXPECT_FALSE(settings.ReadBool("News", "NeedToShowNews", true)) << "waits for the next start";
+    EXPECT_TRUE(fake_.MessageBoxes.empty());
 }
 
 }  // namespace
