@@ -385,9 +385,21 @@ void TApplication::Minimize() {
 }
 
 void TApplication::BringToFront() {
-    TCustomForm* form =
-        Screen != nullptr && Screen->ActiveForm() != nullptr ? Screen->ActiveForm() : mainForm_;
-    if (form != nullptr && form->HandleAllocated()) SetForegroundWindow(form->WindowHandle());
+    TCustomForm* form = mainForm_ != nullptr ? mainForm_
+                        : Screen != nullptr  ? Screen->ActiveForm()
+                                             : nullptr;
+    if (form == nullptr || !form->HandleAllocated()) return;
+    HWND window = form->WindowHandle();
+    // Every message box, common dialog and form belongs to the main form or
+    // to a window that does. The one the user last worked in is asked for
+    // first: activating the main form would make it its own last. A modal
+    // one has the main form disabled beneath it, so it must stay above the
+    // main form and keep the keyboard.
+    HWND attention = GetLastActivePopup(window);
+    if (attention == nullptr || !IsWindowVisible(attention)) attention = window;
+    // Raised with all it owns, but not activated.
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetForegroundWindow(attention);
 }
 
 void TApplication::ReleaseComponent(TComponent* component) {

@@ -141,9 +141,12 @@ class TApplication : public TComponent {
     HWND Handle() const { return window_.Get(); }
     TCustomForm* MainForm() const { return mainForm_; }
     void SetMainForm(TCustomForm* form) { mainForm_ = form; }
-    // Restores the main form from minimised and brings the program to the front.
+    // Restores the main form from minimised.
     void Restore();
     void Minimize();
+    // Brings the program to the front: the main form raised, and the window
+    // the user last worked in above it and active (an open message box,
+    // file dialog or modal form, else the main form itself).
     void BringToFront();
     const std::string& Title() const { return title_; }
     void SetTitle(std::string value) { title_ = std::move(value); }

@@ -29,6 +29,14 @@ core::TSE* EngineOfSettings(const core::TOptions& options) {
     return index >= 0 ? core::EngineList->Items(index) : nullptr;
 }
 
+// The news page is being shown: a page that waited for the window to be at
+// rest (ShowPendingNews) waits no more, in this start or the next.
+void EndNewsWait() {
+    if (core::Options == nullptr || !core::Options->NeedToShowNews) return;
+    core::Options->NeedToShowNews = false;
+    core::Options->Save();
+}
+
 }  // namespace
 
 void TForm1::ActionOptionsExecute(runtime::TObject*) {
@@ -52,10 +60,12 @@ void TForm1::ActionRegisterWithGoogleExecute(runtime::TObject*) {
 void TForm1::NewsfromTarvenixco1Click(runtime::TObject*) {
     const std::u16string newsFile = core::NewsFileName();
     if (runtime::os::FileExists(newsFile)) {
+        EndNewsWait();
         std::unique_ptr<TForm9> news(&gui::NewForm<TForm9>(*this));
         news->LoadFromFile(newsFile);
         news->ShowModal();
     } else if (core::Options != nullptr && !core::Options->NewsText.empty()) {
+        EndNewsWait();
         ShowNews(core::Options->NewsText);
     } else {
         // The command answers, also when a check has not brought news yet.
