@@ -195,7 +195,8 @@ bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
 }
 
 bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newName) {
-    if (IsHeld(oldName) || IsHeld(newName)) return false;
+    // Another program holds only a file that is there.
+    if (IsHeld(oldName) || (FileExists(newName) && IsHeld(newName))) return false;
     const std::string from = ToNative(oldName);
     const std::string to = ToNative(newName);
     struct stat info;

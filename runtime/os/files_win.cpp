@@ -111,7 +111,8 @@ bool RenameFile(std::u16string_view oldName, std::u16string_view newName) {
 }
 
 bool RenameFileReplacing(std::u16string_view oldName, std::u16string_view newName) {
-    if (IsHeld(oldName) || IsHeld(newName)) return false;
+    // Another program holds only a file that is there.
+    if (IsHeld(oldName) || (FileExists(newName) && IsHeld(newName))) return false;
     const WideName from(oldName), to(newName);
     if (DirectoryExists(newName)) {
         ::SetLastError(ERROR_ACCESS_DENIED);

@@ -289,6 +289,27 @@ expect_same(${dir}/project.spj.damaged.2 ${CASES}/zeroed.spj "folders, the damag
 expect_same(${dir}/project.spj.backup.kept.2 ${CASES}/sample2008.spj "folders, the backup")
 run(1 "" ".+\nThe last backup kept is [^\n]*project\\.spj\\.backup\\.kept\\.2\n" session ${dir})
 
+# A backup another program holds open cannot be renamed: the damaged start
+# keeps it by a copy, and the save that would make it anew tells that it
+# could not; once let go, the next whole start backs up the project.
+whole_folder(heldbackup)
+set(dir ${WORK}/heldbackup)
+cut_project(${dir} 100)
+run(1 "" ".+\nThe backup is kept as [^\n]*project\\.spj\\.backup\\.kept\nThe backup could not be made: [^\n]*project\\.spj\\.backup[^\n]+\n"
+    session --hold project.spj.backup ${dir} www.x.example)
+expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "held backup, kept by a copy")
+expect_same(${dir}/project.spj.backup ${CASES}/sample2008.spj "held backup, left as it was")
+run(0 "" "" session ${dir})
+expect_site(${dir}/project.spj.backup www.x.example "held backup, let go")
+
+# A project file whose existence the system cannot tell is no missing file:
+# it is one that cannot be read, and is not saved over.
+whole_folder(lookup)
+set(dir ${WORK}/lookup)
+run(1 "" "Cannot read file [^\n]*project\\.spj: [^\n]+\nThe backup is kept as [^\n]*\n"
+    session --fail-lookup project.spj --fail-read project.spj ${dir} www.added.example)
+expect_same(${dir}/project.spj ${CASES}/sample2008.spj "existence unknown, not saved over")
+
 # ---- Read-only files --------------------------------------------------------
 # Windows refuses to write, flush, replace or delete a read-only file, and
 # copies a file's read-only attribute to its copy; --read-only-as-windows
