@@ -153,7 +153,8 @@ void SetBackupState(TBackupState state);
 
 // A backup that could not be made, from any thread: recorded, and told
 // through CoreCallbacks::BackupFailed by the next TellBackupFailure (the
-// end of the load that started it, the wait for it, the save that made it).
+// end of the load that started it, a call the copy's thread queued for the
+// main thread, the wait for the copy, the save that made it).
 void BackupFailed(std::string reason);
 // Tells the failure BackupFailed recorded, if it has not been told yet.
 // Main thread.

@@ -133,8 +133,7 @@ TEST_F(ProjectKeptTest, ABackupKeptByACopyOrFoundKeptIsMadeAnewByTheNextSave) {
             // the next whole load's backup hold the same bytes.
             ASSERT_TRUE(runtime::os::DeleteFile(project));
             StartAndClose(project);
-            fs::copy_file(folder.File("project.spj.backup.kept"), file,
-                          fs::copy_options::overwrite_existing);
+            WriteBytes(file, ReadBytes(folder.File("project.spj.backup.kept")));
             StartAndClose(project);
             ASSERT_EQ(ReadBytes(backup), ReadBytes(folder.File("project.spj.backup.kept")));
         }

@@ -28,6 +28,7 @@
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
+#include "runtime/threads.h"
 
 namespace core {
 
@@ -661,15 +662,24 @@ class TBackupCopy {
         backup_ = project::DataFile(ProjectBackupName);
         if (backup_.empty() || path == backup_) return;
         temp_ = backup_ + std::u16string(ProjectSavingSuffix);
+        // The load's thread is the one a failure of the copy is told on
+        // (a program that never named its main thread names it now).
+        (void)runtime::MainThreadID();
         try {
             copier_ = std::thread([this, path] {
                 std::string failure;
                 const bool copied = Copy(path, failure);
-                std::lock_guard lock(mutex_);
-                copied_ = copied;
-                failure_ = std::move(failure);
-                copyDone_ = true;
-                if (keep_) Replace();
+                bool replaced = true;
+                {
+                    std::lock_guard lock(mutex_);
+                    copied_ = copied;
+                    failure_ = std::move(failure);
+                    copyDone_ = true;
+                    if (keep_) replaced = Replace();
+                }
+                // Told as soon as the main thread runs its queued calls, or
+                // when it next waits for the copy, whichever comes first.
+                if (!replaced) runtime::Queue(project::TellBackupFailure);
             });
             started_ = true;
         } catch (const std::system_error&) {
@@ -686,7 +696,8 @@ class TBackupCopy {
         if (!started_) return;
         std::lock_guard lock(mutex_);
         keep_ = true;
-        if (copyDone_) Replace();
+        // A failure now is told by the load.
+        if (copyDone_) (void)Replace();
     }
 
     // The file is damaged: the copy made meanwhile, for keeping it aside
@@ -718,14 +729,15 @@ class TBackupCopy {
 
     // Once the copy is done and the load clean, under the lock. A backup
     // that cannot be written must not cost the user the project that did
-    // load: it is told, and the backup stays as it was.
-    void Replace() {
+    // load: the failure is recorded to be told, and the backup stays as it
+    // was. False then.
+    bool Replace() {
         if (copied_) {
             try {
                 project::ReplaceFile(temp_, backup_);
                 // The backup is this load's own now.
                 project::SetBackupState(project::TBackupState::Own);
-                return;
+                return true;
             } catch (const std::exception& e) {
                 failure_ = e.what();
             }
@@ -733,6 +745,7 @@ class TBackupCopy {
         (void)runtime::os::DeleteFile(temp_);
         project::SetBackupState(project::TBackupState::Unmade);
         project::BackupFailed(failure_);
+        return false;
     }
 
     std::u16string backup_;

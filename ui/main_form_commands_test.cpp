@@ -1727,6 +1727,10 @@ TEST_F(UiCommands, RestoreOfAFileFailingItsChecksumSaysItIsDamaged) {
     EXPECT_EQ(main.ComboBox1->Text(), "www.first.example");
 }
 
+// A restore after a start that did not load the project file keeps that
+// file as it was and the sites added since, and its word after says which
+// copy is which; the question says where the current contents go. The
+// restored project is saved at close.
 TEST_F(UiCommands, RestoreAfterAFailedStartIsSavedAtClose) {
     SaveSite("www.restored.example", {u"kept"});
     const std::string backup = data_.File("backup.spj");
@@ -1734,9 +1738,25 @@ TEST_F(UiCommands, RestoreAfterAFailedStartIsSavedAtClose) {
     testing::WriteFileBytes(ProjectFile(), "plain text, not a project");
     TForm1& main = Start();
     ASSERT_FALSE(main.ProjectMaySave());
+    core::Sites->Add(std::make_unique<core::TSite>("www.added.example"));
+    fake_.MessageBoxes.clear();
     fake_.FileDialogAnswers = {runtime::AnsiToWide(backup)};
     fake_.MessageBoxAnswers = {IDYES};
     ClickComponent(main, "BarXItem28");
+    ASSERT_EQ(fake_.MessageBoxes.size(), 2u);
+    EXPECT_NE(fake_.MessageBoxes[0].text.find(u"The current contents are kept first, in the data "
+                                              u"folder, as project.spj.replaced"),
+              std::u16string::npos)
+        << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
+    EXPECT_EQ(fake_.MessageBoxes[1].text,
+              u"Project restore is completed.\r\n\r\nThe project file as it was (it did not "
+              u"load whole) is kept as:\r\n" +
+                  runtime::AnsiToWide(data_.File("project.spj.replaced.2")) +
+                  u"\r\n\r\nThe sites added since the project file did not load are kept "
+                  u"as:\r\n" +
+                  runtime::AnsiToWide(data_.File("project.spj.replaced")));
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.replaced.2")),
+              "plain text, not a project");
     EXPECT_TRUE(main.ProjectMaySave());
     Site().AddKeyword(u"added after the restore");
     Close();

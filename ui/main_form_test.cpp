@@ -735,6 +735,100 @@ TEST_F(UiMain, ABackupAnEarlierReleaseHeldIsKeptByNameAndToldOnce) {
     EXPECT_TRUE(fake_.MessageBoxes.empty()) << "told once";
 }
 
+// A second start on the same damaged project file, with nothing saved
+// between, finds no backup: it names the newest one an earlier start kept,
+// with what that copy is, and the restore opens on it.
+TEST_F(UiMain, ASecondDamagedStartNamesTheNewestKeptBackup) {
+    NotFirstStart();
+    const std::string project = data_.File("project.spj");
+    const std::string kept = data_.File("project.spj.backup.kept");
+    testing::WriteFileBytes(project, std::string(4096, '\0'));
+    testing::WriteFileBytes(data_.File("project.spj.backup"), EarlierProject());
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        fake_.MessageBoxes.clear();
+        fake_.FileDialogs.clear();
+        TForm1& main = Start();
+        main.BarXItem28Click(&main);
+        Close();
+        Free();
+        ASSERT_EQ(fake_.FileDialogs.size(), 1u);
+        EXPECT_EQ(fake_.FileDialogs[0].FileName, u"project.spj.backup.kept");
+        ASSERT_FALSE(fake_.MessageBoxes.empty());
+        const std::u16string& notice = fake_.MessageBoxes.back().text;
+        const std::u16string what = KeptCopyText(runtime::AnsiToWide(kept));
+        EXPECT_NE(notice.find(what +
+                              (start == 1 ? u", is kept as:\r\n"
+                                          : u", was kept at an earlier start as:\r\n") +
+                              runtime::AnsiToWide(kept)),
+                  std::u16string::npos)
+            << runtime::WideToAnsi(notice);
+        EXPECT_EQ(notice.find(u"There is no"), std::u16string::npos) << runtime::WideToAnsi(notice);
+    }
+    EXPECT_EQ(KeptCopyText(runtime::AnsiToWide(kept)).rfind(u"the project as it was saved at ", 0),
+              0u);
+}
+
+// A start that could neither read the project file nor keep the backup
+// asks one question at close that names both; answered Yes, the unread
+// file is moved aside before the project is saved in its place.
+TEST_F(UiMain, TheCloseAsksOnceAboutEverythingTheStartCouldNotKeepSafe) {
+    NotFirstStart();
+    testing::BuildProject(1, 2, 1);
+    testing::SaveBuiltProject(data_.Path());
+    const std::string project = data_.File("project.spj");
+    const std::string good = testing::ReadFileBytes(project);
+    const std::string backup = data_.File("project.spj.backup");
+    testing::WriteFileBytes(backup, EarlierProject());
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+    // The backup held by another program and no room for its copy.
+    runtime::os::SetFileFaults(
+        {.FailReads = {runtime::AnsiToWide(project)},
+         .FailCreates = {runtime::AnsiToWide(data_.File("project.spj.backup.kept.saving"))},
+         .Held = {runtime::AnsiToWide(backup)}});
+    Start();
+    runtime::os::SetFileFaults({});
+    core::Sites->Add(std::make_unique<core::TSite>("www.added.example"));
+    fake_.MessageBoxes.clear();
+    fake_.MessageBoxAnswers = {IDYES};
+    Close();
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    const std::u16string question = CloseQuestion({.FileUnread = true, .BackupNotKept = true});
+    EXPECT_EQ(fake_.MessageBoxes[0].text, question);
+    EXPECT_NE(question.find(u"could not be read"), std::u16string::npos);
+    EXPECT_NE(question.find(u"automatic backup"), std::u16string::npos);
+    EXPECT_EQ(testing::ReadFileBytes(data_.File("project.spj.unread")), good);
+    EXPECT_NE(testing::ReadFileBytes(project).find(Utf16Bytes(u"www.added.example")),
+              std::string::npos);
+    EXPECT_EQ(testing::ReadFileBytes(backup), EarlierProject()) << "the backup as it was";
+}
+
+// A backup that cannot be made (no room for its copy) is told once, when
+// the window is at rest, however often it fails in the session.
+TEST_F(UiMain, ABackupThatCannotBeMadeIsToldOnce) {
+    NotFirstStart();
+    testing::BuildProject(1, 2, 1);
+    testing::SaveBuiltProject(data_.Path());
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } faults;
+    runtime::os::SetFileFaults(
+        {.FailCreates = {runtime::AnsiToWide(data_.File("project.spj.backup.saving"))}});
+    fake_.MessageBoxes.clear();
+    Start();
+    gt::Pump();
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(
+                  u"The automatic backup of the project could not be made:\r\nCannot copy ", 0),
+              0u)
+        << runtime::WideToAnsi(fake_.MessageBoxes[0].text);
+    EXPECT_EQ(fake_.MessageBoxes[0].caption, u"Error");
+    Close();
+    EXPECT_EQ(fake_.MessageBoxes.size(), 1u) << "told once";
+}
+
 // What a save or a restore that was killed left is gone at the next start.
 TEST_F(UiMain, AStartRemovesWhatAKilledSaveLeft) {
     NotFirstStart();
