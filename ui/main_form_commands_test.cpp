@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "codecs/allocation_cap_test_support.h"
 #include "core/core_test_support.h"
 #include "core/engines.h"
 #include "core/maker.h"
@@ -1725,6 +1726,32 @@ TEST_F(UiCommands, RestoreOfAFileFailingItsChecksumSaysItIsDamaged) {
     // The flipped bit lands in the keyword's text: what the user was warned of.
     EXPECT_EQ(KeywordNames().size(), 1u);
     EXPECT_EQ(main.ComboBox1->Text(), "www.first.example");
+}
+
+// A file too large for the memory there is is refused in words, not by
+// the allocator's name.
+TEST_F(UiCommands, ARestoreWithoutTheMemoryForTheFileSaysSo) {
+    core::Sites = std::make_unique<core::TSiteList>();
+    core::Sites->Add(std::make_unique<core::TSite>("www.large.example")).Notes =
+        std::u16string(4 << 20, u'n');
+    const std::string large = data_.File("large.spj");
+    core::SaveProject(runtime::AnsiToWide(large));
+    SaveSite("www.current.example", {u"current"});
+    const std::string current = testing::ReadFileBytes(ProjectFile());
+    TForm1& main = Start();
+    fake_.MessageBoxes.clear();
+    fake_.FileDialogAnswers = {runtime::AnsiToWide(large)};
+    {
+        // The notes' 8 MB are more than may be had.
+        const codecs::testing::TAllocationCap cap(4 << 20);
+        ClickComponent(main, "BarXItem28");
+    }
+    ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
+    EXPECT_EQ(fake_.MessageBoxes[0].text,
+              u"The chosen file could not be read:\r\n" + runtime::AnsiToWide(large) +
+                  u"\r\n\r\nThere is not enough memory to load it.\r\n\r\nNothing was "
+                  u"restored: the project and its file are as they were.");
+    EXPECT_EQ(testing::ReadFileBytes(ProjectFile()), current);
 }
 
 // A restore after a start that did not load the project file keeps that
