@@ -818,7 +818,9 @@ TEST_F(UiMain, ABackupThatCannotBeMadeIsToldOnce) {
         {.FailCreates = {runtime::AnsiToWide(data_.File("project.spj.backup.saving"))}});
     fake_.MessageBoxes.clear();
     Start();
-    gt::Pump();
+    // The copy fails on a thread of its own, told once the window is at
+    // rest after the failure.
+    ASSERT_TRUE(gt::PumpUntil([&] { return !fake_.MessageBoxes.empty(); }));
     ASSERT_EQ(fake_.MessageBoxes.size(), 1u);
     EXPECT_EQ(fake_.MessageBoxes[0].text.rfind(
                   u"The automatic backup of the project could not be made:\r\nCannot copy ", 0),
