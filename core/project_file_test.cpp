@@ -212,23 +212,9 @@ uint64_t Fingerprint(const std::string& bytes) {
 
 // A data folder with settings, the program's state pointed at it, and the
 // window's callbacks recorded.
-class ProjectFileTest : public ::testing::Test {
+class ProjectFileTest : public testing::DataFolderTest {
   protected:
-    ProjectFileTest() : callbacks_(Recording()) {
-        Options = std::make_unique<TOptions>(Wide(folder_.File("")));
-        Sites = std::make_unique<TSiteList>();
-        CurrentSite = nullptr;
-        CurrentKeyword = nullptr;
-        ProjectMaySave = true;
-    }
-    ~ProjectFileTest() override {
-        WaitForReleasedProjects();
-        CurrentSite = nullptr;
-        CurrentKeyword = nullptr;
-        ProjectMaySave = true;
-        Sites.reset();
-        Options.reset();
-    }
+    ProjectFileTest() : DataFolderTest(Recording()) {}
 
     CoreCallbacks Recording() {
         CoreCallbacks c;
@@ -260,9 +246,7 @@ class ProjectFileTest : public ::testing::Test {
         Sites = std::make_unique<TSiteList>();
     }
 
-    TempFolder folder_;
     std::vector<std::string> log_;
-    ScopedCallbacks callbacks_;
 };
 
 TEST_F(ProjectFileTest, SaveAndLoadRoundTrip) {

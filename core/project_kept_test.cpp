@@ -55,21 +55,10 @@ bool HoldsWhole(const std::string& file, const std::string& url) {
     }
 }
 
-class ProjectKeptTest : public ::testing::Test {
+class ProjectKeptTest : public testing::DataFolderTest {
   protected:
-    ProjectKeptTest() : callbacks_(Recording()) {
-        Options = std::make_unique<TOptions>(Wide(folder_.File("")));
-        Sites = std::make_unique<TSiteList>();
-        ProjectMaySave = true;
-    }
+    ProjectKeptTest() : DataFolderTest(Recording()) {}
     ~ProjectKeptTest() override {
-        runtime::os::SetFileFaults({});
-        WaitForReleasedProjects();
-        CurrentSite = nullptr;
-        CurrentKeyword = nullptr;
-        ProjectMaySave = true;
-        Sites.reset();
-        Options.reset();
         for (const auto& entry : fs::directory_iterator(folder_.Path()))
             if (entry.is_directory()) fs::remove_all(entry.path());
     }
@@ -102,8 +91,6 @@ class ProjectKeptTest : public ::testing::Test {
         WriteBytes(File("project.spj"), ProjectBytes().substr(0, bytes));
     }
 
-    TempFolder folder_;
-    testing::ScopedCallbacks callbacks_;
     std::vector<std::string> failures_;
 };
 

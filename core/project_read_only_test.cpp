@@ -14,6 +14,7 @@
 #include "core/core_test_support.h"
 #include "core/options.h"
 #include "core/project_file.h"
+#include "core/project_test_support.h"
 #include "core/site.h"
 #include "core/state.h"
 #include "runtime/container_test_support.h"
@@ -36,21 +37,13 @@ bool IsReadOnly(const std::string& name) {
     return (fs::status(name).permissions() & kWrite) == fs::perms::none;
 }
 
-class ProjectReadOnlyTest : public ::testing::Test {
+class ProjectReadOnlyTest : public testing::DataFolderTest {
   protected:
-    ProjectReadOnlyTest() : callbacks_(CoreCallbacks{}) {
-        Options = std::make_unique<TOptions>(runtime::AnsiToWide(folder_.File("")));
-        ProjectMaySave = true;
+    ProjectReadOnlyTest() : DataFolderTest(CoreCallbacks{}) {
         runtime::os::SetFileFaults({.ReadOnlyAsWindows = true});
     }
     ~ProjectReadOnlyTest() override {
         runtime::os::SetFileFaults({});
-        WaitForReleasedProjects();
-        CurrentSite = nullptr;
-        CurrentKeyword = nullptr;
-        ProjectMaySave = true;
-        Sites.reset();
-        Options.reset();
         // Windows removes no read-only file with its folder.
         for (const auto& entry : fs::directory_iterator(folder_.Path()))
             fs::permissions(entry.path(), kWrite, fs::perm_options::add);
@@ -65,9 +58,6 @@ class ProjectReadOnlyTest : public ::testing::Test {
         Sites->Add(std::make_unique<TSite>(url));
         SaveProject(File(name));
     }
-
-    TempFolder folder_;
-    testing::ScopedCallbacks callbacks_;
 };
 
 // The restored file is a writable copy, which later saves replace; the

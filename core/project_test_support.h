@@ -1,9 +1,10 @@
 #pragma once
 
-// For the project file's tests: a compressed project whose data still
-// inflates whole but fails its checksum, and a start and close of the
-// program on a data folder.
+// For the project file's tests: a data folder of a test's own, a
+// compressed project whose data still inflates whole but fails its
+// checksum, and a start and close of the program on a data folder.
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,12 +14,45 @@
 #include <string_view>
 #include <vector>
 
+#include "core/core_test_support.h"
+#include "core/options.h"
 #include "core/project_file.h"
 #include "core/site.h"
 #include "core/state.h"
+#include "runtime/container_test_support.h"
+#include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
+#include "runtime/strings.h"
 
 namespace core::testing {
+
+// A test on a data folder of its own: the program's state points at it,
+// with `callbacks` as the window's; the state, the callbacks and the file
+// faults are as before once the test ends.
+class DataFolderTest : public ::testing::Test {
+  protected:
+    explicit DataFolderTest(CoreCallbacks callbacks) : callbacks_(std::move(callbacks)) {
+        Options = std::make_unique<TOptions>(runtime::AnsiToWide(folder_.File("")));
+        Sites = std::make_unique<TSiteList>();
+        CurrentSite = nullptr;
+        CurrentKeyword = nullptr;
+        ProjectMaySave = true;
+    }
+    ~DataFolderTest() override {
+        runtime::os::SetFileFaults({});
+        WaitForReleasedProjects();
+        CurrentSite = nullptr;
+        CurrentKeyword = nullptr;
+        ProjectMaySave = true;
+        Sites.reset();
+        Options.reset();
+    }
+
+    runtime::testing::TempFolder folder_;
+
+  private:
+    ScopedCallbacks callbacks_;
+};
 
 // The 2007 file of `text` (a project's tagged text), its data in stored
 // (uncompressed) zlib blocks, with one bit flipped that turns the first
