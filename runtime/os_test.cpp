@@ -322,6 +322,15 @@ TEST_F(OsFilesTest, AFailingDiskStandInFailsItsFilesReadsAndCreates) {
         }
         EXPECT_FALSE(file.View()) << "a view would read past the failure";
     }
+    {
+        // A disk that fails under a file already open fails its next read.
+        TFileStream file(good, fmOpenRead);
+        char buffer[4];
+        ASSERT_EQ(file.Read(buffer, 4), 4);
+        SetFileFaults({{bad, good}, {full}});
+        EXPECT_THROW((void)file.Read(buffer, 4), EFReadError);
+        SetFileFaults({{bad}, {full}});
+    }
     EXPECT_THROW((void)ReadWholeFile(bad), EFReadError);
     EXPECT_FALSE(CopyFile(bad, WidePath(u"copy.bin"), false));
     EXPECT_EQ(LastOSError(), OSErrorReadFault);

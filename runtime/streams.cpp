@@ -10,6 +10,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
 #include "runtime/os/errors.h"
+#include "runtime/os/file_faults.h"
 
 namespace runtime {
 
@@ -43,15 +44,12 @@ constexpr int64_t kMinMemoryBlock = 256;
 // ---- THandleStream, TFileStream ------------------------------------------------
 
 void THandleStream::RaiseReadError() const {
-    // The stand-in for a failing disk fails the read as a bad sector does,
-    // whatever the system's last error is by now.
-    if (readsFail_) os::SetLastOSError(os::OSErrorReadFault);
     throw EFReadError(Format(SFReadError, {fileName_, os::LastOSErrorMessage()}));
 }
 
 std::unique_ptr<os::TFileView> TFileStream::View() const {
     // A mapped file's failed read cannot be told from its bytes.
-    if (readsFail_) return nullptr;
+    if (os::ReadsFail(faultsName_)) return nullptr;
     return std::make_unique<os::TFileView>(handle_);
 }
 

@@ -152,9 +152,10 @@ class THandleStream : public TStream {
     THandle handle_;
     // What the messages call it.
     std::string fileName_;
-    // The stand-in for a failing disk fails this file's reads
-    // (runtime/os/file_faults.h).
-    bool readsFail_ = false;
+    // The name the stand-in for a failing disk knows the file by
+    // (runtime/os/file_faults.h): asked at each read, since a disk may fail
+    // under a file already open.
+    std::u16string faultsName_;
 };
 
 // Opens or creates a file. Errors: EFCreateError "Cannot create file <name>"

@@ -57,7 +57,7 @@ int fdOf(THandleStream::THandle handle) {
 int64_t THandleStream::Read(void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
-        if (readsFail_) RaiseReadError();
+        if (os::ReadsFail(faultsName_)) RaiseReadError();
         const ssize_t n = ::read(fdOf(handle_), static_cast<char*>(buffer) + done,
                                  static_cast<size_t>(std::min(count - done, kMaxTransfer)));
         if (n < 0 && errno == EINTR) continue;
@@ -108,7 +108,7 @@ TFileStream::TFileStream(const std::u16string& fileName, uint16_t mode)
         throw EFOpenError(Format(SFOpenError, {fileName_}));
     }
     handle_ = file_.Get();
-    readsFail_ = os::ReadsFail(fileName);
+    faultsName_ = fileName;
 }
 
 }  // namespace runtime

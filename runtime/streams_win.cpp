@@ -54,7 +54,7 @@ int64_t THandleStream::Read(void* buffer, int64_t count) {
     while (done < count) {
         DWORD n = 0;
         const auto chunk = static_cast<DWORD>(std::min(count - done, kMaxTransfer));
-        if (readsFail_ ||
+        if (os::ReadsFail(faultsName_) ||
             !::ReadFile(handleOf(handle_), static_cast<char*>(buffer) + done, chunk, &n, nullptr))
             RaiseReadError();
         if (n == 0) break;
@@ -110,7 +110,7 @@ TFileStream::TFileStream(const std::u16string& fileName, uint16_t mode)
         throw EFOpenError(Format(SFOpenError, {fileName_}));
     }
     handle_ = reinterpret_cast<THandle>(file_.Get());
-    readsFail_ = os::ReadsFail(fileName);
+    faultsName_ = fileName;
 }
 
 }  // namespace runtime
