@@ -185,14 +185,10 @@ Times SaveAndLoad(const std::filesystem::path& folder, int keywordsPerSite) {
         double seconds = Seconds(start);
         processor = ProcessorSeconds() - processor;
         double model = ResidentMB() - base;
-        // The file is read through a view of it: its pages, the system's
-        // cache, count in the peak while it is mapped.
-        const double fileMB =
-            double(std::filesystem::file_size(folder / "project_file_bench.spj")) / 1048576.0;
         std::printf(
             "load: %.3f s (%.3f s of processor), peak %.0f MB (%.2fx the loaded model of %.0f "
-            "MB; the file's view of %.0f MB in it), %ld page faults\n",
-            seconds, processor, PeakMB() - base, (PeakMB() - base - fileMB) / model, model, fileMB,
+            "MB), %ld page faults\n",
+            seconds, processor, PeakMB() - base, (PeakMB() - base) / model, model,
             MinorFaults() - faults);
         return seconds;
     });

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/core_test_support.h"
@@ -57,11 +58,11 @@ std::string LengthField(size_t length) {
             char((length >> 24) & 0xFF)};
 }
 
-std::string Deflate(const std::string& data) {
+std::string Deflate(const std::string& data, int level = Z_DEFAULT_COMPRESSION) {
     uLongf size = compressBound(uLong(data.size()));
     std::string out(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size,
-                       reinterpret_cast<const Bytef*>(data.data()), uLong(data.size())),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), level),
               Z_OK);
     out.resize(size);
     return out;
@@ -850,6 +851,93 @@ TEST_F(ProjectFileTest, AFileThatCannotBeReadIsNotDamaged) {
         ASSERT_TRUE(LoadProject(Project()));
         EXPECT_EQ(ReadBytes(BackupFile()), row.file);
     }
+}
+
+// A file that fails while it is read, as its load begins or half-way
+// through its text, is one that could not be read: a disk that fails under
+// it, and (natively, where a load does not hold its file against writers)
+// another program cutting it short meanwhile. The load ends in the read
+// failure as when its first read fails: nothing kept aside, replaced or
+// dumped, the file as the fault left it.
+TEST_F(ProjectFileTest, AFileThatFailsWhileItIsReadIsNotDamaged) {
+    // Long enough that the load's first progress report comes well before
+    // its last byte is read; the 2007 text stored, not compressed, for the
+    // same reason.
+    Sites = VariedSites(1, 20, {40}, 0);
+    SaveProject(Project());
+    const std::string newest = ReadBytes(ProjectFile());
+    const size_t header = ProjectMagicSize + 4;
+    const std::string files[] = {
+        newest,
+        std::string(ProjectMagic2007) + LengthField(newest.size() - header) +
+            Deflate(newest.substr(header), Z_NO_COMPRESSION),
+    };
+    enum class Moment { Start, Progress };
+    enum class Fault { DiskFails, Cut };
+    std::vector<Fault> faults = {Fault::DiskFails};
+#ifndef _WIN32
+    faults.push_back(Fault::Cut);
+#endif
+    struct Faults {
+        ~Faults() { runtime::os::SetFileFaults({}); }
+    } restore;
+
+    // The fault strikes once, at the moment armed.
+    std::optional<std::pair<Moment, Fault>> armed;
+    auto strike = [&](Moment now) {
+        if (!armed || armed->first != now) return;
+        if (armed->second == Fault::DiskFails) {
+            runtime::os::SetFileFaults({{Project()}, {}});
+        } else {
+            try {
+                runtime::TFileStream(Project(), runtime::fmOpenWrite | runtime::fmShareDenyNone)
+                    .SetSize(int64_t(header));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the file was not cut: " << e.what();
+            }
+        }
+        armed.reset();
+    };
+    CoreCallbacks watching = Recording();
+    watching.StageText = [&](const std::string&) { strike(Moment::Start); };
+    watching.LoadProgress = [&](int64_t, int64_t) { strike(Moment::Progress); };
+    ScopedCallbacks scoped(std::move(watching));
+
+    for (const std::string& file : files)
+        for (Moment moment : {Moment::Start, Moment::Progress})
+            for (Fault fault : faults) {
+                SCOPED_TRACE(std::string(file.substr(0, ProjectMagicSize)) +
+                             (moment == Moment::Start ? ", as the load begins" : ", half-way") +
+                             (fault == Fault::Cut ? ", cut" : ", the disk fails"));
+                WriteBytes(ProjectFile(), file);
+                ASSERT_TRUE(LoadProject(Project()));
+                const std::string backup = ReadBytes(BackupFile());
+                const std::string shown = Describe(*Sites);
+                (void)runtime::os::DeleteFile(KeptBackupFile());
+                armed.emplace(moment, fault);
+                TProjectLoadReport report;
+                try {
+                    (void)LoadProject(Project(), ProjectBackup::Make, &report);
+                    ADD_FAILURE() << "loaded";
+                } catch (const runtime::EFReadError& e) {
+                    EXPECT_EQ(e.Message(), report.Problem);
+                    EXPECT_EQ(e.Message().rfind("Cannot read file " + ProjectFile() + ": ", 0), 0u);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "not a read failure: " << e.what();
+                }
+                runtime::os::SetFileFaults({});
+                EXPECT_FALSE(armed) << "the fault never struck";
+                EXPECT_TRUE(report.Unread);
+                EXPECT_TRUE(report.DamagedCopy.empty());
+                EXPECT_FALSE(Exists(ProjectFile() + ".damaged"));
+                EXPECT_FALSE(Exists(folder_.File("debug.xml")));
+                EXPECT_EQ(ReadBytes(ProjectFile()),
+                          fault == Fault::Cut ? file.substr(0, header) : file);
+                EXPECT_EQ(report.KeptBackup, Wide(KeptBackupFile()));
+                EXPECT_EQ(ReadBytes(KeptBackupFile()), backup);
+                EXPECT_FALSE(ProjectMaySave);
+                EXPECT_TRUE(Describe(*Sites) == shown) << "the sites shown stay";
+            }
 }
 
 // A backup that is to be kept and cannot be (another program holds it, and

@@ -41,11 +41,6 @@ inline constexpr const char* SNoSitesInProject = "The file holds no list of site
 TLoadedProject ReadTaggedProject(runtime::TStream& stream, int64_t maxUnits, int64_t totalUnits,
                                  int64_t streamSize, std::u16string_view dumpFolder);
 
-// The same for the `units` UTF-16 units at `text` (at any alignment), a
-// file of `fileSize` bytes viewed in memory.
-TLoadedProject ReadTaggedProject(const char* text, size_t units, int64_t fileSize,
-                                 std::u16string_view dumpFolder);
-
 // Reads the XML document of the oldest format from `file`, which stands just
 // after the magic text.
 TLoadedProject ReadXmlProject2004(runtime::TStream& file);

@@ -23,8 +23,9 @@
 #include "core/tagged_text.h"
 #include "core/xmldocument.h"
 #include "runtime/exceptions.h"
+#include "runtime/format.h"
+#include "runtime/messages.h"
 #include "runtime/os/errors.h"
-#include "runtime/os/file_view.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
 #include "runtime/strings.h"
@@ -97,8 +98,6 @@ class TTaggedProjectReader {
   public:
     TTaggedProjectReader(runtime::TStream& stream, int64_t maxUnits, int64_t totalUnits)
         : reader_(stream, maxUnits), totalUnits_(totalUnits) {}
-    TTaggedProjectReader(const char* text, size_t units)
-        : reader_(text, units), totalUnits_(int64_t(units)) {}
 
     TLoadedProject Read() {
         using Token = tagged::TTaggedTextReader::Token;
@@ -496,23 +495,6 @@ TLoadedProject ReadTaggedProject(runtime::TStream& stream, int64_t maxUnits, int
     return project;
 }
 
-TLoadedProject ReadTaggedProject(const char* text, size_t units, int64_t fileSize,
-                                 std::u16string_view dumpFolder) {
-    // What a failed parse leaves in the debug dump: the text, as read from
-    // a stream.
-    class TTextStream : public runtime::TCustomMemoryStream {
-      public:
-        TTextStream(const char* text, size_t units) {
-            SetPointer(const_cast<char*>(text), int64_t(units * sizeof(char16_t)));
-        }
-        int64_t Write(const void*, int64_t) override { return 0; }
-    } dump(text, units);
-    TLoadedProject project;
-    ParseGuarded(dump, 0, int64_t(units), fileSize, dumpFolder,
-                 [&] { project = TTaggedProjectReader(text, units).Read(); });
-    return project;
-}
-
 }  // namespace project
 
 namespace {
@@ -601,24 +583,65 @@ std::u16string DumpFolder(TReadMode mode) {
     return mode == TReadMode::Tell && Options ? Options->DataDir : std::u16string();
 }
 
+// Why a file that ends before the length it had when its load began could
+// not be read.
+constexpr const char* SFileShrank = "The file became shorter while it was read";
+
+// The file read through a guard: its bytes up to the length it had when
+// the guard was made. A file that ends sooner was cut while it was read,
+// which says nothing of its text: the read fails (EFReadError), as on a
+// failing disk, rather than the text reading as cut short. Bytes that the
+// file gains meanwhile are not read.
+class TShrinkGuard : public runtime::TStream {
+  public:
+    explicit TShrinkGuard(runtime::TFileStream& file)
+        : file_(file), size_(file.Size()), position_(file.Position()) {}
+
+    int64_t Read(void* buffer, int64_t count) override {
+        const int64_t wanted = std::min(count, size_ - position_);
+        if (wanted <= 0) return 0;
+        const int64_t n = file_.Read(buffer, wanted);
+        position_ += n;
+        if (n < wanted)
+            throw runtime::EFReadError(
+                runtime::Format(runtime::SFReadError, {file_.FileName(), SFileShrank}));
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, uint16_t origin) override {
+        // The end is the length the guard reads to.
+        const int64_t to = origin == runtime::soFromEnd
+                               ? file_.Seek(size_ + offset, runtime::soFromBeginning)
+                               : file_.Seek(offset, origin);
+        if (to >= 0) position_ = to;
+        return to;
+    }
+    int64_t Size() override { return size_; }
+
+  private:
+    runtime::TFileStream& file_;
+    const int64_t size_;
+    int64_t position_;
+};
+
 project::TLoadedProject ReadTagged(runtime::TFileStream& file, Format format, TReadMode mode) {
-    const uint32_t length = project::ReadLengthField(file);
+    // Read in pieces into the reader's buffer, not from a view of the file:
+    // a viewed page that the disk fails, or that is cut from the file
+    // meanwhile, faults where no read can report it; and the pieces read
+    // faster than the view's pages fault in.
+    TShrinkGuard guarded(file);
+    const uint32_t length = project::ReadLengthField(guarded);
     if (Callbacks.StageText) Callbacks.StageText("Loading... Please wait");
     if (Callbacks.ProcessPending) Callbacks.ProcessPending();
     const std::u16string dumpFolder = DumpFolder(mode);
 
     if (format == Format::P2008) {
         // The text runs to the file's end, whatever the length field says.
-        const int64_t size = file.Size();
-        const int64_t start = file.Position();
-        // Read where the system caches it, without a copy.
-        const std::unique_ptr<runtime::os::TFileView> view = file.View();
-        if (view && *view && int64_t(view->Size()) == size)
-            return project::ReadTaggedProject(view->Data() + start, size_t(size - start) / 2, size,
-                                              dumpFolder);
-        return project::ReadTaggedProject(file, -1, (size - start) / 2, size, dumpFolder);
+        const int64_t size = guarded.Size();
+        return project::ReadTaggedProject(guarded, -1, (size - guarded.Position()) / 2, size,
+                                          dumpFolder);
     }
-    codecs::TZDecompressionStream inflater(file);
+    codecs::TZDecompressionStream inflater(guarded);
     TProgressThrottle throttle;
     inflater.OnProgress = [&](runtime::TObject*) {
         if (Callbacks.InflateProgress && throttle.Due()) Callbacks.InflateProgress();

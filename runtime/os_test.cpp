@@ -320,7 +320,6 @@ TEST_F(OsFilesTest, AFailingDiskStandInFailsItsFilesReadsAndCreates) {
         } catch (const EFReadError& e) {
             EXPECT_EQ(e.Message(), "Cannot read file " + WideToAnsi(bad) + ": " + readReason);
         }
-        EXPECT_FALSE(file.View()) << "a view would read past the failure";
     }
     {
         // A disk that fails under a file already open fails its next read.

@@ -10,7 +10,6 @@
 #include "runtime/exceptions.h"
 #include "runtime/format.h"
 #include "runtime/os/errors.h"
-#include "runtime/os/file_faults.h"
 
 namespace runtime {
 
@@ -45,12 +44,6 @@ constexpr int64_t kMinMemoryBlock = 256;
 
 void THandleStream::RaiseReadError() const {
     throw EFReadError(Format(SFReadError, {fileName_, os::LastOSErrorMessage()}));
-}
-
-std::unique_ptr<os::TFileView> TFileStream::View() const {
-    // A mapped file's failed read cannot be told from its bytes.
-    if (os::ReadsFail(faultsName_)) return nullptr;
-    return std::make_unique<os::TFileView>(handle_);
 }
 
 // ---- TStream ------------------------------------------------------------------

@@ -14,7 +14,6 @@
 
 #include "runtime/messages.h"
 #include "runtime/object.h"
-#include "runtime/os/file_view.h"
 #include "runtime/os/kernel_handles.h"
 
 namespace runtime {
@@ -168,10 +167,6 @@ class TFileStream : public THandleStream {
     TFileStream(const std::u16string& fileName, uint16_t mode);
 
     [[nodiscard]] const std::string& FileName() const { return fileName_; }
-
-    // The whole file mapped into memory (runtime/os/file_view.h); none, or
-    // an empty view, when it cannot be mapped: the caller reads instead.
-    [[nodiscard]] std::unique_ptr<os::TFileView> View() const;
 
   private:
     // The handle the stream works on; closed with the stream.
