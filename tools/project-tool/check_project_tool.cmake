@@ -214,6 +214,31 @@ endforeach()
 run(0 "" "" session ${dir})
 expect_backed_up(${dir} "read error, read again")
 
+# A project file cut from outside while it loads (here once its header is
+# read) could not be read, as on a failing disk: it is not called damaged,
+# not kept aside, not saved over; the backup is kept. Windows holds the
+# file against writers while it loads: there the cut is refused and the
+# file loads whole.
+whole_folder(cutinload)
+set(dir ${WORK}/cutinload)
+if(RUNNER)
+  run(0 "" "The file could not be cut: [^\n]*project\\.spj\n"
+      session --cut-in-load project.spj ${dir})
+  expect_same(${dir}/project.spj ${CASES}/sample2008.spj "cut in load, refused")
+  expect_backed_up(${dir} "cut in load, refused")
+else()
+  run(1 "" "Cannot read file [^\n]*project\\.spj: The file became shorter while it was read\nThe backup is kept as [^\n]*\n"
+      session --cut-in-load project.spj ${dir} www.added.example)
+  file(READ ${dir}/project.spj cut HEX)
+  file(READ ${CASES}/sample2008.spj whole LIMIT 29 HEX)
+  if(NOT cut STREQUAL whole)
+    message(SEND_ERROR "cut in load: the file is not as the cut left it")
+  endif()
+  expect_exists(${dir}/project.spj.damaged FALSE "cut in load, not damaged")
+  expect_exists(${dir}/debug.xml FALSE "cut in load, not damaged")
+  expect_same(${dir}/project.spj.backup.kept ${CASES}/sample2008.spj "cut in load, the backup kept")
+endif()
+
 # A full disk: a save that cannot create its file leaves the project as it
 # was; a backup that cannot be written leaves the last one; a damaged file
 # that cannot be kept aside is not saved over, and the backup is kept.

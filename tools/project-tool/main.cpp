@@ -4,7 +4,8 @@
 //   project-tool convert IN OUT  reads any format, writes the newest
 //   project-tool session [--yes] [--fail-read NAME] [--fail-create NAME]
 //                        [--hold NAME] [--fail-lookup NAME]
-//                        [--read-only-as-windows] DIR [URL...]
+//                        [--read-only-as-windows] [--cut-in-load NAME]
+//                        DIR [URL...]
 //                                one start and close of the program on the
 //                                data folder DIR: its "project.spj" loads
 //                                as at start (the backup, the damaged
@@ -28,6 +29,13 @@
 //                                (natively: files no one may write) cannot
 //                                be written, flushed, replaced or deleted,
 //                                as on Windows whoever runs the program.
+//                                With --cut-in-load, the project file's
+//                                load is cut short from outside: once it
+//                                has read the file's header, the file NAME
+//                                is cut to that header as another program
+//                                could cut it (on Windows the load holds
+//                                its file against writers, and the cut is
+//                                refused and said).
 //
 // Exit status 0 on success, 1 when the file does not load whole (the reason
 // on standard error: also for a file cut short, of which the program would
@@ -54,6 +62,7 @@
 #include "runtime/os/file_faults.h"
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"
+#include "runtime/streams.h"
 #include "runtime/strings.h"
 
 namespace {
@@ -208,10 +217,27 @@ bool Load(const std::u16string& file) {
     return Whole(loaded, report);
 }
 
+// The callbacks of a load that cuts the data folder's file `name` (a full
+// name) to the project file's header once the load has read it.
+void CutInLoad(const std::u16string& name) {
+    core::Callbacks.StageText = [name, cut = false](const std::string&) mutable {
+        if (cut) return;
+        cut = true;
+        try {
+            runtime::TFileStream file(name, runtime::fmOpenWrite | runtime::fmShareDenyNone);
+            file.SetSize(int64_t(core::ProjectMagicSize) + 4);
+        } catch (const std::exception& e) {
+            Say(std::string("The file could not be cut: ") + e.what());
+        }
+    };
+}
+
 // The program's start and close on the data folder `folder`, with `urls`
 // added as sites between them; whether the project loaded whole. `yes`
-// answers the close's question, where it asks one.
-bool Session(const std::u16string& folder, const std::vector<std::u16string>& urls, bool yes) {
+// answers the close's question, where it asks one. A `cutInLoad` name
+// given is cut as the project file loads.
+bool Session(const std::u16string& folder, const std::vector<std::u16string>& urls, bool yes,
+             const std::u16string& cutInLoad) {
     core::Options =
         std::make_unique<core::TOptions>(runtime::os::IncludeTrailingPathDelimiter(folder));
     const std::u16string project = core::Options->DataDir + u"project.spj";
@@ -223,11 +249,13 @@ bool Session(const std::u16string& folder, const std::vector<std::u16string>& ur
     // there is missing.
     if (runtime::os::PathKind(project) != runtime::os::TPathKind::None) {
         bool loaded = false;
+        if (!cutInLoad.empty()) CutInLoad(core::Options->DataDir + cutInLoad);
         try {
             loaded = core::LoadProject(project, core::ProjectBackup::Make, &report);
         } catch (const std::exception& e) {
             Say(e.what());
         }
+        core::Callbacks.StageText = nullptr;
         whole = !report.Unread && Whole(loaded, report);
         if (core::ProjectRisks().FileNotKept)
             Say("No copy of the project file could be kept aside: it is not saved over.");
@@ -249,7 +277,8 @@ int Usage() {
                  "usage: project-tool dump FILE\n       project-tool convert IN OUT\n"
                  "       project-tool session [--yes] [--fail-read NAME] [--fail-create NAME]\n"
                  "                            [--hold NAME] [--fail-lookup NAME]\n"
-                 "                            [--read-only-as-windows] DIR [URL...]\n");
+                 "                            [--read-only-as-windows] [--cut-in-load NAME]\n"
+                 "                            DIR [URL...]\n");
     return 2;
 }
 
@@ -291,10 +320,16 @@ int main(int argc, char** argv) {
             std::vector<std::pair<TNames, std::u16string>> named;
             size_t at = 2;
             bool yes = false;
+            std::u16string cutInLoad;
             while (at < args.size()) {
                 if (args[at] == u"--yes" || args[at] == u"--read-only-as-windows") {
                     (args[at] == u"--yes" ? yes : faults.ReadOnlyAsWindows) = true;
                     ++at;
+                    continue;
+                }
+                if (args[at] == u"--cut-in-load" && at + 1 < args.size()) {
+                    cutInLoad = args[at + 1];
+                    at += 2;
                     continue;
                 }
                 const auto fault =
@@ -308,7 +343,8 @@ int main(int argc, char** argv) {
             const std::u16string folder = runtime::os::IncludeTrailingPathDelimiter(args[at]);
             for (const auto& [names, name] : named) (faults.*names).push_back(folder + name);
             runtime::os::SetFileFaults(std::move(faults));
-            if (!Session(args[at], {args.begin() + long(at) + 1, args.end()}, yes)) status = 1;
+            if (!Session(args[at], {args.begin() + long(at) + 1, args.end()}, yes, cutInLoad))
+                status = 1;
         } else {
             return Usage();
         }
