@@ -393,15 +393,8 @@ void AppendUnits(std::u16string& to, const char* units, size_t count) {
 TTaggedTextReader::TTaggedTextReader(runtime::TStream& stream, int64_t maxUnits)
     : stream_(&stream), remainingUnits_(maxUnits) {}
 
-TTaggedTextReader::TTaggedTextReader(const void* text, size_t units)
-    : stream_(nullptr),
-      remainingUnits_(0),
-      units_(static_cast<const char*>(text)),
-      held_(units),
-      eof_(true) {}
-
 bool TTaggedTextReader::Refill(size_t needed) {
-    if (eof_ || stream_ == nullptr) return false;
+    if (eof_) return false;
     // Keep what is left, then read whole units after it.
     consumed_ += int64_t(pos_);
     chunk_.erase(chunk_.begin(), chunk_.begin() + std::ptrdiff_t(pos_));

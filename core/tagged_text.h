@@ -216,10 +216,6 @@ class TTaggedTextReader {
     // Reads at most `maxUnits` UTF-16 units (-1: to the stream's end) from
     // the stream's position on; an odd trailing byte is ignored.
     explicit TTaggedTextReader(runtime::TStream& stream, int64_t maxUnits = -1);
-    // Reads the `units` UTF-16 units at `text`, which stay there while the
-    // reader reads them: a text in memory (a file's view) is read where it
-    // lies, at any alignment (a project file's text starts at an odd byte).
-    TTaggedTextReader(const void* text, size_t units);
     TTaggedTextReader(const TTaggedTextReader&) = delete;
     TTaggedTextReader& operator=(const TTaggedTextReader&) = delete;
 
@@ -244,8 +240,7 @@ class TTaggedTextReader {
     // The character `ahead` places on, or -1 past the end of the text.
     int Peek(size_t ahead = 0) { return Fill(ahead + 1) ? At(pos_ + ahead) : -1; }
     char16_t Take() { return At(pos_++); }
-    // The unit at `index` of those held, read byte by byte: the units may
-    // lie at an odd address.
+    // The unit at `index` of those held.
     [[nodiscard]] char16_t At(size_t index) const {
         char16_t unit;
         std::memcpy(&unit, units_ + 2 * index, sizeof unit);
@@ -263,13 +258,12 @@ class TTaggedTextReader {
     void Push();
     [[nodiscard]] const std::u16string& Top() const { return open_[depth_ - 1]; }
 
-    // The stream read; none for a text in memory.
+    // The stream read.
     runtime::TStream* stream_;
     int64_t remainingUnits_;
     // What a stream gave and is not consumed yet.
     std::vector<char16_t, TReadBufferAllocator<char16_t>> chunk_;
-    // The units held, from pos_ on not consumed: the chunk's, or the text
-    // in memory.
+    // The units held, from pos_ on not consumed: the chunk's.
     const char* units_ = nullptr;
     size_t held_ = 0;
     size_t readUnits_ = 512;

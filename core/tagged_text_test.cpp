@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "runtime/streams.h"
@@ -71,30 +70,8 @@ TEST(TaggedTextWriter, WritesEveryPieceWholeWhereverItsBufferEnds) {
     }
 }
 
-// The same from the text's bytes in memory, placed at an odd address as a
-// project file's text lies in the file's view.
-std::string TokensInMemory(const std::u16string& text) {
-    std::string bytes(1 + text.size() * sizeof(char16_t), '\0');
-    std::memcpy(bytes.data() + 1, text.data(), text.size() * sizeof(char16_t));
-    TTaggedTextReader reader(bytes.data() + 1, text.size());
-    std::string out;
-    for (auto token = reader.Next(); token != TTaggedTextReader::Token::End;
-         token = reader.Next()) {
-        const char kind = token == TTaggedTextReader::Token::Open    ? 'o'
-                          : token == TTaggedTextReader::Token::Value ? 'v'
-                                                                     : 'c';
-        if (!out.empty()) out += ' ';
-        out += kind;
-        out += ':';
-        const std::u16string& shown = reader.Text();
-        out += shown.size() > 8 ? std::to_string(shown.size()) : runtime::WideToAnsi(shown);
-    }
-    return out;
-}
-
 // Open and Close show their element's name, Value its text, whichever
-// element opened or closed before at that depth; read from a stream or
-// where the text lies in memory.
+// element opened or closed before at that depth.
 TEST(TaggedTextReader, ShowsEachTokensNameOrText) {
     using namespace std::string_literals;
     const struct {
@@ -110,10 +87,7 @@ TEST(TaggedTextReader, ShowsEachTokensNameOrText) {
         {u"<a></a>"s, "o:a c:a"},
         {u"<a>\0x&<y&&z&>&/q</a>"s, "o:a v:x<y&z>/q c:a"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(Tokens(row.text), row.tokens);
-        EXPECT_EQ(TokensInMemory(row.text), row.tokens);
-    }
+    for (const auto& row : rows) EXPECT_EQ(Tokens(row.text), row.tokens);
 }
 
 // A closing tag read across the end of what the reader holds, at every
