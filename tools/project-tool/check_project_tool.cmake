@@ -75,10 +75,10 @@ endfunction()
 # `file` loads whole and holds the site `url`.
 function(expect_site file url what)
   execute_process(COMMAND ${RUNNER} ${TOOL} dump ${file}
-    RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_QUIET)
+    RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_VARIABLE said)
   string(FIND "${json}" "\"url\":\"${url}\"" at)
   if(NOT status EQUAL 0 OR at EQUAL -1)
-    message(SEND_ERROR "${what}: ${file} does not hold ${url} whole (exit ${status})")
+    message(SEND_ERROR "${what}: ${file} does not hold ${url} whole (exit ${status}): ${said}")
   endif()
 endfunction()
 
