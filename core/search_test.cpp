@@ -414,7 +414,7 @@ TEST_F(SearchTest, AScriptWhosePagesTakeTheirWholeTimeMeetsTheSearchDeadline) {
               "loop at:1 - Failed: Search time limit exceeded: the search, its pages and waits "
               "included, took more than 426 seconds");
     EXPECT_EQ(site.Keywords.Items(0)->Position, 9);
-    EXPECT_GE(holding.Accepted(), 2u) << "it fetched page after page";
+    EXPECT_GE(holding.WaitAccepted(2), 2u) << "it fetched page after page";
     EXPECT_LT(holding.Accepted(), static_cast<size_t>(limit));
 }
 

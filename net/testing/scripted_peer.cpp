@@ -113,6 +113,11 @@ void TScriptedPeer::Wait() {
     for (int i = 0; i < 1000 && finished_count_ < scripts_.size() && !done_; ++i) SleepMs(10);
 }
 
+size_t TScriptedPeer::WaitAccepted(size_t count) const {
+    for (int i = 0; i < 1000 && accepted_ < count; ++i) SleepMs(10);
+    return accepted_;
+}
+
 std::string TScriptedPeer::Received(size_t index) const {
     std::lock_guard guard(mutex_);
     return index < received_.size() ? received_[index] : std::string();

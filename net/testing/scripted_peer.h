@@ -86,6 +86,11 @@ class TScriptedPeer {
     // Bytes read on connection `index` (0-based) so far.
     std::string Received(size_t index) const;
     size_t Accepted() const { return accepted_; }
+    // Waits until `count` connections have been accepted (or ~10 s passed)
+    // and gives how many were. A client's connect is complete before the
+    // peer's thread takes it, so a test that counts right after its client
+    // returns must wait for the peer to catch up.
+    size_t WaitAccepted(size_t count) const;
 
   private:
     void Run();
