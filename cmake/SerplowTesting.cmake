@@ -44,6 +44,7 @@ endif()
 
 if(CMAKE_CROSSCOMPILING)
   set(SERPLOW_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(SERPLOW_WINE_LOG ${CMAKE_BINARY_DIR}/wine-errors.log)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in
                  ${CMAKE_BINARY_DIR}/wine-run.sh
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE

@@ -44,4 +44,12 @@ WINEPREFIX="$prefix" WINEDEBUG=-all wineserver -p
 # Each test runs once: a test that fails or hangs is a fault to fix, not
 # luck to retry (cmake/wine-run.sh.in says why a passed window test
 # once seemed to hang).
-ctest --test-dir "$top/build/windows" -j "$jobs" --output-on-failure
+wine_log="$top/build/windows/wine-errors.log"
+rm -f "$wine_log"
+status=0
+ctest --test-dir "$top/build/windows" -j "$jobs" --output-on-failure || status=$?
+if [ "$status" -ne 0 ] && [ -s "$wine_log" ]; then
+  echo "Wine's own errors during the run ($wine_log):"
+  tail -n 60 "$wine_log"
+fi
+exit "$status"
