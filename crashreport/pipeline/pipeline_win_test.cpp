@@ -378,15 +378,31 @@ std::string threadGroup(const std::string& entry, const std::string& caption) {
     return entry.substr(at, next == std::string::npos ? std::string::npos : next - at);
 }
 
-// A thread that waits for `stop`, made suspended.
-__attribute__((noinline)) HANDLE startSuspended(HANDLE stop, DWORD& id) {
+// Polls until condition holds, for at most 20 seconds.
+template <class Condition>
+bool waitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) ::Sleep(5);
+    return condition();
+}
+
+// Threads that wait for `Stop`, counting those that have begun to run.
+struct TWaiters {
+    HANDLE Stop;
+    std::atomic<int> Running{0};
+};
+
+// A thread of `waiters`, made suspended.
+__attribute__((noinline)) HANDLE startSuspended(TWaiters& waiters, DWORD& id) {
     const HANDLE thread = ::CreateThread(
         nullptr, 0,
-        [](void* stop) -> DWORD {
-            ::WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+        [](void* context) -> DWORD {
+            auto& waiters = *static_cast<TWaiters*>(context);
+            ++waiters.Running;
+            ::WaitForSingleObject(waiters.Stop, INFINITE);
             return 0;
         },
-        stop, CREATE_SUSPENDED, &id);
+        &waiters, CREATE_SUSPENDED, &id);
     // Keeps the call above from becoming a jump.
     asm volatile("" ::: "memory");
     return thread;
@@ -401,8 +417,9 @@ __attribute__((noinline)) void letItRun(HANDLE thread) {
 // thread that let it run, not of the one that made it.
 TEST_F(ReporterTest, ASuspendedThreadShowsTheStackThatResumedIt) {
     runtime::os::TEventHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    TWaiters waiters{stop.Get()};
     DWORD id = 0;
-    runtime::os::TThreadHandle waiting(startSuspended(stop.Get(), id));
+    runtime::os::TThreadHandle waiting(startSuspended(waiters, id));
     ASSERT_TRUE(waiting);
     DWORD resumerId = 0;
     std::thread resumer([&] {
@@ -410,6 +427,9 @@ TEST_F(ReporterTest, ASuspendedThreadShowsTheStackThatResumedIt) {
         letItRun(waiting.Get());
     });
     resumer.join();
+    // A thread let run but not yet running has no stack to show: under
+    // load it may not have begun by the report.
+    ASSERT_TRUE(waitUntil([&] { return waiters.Running == 1; }));
     Report<runtime::EConvertError>("With a thread made suspended");
     ::SetEvent(stop.Get());
     ::WaitForSingleObject(waiting.Get(), INFINITE);
@@ -422,23 +442,16 @@ TEST_F(ReporterTest, ASuspendedThreadShowsTheStackThatResumedIt) {
     EXPECT_NE(resumerId, ::GetCurrentThreadId());
 }
 
-// Polls until condition holds, for at most 20 seconds.
-template <class Condition>
-bool waitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) ::Sleep(5);
-    return condition();
-}
-
 // Threads made suspended keep nothing of the resumes' pool while they do
 // not run: after many of them, a new thread still shows the stack that
 // started it.
 TEST_F(ReporterTest, ThreadsThatDoNotRunKeepNoRecordOfTheirStarter) {
     runtime::os::TEventHandle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    TWaiters waiters{stop.Get()};
     std::vector<runtime::os::TThreadHandle> suspended;
     for (int i = 0; i < 100; ++i) {
         DWORD unused = 0;
-        suspended.emplace_back(startSuspended(stop.Get(), unused));
+        suspended.emplace_back(startSuspended(waiters, unused));
         ASSERT_TRUE(suspended.back());
     }
     std::atomic<DWORD> id{0};
