@@ -4,6 +4,10 @@ set -eu
 # Wine takes only an absolute prefix; a relative one would fail unseen.
 prefix=$(realpath -m "$1")
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's programs run with the address space unrandomized, as
+# cmake/wine-run.sh.in says why: else one start in a few thousand ends at
+# once without a word.
+fixed() { setarch "$(uname -m)" -R "$@"; }
 # Runs a Wine command quietly; if it fails, says which and shows what it
 # printed, so a failing set-up is not one silent exit code.
 log=$(mktemp)
@@ -20,12 +24,12 @@ if [ ! -f "$prefix/system.reg" ]; then
   echo "making the Wine prefix $prefix"
   # A first boot that fails gets one more try on a fresh folder, and what it
   # printed is shown, before the run gives up.
-  if ! wineboot -i >"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1 || [ ! -f "$prefix/system.reg" ]; then
+  if ! fixed wineboot -i >"$log" 2>&1 || ! wineserver -w >>"$log" 2>&1 || [ ! -f "$prefix/system.reg" ]; then
     echo "wine-prefix: the first boot failed, trying again:" >&2
     tail -n 20 "$log" >&2
     wineserver -k 2>/dev/null || true
     rm -rf "$prefix"
-    quiet wineboot -i
+    quiet fixed wineboot -i
     quiet wineserver -w
   fi
 fi
@@ -33,7 +37,7 @@ fi
 # managed windows make every activation wait for a manager that never
 # answers, about two seconds per window shown.
 if ! grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
-  quiet wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  quiet fixed wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   quiet wineserver -w
 fi
 # A program that crashes has Wine's debugger print the backtrace on the
@@ -41,7 +45,7 @@ fi
 # X server for a click nobody makes, and the test would hang until its
 # time-out with nothing said.
 if ! grep -q '"ShowCrashDialog"=dword:00000000' "$prefix/user.reg" 2>/dev/null; then
-  quiet wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  quiet fixed wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
   quiet wineserver -w
 fi
 # Fonts: every face the program names gets a font of its own in the prefix.
@@ -124,7 +128,7 @@ if [ "$(cat "$stamp" 2>/dev/null)" != "$fonts_version" ]; then
       echo "\"$(script_tag $script)\"=\"WenQuanYi Zen Hei\""
     done
   } >"$reg"
-  quiet wine regedit /S "$(winepath -w "$reg" 2>/dev/null)"
+  quiet fixed wine regedit /S "$(fixed winepath -w "$reg" 2>/dev/null)"
   quiet wineserver -w
   rm -f "$reg"
   echo "$fonts_version" >"$stamp"
